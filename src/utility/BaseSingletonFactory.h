@@ -1,0 +1,30 @@
+#pragma once
+
+namespace Utility {
+
+// One process-wide object of T, made by its first user and freed by the
+// shutdown code.
+template <typename T>
+class BaseSingletonFactory {
+public:
+    static T* create()
+    {
+        if (!mpObject)
+            mpObject = new T();
+        return mpObject;
+    }
+    static T* get() { return mpObject; }
+    static void destroy()
+    {
+        delete mpObject;
+        mpObject = nullptr;
+    }
+
+protected:
+    static T* mpObject; // owned; freed by destroy()
+};
+
+template <typename T>
+T* BaseSingletonFactory<T>::mpObject = nullptr;
+
+} // namespace Utility
