@@ -1,0 +1,54 @@
+#pragma once
+
+#include "utility/Exceptions.h"
+
+#include <string>
+
+namespace Utility {
+namespace Application {
+
+// Shutdown hook a program registers with the exit handler. The exit handler
+// owns it and deletes it through the virtual destructor.
+class BaseAppShutdowner {
+public:
+    BaseAppShutdowner() = default;
+    virtual ~BaseAppShutdowner() = default;
+
+    virtual void doShutdown() {}
+    virtual void preShutdown() {}
+    virtual void postShutdown() {}
+
+    // preShutdown, doShutdown, postShutdown in this order.
+    void shutdown();
+};
+
+} // namespace Application
+
+namespace Handlers {
+
+// The only way a program ends: exit block on standard error, shutdown hook,
+// stop mutex, then the process ends with the status mapped from the code.
+class ExitHandler {
+public:
+    [[noreturn]] static void exit(Exceptions::ErrorCodeType code, bool print, const std::string& reason);
+    [[noreturn]] static void exit(Exceptions::ErrorCodeType code, const std::string& reason);
+    [[noreturn]] static void exit(Exceptions::ErrorCodeType code, const char* reason);
+
+    static int getExitCode(Exceptions::ErrorCodeType code);
+
+    // Runs the hook's three operations (not for code 17), then deletes it.
+    static void shutdown(Exceptions::ErrorCodeType code);
+
+    // Takes ownership; null is ignored, a previous hook is deleted first.
+    static void setAppShutdowner(Application::BaseAppShutdowner* hook);
+
+private:
+    static int getExitCodeUnix(Exceptions::ErrorCodeType code);
+    static void destroyAppShutdowner();
+    [[noreturn]] static void exit(int status);
+
+    static Application::BaseAppShutdowner* mpAppShutdowner; // owned
+};
+
+} // namespace Handlers
+} // namespace Utility
