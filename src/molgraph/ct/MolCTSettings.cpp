@@ -1,0 +1,46 @@
+#include "molgraph/ct/MolCTSettings.h"
+
+#include "molgraph/cdx/CdxTableWriters.h"
+#include "utility/BaseSingletonFactory.h"
+
+namespace CT {
+namespace Configurations {
+
+std::string MolCTSettings::mProgramDir;
+
+void MolCTSettings::init(const char* dir)
+{
+    setProgramDir(dir);
+}
+
+void MolCTSettings::setProgramDir(const char* dir)
+{
+    if (dir)
+        mProgramDir = dir;
+}
+
+const std::string& MolCTSettings::getProgramDir()
+{
+    return mProgramDir;
+}
+
+const char* MolCTSettings::getProgramDirC()
+{
+    return mProgramDir.c_str();
+}
+
+bool MolCTSettings::hasProgramDir()
+{
+    return !mProgramDir.empty();
+}
+
+void MolCTSettings::shutdown()
+{
+    // First the style store: Utility::BaseSingletonFactory<IO::Styles::MolCTStyleStore>::destroy();
+    Utility::BaseSingletonFactory<IO::Cdx::CdxColorTableWriter>::destroy();
+    Utility::BaseSingletonFactory<IO::Cdx::CdxDocumentStyleWriter>::destroy();
+    Utility::BaseSingletonFactory<IO::Cdx::CdxFontTableWriter>::destroy();
+}
+
+} // namespace Configurations
+} // namespace CT

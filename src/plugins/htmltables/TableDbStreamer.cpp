@@ -1,0 +1,224 @@
+#include "plugins/htmltables/TableDbStreamer.h"
+
+#include <iostream>
+#include <memory>
+
+#include <soci/soci.h>
+
+#include "plugins/htmltables/tablemodel/Table.h"
+#include "utility/StringHandlers.h"
+
+namespace TalvoCore {
+namespace Document {
+
+namespace {
+
+const char* const kDatabaseName = "Tables";
+
+// The text as an SQL string literal, for the echo only.
+std::string quoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    out += "'";
+    return out;
+}
+
+} // namespace
+
+TableDbWriter* TableDbStreamer::mpTableDbWriter = nullptr;
+TableDbReader* TableDbStreamer::mpTableDbReader = nullptr;
+
+TableDbConnection::TableDbConnection() : mConnection(mRegistrar.getName(), kDatabaseName) {}
+
+void TableDbConnection::resetSql()
+{
+    mSql.clear();
+    mSql.str(std::string());
+}
+
+void TableDbConnection::echoAndExecute()
+{
+    const std::string text = mSql.str();
+    std::cout << text << std::endl;
+    mConnection << text;
+}
+
+const std::string& TableDbConnection::columnName(int columnId)
+{
+    Utility::Handlers::StringHandler::printString(mColumnName, "Column%d", columnId);
+    return mColumnName;
+}
+
+void TableDbWriter::dropTable()
+{
+    if (!mpTable)
+        return;
+    resetSql();
+    mSql << "drop table if exists " << mpTable->getName();
+    echoAndExecute();
+}
+
+void TableDbWriter::writeHeader()
+{
+    if (!mpTable || mpTable->columnCount() == 0)
+        return;
+    soci::transaction transaction(mConnection);
+
+    resetSql();
+    mSql << "drop table if exists " << mpTable->getName();
+    echoAndExecute();
+
+    resetSql();
+    mSql << "create table " << mpTable->getName() << " (Id integer not null, ";
+    for (int i = 0; i < mpTable->columnCount(); ++i) {
+        if (i > 0)
+            mSql << ", ";
+        mSql << columnName(mpTable->getColumn(i).getId()) << " varchar(100)";
+    }
+    mSql << ")";
+    echoAndExecute();
+
+    transaction.commit();
+}
+
+void TableDbWriter::writeRow()
+{
+    if (!mpTable || mpTable->columnCount() == 0 || mpTable->getRow().empty())
+        return;
+    Table& table = *mpTable;
+    const int headerColumns = table.columnCount();
+
+    // A short row is padded; a long row gets the columns it needs.
+    std::vector<std::string> values(table.getRow().elements().first, table.getRow().elements().second);
+    const int columns = std::max(headerColumns, static_cast<int>(values.size()));
+    values.resize(static_cast<size_t>(columns));
+    std::vector<std::string> names;
+    for (int i = 0; i < columns; ++i)
+        names.push_back(columnName(i < headerColumns ? table.getColumn(i).getId() : i + 1));
+
+    soci::transaction transaction(mConnection);
+
+    for (int i = headerColumns; i < columns; ++i) {
+        resetSql();
+        mSql << "alter table " << table.getName() << " add column " << names[i] << " varchar(100)";
+        echoAndExecute();
+    }
+
+    std::string columnList;
+    std::string placeholders;
+    std::string literals;
+    for (int i = 0; i < columns; ++i) {
+        columnList += ", " + names[i];
+        placeholders += ", :v" + std::to_string(i + 1);
+        literals += ", " + quoted(values[i]);
+    }
+    int rowId = table.getRowId();
+
+    // The echo shows the values inline; the statement binds them.
+    resetSql();
+    mSql << "insert into " << table.getName() << "(Id" << columnList << ") values(" << rowId << literals << ")";
+    std::cout << mSql.str() << std::endl;
+
+    soci::statement statement(mConnection);
+    statement.exchange(soci::use(rowId));
+    for (std::string& value : values)
+        statement.exchange(soci::use(value));
+    statement.alloc();
+    statement.prepare("insert into " + table.getName() + "(Id" + columnList + ") values(:v0" + placeholders + ")");
+    statement.define_and_bind();
+    statement.execute(true);
+
+    transaction.commit();
+
+    for (int i = headerColumns; i < columns; ++i)
+        table.addColumn(TableColumn());
+}
+
+void TableDbReader::readRows()
+{
+    if (!mpTable)
+        return;
+    Table& table = *mpTable;
+    soci::transaction transaction(mConnection);
+    resetSql();
+    mSql << "select * from " << table.getName();
+    soci::rowset<soci::row> rows = (mConnection.prepare << mSql.str());
+    for (const soci::row& row : rows) {
+        const int size = static_cast<int>(row.size());
+        if (size == 0)
+            continue;
+        int idColumn = -1;
+        for (int i = 0; i < size; ++i)
+            if (row.get_properties(static_cast<std::size_t>(i)).get_name() == "Id")
+                idColumn = i;
+        if (idColumn < 0)
+            continue;
+
+        TableHeader& header = table.getHeader();
+        if (header.size() > size) {
+            std::vector<TableColumn> kept(header.elements().first, header.elements().first + size);
+            header.clear();
+            for (const TableColumn& column : kept)
+                header.add(column);
+        }
+        while (header.size() < size)
+            header.add(TableColumn());
+
+        for (int i = 0; i < size; ++i)
+            if (i != idColumn)
+                table.setRowItem(i, row.get<std::string>(static_cast<std::size_t>(i)));
+    }
+    transaction.commit();
+}
+
+void TableDbStreamer::init()
+{
+    if (!mpTableDbWriter)
+        mpTableDbWriter = new TableDbWriter();
+    if (!mpTableDbReader)
+        mpTableDbReader = new TableDbReader();
+}
+
+void TableDbStreamer::destroy()
+{
+    delete mpTableDbWriter;
+    mpTableDbWriter = nullptr;
+    delete mpTableDbReader;
+    mpTableDbReader = nullptr;
+}
+
+void TableDbStreamer::dropTable(Table& table)
+{
+    init();
+    mpTableDbWriter->setTable(&table);
+    mpTableDbWriter->dropTable();
+}
+
+void TableDbStreamer::writeHeader(Table& table)
+{
+    init();
+    mpTableDbWriter->setTable(&table);
+    mpTableDbWriter->writeHeader();
+}
+
+void TableDbStreamer::writeRow(Table& table)
+{
+    init();
+    mpTableDbWriter->setTable(&table);
+    mpTableDbWriter->writeRow();
+}
+
+void TableDbStreamer::readRows(Table& table)
+{
+    init();
+    mpTableDbReader->setTable(&table);
+    mpTableDbReader->readRows();
+}
+
+} // namespace Document
+} // namespace TalvoCore
