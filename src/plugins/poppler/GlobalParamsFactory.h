@@ -1,0 +1,24 @@
+#pragma once
+
+namespace Plugins {
+namespace Poppler {
+
+// Owns the engine's one process-wide global-parameters object.
+class GlobalParamsFactory
+{
+public:
+    // Creates the object on the engine data directory when none exists or
+    // when force is set; otherwise nothing happens.
+    static void create(const char* dataDir, bool force);
+
+    // Adds a directory that the engine searches for fonts after its own.
+    static void setFontsDir(const char* dir);
+
+    static void destroy();
+
+private:
+    GlobalParamsFactory() = delete;
+};
+
+} // namespace Poppler
+} // namespace Plugins

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <poppler.h>
+
+namespace Plugins {
+namespace Poppler {
+
+// Holds the one PDF document the process has open.
+class PopplerDocumentFactory
+{
+public:
+    // Opens a file path; null when the path is null or cannot be opened.
+    static PopplerDocument* open(const char* path);
+    // Releases the held document first, then opens the URI.
+    static PopplerDocument* openUri(const char* uri);
+    // The held document, without adding a reference.
+    static PopplerDocument* get();
+    static bool isOpen();
+    // A new page object of the held document, released with g_object_unref;
+    // null when no document is held or the number is out of range.
+    static PopplerPage* getPage(int pageNumber);
+    static void destroy();
+
+private:
+    PopplerDocumentFactory() = delete;
+
+    static PopplerDocument* mpPopplerDocument;
+};
+
+} // namespace Poppler
+} // namespace Plugins

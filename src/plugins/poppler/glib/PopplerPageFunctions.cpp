@@ -1,0 +1,179 @@
+#define G_LOG_DOMAIN "Poppler"
+
+#include "plugins/poppler/glib/PopplerPageFunctions.h"
+
+#include <cmath>
+#include <climits>
+#include <cstring>
+
+#include <Page.h>
+#include <TextOutputDev.h>
+#include <cairo.h>
+#include <gdk/gdk.h>
+
+#include "plugins/poppler/CorePages.h"
+#include "plugins/poppler/HiresImageOutputDev.h"
+#include "plugins/poppler/ImageDimensionsOutputDev.h"
+#include "plugins/poppler/StructuredText.h"
+#include "plugins/poppler/VectorGraphicsOutputDev.h"
+
+using namespace Plugins::Poppler;
+
+namespace {
+
+constexpr double kTextDpi = 288.0;
+constexpr double kImageDpi = 72.0;
+
+// The core page when the page may be drawn, else null.
+Page* drawablePage(PopplerPage* page)
+{
+    return engineReady() ? corePageOf(page) : nullptr;
+}
+
+GdkPixbuf* pixbufFromSurface(cairo_surface_t* surface)
+{
+    if (!surface)
+    {
+        g_return_if_fail_warning(G_LOG_DOMAIN,
+                                 "GdkPixbuf* poppler_page_get_pixbuf_from_surface(cairo_surface_t*)",
+                                 "surface");
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, cairo_image_surface_get_width(surface),
+                                                    cairo_image_surface_get_height(surface));
+    cairo_surface_destroy(surface);
+    return pixbuf;
+}
+
+} // namespace
+
+unsigned char* poppler_page_get_structured_text(PopplerPage* page)
+{
+    Page* corePage = drawablePage(page);
+    if (!corePage)
+        return nullptr;
+    TextOutputDev device(nullptr, true, 0, false, false);
+    if (!device.isOk())
+        return nullptr;
+    drawPage(corePage, &device, kTextDpi);
+    TextPage* text = device.takeText();
+    unsigned char* buffer = getStructuredText(*text);
+    text->decRefCnt();
+    return buffer;
+}
+
+unsigned char* poppler_page_get_vector_graphics(PopplerPage* page)
+{
+    Page* corePage = drawablePage(page);
+    if (!corePage)
+        return nullptr;
+    VectorGraphicsOutputDev device;
+    drawPage(corePage, &device, kTextDpi);
+    return device.GetPrimitivesBuffer();
+}
+
+void poppler_page_get_page_size(PopplerPage* page, int* width, int* height)
+{
+    double widthPt = 0, heightPt = 0;
+    if (corePageOf(page))
+        poppler_page_get_size(page, &widthPt, &heightPt);
+    if (width)
+        *width = static_cast<int>(widthPt + 0.5);
+    if (height)
+        *height = static_cast<int>(heightPt + 0.5);
+}
+
+int poppler_page_get_image_count(PopplerPage* page)
+{
+    if (!drawablePage(page))
+        return 0;
+    // The binding's image mapping collects images with the same device and
+    // the same tiling rule as its image count would.
+    GList* mapping = poppler_page_get_image_mapping(page);
+    const int count = static_cast<int>(g_list_length(mapping));
+    poppler_page_free_image_mapping(mapping);
+    return count;
+}
+
+void poppler_page_get_image_size(PopplerPage* page, int n, int* width, int* height)
+{
+    ImageDimensionsOutputDev device;
+    if (Page* corePage = drawablePage(page))
+        drawPage(corePage, &device, kImageDpi);
+    device.GetImageDimension(n, width, height);
+}
+
+GdkPixbuf* poppler_page_get_pixbuf(PopplerPage* page, float scale, int width, int height, int sliceX,
+                                   int sliceY, int sliceWidth, int sliceHeight)
+{
+    if (!drawablePage(page) || !std::isfinite(scale) || scale <= 0)
+        return nullptr;
+
+    cairo_surface_t* surface = nullptr;
+    if (width > 0 && height > 0)
+    {
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+        {
+            cairo_surface_destroy(surface);
+            surface = nullptr;
+        }
+    }
+    if (!surface)
+        return pixbufFromSurface(nullptr);
+
+    cairo_t* cr = cairo_create(surface);
+    cairo_save(cr);
+    if (sliceWidth >= 0 && sliceHeight >= 0)
+    {
+        cairo_rectangle(cr, 0, 0, sliceWidth, sliceHeight);
+        cairo_clip(cr);
+        cairo_translate(cr, -sliceX, -sliceY);
+    }
+    cairo_scale(cr, scale, scale);
+    poppler_page_render(page, cr);
+    cairo_restore(cr);
+
+    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
+    cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return pixbufFromSurface(surface);
+}
+
+GdkPixbuf* poppler_page_get_page_pixbuf(PopplerPage* page, float scale)
+{
+    if (!corePageOf(page) || !std::isfinite(scale) || scale <= 0)
+        return nullptr;
+    double widthPt = 0, heightPt = 0;
+    poppler_page_get_size(page, &widthPt, &heightPt);
+    const double width = scale * widthPt + 0.5;
+    const double height = scale * heightPt + 0.5;
+    if (!(width < INT_MAX && height < INT_MAX))
+        return pixbufFromSurface(nullptr);
+    return poppler_page_get_pixbuf(page, scale, static_cast<int>(width), static_cast<int>(height), -1, -1,
+                                   -1, -1);
+}
+
+GdkPixbuf* poppler_page_get_image_pixbuf(PopplerPage* page, int n)
+{
+    Page* corePage = drawablePage(page);
+    if (!corePage)
+        return nullptr;
+    HiresImageOutputDev device;
+    if (n >= 0)
+        device.SetImageId(n);
+    drawPage(corePage, &device, kImageDpi);
+
+    HiresImage* image = device.GetImage(n);
+    if (!image || !image->GetPixels() || image->GetWidth() <= 0 || image->GetHeight() <= 0)
+        return nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, image->GetWidth(), image->GetHeight());
+    if (!pixbuf)
+        return nullptr;
+    // Packed rows, as the batch program's reader of image pixbufs expects.
+    std::memcpy(gdk_pixbuf_get_pixels(pixbuf), image->GetPixels(),
+                static_cast<size_t>(image->GetWidth()) * image->GetHeight() * 3);
+    return pixbuf;
+}
