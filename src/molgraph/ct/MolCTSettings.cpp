@@ -1,6 +1,7 @@
 #include "molgraph/ct/MolCTSettings.h"
 
 #include "molgraph/cdx/CdxTableWriters.h"
+#include "molgraph/io/MolCTStyleStore.h"
 #include "utility/BaseSingletonFactory.h"
 
 namespace CT {
@@ -36,7 +37,7 @@ bool MolCTSettings::hasProgramDir()
 
 void MolCTSettings::shutdown()
 {
-    // First the style store: Utility::BaseSingletonFactory<IO::Styles::MolCTStyleStore>::destroy();
+    Utility::BaseSingletonFactory<IO::Styles::MolCTStyleStore>::destroy();
     Utility::BaseSingletonFactory<IO::Cdx::CdxColorTableWriter>::destroy();
     Utility::BaseSingletonFactory<IO::Cdx::CdxDocumentStyleWriter>::destroy();
     Utility::BaseSingletonFactory<IO::Cdx::CdxFontTableWriter>::destroy();

@@ -1,0 +1,48 @@
+#include "molgraph/formats/CmlFormat.h"
+
+namespace IO {
+namespace Cml {
+
+CmlReader::CmlReader() = default;
+CmlReader::~CmlReader() = default;
+bool CmlReader::read() { return false; }
+
+CmlWriter::CmlWriter() : mQuillonMode(false)
+{
+    BaseStreamWriter::setFlagWriteSingleMolecule(true);
+}
+
+CmlWriter::~CmlWriter() = default;
+
+void CmlWriter::setQuillonMode(bool quillonMode)
+{
+    mQuillonMode = quillonMode;
+}
+
+bool CmlWriter::write() { return false; }
+
+const char* CmlProperties::getName(PropertyEnumType property) const
+{
+    switch (property) {
+    case DocumentLocationProperty: return "document.location";
+    case PageNumberProperty: return "page.number";
+    case ImageNumberProperty: return "image.number";
+    case ObjectNumberProperty: return "object.number";
+    case StructureNumberProperty: return "structure.number";
+    case GenericEnumerationNumberProperty: return "generic.enumeration.number";
+    case PageWidthProperty: return "page.width";
+    case PageHeightProperty: return "page.height";
+    case ImageWidthProperty: return "image.width";
+    case ImageHeightProperty: return "image.height";
+    case FaultyProperty: return "faulty";
+    case InsideTableProperty: return "inside.table";
+    case XProperty: return "x";
+    case YProperty: return "y";
+    case WidthProperty: return "width";
+    case HeightProperty: return "height";
+    default: return "";
+    }
+}
+
+} // namespace Cml
+} // namespace IO

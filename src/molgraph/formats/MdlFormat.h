@@ -1,0 +1,81 @@
+#pragma once
+
+#include <string>
+
+#include "molgraph/io/BaseStreamer.h"
+#include "molgraph/io/StreamProperties.h"
+
+namespace IO {
+namespace Mdl {
+
+// MDL molfile, RGfile and SDfile readers; parsing is not available yet, so
+// every read answers false.
+class MdlMolfileReader : public BaseStreamReader {
+public:
+    MdlMolfileReader();
+    ~MdlMolfileReader() override;
+    bool read() override;
+};
+
+class MdlRgfileReader : public BaseStreamReader {
+public:
+    MdlRgfileReader();
+    ~MdlRgfileReader() override;
+    bool read() override;
+};
+
+class MdlSdfileReader : public BaseStreamReader {
+public:
+    MdlSdfileReader();
+    ~MdlSdfileReader() override;
+    bool read() override;
+};
+
+// Base of the MDL writers: the program name goes into file headers as
+// exactly 8 characters without blanks.
+class BaseMdlWriter : public BaseStreamWriter {
+public:
+    void setProgramName(const std::string& programName) override;
+};
+
+// Writing is not available yet, so every write answers false.
+class MdlMolfileWriter : public BaseMdlWriter {
+public:
+    MdlMolfileWriter();
+    ~MdlMolfileWriter() override;
+    // Always on: a molfile holds one structure.
+    void setFlagWriteSingleMolecule(bool flag) override;
+    // Always off for molfiles.
+    void setFlagWriteCdxDocumentStyle(bool flag) override;
+    bool write() override;
+};
+
+class MdlRgfileWriter : public BaseMdlWriter {
+public:
+    MdlRgfileWriter();
+    ~MdlRgfileWriter() override;
+    bool write() override;
+};
+
+class MdlSdfileWriter : public BaseMdlWriter {
+public:
+    MdlSdfileWriter();
+    ~MdlSdfileWriter() override;
+    void reset() override;
+    bool write() override;
+};
+
+// Names of the recognition properties as MDL molfile data fields.
+class MdlMolfileProperties : public BaseStreamProperties {
+public:
+    const char* getName(PropertyEnumType property) const override;
+};
+
+// Names of the molecule data items of an SDfile record.
+class MdlSdfileProperties : public BaseStreamProperties {
+public:
+    const char* getName(PropertyEnumType property) const override;
+};
+
+} // namespace Mdl
+} // namespace IO

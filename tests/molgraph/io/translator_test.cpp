@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <locale>
+#include <sstream>
+
+#include "molgraph/ct/MolCT.h"
+#include "molgraph/io/UniversalTranslator.h"
+
+namespace {
+
+class MarkerPunct : public std::numpunct<char> {
+protected:
+    char do_decimal_point() const override { return ','; }
+};
+
+} // namespace
+
+TEST(UniversalTranslator, FormatWithoutReaderOrWriterLeavesStreamsUntouched)
+{
+    struct Case {
+        IO::MolCTStreamFormatEnum from;
+        IO::MolCTStreamFormatEnum to;
+    };
+    const Case cases[] = {
+        {IO::InchiFormat, IO::MolFormat},
+        {IO::MolFormat, IO::InchiFormat},
+        {IO::UnknownFormat, IO::MolFormat},
+        {IO::MolFormat, static_cast<IO::MolCTStreamFormatEnum>(-1)},
+    };
+    for (const Case& c : cases) {
+        const std::locale marker(std::locale::classic(), new MarkerPunct);
+        std::istringstream in("input text");
+        in.imbue(marker);
+        std::ostringstream out;
+        out.imbue(marker);
+        IO::UniversalTranslator translator;
+        translator.setInStream(in);
+        translator.setOutStream(out);
+        EXPECT_FALSE(translator.translate(c.from, c.to)) << c.from << "->" << c.to;
+        EXPECT_EQ(in.tellg(), 0);
+        EXPECT_TRUE(in.good());
+        EXPECT_TRUE(std::has_facet<MarkerPunct>(in.getloc()));
+        EXPECT_TRUE(out.str().empty());
+        EXPECT_TRUE(std::has_facet<MarkerPunct>(out.getloc()));
+    }
+}
+
+TEST(UniversalTranslator, FailedReadWritesNothing)
+{
+    // Every registered format pair: the readers cannot parse yet, so the
+    // writer must never run.
+    const IO::MolCTStreamFormatEnum formats[] = {IO::SdfFormat, IO::MolFormat, IO::RgFormat,
+                                                 IO::CdxFormat, IO::SkcFormat, IO::QlnFormat,
+                                                 IO::CmlFormat};
+    IO::UniversalTranslator translator;
+    std::istringstream in("not a structure");
+    std::ostringstream out;
+    translator.setInStream(in);
+    translator.setOutStream(out);
+    for (IO::MolCTStreamFormatEnum from : formats)
+        for (IO::MolCTStreamFormatEnum to : formats)
+            EXPECT_FALSE(translator.translate(from, to)) << from << "->" << to;
+    EXPECT_TRUE(out.str().empty());
+    const CT::MolCT& molCT = translator.getMolCT();
+    EXPECT_EQ(molCT.allAtoms().first, molCT.allAtoms().second);
+}
+
+TEST(UniversalTranslator, WithoutStreamsAnswersFalse)
+{
+    IO::UniversalTranslator translator;
+    EXPECT_FALSE(translator.translate(IO::MolFormat, IO::MolFormat));
+}
