@@ -1,0 +1,271 @@
+// Runs the built talvo-batch and compares what it prints.
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+const fs::path kProgram = fs::path(TALVO_BINARY_DIR) / "bin" / "talvo-batch";
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path.string(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A scratch folder that serves as HOME and working directory of the program.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fs::exists(kProgram)) << kProgram;
+        mDir = fs::canonical(fs::temp_directory_path()) / fs::unique_path("frame-program-%%%%-%%%%");
+        fs::create_directories(mDir / "home");
+        fs::create_directories(mDir / "work");
+    }
+    void TearDown() override { fs::remove_all(mDir); }
+
+    void touch(const std::string& name) { std::ofstream((mDir / "work" / name).string()) << "x"; }
+
+    // argv0 empty: the program's full path. A bare argv0 is looked up in
+    // the PATH given in env.
+    Result run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+               const std::string& argv0 = std::string())
+    {
+        const fs::path outFile = mDir / "stdout.txt";
+        const fs::path errFile = mDir / "stderr.txt";
+        std::vector<std::string> words = {argv0.empty() ? kProgram.string() : argv0};
+        words.insert(words.end(), args.begin(), args.end());
+
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir((mDir / "work").c_str()) != 0)
+                _exit(127);
+            setenv("HOME", (mDir / "home").c_str(), 1);
+            unsetenv("LC_ALL");
+            unsetenv("LANG");
+            for (const auto& entry : env)
+                setenv(entry.first.c_str(), entry.second.c_str(), 1);
+            std::vector<char*> argv;
+            for (std::string& word : words)
+                argv.push_back(&word[0]);
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        Result result;
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            result.status = WEXITSTATUS(status);
+        result.out = readFile(outFile);
+        result.err = readFile(errFile);
+        return result;
+    }
+
+    fs::path mDir;
+};
+
+// Splits off the title box and checks its frame; returns the rest.
+std::string afterTitle(const std::string& out)
+{
+    const std::string frame = " +" + std::string(70, '-') + "+\n";
+    const std::string descriptionLine =
+        " | Converts chemical diagrams to connection tables" + std::string(22, ' ') + "|\n";
+    const size_t nameStart = 1 + frame.size();
+    const size_t length = nameStart + 73 + 1 + descriptionLine.size() + frame.size() + 1;
+    if (out.size() < length) {
+        ADD_FAILURE() << "no title box in: " << out;
+        return out;
+    }
+    const std::string nameLine = out.substr(nameStart, 74);
+    EXPECT_EQ("\n" + frame, out.substr(0, nameStart));
+    EXPECT_EQ(" | Talvo Batch", nameLine.substr(0, 14));
+    EXPECT_EQ("|\n", nameLine.substr(72));
+    EXPECT_EQ(73u, nameLine.find('\n')) << nameLine;
+    EXPECT_EQ(descriptionLine + frame + "\n", out.substr(nameStart + 74, length - nameStart - 74));
+    return out.substr(length);
+}
+
+// "Mmm dd yyyy" as the compiler's date macro writes it.
+bool isCompilerDate(const std::string& text)
+{
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return text.size() == 11 && text[0] >= 'A' && text[0] <= 'Z' && text[1] >= 'a' && text[1] <= 'z' &&
+           text[2] >= 'a' && text[2] <= 'z' && text[3] == ' ' &&
+           (text[4] == ' ' || (text[4] >= '1' && text[4] <= '3')) && digit(text[5]) && text[6] == ' ' &&
+           digit(text[7]) && digit(text[8]) && digit(text[9]) && digit(text[10]);
+}
+
+} // namespace
+
+TEST_F(ProgramTest, HelpIsTheTitleAndTheOptionTable)
+{
+    const std::string golden = readFile(fs::path(TALVO_SOURCE_DIR) / "tests/data/batch/frame/help-options.txt");
+    ASSERT_FALSE(golden.empty());
+    const std::string head = "\nUSAGE:\n  talvo-batch.sh [options] [--input-file=]<file>\n\n"
+                             "OPTIONS FOR GENERAL PURPOSE:\n  -h, --help\n        Display this help and exit\n\n";
+
+    const Result help = run({"--help"});
+    EXPECT_EQ(0, help.status);
+    EXPECT_EQ("", help.err);
+    const std::string text = afterTitle(help.out);
+    ASSERT_EQ(head, text.substr(0, head.size()));
+    EXPECT_EQ(golden, text.substr(head.size()));
+
+    // Hidden and unsupported options never show; nor do start-up warnings.
+    for (const char* word : {"batch", "engine", "program-dir", "interactive"})
+        EXPECT_EQ(std::string::npos, help.out.find(std::string("--") + word)) << word;
+
+    for (const std::map<std::string, std::string>& env :
+         {std::map<std::string, std::string>{{"LC_ALL", "xx_YY.UTF-8"}}, {{"LC_ALL", "C.UTF-8"}}}) {
+        const Result localised = run({"-h", "a.png", "b.png", "--selected-regions=[1:0,0,9,9]"}, env);
+        EXPECT_EQ(0, localised.status);
+        EXPECT_EQ(help.out, localised.out);
+        EXPECT_EQ("", localised.err);
+    }
+
+    const Result bogus = run({"--help", "--bogus"});
+    EXPECT_EQ(64, bogus.status);
+    EXPECT_EQ("", bogus.out);
+}
+
+TEST_F(ProgramTest, VersionBlock)
+{
+    const Result version = run({"-v"});
+    EXPECT_EQ(0, version.status);
+    EXPECT_EQ("", version.err);
+    const std::string text = afterTitle(version.out);
+    const std::string head = "Version:  5.13.16\nBuilt on: ";
+    ASSERT_EQ(head, text.substr(0, head.size())) << text;
+    EXPECT_TRUE(isCompilerDate(text.substr(head.size(), 11))) << text;
+    const std::string rest = text.substr(head.size() + 11);
+    // Contact line with the support address, the owner line, an empty line.
+    const size_t contactEnd = rest.find('\n', 1);
+    const size_t ownerEnd = rest.find('\n', contactEnd + 1);
+    ASSERT_NE(std::string::npos, ownerEnd) << rest;
+    EXPECT_EQ("\nContact:  ", rest.substr(0, 11));
+    EXPECT_NE(std::string::npos, rest.substr(11, contactEnd - 11).find('@'));
+    EXPECT_GT(ownerEnd - contactEnd, 1u);
+    EXPECT_EQ("\n\n", rest.substr(ownerEnd));
+}
+
+TEST_F(ProgramTest, UsageErrorsEndWithStatus64)
+{
+    const Result interactive = run({"--interactive"});
+    EXPECT_EQ(64, interactive.status);
+    EXPECT_EQ("", interactive.out);
+    EXPECT_EQ("\nERROR: Could not parse the command-line options. unrecognised option '--interactive'\n"
+              "\nERROR: The application is not used properly\nExiting with an exit code of 64...\n",
+              interactive.err);
+
+    const Result twice = run({"--log", "--log"});
+    EXPECT_EQ(64, twice.status);
+    EXPECT_EQ("\nERROR: Could not parse the command-line options. option '--log' cannot be specified more "
+              "than once\n\nERROR: The application is not used properly\nExiting with an exit code of 64...\n",
+              twice.err);
+
+    for (const char* accepted : {"-b", "--engine", "--program-dir=x"}) {
+        const Result result = run({accepted});
+        EXPECT_EQ(0, result.status) << accepted;
+        EXPECT_EQ("", result.err) << accepted;
+    }
+}
+
+TEST_F(ProgramTest, OptionReportOfAFullCommandLine)
+{
+    const Result result = run({"-f=.SDF,cdx,sdf", "--chemdraw-style=19", "--page=1,3,5-12", "--maximum-timeout=61m",
+                               "a.png"});
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ("", result.err);
+    EXPECT_EQ("OPTIONS:\n"
+              "  Maximum timeout:\n    1 hour 1 minute \n"
+              "  Write log file:\n    no\n"
+              "  Image preprocessing mode:\n    b\n"
+              "  Export formats:\n    sdf\n    cdx\n"
+              "  ChemDraw document style:\n    Wiley Document\n"
+              "  Pages:\n    1\n    3\n    5 - 12\n"
+              "  Expand superatoms:\n    no\n"
+              "  Enumerate generics:\n    no\n"
+              "  Interpret generics:\n    yes\n"
+              "  Indicate recognition faults:\n    yes\n"
+              "  Indicate valence violations:\n    yes\n"
+              "  Indicate coordinates of enclosing boxes:\n    no\n"
+              "  Indicate if structures are inside tables:\n    no\n"
+              "  Export in 'per-page' mode:\n    no\n"
+              "  Export in 'per-image' mode:\n    no\n"
+              "  Merge structures:\n    no\n"
+              "  Create empty output:\n    no\n"
+              "  Input file:\n    \"" +
+                  (mDir / "work" / "a.png").string() + "\"\n\n",
+              afterTitle(result.out));
+}
+
+TEST_F(ProgramTest, OnlyFirstInputFileWarnings)
+{
+    touch("a.png");
+    touch("b.png");
+    const std::string prefix = "\nWARNING: Please note that only the first input file will be processed by "
+                               "Talvo Batch because you have ";
+
+    const Result both = run({"a.png", "b.png", "-o", "r", "--selected-regions=[1:0,0,9,9]"});
+    EXPECT_EQ(0, both.status);
+    EXPECT_EQ(prefix + "specified selected regions\n" + prefix + "an output file name\n", both.err);
+    const std::string report = afterTitle(both.out);
+    EXPECT_NE(std::string::npos, report.find("  Input file:\n    \"a.png\"\n  Output file:\n    \"r\"\n"))
+        << report;
+
+    const Result one = run({"a.png", "--selected-regions=[1:0,0,9,9]", "-o", "r"});
+    EXPECT_EQ("", one.err);
+    const Result plain = run({"a.png", "b.png"});
+    EXPECT_EQ("", plain.err);
+    EXPECT_NE(std::string::npos, plain.out.find("  Input files:\n"));
+}
+
+TEST_F(ProgramTest, UnreadablePageTextIsReported)
+{
+    const Result bad = run({"--page=a", "x.png"});
+    EXPECT_EQ(0, bad.status);
+    EXPECT_EQ("\nWARNING: Letter at position 0, a, is invalid\n", bad.err);
+    EXPECT_EQ(std::string::npos, bad.out.find("Pages:"));
+
+    const Result big = run({"--page=99999999999999999999,1-3", "x.png"});
+    EXPECT_EQ("", big.err);
+    EXPECT_NE(std::string::npos, big.out.find("  Pages:\n    1 - 3\n    100000\n")) << big.out;
+}
+
+TEST_F(ProgramTest, BareProgramNameStillFindsItsRoot)
+{
+    // Relative input words are looked up under the program root first, so
+    // bin/talvo-batch resolves there only when the root was found.
+    const std::string binDir = kProgram.parent_path().string();
+    const Result result =
+        run({"bin/talvo-batch"}, {{"PATH", binDir + ":" + std::string(getenv("PATH") ? getenv("PATH") : "")}},
+            "talvo-batch");
+    EXPECT_EQ(0, result.status) << result.err;
+    const fs::path expected = fs::canonical(kProgram);
+    EXPECT_NE(std::string::npos, result.out.find("  Input file:\n    \"" + expected.string() + "\"\n"))
+        << result.out;
+}

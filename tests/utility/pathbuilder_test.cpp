@@ -1,0 +1,106 @@
+#include "utility/FileHandlers.h"
+#include "utility/PathBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+using Utility::Paths::PathBuilder;
+
+namespace {
+
+// A scratch folder that is the working directory while the test runs.
+class PathBuilderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mOldCwd = fs::current_path();
+        mDir = fs::temp_directory_path() / fs::unique_path("pathbuilder-%%%%-%%%%");
+        fs::create_directories(mDir);
+        fs::current_path(mDir);
+        mDir = fs::current_path(); // canonical form, as the builder sees it
+        mOldRoot = Utility::Paths::PathSettingsT<int>::mProgramRootDir;
+    }
+    void TearDown() override
+    {
+        Utility::Paths::PathSettingsT<int>::mProgramRootDir = mOldRoot;
+        fs::current_path(mOldCwd);
+        fs::remove_all(mDir);
+    }
+    static void touch(const fs::path& path) { std::ofstream(path.string()) << "x"; }
+
+    fs::path mOldCwd;
+    fs::path mOldRoot;
+    fs::path mDir;
+};
+
+} // namespace
+
+TEST_F(PathBuilderTest, SplitsWordsAtExistingLeadingRuns)
+{
+    touch(mDir / "My Scan.png");
+    touch(mDir / "b.png");
+    fs::create_directory(mDir / "out");
+
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<fs::path> paths;
+    };
+    const std::vector<Case> cases = {
+        {{"My", "Scan.png", "b.png"}, {"My Scan.png", mDir / "b.png"}},
+        {{"=My", "Scan.png"}, {mDir / "My Scan.png"}},
+        {{"out", "image.png"}, {"out", mDir / "image.png"}},
+        {{"missing", "words", "here"}, {mDir / "missing words here"}},
+        {{"b.png"}, {mDir / "b.png"}},
+        {{"/abs/none"}, {"/abs/none"}},
+    };
+    for (const Case& c : cases) {
+        PathBuilder builder;
+        fs::path first;
+        builder.build(c.words, first);
+        EXPECT_EQ(c.paths, builder.getPaths()) << c.words.front();
+        EXPECT_EQ(c.paths.front(), first) << c.words.front();
+    }
+}
+
+TEST_F(PathBuilderTest, EmptyTextYieldsNothingAndDropsEarlierPaths)
+{
+    PathBuilder builder;
+    fs::path out;
+    builder.build({"earlier"}, out);
+    ASSERT_EQ(1u, builder.getPaths().size());
+
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"="}, std::vector<std::string>{""}}) {
+        fs::path result = "unchanged";
+        builder.build(words, result);
+        EXPECT_EQ(fs::path("unchanged"), result);
+        EXPECT_TRUE(builder.getPaths().empty());
+    }
+
+    // No words at all: nothing is touched.
+    builder.build({"again"}, out);
+    fs::path result = "unchanged";
+    builder.build({}, result);
+    EXPECT_EQ(fs::path("unchanged"), result);
+    EXPECT_EQ(1u, builder.getPaths().size());
+}
+
+TEST_F(PathBuilderTest, RelativePathsPreferTheProgramRoot)
+{
+    const fs::path root = mDir / "root";
+    fs::create_directories(root / "data");
+    touch(root / "data" / "x.txt");
+    Utility::Paths::PathSettingsT<int>::mProgramRootDir = root;
+
+    PathBuilder builder;
+    fs::path out;
+    builder.build({"data/x.txt"}, out);
+    EXPECT_EQ(root / "data" / "x.txt", out);
+    builder.build({"data/y.txt"}, out);
+    EXPECT_EQ(mDir / "data" / "y.txt", out);
+}
