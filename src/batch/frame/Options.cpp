@@ -1,5 +1,6 @@
 #include "batch/frame/Options.h"
 
+#include "molgraph/io/CdxDocumentStyle.h"
 #include "molgraph/io/MolCTStreamFormat.h"
 #include "utility/StringHandlers.h"
 
@@ -28,28 +29,7 @@ namespace {
 typedef Utility::Options::OptionDescription Description;
 typedef Utility::Options::OptionDescriptionGroup Group;
 
-const char* const kChemDrawStyleNames[] = {
-    "Default",
-    "ACS Document 1996",
-    "Adv. Synth. Catal. Document",
-    "I Draw Styles",
-    "J. Chin. Chem. Soc. Document",
-    "J. Het. Chem.",
-    "J. Mol. Mod. (1 Column)",
-    "J. Mol. Mod. (2 Column)",
-    "New A4 Document",
-    "New Document",
-    "New Slide",
-    "Phytomedicine Document",
-    "RSC (1 Column) Document",
-    "RSC (2 Column) Document",
-    "Science of Synthesis",
-    "Show Terminal Carbon Labels",
-    "Synthesis, Synlett Document",
-    "Verlag Helv. Chim. Acta Document",
-    "Wiley Document",
-};
-const int kChemDrawStyleCount = sizeof(kChemDrawStyleNames) / sizeof(kChemDrawStyleNames[0]);
+const int kChemDrawStyleCount = IO::Cdx::StyleUnknown;
 
 const char* const kYesNo = "<yes|y|no|no>";
 
@@ -58,7 +38,7 @@ std::string chemDrawStyleHelp()
     std::string text = "Export ChemDraw files in a specified document style\nSupported ChemDraw document styles:\n";
     for (int i = 0; i < kChemDrawStyleCount; ++i) {
         const std::string number = std::to_string(i + 1);
-        text += std::string(5 - number.size(), ' ') + number + " - " + kChemDrawStyleNames[i] + "\n";
+        text += std::string(5 - number.size(), ' ') + number + " - " + getChemDrawStyleName(i) + "\n";
     }
     return text + "Default value: 1";
 }
@@ -82,9 +62,7 @@ std::string dropLeadingEquals(const std::string& value)
 
 const char* getChemDrawStyleName(int style)
 {
-    if (style < 0 || style >= kChemDrawStyleCount)
-        return kChemDrawStyleNames[0];
-    return kChemDrawStyleNames[style];
+    return IO::Cdx::CdxDocumentStyleInfo::getName(static_cast<IO::Cdx::CdxDocumentStyleEnum>(style));
 }
 
 const char* const OptionDescriptionStore::ImagePreprocessingGroupName = "Image Preprocessing";
