@@ -1,0 +1,146 @@
+#pragma once
+
+// The page raster: RGB pixels with an ink rule (distance from a background
+// colour above a threshold), drawing primitives, sub-images and saving.
+
+#include <string>
+
+#include "batch/geometry/BasicBox.h"
+
+// Colours are 0xRRGGBB values.
+enum COLORComponent { COLOR_RED = 0, COLOR_GREEN = 1, COLOR_BLUE = 2 };
+
+unsigned char GetCOLORComponent(const unsigned long& a, COLORComponent c);
+void SetCOLORComponent(unsigned long& a, unsigned char value, COLORComponent c);
+void shiftCOLORComponent(unsigned long& a, int delta, COLORComponent c);
+void shiftCOLOR(unsigned long& a, int delta);
+int GetCOLORComponentDiff(const unsigned long& a, bool allPairs);
+int GetCOLORComponentDiff(const unsigned long& a, const unsigned long& b, COLORComponent c);
+int GetCOLORComponentDiff(const unsigned long& a, const unsigned long& b, bool largest);
+int GetCOLORComponentDiffSum(const unsigned long& a, const unsigned long& b);
+int GetCOLORComponentMin(const unsigned long& a, const unsigned long& b, COLORComponent c);
+int GetCOLORComponentMax(const unsigned long& a, const unsigned long& b, COLORComponent c);
+int GetCOLORBinaryThreshold(const unsigned long& a, const unsigned long& b, COLORComponent c, float factor);
+int GetCOLORBinaryThreshold(const unsigned long& a, const unsigned long& b, float factor);
+int Round(double x);
+// Orders the pair so that a <= b.
+void swap(int& a, int& b);
+
+// Drawing interface shared by the page raster and the glyph matrices.
+class DRAWABLE {
+public:
+    virtual ~DRAWABLE() {}
+
+    virtual void draw_pixel(int x, int y, unsigned long colour) = 0;
+    virtual void draw(int x1, int y1, int x2, int y2, unsigned long colour) = 0;
+    virtual void clear_pixel(int x, int y) = 0;
+    virtual void horizontal(int y, int x1, int x2, unsigned long colour) = 0;
+    virtual void vertical(int x, int y1, int y2, unsigned long colour) = 0;
+    virtual void trapeze(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                         unsigned long colour) = 0;
+    virtual void inside_trapeze(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                                unsigned long colour) = 0;
+    virtual bool is_set(int x, int y) = 0;
+    virtual bool is_color(int x, int y, unsigned long colour) = 0;
+    virtual unsigned long get_color(int x, int y) = 0;
+};
+
+class Bitmap : public DRAWABLE {
+public:
+    static const int DefaultResolution = 300;
+    static const unsigned long DefaultBackground = 0xFFFFFF;
+    static const int DefaultThreshold = 210;
+
+    Bitmap();
+    Bitmap(const Bitmap& other);
+    // Copy of the inclusive box of source; empty when the box leaves the source.
+    Bitmap(Bitmap* source, const BasicBox<int>& box);
+    Bitmap& operator=(const Bitmap& other);
+    ~Bitmap() override;
+
+    void init();
+    // A white width x height raster; an impossible size gives an empty one.
+    void init(int width, int height);
+    void reserve(int width, int height);
+    void copy(const Bitmap& other);
+    void destroy();
+    void clear();
+    void createPixels(int count);
+    void destroyPixels();
+    bool hasPixels() const;
+    // Swaps rasters and settings with other without allocating.
+    void exchange(Bitmap& other);
+    unsigned char* getBuffer() { return mpPixels; }
+    const unsigned char* getBuffer() const { return mpPixels; }
+
+    int getWidth() const { return mWidth; }
+    int getHeight() const { return mHeight; }
+    int getPixelCount() const { return mPixelCount; }
+    int getResolution() const { return mResolution; }
+    void setResolution(int resolution) { mResolution = resolution; }
+    unsigned long getBackgroundColor() const { return mBackgroundColor; }
+    void setBackgroundColor(unsigned long colour) { mBackgroundColor = colour; }
+    int getBinaryThreshold() const { return mBinaryThreshold; }
+    void setBinaryThreshold(int threshold) { mBinaryThreshold = threshold; }
+    bool getXorDrawing() const { return mXorDrawing; }
+    void setXorDrawing(bool on) { mXorDrawing = on; }
+
+    // (x, y) forms check each coordinate; index forms check 0 <= i < count.
+    void draw_pixel(int x, int y, unsigned long colour) override;
+    void draw_pixel(int index, unsigned long colour);
+    void clear_pixel(int x, int y) override;
+    bool is_set(int x, int y) override;
+    bool is_set(int index);
+    bool is_color(int x, int y, unsigned long colour) override;
+    bool is_color(int index, unsigned long colour);
+    unsigned long get_color(int x, int y) override;
+    unsigned long get_color(int index);
+
+    void draw(int x1, int y1, int x2, int y2, unsigned long colour) override;
+    void horizontal(int y, int x1, int x2, unsigned long colour) override;
+    // The end row y2 is not drawn.
+    void vertical(int x, int y1, int y2, unsigned long colour) override;
+    void rectangle(int x1, int y1, int x2, int y2, unsigned long colour);
+    void inside_rectangle(int x1, int y1, int x2, int y2, unsigned long colour);
+    void trapeze(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                 unsigned long colour) override;
+    void inside_trapeze(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                        unsigned long colour) override;
+    // Rotates the corners so that the first has the smallest y.
+    void sort(int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4);
+
+    // Clears (x, y) and the ink reachable from it through its left, upper
+    // and upper-left neighbours.
+    void ClearPart(int x, int y);
+    // sides: left column, top row, right column, bottom row; null means all.
+    void ClearSides(int* sides);
+    // Row y as bits, first pixel in the high bit of byte 0; at most length bytes.
+    void getLine(int y, unsigned char* buffer, int length);
+    void createBinarizedBitmap(Bitmap& out);
+    // Saves through GDK-Pixbuf ("png", "jpeg", ...); false and a warning on failure.
+    bool write(const char* path, const char* type);
+    bool write(const std::string& path, const char* type);
+
+private:
+    bool validPixel(int x, int y) const
+    {
+        return mpPixels && x >= 0 && y >= 0 && x < mWidth && y < mHeight
+               && static_cast<long long>(y) * mWidth + x < mPixelCount;
+    }
+    bool validIndex(int index) const { return mpPixels && index >= 0 && index < mPixelCount; }
+    void writeAt(long long index, unsigned long colour);
+    bool inkAt(long long index) const;
+    unsigned long colourAt(long long index) const;
+    bool allocate(long long count);
+    void paintWhite();
+    void resetSettings();
+
+    bool mXorDrawing;
+    int mWidth;
+    int mHeight;
+    int mPixelCount;
+    int mResolution;
+    unsigned char* mpPixels; // malloc'ed; loaders fill it through getBuffer
+    unsigned long mBackgroundColor;
+    int mBinaryThreshold;
+};

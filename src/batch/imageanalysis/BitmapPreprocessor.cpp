@@ -1,0 +1,396 @@
+#include "batch/imageanalysis/BitmapPreprocessor.h"
+
+#include <cstdio>
+#include <iostream>
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+namespace {
+
+const float InitialThresholdFactor = 0.27f;
+const float UpperThresholdFactor = 0.52f;
+const double FringeTouchRatio = 0.75;
+const int DefaultTolerance = 30;
+
+// Remembers, per exact colour, the cluster that took it. Clusters are only
+// ever appended, so the first match of a colour never changes once found.
+class ClusterCache {
+public:
+    static const int Unknown = -1;
+    static const int Dropped = -2;
+
+    ClusterCache() : mEntries(1 << 16) {}
+
+    int find(unsigned long colour) const
+    {
+        const Entry& entry = mEntries[slot(colour)];
+        return entry.colour == colour ? entry.cluster : Unknown;
+    }
+    void store(unsigned long colour, int cluster)
+    {
+        Entry& entry = mEntries[slot(colour)];
+        entry.colour = colour;
+        entry.cluster = cluster;
+    }
+
+private:
+    struct Entry {
+        unsigned long colour = ~0UL;
+        int cluster = Unknown;
+    };
+    static size_t slot(unsigned long colour) { return ((colour * 2654435761UL) >> 8) & 0xFFFF; }
+
+    std::vector<Entry> mEntries;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- analyzer
+
+BitmapColorAnalyzer::BitmapColorAnalyzer()
+    : Utility::Stores::IndexedElementStore<BitmapColor>(MaxClusters), mpBitmap(nullptr), mBackground(-1),
+      mForeground(-1), mBlackWhite(true), mThreshold(Bitmap::DefaultThreshold), mColorTolerance(DefaultTolerance)
+{
+}
+
+void BitmapColorAnalyzer::reset(Bitmap* bitmap)
+{
+    mpBitmap = bitmap;
+    clear();
+    mBackground = -1;
+    mForeground = -1;
+    mBlackWhite = true;
+    mThreshold = Bitmap::DefaultThreshold;
+    mColorTolerance = DefaultTolerance;
+}
+
+void BitmapColorAnalyzer::collectBitmapColors()
+{
+    if (!mpBitmap || !mpBitmap->hasPixels())
+        return;
+    const int width = mpBitmap->getWidth();
+    const int height = mpBitmap->getHeight();
+    if (static_cast<long long>(width) * height > mpBitmap->getPixelCount())
+        return;
+    const unsigned char* pixels = mpBitmap->getBuffer();
+    ClusterCache cache;
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* pixel = pixels + 3 * (static_cast<size_t>(y) * width + x);
+            unsigned long colour = (static_cast<unsigned long>(pixel[0]) << 16)
+                                   | (static_cast<unsigned long>(pixel[1]) << 8) | pixel[2];
+            if (colour == SkippedColor)
+                continue;
+            int cluster = cache.find(colour);
+            if (cluster == ClusterCache::Unknown) {
+                cluster = ClusterCache::Dropped;
+                for (int i = 0; i < size(); ++i) {
+                    if (GetCOLORComponentDiff(mElements[i].getColor(), colour, true) <= mColorTolerance) {
+                        cluster = i;
+                        break;
+                    }
+                }
+                if (cluster == ClusterCache::Dropped && size() < MaxClusters) {
+                    add(BitmapColor(colour, x, y));
+                    cache.store(colour, size() - 1);
+                    continue;
+                }
+                cache.store(colour, cluster);
+            }
+            if (cluster >= 0)
+                mElements[cluster].addPixel(x, y);
+        }
+    }
+}
+
+bool BitmapColorAnalyzer::nearForeground(int x, int y, unsigned long foreground)
+{
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            if (dx == 0 && dy == 0)
+                continue;
+            int nx = x + dx;
+            int ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= mpBitmap->getWidth() || ny >= mpBitmap->getHeight())
+                continue;
+            if (GetCOLORComponentDiff(mpBitmap->get_color(nx, ny), foreground, true) <= mColorTolerance)
+                return true;
+        }
+    }
+    return false;
+}
+
+void BitmapColorAnalyzer::calcBlackWhiteBinaryThreshold()
+{
+    if (!mBlackWhite)
+        return;
+    const unsigned long background = get(mBackground).getColor();
+    const unsigned long reference = mBackground >= 0 ? background : 0xFFFFFF;
+    const int upper = GetCOLORBinaryThreshold(background, get(mForeground).getColor(), UpperThresholdFactor);
+    const int lower = mThreshold;
+    if (empty() || !mpBitmap) {
+        mThreshold = upper;
+        return;
+    }
+    const unsigned long foreground = mForeground >= 0 ? get(mForeground).getColor() : 0;
+    int best = -1;
+    for (const BitmapColor& cluster : mElements) {
+        int d = GetCOLORComponentDiffSum(cluster.getColor(), reference);
+        if (d < lower || d >= upper || d <= best || cluster.getCount() <= 0)
+            continue;
+        long long touching = 0;
+        for (const BasicPoint<int>& position : cluster.getPixels())
+            if (nearForeground(position.x, position.y, foreground))
+                ++touching;
+        if (static_cast<double>(touching) / cluster.getCount() >= FringeTouchRatio)
+            best = d;
+    }
+    mThreshold = best >= 0 ? best : upper;
+}
+
+// ---------------------------------------------------------------- magnifier
+
+BitmapMagnifier::BitmapMagnifier()
+    : mpBitmap(nullptr), mFactor(4), mSourceWidth(0), mSourceHeight(0), mMagnifiedWidth(0), mMagnifiedHeight(0),
+      mpSource(nullptr), mpDestination(nullptr), mSourceSize(0), mDestinationSize(0)
+{
+}
+
+BitmapMagnifier::~BitmapMagnifier()
+{
+    release();
+}
+
+void BitmapMagnifier::release()
+{
+    av_frame_free(&mpSource);
+    av_frame_free(&mpDestination);
+    mSourceSize = 0;
+    mDestinationSize = 0;
+}
+
+bool BitmapMagnifier::refuse(const char* reason)
+{
+    std::cerr << "WARNING: The page is not magnified by " << mFactor << ": " << reason << std::endl;
+    release();
+    return false;
+}
+
+bool BitmapMagnifier::magnify()
+{
+    bool done = init() && hqx() && finalize();
+    release();
+    return done;
+}
+
+bool BitmapMagnifier::init()
+{
+    release();
+    if (!mpBitmap || !mpBitmap->hasPixels())
+        return false;
+    mSourceWidth = mpBitmap->getWidth();
+    mSourceHeight = mpBitmap->getHeight();
+    if (mSourceWidth <= 0 || mSourceHeight <= 0
+        || static_cast<int64_t>(mSourceWidth) * mSourceHeight > mpBitmap->getPixelCount())
+        return false;
+    // Any factor other than 2 or 3 magnifies by 4.
+    if (mFactor != 2 && mFactor != 3)
+        mFactor = 4;
+    const int64_t width = static_cast<int64_t>(mFactor) * mSourceWidth;
+    const int64_t height = static_cast<int64_t>(mFactor) * mSourceHeight;
+    if (width > MaxMagnifiedSide || height > MaxMagnifiedSide) {
+        char reason[160];
+        std::snprintf(reason, sizeof reason, "the result of %lld x %lld pixels would exceed %d pixels a side",
+                      static_cast<long long>(width), static_cast<long long>(height), MaxMagnifiedSide);
+        return refuse(reason);
+    }
+    mMagnifiedWidth = static_cast<int>(width);
+    mMagnifiedHeight = static_cast<int>(height);
+    mSourceSize = static_cast<int64_t>(mSourceWidth) * mSourceHeight * 4;
+    mDestinationSize = width * height * 4;
+
+    mpSource = av_frame_alloc();
+    if (!mpSource)
+        return refuse("out of memory");
+    mpSource->width = mSourceWidth;
+    mpSource->height = mSourceHeight;
+    mpSource->format = AV_PIX_FMT_RGB32;
+    if (av_frame_get_buffer(mpSource, 0) < 0)
+        return refuse("out of memory");
+    // RGB32 words are 0xAARRGGBB in host order, so the filter's red is ours.
+    const unsigned char* pixels = mpBitmap->getBuffer();
+    for (int y = 0; y < mSourceHeight; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(mpSource->data[0] + static_cast<int64_t>(y) * mpSource->linesize[0]);
+        const unsigned char* pixel = pixels + static_cast<size_t>(y) * mSourceWidth * 3;
+        for (int x = 0; x < mSourceWidth; ++x, pixel += 3)
+            row[x] = 0xFF000000u | (static_cast<uint32_t>(pixel[0]) << 16) | (static_cast<uint32_t>(pixel[1]) << 8)
+                     | pixel[2];
+    }
+    return true;
+}
+
+bool BitmapMagnifier::hqx()
+{
+    if (!mpSource)
+        return false;
+    AVFilterGraph* graph = avfilter_graph_alloc();
+    if (!graph)
+        return refuse("out of memory");
+    graph->nb_threads = 1; // the recognition side runs on the main thread only
+
+    AVFilterContext* source = nullptr;
+    AVFilterContext* filter = nullptr;
+    AVFilterContext* sink = nullptr;
+    char sourceArgs[128];
+    std::snprintf(sourceArgs, sizeof sourceArgs, "video_size=%dx%d:pix_fmt=%d:time_base=1/1:pixel_aspect=1/1",
+                  mSourceWidth, mSourceHeight, static_cast<int>(AV_PIX_FMT_RGB32));
+    char filterArgs[16];
+    std::snprintf(filterArgs, sizeof filterArgs, "n=%d", mFactor);
+
+    const char* failure = nullptr;
+    const AVFilter* sourceFilter = avfilter_get_by_name("buffer");
+    const AVFilter* hqxFilter = avfilter_get_by_name("hqx");
+    const AVFilter* sinkFilter = avfilter_get_by_name("buffersink");
+    if (!sourceFilter || !hqxFilter || !sinkFilter)
+        failure = "the hqx filter is not available";
+    else if (avfilter_graph_create_filter(&source, sourceFilter, "in", sourceArgs, nullptr, graph) < 0
+             || avfilter_graph_create_filter(&filter, hqxFilter, "hqx", filterArgs, nullptr, graph) < 0
+             || avfilter_graph_create_filter(&sink, sinkFilter, "out", nullptr, nullptr, graph) < 0
+             || avfilter_link(source, 0, filter, 0) < 0 || avfilter_link(filter, 0, sink, 0) < 0
+             || avfilter_graph_config(graph, nullptr) < 0)
+        failure = "the hqx filter cannot be set up for this size";
+    else if (av_buffersrc_add_frame_flags(source, mpSource, AV_BUFFERSRC_FLAG_KEEP_REF) < 0
+             || av_buffersrc_add_frame_flags(source, nullptr, 0) < 0)
+        failure = "the hqx filter refused the page";
+    else {
+        mpDestination = av_frame_alloc();
+        if (!mpDestination || av_buffersink_get_frame(sink, mpDestination) < 0)
+            failure = "the hqx filter gave no result";
+        else if (mpDestination->width != mMagnifiedWidth || mpDestination->height != mMagnifiedHeight
+                 || mpDestination->format != AV_PIX_FMT_RGB32)
+            failure = "the hqx filter gave a result of another size or format";
+    }
+    avfilter_graph_free(&graph);
+    if (failure)
+        return refuse(failure);
+    return true;
+}
+
+bool BitmapMagnifier::finalize()
+{
+    if (!mpBitmap || !mpDestination)
+        return false;
+    // The new raster is complete before the old one is given up.
+    Bitmap magnified;
+    magnified.init(mMagnifiedWidth, mMagnifiedHeight);
+    if (!magnified.hasPixels())
+        return refuse("out of memory");
+    magnified.setBackgroundColor(mpBitmap->getBackgroundColor());
+    magnified.setBinaryThreshold(mpBitmap->getBinaryThreshold());
+    unsigned char* pixel = magnified.getBuffer();
+    for (int y = 0; y < mMagnifiedHeight; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(
+            mpDestination->data[0] + static_cast<int64_t>(y) * mpDestination->linesize[0]);
+        for (int x = 0; x < mMagnifiedWidth; ++x, pixel += 3) {
+            pixel[0] = static_cast<unsigned char>(row[x] >> 16);
+            pixel[1] = static_cast<unsigned char>(row[x] >> 8);
+            pixel[2] = static_cast<unsigned char>(row[x]);
+        }
+    }
+    mpBitmap->exchange(magnified);
+    release();
+    return true;
+}
+
+// ---------------------------------------------------------------- preprocessor
+
+BitmapPreprocessor::BitmapPreprocessor()
+    : mpBitmap(nullptr), mMode(Binarize), mMagnifyingFactor(4), mGreyTolerance(DefaultTolerance)
+{
+}
+
+void BitmapPreprocessor::binarize()
+{
+    if (!mpBitmap)
+        return;
+    mAnalyzer.reset(mpBitmap);
+    mGreyTolerance = DefaultTolerance;
+    mAnalyzer.collectBitmapColors();
+
+    int background = -1;
+    for (int i = 0, largest = -1; i < mAnalyzer.size(); ++i) {
+        if (mAnalyzer.get(i).getCount() > largest) {
+            largest = mAnalyzer.get(i).getCount();
+            background = i;
+        }
+    }
+    mAnalyzer.setBackgroundIndex(background);
+
+    if (background >= 0) {
+        const unsigned long backgroundColour = mAnalyzer.get(background).getColor();
+        int foreground = -1;
+        int largestSum = -1;
+        bool blackWhite = true;
+        for (int i = 0; i < mAnalyzer.size(); ++i) {
+            const unsigned long colour = mAnalyzer.get(i).getColor();
+            if (blackWhite && GetCOLORComponentDiff(colour, true) > mGreyTolerance)
+                blackWhite = false;
+            if (i == background)
+                continue;
+            int sum = GetCOLORComponentDiffSum(colour, backgroundColour);
+            if (sum > largestSum) {
+                largestSum = sum;
+                foreground = i;
+            }
+        }
+        mAnalyzer.setForegroundIndex(foreground);
+        mAnalyzer.setBlackWhite(blackWhite);
+    }
+
+    // A missing cluster reads as the store's default white element.
+    const unsigned long backgroundColour = mAnalyzer.get(background).getColor();
+    const unsigned long foregroundColour = mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor();
+    mAnalyzer.setThreshold(GetCOLORBinaryThreshold(backgroundColour, foregroundColour, InitialThresholdFactor));
+    mAnalyzer.calcBlackWhiteBinaryThreshold();
+
+    mpBitmap->setBackgroundColor(background >= 0 ? backgroundColour : 0xFFFFFF);
+    mpBitmap->setBinaryThreshold(mAnalyzer.getThreshold());
+}
+
+bool BitmapPreprocessor::magnify()
+{
+    if (!mpBitmap)
+        return false;
+    mMagnifier.setBitmap(mpBitmap);
+    mMagnifier.setFactor(mMagnifyingFactor);
+    return mMagnifier.magnify();
+}
+
+void BitmapPreprocessor::preprocess()
+{
+    switch (mMode) {
+    case Binarize:
+        binarize();
+        break;
+    case Magnify:
+        magnify();
+        break;
+    case BinarizeMagnify:
+        binarize();
+        magnify();
+        break;
+    case MagnifyBinarize:
+        magnify();
+        binarize();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+// Page preprocessing: the ink threshold from the page's colour clusters, and
+// magnification by 2, 3 or 4 with the hqx filters.
+
+#include <cstdint>
+#include <vector>
+
+#include "batch/geometry/BasicBox.h"
+#include "batch/imageanalysis/Bitmap.h"
+#include "utility/BaseSingletonFactory.h"
+#include "utility/Stores.h"
+
+struct AVFrame;
+
+// One colour cluster of a page: the colour of its first pixel, the positions
+// collected (bounded) and the number of pixels (counted beyond the bound).
+class BitmapColor {
+public:
+    static const int MaxPositions = 2000000;
+    static const int MaxCount = 2147483646;
+
+    BitmapColor() : mColor(0xFFFFFF), mCount(0) {}
+    BitmapColor(unsigned long colour, int x, int y) : mColor(colour), mCount(0) { addPixel(x, y); }
+
+    void addPixel(int x, int y)
+    {
+        if (mCount <= MaxPositions - 1)
+            mPixels.emplace_back(x, y);
+        if (mCount < MaxCount)
+            ++mCount;
+    }
+
+    unsigned long getColor() const { return mColor; }
+    int getCount() const { return mCount; }
+    const std::vector<BasicPoint<int>>& getPixels() const { return mPixels; }
+
+private:
+    unsigned long mColor;
+    std::vector<BasicPoint<int>> mPixels;
+    int mCount;
+};
+
+class BitmapColorAnalyzer : public Utility::Stores::IndexedElementStore<BitmapColor> {
+public:
+    static const int MaxClusters = 30;
+    static const unsigned long SkippedColor = 0x011011;
+
+    BitmapColorAnalyzer();
+
+    // Empties the clusters and resets the indexes, flag, threshold and tolerance.
+    void reset(Bitmap* bitmap);
+    void collectBitmapColors();
+    // Moves the threshold to a fringe cluster around the ink, if there is one.
+    void calcBlackWhiteBinaryThreshold();
+
+    Bitmap* getBitmap() const { return mpBitmap; }
+    int getBackgroundIndex() const { return mBackground; }
+    void setBackgroundIndex(int index) { mBackground = index; }
+    int getForegroundIndex() const { return mForeground; }
+    void setForegroundIndex(int index) { mForeground = index; }
+    bool isBlackWhite() const { return mBlackWhite; }
+    void setBlackWhite(bool blackWhite) { mBlackWhite = blackWhite; }
+    int getThreshold() const { return mThreshold; }
+    void setThreshold(int threshold) { mThreshold = threshold; }
+    int getColorTolerance() const { return mColorTolerance; }
+
+private:
+    bool nearForeground(int x, int y, unsigned long foreground);
+
+    Bitmap* mpBitmap; // not owned
+    int mBackground;
+    int mForeground;
+    bool mBlackWhite;
+    int mThreshold;
+    int mColorTolerance;
+};
+
+// Runs the hqx filter of FFmpeg's libavfilter over the page. Nothing in the
+// page changes until the magnified raster is complete, so a refused or failed
+// magnification leaves the bitmap as it was.
+class BitmapMagnifier {
+public:
+    // Coordinates of components and contours are 16-bit.
+    static const int MaxMagnifiedSide = 32767;
+
+    BitmapMagnifier();
+    ~BitmapMagnifier();
+    BitmapMagnifier(const BitmapMagnifier&) = delete;
+    BitmapMagnifier& operator=(const BitmapMagnifier&) = delete;
+
+    void setBitmap(Bitmap* bitmap) { mpBitmap = bitmap; }
+    Bitmap* getBitmap() const { return mpBitmap; }
+    void setFactor(int factor) { mFactor = factor; }
+    int getFactor() const { return mFactor; }
+
+    // True when the bitmap was magnified; a refusal prints a warning.
+    bool magnify();
+    // Sizes and the source words; false (with a warning) when refused.
+    bool init();
+    // Runs the filter into the destination words.
+    bool hqx();
+    // Replaces the bitmap's raster by the magnified one.
+    bool finalize();
+
+    int getMagnifiedWidth() const { return mMagnifiedWidth; }
+    int getMagnifiedHeight() const { return mMagnifiedHeight; }
+
+private:
+    void release();
+    bool refuse(const char* reason);
+
+    Bitmap* mpBitmap; // not owned
+    int mFactor;
+    int mSourceWidth;
+    int mSourceHeight;
+    int mMagnifiedWidth;
+    int mMagnifiedHeight;
+    AVFrame* mpSource;      // 32-bit words 0x00RRGGBB, owned while magnifying
+    AVFrame* mpDestination; // the filter's output, owned while magnifying
+    int64_t mSourceSize;
+    int64_t mDestinationSize;
+};
+
+class BitmapPreprocessor {
+public:
+    enum Mode { Binarize = 0, Magnify = 1, BinarizeMagnify = 2, MagnifyBinarize = 3 };
+
+    BitmapPreprocessor();
+
+    void setBitmap(Bitmap* bitmap) { mpBitmap = bitmap; }
+    Bitmap* getBitmap() const { return mpBitmap; }
+    void setMode(int mode) { mMode = mode; }
+    int getMode() const { return mMode; }
+    void setMagnifyingFactor(int factor) { mMagnifyingFactor = factor; }
+    int getMagnifyingFactor() const { return mMagnifyingFactor; }
+    int getGreyTolerance() const { return mGreyTolerance; }
+    BitmapColorAnalyzer& getAnalyzer() { return mAnalyzer; }
+    BitmapMagnifier& getMagnifier() { return mMagnifier; }
+
+    // Sets the bitmap's background colour and binary threshold.
+    void binarize();
+    // Hands bitmap and factor to the magnifier and runs it.
+    bool magnify();
+    // Binarisation and/or magnification as the mode says.
+    void preprocess();
+
+private:
+    Bitmap* mpBitmap; // not owned
+    int mMode;
+    int mMagnifyingFactor;
+    BitmapColorAnalyzer mAnalyzer;
+    int mGreyTolerance;
+    BitmapMagnifier mMagnifier;
+};
+
+class BitmapPreprocessorFactory : public Utility::BaseSingletonFactory<BitmapPreprocessor> {
+};

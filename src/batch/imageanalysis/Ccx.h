@@ -1,0 +1,180 @@
+#pragma once
+
+// A connected component of a page with its contours, ink runs, measures,
+// classification slots and vector data.
+
+#include <list>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "batch/geometry/BasicBox.h"
+#include "batch/vectorisation/Vectorizers.h"
+
+class Bitmap;
+namespace Image {
+class CcxImage;
+class CcxHolder;
+}
+
+// Move directions; y grows downwards.
+enum ContourDirection { ContourEast = 0, ContourSouth = 1, ContourWest = 2, ContourNorth = 3 };
+
+// The pixel a contour passes along when it makes a move in that direction:
+// ink for an outer contour, hole for a hole contour.
+struct ContourPoint {
+    ContourPoint() : direction(0), x(0), y(0) {}
+    ContourPoint(int d, short px, short py) : direction(d), x(px), y(py) {}
+
+    int direction;
+    short x;
+    short y;
+};
+
+class CcxSegment {
+public:
+    CcxSegment() : start(-1), end(-1) {}
+    CcxSegment(short first, short last) : start(first), end(last) {}
+
+    // Columns strictly between the two runs.
+    int XDistance(const CcxSegment& other) const;
+
+    short start; // inclusive
+    short end;   // inclusive
+};
+
+class CcxSegmentRow {
+public:
+    explicit CcxSegmentRow(short r = 0) : row(r) {}
+
+    short row;
+    std::list<CcxSegment> segments; // ascending start column
+};
+
+// Ink runs of a component, row by row; while building, the boundary columns
+// of the contours are gathered per row and then paired into runs.
+class CcxSegmentGroup {
+public:
+    void AddCCXSegmentPoint(short x, short y);
+    void CreateFromCCXSegmentPoints();
+    void AddCCXSegment(CcxSegment run, short y);
+    void AddCCXSegment(short start, short end, short y);
+    void Merge(const CcxSegmentGroup& other);
+    void Clear();
+    void Move(int dx, int dy);
+
+    std::list<CcxSegmentRow> rows; // ascending row
+    std::map<short, std::list<short>> points;
+};
+
+class CcxContour {
+public:
+    CcxContour();
+
+    void Clear();
+    // Appends the link of one move (point.direction) and writes its position
+    // back into point; south and north links add a boundary column to runs.
+    void addContourPoint(ContourPoint& point, CcxSegmentGroup* runs);
+    void addCCXSegmentPoint(CcxSegmentGroup* runs, const ContourPoint& link);
+    void move(int dx, int dy);
+    // Checks the box and the balance of the moves; prints what is wrong.
+    bool OK();
+    void Print();
+
+    int length;
+    unsigned short x;
+    unsigned short y;
+    unsigned int surface;
+    unsigned short xmin;
+    unsigned short ymin;
+    unsigned short deltax;
+    unsigned short deltay;
+    std::list<ContourPoint> links;
+    bool external;
+
+private:
+    int mPreviousDirection; // direction of the last link added
+};
+
+std::ostream& operator<<(std::ostream& os, const CcxContour& contour);
+
+// Line types of a line-like component.
+enum LineType { HorizontalLine = 0, VerticalLine = 1, FallingLine = 2, RisingLine = 3, UndeterminedLine = 4 };
+
+struct CcxVectorData {
+    std::list<Vectorizers::ContourBrPoints> breakPoints;
+    Vectorizers::SectionGraph sectionGraph;
+    std::list<Vectorizers::Vector> vectors;
+};
+
+class CCX {
+public:
+    static const char NotRecognised = static_cast<char>(254);
+
+    CCX();
+    explicit CCX(int n);
+    explicit CCX(std::list<CcxContour> contours);
+    // Copies never carry vector data: the copy is not vectorised.
+    CCX(const CCX& other);
+    CCX& operator=(const CCX& other);
+    ~CCX();
+
+    void Init(int n);
+    void Clear();
+    void Copy(const CCX& other);
+    void Move(int x, int y);
+
+    double SurfaceRatio() const;
+    float StrokeWidth() const;
+    int XDistance(const CCX& other) const;
+    int YDistance(const CCX& other) const;
+    int Abs_Dist(const CCX& other) const;
+    int XIntersection(const CCX& other) const;
+    int YIntersection(const CCX& other) const;
+
+    int getRegionId(const BasicBox<int>* boxes, int count) const;
+    bool InSelectedReg(const BasicBox<int>* boxes, int count, const int* selected) const;
+    bool InSomeReg(const std::list<BasicBox<int>>& boxes) const;
+
+    bool isVectorized() const { return static_cast<bool>(vectorData); }
+    int vectorCount() const;
+    // Only meaningful for vectorised components; otherwise an empty list.
+    std::list<Vectorizers::Vector>& vectors();
+    const std::list<Vectorizers::Vector>& vectors() const;
+    void getVectors(std::list<Vectorizers::Vector>& out) const;
+    void addVector(const Vectorizers::Vector& vector);
+    void vectorize(Image::CcxImage* image, bool again);
+    void fixVectors();
+    void clearVectors();
+    void destroyVectors();
+
+    // Reads the component as one glyph when not recognised yet.
+    void CalcChar();
+    void DetermineLineTypeAndEndPoints(Bitmap* page, LineType& type, BasicPoint<int>* ends) const;
+
+    unsigned short xmin;
+    unsigned short ymin;
+    unsigned short height;
+    unsigned short width;
+    unsigned short nc;
+    unsigned int length;
+    unsigned int surface;
+    CcxContour externalContour;
+    std::vector<CcxContour> internalContours; // nc - 1 of them
+    char character;
+    CcxSegmentGroup runs;
+    std::unique_ptr<CcxVectorData> vectorData;
+    int group;
+    Image::CcxHolder* holder; // the component image's, not owned
+    int index;
+    int regionKind;
+    int regionIndex;
+
+private:
+    void resetValues();
+    bool containedIn(const BasicBox<int>& box) const;
+    BasicBox<int> box() const;
+};
+
+std::ostream& operator<<(std::ostream& os, CCX& ccx);

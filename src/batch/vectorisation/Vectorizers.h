@@ -1,0 +1,91 @@
+#pragma once
+
+// The vectoriser's values held in a component's vector data, and the
+// process-wide component vectoriser. The vectoriser itself does no work yet.
+
+#include <list>
+
+#include "batch/geometry/BasicBox.h"
+#include "utility/BaseSingletonFactory.h"
+
+class CCX;
+namespace Image {
+class CcxImage;
+}
+
+namespace Vectorizers {
+
+// A segment between two points with its cached measures.
+class Section {
+public:
+    Section();
+    Section(const BasicPoint<int>& first, const BasicPoint<int>& second);
+
+    // Within 14 degrees of 0 or 180.
+    bool hasHorizontalDirection() const;
+    // Within 14 degrees of 90 or 270.
+    bool hasVerticalDirection() const;
+    // Parallel or antiparallel within tolerance degrees (5 more unless both
+    // sections are longer than 10).
+    bool hasSameDirection(const Section& other, int tolerance) const;
+
+    BasicPoint<int> first;
+    BasicPoint<int> second;
+    int dx;
+    int dy;
+    int direction;     // whole degrees 0..359
+    int length;        // truncated
+    int squaredLength;
+    float slope;
+    float intercept;
+};
+
+// One stroke of a component.
+class Vector {
+public:
+    enum Kind { Line = 1, WedgeFirst = 2, WedgeSecond = 4, Arrow1 = 8, Arrow2 = 16, Arrow3 = 32 };
+
+    Vector() : firstEnd(0), secondEnd(0), width(-1), kind(Line) {}
+    explicit Vector(const Section& centre) : centre(centre), firstEnd(0), secondEnd(0), width(-1), kind(Line) {}
+
+    Section centre;
+    unsigned char firstEnd;  // flag of the centre section's first end
+    unsigned char secondEnd; // flag of its second end
+    int width;               // -1 unknown
+    int kind;                // Kind bits
+};
+
+class SectionGraph {
+public:
+    void Clear() {}
+};
+
+// Break points of one contour.
+class ContourBrPoints {
+public:
+    std::list<BasicPoint<int>> points;
+};
+
+class CcxVectorizer {
+public:
+    CcxVectorizer() : mpImage(nullptr), mpCcx(nullptr) {}
+
+    void setImage(Image::CcxImage* image) { mpImage = image; }
+    void setCcx(CCX* ccx) { mpCcx = ccx; }
+    Image::CcxImage* getImage() const { return mpImage; }
+    CCX* getCcx() const { return mpCcx; }
+
+    void vectorize(CCX* ccx, Image::CcxImage* image);
+    void fixVectors();
+    void changeToReactionArrow(int length, int width);
+
+private:
+    Image::CcxImage* mpImage; // not owned
+    CCX* mpCcx;               // not owned
+};
+
+// The process-wide vectoriser: create() makes it on first use.
+class CcxVectorizerFactory : public Utility::BaseSingletonFactory<CcxVectorizer> {
+};
+
+} // namespace Vectorizers

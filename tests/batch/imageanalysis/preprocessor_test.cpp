@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "batch/imageanalysis/BitmapPreprocessor.h"
+#include "fixture_images.h"
+
+namespace {
+
+const unsigned long Black = 0x000000;
+const unsigned long White = 0xFFFFFF;
+
+struct Binarised {
+    unsigned long background;
+    unsigned long foreground;
+    bool blackWhite;
+    int threshold;
+};
+
+Binarised binarise(Bitmap& bitmap)
+{
+    BitmapPreprocessor preprocessor;
+    preprocessor.setBitmap(&bitmap);
+    preprocessor.binarize();
+    BitmapColorAnalyzer& analyzer = preprocessor.getAnalyzer();
+    Binarised result;
+    result.background = bitmap.getBackgroundColor();
+    result.foreground = analyzer.get(analyzer.getForegroundIndex()).getColor();
+    result.blackWhite = analyzer.isBlackWhite();
+    result.threshold = bitmap.getBinaryThreshold();
+    return result;
+}
+
+void expectThresholdBetweenFactors(const Binarised& b)
+{
+    const int lower = GetCOLORBinaryThreshold(b.background, b.foreground, 0.27f);
+    const int upper = GetCOLORBinaryThreshold(b.background, b.foreground, 0.52f);
+    EXPECT_GE(b.threshold, lower);
+    EXPECT_LE(b.threshold, upper);
+}
+
+std::vector<bool> inkMask(Bitmap& bitmap)
+{
+    std::vector<bool> ink(static_cast<size_t>(bitmap.getPixelCount()));
+    for (int i = 0; i < bitmap.getPixelCount(); ++i)
+        ink[i] = bitmap.is_set(i);
+    return ink;
+}
+
+// Share of the ink of `from` that lies within one pixel of ink in `to`.
+double shareNear(const std::vector<bool>& from, const std::vector<bool>& to, int width, int height)
+{
+    long long total = 0;
+    long long near = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!from[static_cast<size_t>(y) * width + x])
+                continue;
+            ++total;
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    int nx = x + dx, ny = y + dy;
+                    found = nx >= 0 && ny >= 0 && nx < width && ny < height
+                            && to[static_cast<size_t>(ny) * width + nx];
+                }
+            if (found)
+                ++near;
+        }
+    }
+    return total ? static_cast<double>(near) / total : 0.0;
+}
+
+Bitmap squareOnWhite(int size, int from, int to, unsigned long ink)
+{
+    Bitmap bitmap;
+    bitmap.init(size, size);
+    for (int y = from; y <= to; ++y)
+        bitmap.horizontal(y, from, to, ink);
+    return bitmap;
+}
+
+bool sameRaster(Bitmap& a, Bitmap& b)
+{
+    return a.getWidth() == b.getWidth() && a.getHeight() == b.getHeight()
+           && a.getPixelCount() == b.getPixelCount()
+           && std::memcmp(a.getBuffer(), b.getBuffer(), static_cast<size_t>(a.getPixelCount()) * 3) == 0;
+}
+
+} // namespace
+
+TEST(Binarization, BlackAndWhiteRenderGetsAWhiteBackgroundAndARefinedThreshold)
+{
+    Bitmap bitmap;
+    ASSERT_TRUE(loadImage(fixturePath("clean.png"), bitmap));
+    Binarised b = binarise(bitmap);
+    EXPECT_EQ(White, b.background);
+    EXPECT_TRUE(b.blackWhite);
+    expectThresholdBetweenFactors(b);
+    EXPECT_GE(b.threshold, 204);
+    EXPECT_LE(b.threshold, 396);
+}
+
+TEST(Binarization, NoisyScanMatchesTheCleanRendersInk)
+{
+    Bitmap clean;
+    Bitmap scan;
+    ASSERT_TRUE(loadImage(fixturePath("clean.png"), clean));
+    ASSERT_TRUE(loadImage(fixturePath("scan.jpg"), scan));
+    ASSERT_EQ(clean.getWidth(), scan.getWidth());
+    ASSERT_EQ(clean.getHeight(), scan.getHeight());
+    binarise(clean);
+    Binarised b = binarise(scan);
+
+    for (COLORComponent c : {COLOR_RED, COLOR_GREEN, COLOR_BLUE})
+        EXPECT_GE(GetCOLORComponent(b.background, c), 240) << std::hex << b.background;
+    EXPECT_TRUE(b.blackWhite);
+    expectThresholdBetweenFactors(b);
+
+    const std::vector<bool> cleanInk = inkMask(clean);
+    const std::vector<bool> scanInk = inkMask(scan);
+    const int width = clean.getWidth();
+    const int height = clean.getHeight();
+    EXPECT_GE(shareNear(scanInk, cleanInk, width, height), 0.99);
+    EXPECT_GE(shareNear(cleanInk, scanInk, width, height), 0.99);
+    long long cleanCount = std::count(cleanInk.begin(), cleanInk.end(), true);
+    long long scanCount = std::count(scanInk.begin(), scanInk.end(), true);
+    ASSERT_GT(cleanCount, 0);
+    EXPECT_LT(std::llabs(cleanCount - scanCount), cleanCount / 5);
+}
+
+TEST(Binarization, ColourRenderKeepsTheInitialThreshold)
+{
+    Bitmap bitmap;
+    ASSERT_TRUE(loadImage(fixturePath("colour.png"), bitmap));
+    Binarised b = binarise(bitmap);
+    EXPECT_EQ(White, b.background);
+    EXPECT_FALSE(b.blackWhite);
+    EXPECT_EQ(GetCOLORBinaryThreshold(b.background, b.foreground, 0.27f), b.threshold);
+}
+
+TEST(Binarization, FringeClusterAroundTheInkSetsTheThreshold)
+{
+    struct Case {
+        const char* name;
+        unsigned long grey;
+        bool aroundInk; // a ring touching the square, or dots far from it
+        int expected;
+    };
+    const Case cases[] = {
+        {"grey ring touching black", 0x808080, true, 3 * 127},
+        {"grey dots far from black", 0x808080, false, 396},
+        {"light ring below the initial threshold", 0xC8C8C8, true, 396},
+    };
+    for (const Case& c : cases) {
+        Bitmap bitmap = squareOnWhite(60, 20, 29, Black);
+        if (c.aroundInk) {
+            bitmap.rectangle(19, 19, 30, 30, c.grey);
+        } else {
+            for (int i = 0; i < 10; ++i)
+                bitmap.draw_pixel(45 + i, 5 + (i % 2) * 40, c.grey);
+        }
+        Binarised b = binarise(bitmap);
+        EXPECT_TRUE(b.blackWhite) << c.name;
+        EXPECT_EQ(Black, b.foreground) << c.name;
+        EXPECT_EQ(c.expected, b.threshold) << c.name;
+    }
+}
+
+TEST(Binarization, ClustersFollowColumnOrderSkipMarkerPixelsAndStopAtThirty)
+{
+    // Column by column: (0,1) is met before (1,0).
+    Bitmap order;
+    order.init(2, 2);
+    order.draw_pixel(0, 1, 0x0000FF);
+    order.draw_pixel(1, 0, 0xFF0000);
+    order.draw_pixel(0, 0, BitmapColorAnalyzer::SkippedColor);
+    BitmapPreprocessor preprocessor;
+    preprocessor.setBitmap(&order);
+    preprocessor.binarize();
+    BitmapColorAnalyzer& analyzer = preprocessor.getAnalyzer();
+    ASSERT_EQ(3, analyzer.size()); // the marker pixel neither forms nor joins a cluster
+    EXPECT_EQ(0x0000FFUL, analyzer.get(0).getColor());
+    EXPECT_EQ(0xFF0000UL, analyzer.get(1).getColor());
+    EXPECT_EQ(White, analyzer.get(2).getColor());
+    EXPECT_EQ(0, analyzer.getBackgroundIndex()); // all counts 1: the earliest
+    EXPECT_FALSE(analyzer.isBlackWhite());
+    EXPECT_EQ(White, analyzer.get(-1).getColor()); // the default element
+
+    // 40 colours at least 62 apart in some channel: only 30 clusters.
+    Bitmap many;
+    many.init(40, 1);
+    for (int i = 0; i < 40; ++i) {
+        unsigned long level[3] = {static_cast<unsigned long>(i % 5) * 62, static_cast<unsigned long>(i / 5 % 5) * 62,
+                                  static_cast<unsigned long>(i / 25) * 62};
+        many.draw_pixel(i, 0, (level[0] << 16) | (level[1] << 8) | level[2]);
+    }
+    preprocessor.setBitmap(&many);
+    preprocessor.binarize();
+    EXPECT_EQ(30, analyzer.size());
+    int counted = 0;
+    for (int i = 0; i < analyzer.size(); ++i)
+        counted += analyzer.get(i).getCount();
+    EXPECT_EQ(30, counted);
+}
+
+TEST(Binarization, SingleColourPageHasNoInk)
+{
+    Bitmap bitmap;
+    bitmap.init(8, 8);
+    for (int y = 0; y < 8; ++y)
+        bitmap.horizontal(y, 0, 7, 0x808080);
+    Binarised b = binarise(bitmap);
+    EXPECT_EQ(0x808080UL, b.background);
+    for (int i = 0; i < bitmap.getPixelCount(); ++i)
+        ASSERT_FALSE(bitmap.is_set(i));
+
+    Bitmap empty;
+    binarise(empty); // no pixels: nothing to do, nothing breaks
+    EXPECT_EQ(White, empty.getBackgroundColor());
+}
+
+TEST(Magnification, HqxScalesTheRenderSmoothlyAndKeepsItGrey)
+{
+    Bitmap original;
+    ASSERT_TRUE(loadImage(fixturePath("small.png"), original));
+    ASSERT_EQ(500, original.getWidth());
+    for (int factor : {2, 3, 4}) {
+        Bitmap bitmap(original);
+        bitmap.setResolution(150);
+        BitmapPreprocessor preprocessor;
+        preprocessor.setBitmap(&bitmap);
+        preprocessor.setMode(BitmapPreprocessor::Magnify);
+        preprocessor.setMagnifyingFactor(factor);
+        preprocessor.preprocess();
+        ASSERT_EQ(500 * factor, bitmap.getWidth()) << factor;
+        ASSERT_EQ(400 * factor, bitmap.getHeight()) << factor;
+        EXPECT_EQ(300, bitmap.getResolution());
+
+        long long notGrey = 0;
+        long long flatMismatches = 0;
+        long long smoothed = 0;
+        for (int y = 0; y < bitmap.getHeight(); ++y) {
+            for (int x = 0; x < bitmap.getWidth(); ++x) {
+                const unsigned long colour = bitmap.get_color(x, y);
+                if (GetCOLORComponentDiff(colour, true) != 0)
+                    ++notGrey;
+                const int sx = x / factor, sy = y / factor;
+                const unsigned long nearest = original.get_color(sx, sy);
+                bool flat = true;
+                for (int dy = -1; dy <= 1 && flat; ++dy)
+                    for (int dx = -1; dx <= 1 && flat; ++dx) {
+                        int nx = std::min(std::max(sx + dx, 0), 499), ny = std::min(std::max(sy + dy, 0), 399);
+                        flat = original.get_color(nx, ny) == nearest;
+                    }
+                if (flat && colour != nearest)
+                    ++flatMismatches;
+                if (!flat && colour != nearest)
+                    ++smoothed;
+            }
+        }
+        EXPECT_EQ(0, notGrey) << factor;
+        EXPECT_EQ(0, flatMismatches) << factor;
+        EXPECT_GT(smoothed, 0) << factor;
+    }
+}
+
+TEST(Magnification, ChannelsKeepTheirPlaceAndOtherFactorsMeanFour)
+{
+    Bitmap bitmap = squareOnWhite(12, 3, 8, 0xFF0000);
+    bitmap.draw_pixel(0, 11, 0x0000FF);
+    BitmapPreprocessor preprocessor;
+    preprocessor.setBitmap(&bitmap);
+    preprocessor.setMagnifyingFactor(7);
+    EXPECT_TRUE(preprocessor.magnify());
+    EXPECT_EQ(48, bitmap.getWidth());
+    EXPECT_EQ(48, bitmap.getHeight());
+    EXPECT_EQ(0xFF0000UL, bitmap.get_color(22, 22)); // inside the red square
+    EXPECT_EQ(0x0000FFUL, bitmap.get_color(0, 47));  // the blue corner pixel
+    EXPECT_EQ(White, bitmap.get_color(47, 0));
+}
+
+TEST(Magnification, ModesOrderBinarisationAndMagnification)
+{
+    struct Case {
+        int mode;
+        int size;         // side after preprocessing
+        int clusterTotal; // pixels the clusters counted: 0 when not binarised
+    };
+    const Case cases[] = {
+        {BitmapPreprocessor::Binarize, 10, 100},
+        {BitmapPreprocessor::Magnify, 20, 0},
+        {BitmapPreprocessor::BinarizeMagnify, 20, 100},
+        {BitmapPreprocessor::MagnifyBinarize, 20, 400},
+        {9, 10, 0},
+    };
+    for (const Case& c : cases) {
+        Bitmap bitmap = squareOnWhite(10, 3, 6, Black);
+        bitmap.setBinaryThreshold(17);
+        BitmapPreprocessor preprocessor;
+        preprocessor.setBitmap(&bitmap);
+        preprocessor.setMode(c.mode);
+        preprocessor.setMagnifyingFactor(2);
+        preprocessor.preprocess();
+        EXPECT_EQ(c.size, bitmap.getWidth()) << "mode " << c.mode;
+        EXPECT_EQ(c.size, bitmap.getHeight()) << "mode " << c.mode;
+        EXPECT_EQ(300, bitmap.getResolution());
+        int total = 0;
+        for (int i = 0; i < preprocessor.getAnalyzer().size(); ++i)
+            total += preprocessor.getAnalyzer().get(i).getCount();
+        EXPECT_EQ(c.clusterTotal, total) << "mode " << c.mode;
+        if (c.clusterTotal == 0) {
+            EXPECT_EQ(17, bitmap.getBinaryThreshold()) << "mode " << c.mode;
+        } else {
+            EXPECT_NE(17, bitmap.getBinaryThreshold()) << "mode " << c.mode; // kept through magnification
+            EXPECT_TRUE(bitmap.is_set(c.size / 2, c.size / 2));
+            EXPECT_FALSE(bitmap.is_set(0, 0));
+        }
+    }
+}
+
+TEST(Magnification, OversizedResultIsRefusedAndLeavesThePage)
+{
+    Bitmap bitmap;
+    bitmap.init(9000, 120);
+    bitmap.draw(0, 0, 8999, 119, Black);
+    bitmap.setBackgroundColor(0xFEFEFE);
+    bitmap.setBinaryThreshold(99);
+    bitmap.setResolution(200);
+    Bitmap before(bitmap);
+
+    BitmapPreprocessor preprocessor;
+    preprocessor.setBitmap(&bitmap);
+    preprocessor.setMode(BitmapPreprocessor::Magnify);
+    preprocessor.setMagnifyingFactor(4);
+    testing::internal::CaptureStderr();
+    preprocessor.preprocess();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0u, errors.find("WARNING: ")) << errors;
+    EXPECT_TRUE(sameRaster(before, bitmap));
+    EXPECT_EQ(0xFEFEFEUL, bitmap.getBackgroundColor());
+    EXPECT_EQ(99, bitmap.getBinaryThreshold());
+    EXPECT_EQ(200, bitmap.getResolution());
+
+    // The same page at factor 3 (27000 wide) fits.
+    preprocessor.setMagnifyingFactor(3);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(preprocessor.magnify());
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(27000, bitmap.getWidth());
+}
+
+TEST(Magnification, NothingToMagnifyIsNotAnError)
+{
+    BitmapPreprocessor preprocessor;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(preprocessor.magnify());
+    Bitmap empty;
+    preprocessor.setBitmap(&empty);
+    EXPECT_FALSE(preprocessor.magnify());
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(empty.hasPixels());
+
+    Bitmap single;
+    single.init(1, 1);
+    single.draw_pixel(0, 0, 0x123456);
+    preprocessor.setBitmap(&single);
+    preprocessor.setMagnifyingFactor(3);
+    EXPECT_TRUE(preprocessor.magnify());
+    EXPECT_EQ(9, single.getPixelCount());
+    EXPECT_EQ(0x123456UL, single.get_color(2, 2));
+}
+
+TEST(PreprocessorFactory, CreatesOnceAndRecreatesAfterDestroy)
+{
+    BitmapPreprocessor* first = BitmapPreprocessorFactory::create();
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(first, BitmapPreprocessorFactory::create());
+    EXPECT_EQ(BitmapPreprocessor::Binarize, first->getMode());
+    EXPECT_EQ(4, first->getMagnifyingFactor());
+    EXPECT_EQ(30, first->getGreyTolerance());
+    first->setMode(3);
+    BitmapPreprocessorFactory::destroy();
+    EXPECT_EQ(nullptr, BitmapPreprocessorFactory::get());
+    BitmapPreprocessor* second = BitmapPreprocessorFactory::create();
+    EXPECT_EQ(BitmapPreprocessor::Binarize, second->getMode());
+    BitmapPreprocessorFactory::destroy();
+}

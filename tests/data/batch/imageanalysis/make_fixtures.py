@@ -1,0 +1,48 @@
+#!/usr/bin/python3
+"""Draws the raster fixtures of the image analysis tests.
+
+clean.png   caffeine, 1000 x 800, black on white, bond lines 3 wide
+colour.png  the same drawing in RDKit's default atom colours
+small.png   the black-and-white drawing at 500 x 400
+scan.jpg    clean.png made grey, blurred, noisy and JPEG-compressed
+
+Needs python3-rdkit and ImageMagick's convert. Run from any directory:
+    /usr/bin/python3 tests/data/batch/imageanalysis/make_fixtures.py
+"""
+import os
+import subprocess
+
+from rdkit import Chem
+from rdkit.Chem import AllChem
+from rdkit.Chem.Draw import rdMolDraw2D
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CAFFEINE = "CN1C=NC2=C1C(=O)N(C(=O)N2C)C"
+
+
+def draw(path, width, height, black_and_white):
+    mol = Chem.MolFromSmiles(CAFFEINE)
+    AllChem.Compute2DCoords(mol)
+    drawer = rdMolDraw2D.MolDraw2DCairo(width, height)
+    options = drawer.drawOptions()
+    if black_and_white:
+        options.useBWAtomPalette()
+    options.bondLineWidth = 3
+    drawer.DrawMolecule(mol)
+    drawer.FinishDrawing()
+    with open(path, "wb") as out:
+        out.write(drawer.GetDrawingText())
+
+
+def main():
+    clean = os.path.join(HERE, "clean.png")
+    draw(clean, 1000, 800, True)
+    draw(os.path.join(HERE, "colour.png"), 1000, 800, False)
+    draw(os.path.join(HERE, "small.png"), 500, 400, True)
+    subprocess.run(["convert", clean, "-colorspace", "Gray", "-blur", "0x1", "-attenuate", "0.4",
+                    "+noise", "Gaussian", "-quality", "70", os.path.join(HERE, "scan.jpg")],
+                   check=True)
+
+
+if __name__ == "__main__":
+    main()
