@@ -3,6 +3,8 @@
 #include <exception>
 #include <vector>
 
+#include "molgraph/operators/MolCTOperators.h"
+
 namespace CT {
 
 namespace {
@@ -94,6 +96,23 @@ bool MolCT::BondIterator::operator==(const BondIterator& other) const
 MolCT::MolCT()
 {
     createFilteredGraph();
+}
+
+MolCT::MolCT(const MolCT& other) : MolCT()
+{
+    copy(other);
+}
+
+MolCT& MolCT::operator=(const MolCT& other)
+{
+    if (this != &other)
+        copy(other);
+    return *this;
+}
+
+void MolCT::copy(const MolCT& source)
+{
+    Operators::MolCT::copy(*this, source);
 }
 
 MolCT::~MolCT()
@@ -375,6 +394,16 @@ int MolCT::attachedBondCount(int atom) const
     return static_cast<int>(boost::out_degree(found.first, mGraph));
 }
 
+int MolCT::atomCount() const
+{
+    return static_cast<int>(boost::num_vertices(mGraph));
+}
+
+int MolCT::bondCount() const
+{
+    return static_cast<int>(boost::num_edges(mGraph));
+}
+
 MolCT::AtomRangeType MolCT::allAtoms() const
 {
     auto range = boost::vertices(*mpFilteredGraph);
@@ -503,6 +532,12 @@ FormattedLabel& MolCT::getAtomFormattedLabel(int atom)
     return record->mText.mLabel;
 }
 
+const FormattedLabel& MolCT::getAtomFormattedLabel(int atom) const
+{
+    // The filter's label getter is not const but changes nothing.
+    return const_cast<MolCT*>(this)->getAtomFormattedLabel(atom);
+}
+
 void MolCT::setAtomFormattedLabel(int atom, const FormattedLabel& label)
 {
     if (AtomPropertyType<int>* record = atomRecord(atom))
@@ -567,6 +602,83 @@ void MolCT::setAtomRgroupId(int atom, int rgroupId, bool applyLabel)
 bool MolCT::isAtomRgroup(int atom) const
 {
     return getAtomRgroupId(atom) != -1;
+}
+
+void MolCT::getAtomRgroupLabel(int atom, std::string& text) const
+{
+    if (isAtomRgroup(atom))
+        mGenericDescriptor.getRgroupLabel(getAtomRgroupId(atom), text);
+    else
+        text.clear();
+}
+
+FormattedLabel& MolCT::getAtomRgroupFormattedLabel(int atom)
+{
+    if (!isAtomRgroup(atom))
+        return mEmptyLabel;
+    return mGenericDescriptor.getRgroupFormattedLabel(getAtomRgroupId(atom));
+}
+
+int MolCT::getAtomRgroupSubstitutionCount(int atom) const
+{
+    if (!testAtom(atom))
+        return 0;
+    return mGenericDescriptor.getRgroupSubstitutionCount(getAtomRgroupId(atom));
+}
+
+int MolCT::getAtomRgroupCount() const
+{
+    if (mGenericDescriptor.rgroupCount() == 0)
+        return 0;
+    int count = 0;
+    AtomRangeType atoms = allAtoms();
+    for (AtomIterator it = atoms.first; it != atoms.second; ++it)
+        if (isAtomRgroup(*it))
+            ++count;
+    return count;
+}
+
+void MolCT::findRgroupId(int rgroupId, int& atom) const
+{
+    atom = -1;
+    AtomRangeType atoms = allAtoms();
+    for (AtomIterator it = atoms.first; it != atoms.second; ++it)
+        if (getAtomRgroupId(*it) == rgroupId) {
+            atom = *it;
+            return;
+        }
+}
+
+bool MolCT::isBondConnectingToRgroupAtom(int& atom, int bond) const
+{
+    std::pair<int, int> ends = bondToAtoms(bond);
+    if (isAtomRgroup(ends.first)) {
+        atom = ends.first;
+        return true;
+    }
+    if (isAtomRgroup(ends.second)) {
+        atom = ends.second;
+        return true;
+    }
+    return false;
+}
+
+void MolCT::clearGenerics()
+{
+    mGenericDescriptor.clear();
+    AtomRangeType atoms = allAtoms();
+    for (AtomIterator it = atoms.first; it != atoms.second; ++it)
+        setAtomRgroupId(*it, -1);
+}
+
+void MolCT::copyGenerics(const MolCT& other)
+{
+    mGenericDescriptor = other.mGenericDescriptor;
+}
+
+void MolCT::mergeGenerics(const MolCT& other)
+{
+    mGenericDescriptor.merge(other.mGenericDescriptor);
 }
 
 // ---- bond fields -----------------------------------------------------------
@@ -814,6 +926,13 @@ void MolCT::getSmallBondAngleAtomPair(int atom, int index, std::pair<int, int>& 
     pair = atomRecord(atom)->mAnalysed.get()->mSmallBondAngleAtomPairs[index];
 }
 
+void MolCT::clearSmallBondAngleAtomPairs(int atom)
+{
+    AtomPropertyType<int>* record = atomRecord(atom);
+    if (record && record->mAnalysed)
+        record->mAnalysed.get()->mSmallBondAngleAtomPairs.clear();
+}
+
 // ---- superatoms ------------------------------------------------------------
 
 bool MolCT::isSuperatomRootCreated(int atom, bool create)
@@ -968,6 +1087,18 @@ void MolCT::setSuperatomChildProp(int atom, const SuperatomChildType* source, in
     structural.mpChild.reset(new SuperatomChildType(*source));
     structural.mpChild->shiftRootId(shift);
     structural.mFlags |= AtomStructuralPropertyType<int>::kChildFlag;
+}
+
+void MolCT::assignSuperatomRecords(int atom, const SuperatomRootType* root, const SuperatomChildType* child)
+{
+    AtomPropertyType<int>* record = atomRecord(atom);
+    if (!record)
+        return;
+    AtomStructuralPropertyType<int>& structural = record->mStructural;
+    structural.mpRoot.reset(root ? new SuperatomRootType(*root) : nullptr);
+    structural.mpChild.reset(child ? new SuperatomChildType(*child) : nullptr);
+    structural.mFlags = (root ? AtomStructuralPropertyType<int>::kRootFlag : 0)
+                      | (child ? AtomStructuralPropertyType<int>::kChildFlag : 0);
 }
 
 void MolCT::clearSuperatomRootProp(AtomDescriptorType vertex, bool detach)

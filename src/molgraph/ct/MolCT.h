@@ -117,9 +117,10 @@ public:
     typedef std::pair<BondIterator, BondIterator> BondRangeType;
 
     MolCT();
-    // Copying comes with the copy operators.
-    MolCT(const MolCT&) = delete;
-    MolCT& operator=(const MolCT&) = delete;
+    // A deep copy with its own view and no filter; atoms the source's filter
+    // hides are left out and the copy numbers its atoms and bonds from 1.
+    MolCT(const MolCT& other);
+    MolCT& operator=(const MolCT& other);
     virtual ~MolCT();
 
     virtual void clear();
@@ -141,6 +142,9 @@ public:
     std::pair<int, bool> bondToOtherAtom(int bond, int atom) const;
     std::pair<int, bool> atomsToBond(int a, int b) const;
     int attachedBondCount(int atom) const;
+    // Counted without the view.
+    int atomCount() const;
+    int bondCount() const;
     AtomRangeType allAtoms() const;
     BondRangeType allBonds() const;
     AtomRangeType attachedAtoms(int atom) const;
@@ -173,6 +177,7 @@ public:
 
     const char* getAtomSymbol(int atom) const;
     FormattedLabel& getAtomFormattedLabel(int atom);
+    const FormattedLabel& getAtomFormattedLabel(int atom) const;
     void setAtomFormattedLabel(int atom, const FormattedLabel& label);
     void setAtomSymbol(int atom, const char* symbol);
     void setAtomSymbol(int atom, const std::string& symbol);
@@ -187,10 +192,55 @@ public:
     void setAtomRgroupId(int atom, int rgroupId, bool applyLabel = false);
     bool isAtomRgroup(int atom) const;
 
+    void getAtomRgroupLabel(int atom, std::string& text) const;
+    FormattedLabel& getAtomRgroupFormattedLabel(int atom);
+    int getAtomRgroupSubstitutionCount(int atom) const;
+    // Atoms of the view that carry an R-group id; 0 without R-groups.
+    int getAtomRgroupCount() const;
+    // The first atom of allAtoms with that R-group id, or -1.
+    void findRgroupId(int rgroupId, int& atom) const;
+    // The bond's first atom, else its second, when it is an R-group atom.
+    bool isBondConnectingToRgroupAtom(int& atom, int bond) const;
+    // Empties the descriptor and takes the R-group id from every atom of the
+    // view; labels and types stay.
+    void clearGenerics();
+    void copyGenerics(const MolCT& other);
+    void mergeGenerics(const MolCT& other);
+
     MolCTGenericDescriptor& getGenericDescriptor() { return mGenericDescriptor; }
     const MolCTGenericDescriptor& getGenericDescriptor() const { return mGenericDescriptor; }
+    int getRgroupId(const std::string& text) const { return mGenericDescriptor.getRgroupId(text); }
+    int getRgroupId(const FormattedLabel& label) const { return mGenericDescriptor.getRgroupId(label); }
+    void getRgroupLabel(int id, std::string& text) const { mGenericDescriptor.getRgroupLabel(id, text); }
     int rgroupCount() const { return mGenericDescriptor.rgroupCount(); }
     FormattedLabel& getRgroupFormattedLabel(int id) { return mGenericDescriptor.getRgroupFormattedLabel(id); }
+    int getRgroupSubstitutionCount(int id) const { return mGenericDescriptor.getRgroupSubstitutionCount(id); }
+    int getRgroupSubstitutionCount(const std::string& text) const
+    {
+        return mGenericDescriptor.getRgroupSubstitutionCount(text);
+    }
+    MolCTGenericDescriptor::SubstitutionType getRgroupSubstitution(int id, int k) const
+    {
+        return mGenericDescriptor.getRgroupSubstitution(id, k);
+    }
+    MolCTGenericDescriptor::SubstitutionType getRgroupSubstitution(const std::string& text, int k) const
+    {
+        return mGenericDescriptor.getRgroupSubstitution(text, k);
+    }
+    int addRgroupFormattedLabel(const FormattedLabel& label) { return mGenericDescriptor.addRgroupFormattedLabel(label); }
+    void addRgroupSubstitution(int id, const MolCT* fragment, const RgroupConnectionType& connection)
+    {
+        mGenericDescriptor.addRgroupSubstitution(id, fragment, connection);
+    }
+    void addRgroupSubstitution(const FormattedLabel& label, const MolCT* fragment,
+                               const RgroupConnectionType& connection)
+    {
+        mGenericDescriptor.addRgroupSubstitution(label, fragment, connection);
+    }
+    void addRgroupSubstitution(const std::string& text, const MolCT* fragment, const RgroupConnectionType& connection)
+    {
+        mGenericDescriptor.addRgroupSubstitution(text, fragment, connection);
+    }
 
     // ---- bond fields (never filtered) ----
     BondTypeType getBondType(int bond) const;
@@ -240,6 +290,8 @@ public:
     bool hasSmallBondAngleAtomPair(int atom) const;
     int smallBondAngleAtomPairCount(int atom) const;
     void getSmallBondAngleAtomPair(int atom, int index, std::pair<int, int>& pair) const;
+    // Drops the atom's pairs; the faulty flag stays.
+    void clearSmallBondAngleAtomPairs(int atom);
 
     // ---- superatoms ----
     void addSuperatomChild(int root, int child);
@@ -257,6 +309,10 @@ public:
     const SuperatomChildType* getSuperatomChildProp(const int& atom) const;
     void setSuperatomRootProp(int atom, const SuperatomRootType* record, int shift, int oldId, int newId);
     void setSuperatomChildProp(int atom, const SuperatomChildType* record, int shift);
+    // Replaces the atom's superatom records by copies of the given ones (null
+    // for none) and sets the marks to match, detaching nobody. The copy
+    // operators use it to renumber records they have just copied.
+    void assignSuperatomRecords(int atom, const SuperatomRootType* root, const SuperatomChildType* child);
 
     bool isSuperatomBond(int bond) const;
     bool isSuperatomBond(int root, int bond) const;
@@ -272,6 +328,9 @@ public:
     const FormattedLabel& getEmptyLabel() const { return mEmptyLabel; }
 
 protected:
+    // This table becomes a deep copy of the source (see MolCT(const MolCT&)).
+    void copy(const MolCT& source);
+
     // The records themselves; a default record for an id that does not exist.
     const AtomPropertyType<int>& getAtomProperty(int atom) const;
     const BondPropertyType<int>& getBondProperty(int bond) const;

@@ -154,5 +154,75 @@ Rectangle<T> operator*(const Rectangle<T>& r, const Transform<T>& t)
     return Rectangle<T>(a.x, a.y, b.x - a.x, b.y - a.y);
 }
 
+// Angles between points, in radians. Squares and sums are taken in T and
+// then widened to double.
+template <typename T>
+struct PointMetrics {
+    // The angle a-p-b at p, 0 to pi; 0 when two of the points nearly coincide.
+    static double radAngle(const Point<T>& p, const Point<T>& a, const Point<T>& b)
+    {
+        const T limit = static_cast<T>(0.05);
+        T g = square(p, a);
+        T h = square(p, b);
+        T l = square(a, b);
+        if (g < limit || h < limit || l < limit)
+            return 0.0;
+        const T small = static_cast<T>(400);
+        if (g < small || h < small || l < small) {
+            const T ten = static_cast<T>(10);
+            Point<T> p10(p.x * ten, p.y * ten);
+            Point<T> a10(a.x * ten, a.y * ten);
+            Point<T> b10(b.x * ten, b.y * ten);
+            g = square(p10, a10);
+            h = square(p10, b10);
+            l = square(a10, b10);
+        }
+        double dg = static_cast<double>(g);
+        double dh = static_cast<double>(h);
+        double r = (dg + dh - static_cast<double>(l)) / (2.0 * std::sqrt(dg) * std::sqrt(dh));
+        if (r > 1.0)
+            r = 1.0;
+        if (r < -1.0)
+            r = -1.0;
+        return std::acos(r);
+    }
+
+    // The angle to turn b about o, counter-clockwise, so that the
+    // counter-clockwise angle from the ray o-a to the ray o-b becomes target.
+    static double radAngleForRotation(const Point<T>& o, const Point<T>& a, const Point<T>& b, double target)
+    {
+        double alpha = radAngle(o, a, b);
+        Point<T> u(a.x - o.x, a.y - o.y);
+        // cos(pi/2) and cos(3pi/2) as single precision gives them
+        const T c1 = static_cast<T>(-4.371139e-8f);
+        const T c2 = static_cast<T>(1.1924881e-8f);
+        Point<T> ccw(u.x * c1 - u.y, u.y * c1 + u.x);
+        Point<T> cw(u.x * c2 + u.y, u.y * c2 - u.x);
+        Point<T> v(b.x - o.x, b.y - o.y);
+        Point<T> origin;
+        double towardsCcw = radAngle(origin, ccw, v);
+        double towardsCw = radAngle(origin, cw, v);
+        double theta = towardsCw >= towardsCcw ? alpha : 6.283185307179586 - alpha;
+        return target - theta;
+    }
+
+private:
+    static T square(const Point<T>& a, const Point<T>& b)
+    {
+        T dx = a.x - b.x;
+        T dy = a.y - b.y;
+        return dx * dx + dy * dy;
+    }
+};
+
 } // namespace Primitives
+
+// The geometry types the connection-table metrics work with.
+template <typename T>
+struct GraphicsTraits {
+    typedef Primitives::Point<T> PointType;
+    typedef Primitives::Rectangle<T> RectangleType;
+    typedef Primitives::Transform<T> TransformType;
+};
+
 } // namespace Graphics
