@@ -1,9 +1,11 @@
 #include "molgraph/formats/InchiFormat.h"
 
+#include "molgraph/inchi/InchiWriterImp.h"
+
 namespace IO {
 namespace Inchi {
 
-InchiWriter::InchiWriter()
+InchiWriter::InchiWriter() : mpImp(new InchiWriterImp(this))
 {
     BaseStreamWriter::setFlagWriteSingleMolecule(true);
     BaseStreamWriter::setFlagWriteLabelFormatting(false);
@@ -21,7 +23,15 @@ void InchiWriter::setFlagWriteCdxDocumentStyle(bool /*flag*/)
     BaseStreamWriter::setFlagWriteCdxDocumentStyle(false);
 }
 
-bool InchiWriter::write() { return false; }
+bool InchiWriter::write()
+{
+    return mpImp->write();
+}
+
+const std::string& InchiWriter::getErrorMessage() const
+{
+    return mpImp->getErrorMessage();
+}
 
 } // namespace Inchi
 } // namespace IO

@@ -1,11 +1,18 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "molgraph/io/BaseStreamer.h"
 
 namespace IO {
 namespace Inchi {
 
-// InChI output; not available yet, so every write answers false.
+class InchiWriterImp;
+
+// Standard InChI of one structure, written to the file named by the stream
+// location (the InChI line, then the AuxInfo line); the output stream is not
+// used.
 class InchiWriter : public BaseStreamWriter {
 public:
     InchiWriter();
@@ -14,7 +21,15 @@ public:
     void setFlagWriteSingleMolecule(bool flag) override;
     // Always off: InChI carries no drawing style.
     void setFlagWriteCdxDocumentStyle(bool flag) override;
+    // False when the library makes no InChI or the file cannot be written;
+    // no partial output is left.
     bool write() override;
+
+    // Why the last write failed.
+    const std::string& getErrorMessage() const;
+
+private:
+    std::unique_ptr<InchiWriterImp> mpImp;
 };
 
 } // namespace Inchi

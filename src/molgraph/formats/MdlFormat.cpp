@@ -1,5 +1,8 @@
 #include "molgraph/formats/MdlFormat.h"
 
+#include "molgraph/mdl/MdlMolfileWriterImp.h"
+#include "molgraph/mdl/MdlSdfileWriterImp.h"
+
 namespace IO {
 namespace Mdl {
 
@@ -25,7 +28,7 @@ void BaseMdlWriter::setProgramName(const std::string& programName)
     BaseStreamWriter::setProgramName(name);
 }
 
-MdlMolfileWriter::MdlMolfileWriter()
+MdlMolfileWriter::MdlMolfileWriter() : mpImp(new MdlMolfileWriterImp(this))
 {
     BaseStreamWriter::setFlagWriteSingleMolecule(true);
     BaseStreamWriter::setFlagWriteLabelFormatting(false);
@@ -43,21 +46,31 @@ void MdlMolfileWriter::setFlagWriteCdxDocumentStyle(bool /*flag*/)
     BaseStreamWriter::setFlagWriteCdxDocumentStyle(false);
 }
 
-bool MdlMolfileWriter::write() { return false; }
+bool MdlMolfileWriter::write()
+{
+    return mpImp->write();
+}
 
 MdlRgfileWriter::MdlRgfileWriter() = default;
 MdlRgfileWriter::~MdlRgfileWriter() = default;
 bool MdlRgfileWriter::write() { return false; }
 
-MdlSdfileWriter::MdlSdfileWriter() = default;
+MdlSdfileWriter::MdlSdfileWriter() : mpImp(new MdlSdfileWriterImp(this)) {}
+
 MdlSdfileWriter::~MdlSdfileWriter() = default;
 
 void MdlSdfileWriter::reset()
 {
     BaseStreamWriter::reset();
+    mpImp->reset();
 }
 
-bool MdlSdfileWriter::write() { return false; }
+bool MdlSdfileWriter::write()
+{
+    if (!getStream())
+        return false;
+    return mpImp->write();
+}
 
 const char* MdlMolfileProperties::getName(PropertyEnumType property) const
 {

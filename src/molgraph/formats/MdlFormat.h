@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "molgraph/io/BaseStreamer.h"
@@ -7,6 +8,9 @@
 
 namespace IO {
 namespace Mdl {
+
+class MdlMolfileWriterImp;
+class MdlSdfileWriterImp;
 
 // MDL molfile, RGfile and SDfile readers; parsing is not available yet, so
 // every read answers false.
@@ -38,7 +42,8 @@ public:
     void setProgramName(const std::string& programName) override;
 };
 
-// Writing is not available yet, so every write answers false.
+// One V2000 molfile of the writer's connection table; label formatting is
+// off by default.
 class MdlMolfileWriter : public BaseMdlWriter {
 public:
     MdlMolfileWriter();
@@ -47,7 +52,13 @@ public:
     void setFlagWriteSingleMolecule(bool flag) override;
     // Always off for molfiles.
     void setFlagWriteCdxDocumentStyle(bool flag) override;
+    // False only without an output stream.
     bool write() override;
+
+    MdlMolfileWriterImp& getImplementation() { return *mpImp; }
+
+private:
+    std::unique_ptr<MdlMolfileWriterImp> mpImp;
 };
 
 class MdlRgfileWriter : public BaseMdlWriter {
@@ -57,12 +68,18 @@ public:
     bool write() override;
 };
 
+// One SDfile record per write: the molfile, the document context as data
+// items, "$$$$". reset restarts the record numbers.
 class MdlSdfileWriter : public BaseMdlWriter {
 public:
     MdlSdfileWriter();
     ~MdlSdfileWriter() override;
     void reset() override;
+    // False only without an output stream.
     bool write() override;
+
+private:
+    std::unique_ptr<MdlSdfileWriterImp> mpImp;
 };
 
 // Names of the recognition properties as MDL molfile data fields.
