@@ -14,12 +14,6 @@ namespace Application {
 
 namespace {
 
-// The compiler's build date, "Mmm dd yyyy".
-const char* buildDate()
-{
-    return __DATE__;
-}
-
 void reportLine(const char* prefix, const char* text)
 {
     if (!text || !*text)
@@ -102,7 +96,7 @@ std::string AppReporter::formatVersion(const Configurations::ProgramInfo& progra
     std::ostringstream lines;
     lines.imbue(std::locale::classic());
     lines << "Version:  " << program.getVersion() << "\n";
-    lines << "Built on: " << buildDate() << "\n";
+    lines << "Built on: " << Configurations::getBuildDate() << "\n";
     lines << "Contact:  " << distributor.getSupportEmail() << "\n";
     lines << "Copyright (C) " << owner.getCopyrightFrom() << "-" << owner.getCopyrightTo() << " "
           << owner.getCompanyName() << "\n";

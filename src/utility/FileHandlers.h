@@ -13,11 +13,15 @@ namespace Paths {
 template <typename T>
 class PathSettingsT {
 public:
+    // Directory of the executable; empty until the program sets it.
+    static boost::filesystem::path mProgramBinDir;
     // Parent of the executable's "bin" directory, or the executable's
     // directory; empty until the program sets it.
     static boost::filesystem::path mProgramRootDir;
 };
 
+template <typename T>
+boost::filesystem::path PathSettingsT<T>::mProgramBinDir;
 template <typename T>
 boost::filesystem::path PathSettingsT<T>::mProgramRootDir;
 

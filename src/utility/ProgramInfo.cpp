@@ -26,9 +26,14 @@ int getBuildYear(const char* compilerDate)
     return year;
 }
 
+const char* getBuildDate()
+{
+    return __DATE__;
+}
+
 int getBuildYear()
 {
-    return getBuildYear(__DATE__);
+    return getBuildYear(getBuildDate());
 }
 
 // ---------------------------------------------------------------- records

@@ -7,6 +7,8 @@ namespace Configurations {
 
 // Year of a compiler date "Mmm dd yyyy" (characters 8 to 11).
 int getBuildYear(const char* compilerDate);
+// basekit's build date as the compiler writes it, "Mmm dd yyyy".
+const char* getBuildDate();
 // Year of basekit's build.
 int getBuildYear();
 

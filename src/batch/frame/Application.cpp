@@ -1,10 +1,32 @@
 #include "batch/frame/Application.h"
 
+#include "batch/chemtext/ChemicalFormulaStore.h"
+#include "batch/chemtext/SuperAtomInfo.h"
+#include "batch/ctbuilders/BuilderFactories.h"
+#include "batch/document/Document.h"
+#include "batch/document/DocumentLoader.h"
+#include "batch/document/Pipeline.h"
 #include "batch/frame/AppInfo.h"
+#include "batch/frame/AppSettings.h"
+#include "batch/frame/FilePathHistory.h"
+#include "batch/frame/MainSettings.h"
 #include "batch/frame/Options.h"
+#include "batch/frame/Parameters.h"
+#include "batch/frame/Preferences.h"
+#include "batch/frame/TalvoTracer.h"
+#include "batch/imageanalysis/BitmapPreprocessor.h"
+#include "batch/structuretable/PeriodicTable.h"
+#include "batch/vectorisation/Vectorizers.h"
+#include "molgraph/ct/MolCTSettings.h"
+#include "plugins/officebase/BaseSingletonFactory.h"
+#include "plugins/officebase/PluginFacilityManager.h"
+#include "plugins/poppler/GlobalParamsFactory.h"
+#include "plugins/poppler/PopplerDocumentFactory.h"
+#include "utility/BaseSingletonFactory.h"
 #include "utility/Exceptions.h"
 #include "utility/FileHandlers.h"
 #include "utility/ProgramInfo.h"
+#include "utility/TraceStreams.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -36,17 +58,88 @@ void AppReporterFactory::destroy()
     mpAppReporter = nullptr;
 }
 
+namespace {
+
+template <typename T>
+void destroySingleton()
+{
+    Utility::BaseSingletonFactory<T>::destroy();
+}
+
+void closeLog()
+{
+    // The log closes first, so the total time reaches standard output only.
+    if (Tracers::TalvoTracer* tracer = Tracers::TalvoTracerFactory::get()) {
+        tracer->close();
+        tracer->writeTotalTime();
+    }
+    Tracers::TalvoTracerFactory::destroy();
+}
+
+void destroyOfficePlugin()
+{
+    Plugins::Base::Utility::BaseSingletonFactory<Plugins::OpenOffice::PluginManagers::PluginFacilityManager>::destroy();
+}
+
+} // namespace
+
+const std::vector<AppShutdowner::Row>& AppShutdowner::getRows()
+{
+    static const std::vector<Row> rows = {
+        {"AppInfo", &Configurations::AppInfo::shutdown},
+        {"AppSettings", &Configurations::AppSettings::shutdown},
+        {"HistorySettings", &Configurations::HistorySettings::shutdown},
+        {"DocumentManager", &destroySingleton<Talvo::Document::DocumentManager>},
+        {"DocumentMappingListener", &destroySingleton<Talvo::Document::DocumentMappingListener>},
+        {"ObjectMolCTSelection", &destroySingleton<Talvo::ExtractionData::ObjectMolCTSelection>},
+        {"PageExtractionDataChecker", &Talvo::ExtractionData::PageExtractionDataCheckerFactory::destroy},
+        {"PageExtractionDataFixer", &Talvo::ExtractionData::PageExtractionDataFixerFactory::destroy},
+        {"DocumentDataExtractor", &destroySingleton<Talvo::Io::DocumentDataExtractor>},
+        {"DocumentLoader", &destroySingleton<Talvo::Io::DocumentLoader>},
+        {"DocumentSeralizer", &destroySingleton<Talvo::Io::DocumentSeralizer>},
+        {"TalvoTracer", &closeLog},
+        {"Parameters", &destroySingleton<Talvo::Utils::Parameters>},
+        {"Preferences", &destroySingleton<Talvo::Utils::Preferences>},
+        {"OptionStore", &Options::OptionStoreFactory::destroy},
+        {"OptionSettings", &Options::OptionSettings::shutdown},
+        {"AppReporter", &AppReporterFactory::destroy},
+        {"MolCTSettings", &CT::Configurations::MolCTSettings::shutdown},
+        {"InterpretedMolCTMetricsListener", &CT::Metrics::InterpretedMolCTMetricsListenerFactory::destroy},
+        {"ChemicalFormulaStore", &ChemicalFormulas::ChemicalFormulaStoreFactory::destroy},
+        {"CtBuilder", &CtBuilders::CtBuilderFactory::destroy},
+        {"ComposedBondBuilder", &ComposedBondBuilders::ComposedBondBuilderFactory::destroy},
+        {"BitmapPreprocessor", &BitmapPreprocessorFactory::destroy},
+        {"PeriodicTable", &destroySingleton<PeriodicTable>},
+        {"CcxVectorizer", &Vectorizers::CcxVectorizerFactory::destroy},
+        {"SuperAtomAdFile", &destroySingleton<SuperAtomAdFile>},
+        {"SuperAtomDBase", &destroySingleton<SuperAtomDBase>},
+        {"SuperAtomInfo", &SuperAtomInfoFactory::destroy},
+        {"StreamTracers", &Utility::Tracers::StreamTracerFactory::shutdown},
+        {"GlobalParams", &Plugins::Poppler::GlobalParamsFactory::destroy},
+        {"PopplerDocument", &Plugins::Poppler::PopplerDocumentFactory::destroy},
+        {"PluginFacilityManager", &destroyOfficePlugin},
+        {"GlSettings", &Utility::Main::GlSettings::shutdown},
+        {"MainSettings", &Utility::Main::MainSettingsT<int>::shutdown},
+    };
+    return rows;
+}
+
+void AppShutdowner::runRows(const std::function<void(size_t)>& afterRow)
+{
+    const std::vector<Row>& rows = getRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].run();
+        if (afterRow)
+            afterRow(i);
+    }
+}
+
 void AppShutdowner::doShutdown()
 {
-    Configurations::AppInfo::shutdown();
-    Options::OptionStoreFactory::destroy();
-    Options::OptionSettings::shutdown();
-    AppReporterFactory::destroy();
-    Utility::Main::GlSettings::shutdown();
+    runRows(nullptr);
 }
 
 fs::path AppInitializer::mProgramFile;
-fs::path AppInitializer::mProgramBinDir;
 
 namespace {
 
@@ -85,12 +178,13 @@ fs::path AppInitializer::getProgramPath(const char* argv0)
 
 void AppInitializer::initProgramDirectories(const char* argv0)
 {
+    typedef Utility::Paths::PathSettingsT<int> PathSettings;
     mProgramFile = getProgramPath(argv0);
-    mProgramBinDir = mProgramFile.parent_path();
-    if (mProgramBinDir.filename() == "bin")
-        Utility::Paths::PathSettingsT<int>::mProgramRootDir = mProgramBinDir.parent_path();
+    PathSettings::mProgramBinDir = mProgramFile.parent_path();
+    if (PathSettings::mProgramBinDir.filename() == "bin")
+        PathSettings::mProgramRootDir = PathSettings::mProgramBinDir.parent_path();
     else
-        Utility::Paths::PathSettingsT<int>::mProgramRootDir = mProgramBinDir;
+        PathSettings::mProgramRootDir = PathSettings::mProgramBinDir;
 }
 
 void AppInitializer::createOptionObjects()
@@ -124,6 +218,23 @@ void AppInitializer::init(int argc, char** argv)
     parseOptions(argc, argv);
     checkOptions();
     Utility::Handlers::ExitHandler::setAppShutdowner(new AppShutdowner());
+    initServices();
+}
+
+void AppInitializer::initServices()
+{
+    using Configurations::AppSettings;
+    GError* error = nullptr;
+    AppSettings::init(mProgramFile.string().c_str(), &error);
+    if (error) {
+        AppReporterFactory::create()->reportError(error, true);
+        throw Exceptions::BaseException(Exceptions::BadSettings, Exceptions::Error);
+    }
+    CT::Configurations::MolCTSettings::init(AppSettings::getPathC(AppSettings::BinDir, nullptr));
+    SuperAtomInfoFactory::create()->Init(1);
+    ::Tracers::StreamTracerFactory::init(nullptr);
+    Plugins::Poppler::GlobalParamsFactory::create(AppSettings::getPathC(AppSettings::PopplerDataDir, nullptr), true);
+    Plugins::Poppler::GlobalParamsFactory::setFontsDir(AppSettings::getPathC(AppSettings::FontsDir, nullptr));
 }
 
 void AppInitializer::init(const char* programPath)

@@ -4,8 +4,12 @@
 
 #include "utility/AppReporter.h"
 #include "utility/ExitHandler.h"
+#include "utility/FileHandlers.h"
 
 #include <boost/filesystem/path.hpp>
+
+#include <functional>
+#include <vector>
 
 namespace Talvo {
 namespace Application {
@@ -25,9 +29,20 @@ public:
 // Destroys the process-wide objects in the fixed shutdown order.
 class AppShutdowner : public Utility::Application::BaseAppShutdowner {
 public:
+    struct Row {
+        const char* name;
+        void (*run)();
+    };
+
     AppShutdowner() = default;
 
     void doShutdown() override;
+
+    // The shutdown order, one row per object or factory.
+    static const std::vector<Row>& getRows();
+    // Runs every row in order; afterRow, when set, is called with the row's
+    // index once it has run.
+    static void runRows(const std::function<void(size_t)>& afterRow);
 };
 
 class AppInitializer {
@@ -46,15 +61,19 @@ public:
     static boost::filesystem::path getProgramPath(const char* argv0);
 
     static const boost::filesystem::path& getProgramFile() { return mProgramFile; }
-    static const boost::filesystem::path& getProgramBinDir() { return mProgramBinDir; }
+    static const boost::filesystem::path& getProgramBinDir()
+    {
+        return Utility::Paths::PathSettingsT<int>::mProgramBinDir;
+    }
 
 private:
     static void initLocale();
     static void initProgramDirectories(const char* argv0);
     static void createOptionObjects();
 
+    static void initServices();
+
     static boost::filesystem::path mProgramFile;
-    static boost::filesystem::path mProgramBinDir;
 };
 
 } // namespace Application

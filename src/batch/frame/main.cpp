@@ -1,4 +1,5 @@
 #include "batch/frame/Application.h"
+#include "batch/frame/BatchExecuter.h"
 #include "utility/Exceptions.h"
 #include "utility/ExitHandler.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
         Utility::Application::AppReporter* reporter = Talvo::Application::AppReporterFactory::create();
         reporter->reportTitle();
         reporter->reportOptions();
+        Talvo::Utils::BatchExecuter::execute();
     } catch (const Exceptions::BaseException& error) {
         ExitHandler::exit(error.mErrorCode, error.what());
     } catch (const std::exception& error) {

@@ -1,5 +1,7 @@
 // Runs the built talvo-batch and compares what it prints.
 
+#include "program_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -20,73 +22,28 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-const fs::path kProgram = fs::path(TALVO_BINARY_DIR) / "bin" / "talvo-batch";
+using frametest::readFile;
+using frametest::Result;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path.string(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A scratch folder that serves as HOME and working directory of the program.
-class ProgramTest : public ::testing::Test {
+// The installed program tree in a scratch folder; HOME and working
+// directory are its home folder.
+class ProgramTest : public frametest::ProgramTreeTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(fs::exists(kProgram)) << kProgram;
-        mDir = fs::canonical(fs::temp_directory_path()) / fs::unique_path("frame-program-%%%%-%%%%");
-        fs::create_directories(mDir / "home");
-        fs::create_directories(mDir / "work");
-    }
-    void TearDown() override { fs::remove_all(mDir); }
-
-    void touch(const std::string& name) { std::ofstream((mDir / "work" / name).string()) << "x"; }
+    void touch(const std::string& name) { frametest::writeFile(mDir / "home" / name, "x"); }
 
     // argv0 empty: the program's full path. A bare argv0 is looked up in
     // the PATH given in env.
     Result run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
                const std::string& argv0 = std::string())
     {
-        const fs::path outFile = mDir / "stdout.txt";
-        const fs::path errFile = mDir / "stderr.txt";
-        std::vector<std::string> words = {argv0.empty() ? kProgram.string() : argv0};
-        words.insert(words.end(), args.begin(), args.end());
-
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir((mDir / "work").c_str()) != 0)
-                _exit(127);
-            setenv("HOME", (mDir / "home").c_str(), 1);
-            unsetenv("LC_ALL");
-            unsetenv("LANG");
-            for (const auto& entry : env)
-                setenv(entry.first.c_str(), entry.second.c_str(), 1);
-            std::vector<char*> argv;
-            for (std::string& word : words)
-                argv.push_back(&word[0]);
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        Result result;
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            result.status = WEXITSTATUS(status);
-        result.out = readFile(outFile);
-        result.err = readFile(errFile);
-        return result;
+        return ProgramTreeTest::run(frametest::RunOptions{args, env, argv0, false});
     }
-
-    fs::path mDir;
 };
+
+const std::string kNoInputFile = "\nERROR: No input file is specified\nExiting with an exit code of 64...\n";
+const std::string kInputNotFound = "\nERROR: Cannot find the input file\nExiting with an exit code of 66...\n";
+const std::string kInvalidType =
+    "\nERROR: The input file has an invalid file type\nExiting with an exit code of 65...\n";
 
 // Splits off the title box and checks its frame; returns the rest.
 std::string afterTitle(const std::string& out)
@@ -187,19 +144,24 @@ TEST_F(ProgramTest, UsageErrorsEndWithStatus64)
               "than once\n\nERROR: The application is not used properly\nExiting with an exit code of 64...\n",
               twice.err);
 
-    for (const char* accepted : {"-b", "--engine", "--program-dir=x"}) {
+    // Accepted words: the run goes on past the command line.
+    for (const char* accepted : {"-b", "--engine"}) {
         const Result result = run({accepted});
-        EXPECT_EQ(0, result.status) << accepted;
-        EXPECT_EQ("", result.err) << accepted;
+        EXPECT_EQ(64, result.status) << accepted;
+        EXPECT_EQ(kNoInputFile, result.err) << accepted;
     }
+    const Result programDir = run({"--program-dir=x"});
+    EXPECT_EQ(78, programDir.status);
+    EXPECT_EQ(std::string::npos, programDir.err.find("not used properly")) << programDir.err;
 }
 
 TEST_F(ProgramTest, OptionReportOfAFullCommandLine)
 {
     const Result result = run({"-f=.SDF,cdx,sdf", "--chemdraw-style=19", "--page=1,3,5-12", "--maximum-timeout=61m",
                                "a.png"});
-    EXPECT_EQ(0, result.status);
-    EXPECT_EQ("", result.err);
+    EXPECT_EQ(66, result.status);
+    EXPECT_EQ(kInputNotFound, result.err);
+    const std::string input = (mDir / "home" / "a.png").string();
     EXPECT_EQ("OPTIONS:\n"
               "  Maximum timeout:\n    1 hour 1 minute \n"
               "  Write log file:\n    no\n"
@@ -219,8 +181,8 @@ TEST_F(ProgramTest, OptionReportOfAFullCommandLine)
               "  Merge structures:\n    no\n"
               "  Create empty output:\n    no\n"
               "  Input file:\n    \"" +
-                  (mDir / "work" / "a.png").string() + "\"\n\n",
-              afterTitle(result.out));
+                  input + "\"\n\n" + "\nLoading document from '" + input + "'...\n",
+              frametest::beforeTotalTime(afterTitle(result.out)));
 }
 
 TEST_F(ProgramTest, OnlyFirstInputFileWarnings)
@@ -231,28 +193,28 @@ TEST_F(ProgramTest, OnlyFirstInputFileWarnings)
                                "Talvo Batch because you have ";
 
     const Result both = run({"a.png", "b.png", "-o", "r", "--selected-regions=[1:0,0,9,9]"});
-    EXPECT_EQ(0, both.status);
-    EXPECT_EQ(prefix + "specified selected regions\n" + prefix + "an output file name\n", both.err);
+    EXPECT_EQ(65, both.status);
+    EXPECT_EQ(prefix + "specified selected regions\n" + prefix + "an output file name\n" + kInvalidType, both.err);
     const std::string report = afterTitle(both.out);
     EXPECT_NE(std::string::npos, report.find("  Input file:\n    \"a.png\"\n  Output file:\n    \"r\"\n"))
         << report;
 
     const Result one = run({"a.png", "--selected-regions=[1:0,0,9,9]", "-o", "r"});
-    EXPECT_EQ("", one.err);
+    EXPECT_EQ(kInvalidType, one.err);
     const Result plain = run({"a.png", "b.png"});
-    EXPECT_EQ("", plain.err);
+    EXPECT_EQ(kInvalidType, plain.err);
     EXPECT_NE(std::string::npos, plain.out.find("  Input files:\n"));
 }
 
 TEST_F(ProgramTest, UnreadablePageTextIsReported)
 {
     const Result bad = run({"--page=a", "x.png"});
-    EXPECT_EQ(0, bad.status);
-    EXPECT_EQ("\nWARNING: Letter at position 0, a, is invalid\n", bad.err);
+    EXPECT_EQ(66, bad.status);
+    EXPECT_EQ("\nWARNING: Letter at position 0, a, is invalid\n" + kInputNotFound, bad.err);
     EXPECT_EQ(std::string::npos, bad.out.find("Pages:"));
 
     const Result big = run({"--page=99999999999999999999,1-3", "x.png"});
-    EXPECT_EQ("", big.err);
+    EXPECT_EQ(kInputNotFound, big.err);
     EXPECT_NE(std::string::npos, big.out.find("  Pages:\n    1 - 3\n    100000\n")) << big.out;
 }
 
@@ -260,12 +222,12 @@ TEST_F(ProgramTest, BareProgramNameStillFindsItsRoot)
 {
     // Relative input words are looked up under the program root first, so
     // bin/talvo-batch resolves there only when the root was found.
-    const std::string binDir = kProgram.parent_path().string();
+    const std::string binDir = mProgram.parent_path().string();
     const Result result =
         run({"bin/talvo-batch"}, {{"PATH", binDir + ":" + std::string(getenv("PATH") ? getenv("PATH") : "")}},
             "talvo-batch");
-    EXPECT_EQ(0, result.status) << result.err;
-    const fs::path expected = fs::canonical(kProgram);
+    EXPECT_EQ(65, result.status) << result.err;
+    const fs::path expected = fs::canonical(mProgram);
     EXPECT_NE(std::string::npos, result.out.find("  Input file:\n    \"" + expected.string() + "\"\n"))
         << result.out;
 }

@@ -1,0 +1,92 @@
+#include "batch/frame/BatchExecuter.h"
+
+#include "batch/document/Document.h"
+#include "batch/document/DocumentLoader.h"
+#include "batch/document/Pipeline.h"
+#include "batch/frame/Options.h"
+#include "batch/frame/TalvoTracer.h"
+#include "utility/BaseSingletonFactory.h"
+#include "utility/Exceptions.h"
+#include "utility/TimeoutHandler.h"
+#include "utility/TraceStreams.h"
+
+namespace fs = boost::filesystem;
+
+namespace Talvo {
+namespace Utils {
+
+const char* BatchExecuter::getExportExtension(int format)
+{
+    static const char* const extensions[] = {".sdf", ".mol", ".rg",  ".cdx", ".inchi", ".skc",
+                                             ".qln", ".cml", ".xml", ".txt", ".ps"};
+    return format >= 0 && format <= Io::ExportPs ? extensions[format] : ".xml";
+}
+
+fs::path BatchExecuter::getOutputBasePath(const fs::path& inputPath, const fs::path& outputDir,
+                                          const fs::path& outputFile)
+{
+    const fs::path folder = outputDir.empty() ? inputPath.parent_path() : outputDir;
+    return folder / (outputFile.empty() ? inputPath.filename() : outputFile);
+}
+
+fs::path BatchExecuter::changeExtension(const fs::path& path, const char* extension)
+{
+    std::string name = path.filename().string();
+    const std::string::size_type dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    return path.parent_path() / (name + extension);
+}
+
+void BatchExecuter::process(const fs::path& inputPath)
+{
+    using Talvo::Document::DocumentManager;
+    DocumentManager* manager = Utility::BaseSingletonFactory<DocumentManager>::create();
+    Options::OptionStore* store = Options::OptionStoreFactory::create();
+    Talvo::Document::DocumentHolder* holder = manager->Create();
+    try {
+        Talvo::Document::Document* document = holder->GetDocument();
+        Io::DocumentLoaderFactory::create()->load(inputPath, document);
+        ExtractionEngine::DocumentChemicalExtractor::extractUntilState(
+            document, store->mInterpretGenerics ? ExtractionEngine::GenericMoleculesConnected
+                                                : ExtractionEngine::ConnectionTablesBuilt);
+        fs::path output = getOutputBasePath(inputPath, store->getOutputDir(), store->getOutputFile());
+        for (Io::ExportFormatEnum format : store->mExportFormats) {
+            output = changeExtension(output, getExportExtension(format));
+            Io::DocumentSeralizerFactory::create()->write(output);
+        }
+    } catch (...) {
+        manager->Destroy(holder);
+        throw;
+    }
+    manager->Destroy(holder);
+}
+
+void BatchExecuter::execute()
+{
+    Options::OptionStore* store = Options::OptionStoreFactory::create();
+    try {
+        Utility::Handlers::TimeoutHandler timeout;
+        timeout.startCounting(store->getMaximumTimeout());
+        if (store->mInputFileCount == 0)
+            throw Exceptions::BaseException(Exceptions::NoInputFile, Exceptions::Warning);
+        for (int i = 0; i < store->mInputFileCount && i < static_cast<int>(store->mInputFiles.size()); ++i)
+            process(store->mInputFiles[static_cast<size_t>(i)]);
+        timeout.stopCounting();
+    } catch (const Exceptions::BaseException& error) {
+        // The error ends the log of the failing document.
+        Tracers::TalvoTracer* tracer = Tracers::TalvoTracerFactory::create();
+        if (tracer->isOpen())
+            Utility::Tracers::StreamTracerFactory::clearTraceIndent(Tracers::TalvoTracer::LogStream);
+        tracer->writeMessage("", false);
+        tracer->writeMessage(error.mMessage, false);
+        Exceptions::BaseException copy(error.mErrorCode, error.mMessage);
+        copy.setExceptionType(error.mExceptionType);
+        throw copy;
+    } catch (...) {
+        throw Exceptions::BaseException(Exceptions::InternalError, Exceptions::Error);
+    }
+}
+
+} // namespace Utils
+} // namespace Talvo

@@ -1,0 +1,136 @@
+// Naming a row from its code or a label text, and its valence check, from
+// the periodic table and the superatom queries.
+
+#include "batch/structuretable/AtomNaming.h"
+#include "batch/structuretable/ChemStrucTable.h"
+#include "batch/structuretable/PeriodicTable.h"
+
+#include "batch/frame/AppSettings.h"
+#include "utility/BaseSingletonFactory.h"
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+short clampToShort(long long value)
+{
+    if (value > SHRT_MAX)
+        return SHRT_MAX;
+    if (value < SHRT_MIN)
+        return SHRT_MIN;
+    return static_cast<short>(value);
+}
+
+// Superatom queries. This build has no superatom database, so every code
+// from 400 up and every label text is unknown to it.
+bool findSuperAtomRecord(int /*code*/)
+{
+    return false;
+}
+
+bool findSuperAtomCode(const char* /*text*/, int& /*code*/)
+{
+    return false;
+}
+
+} // namespace
+
+PeriodicTable& AtomNaming::periodicTable()
+{
+    PeriodicTable* table = Utility::BaseSingletonFactory<PeriodicTable>::create();
+    table->load(Configurations::AppSettings::getPath(Configurations::AppSettings::PeriodicTableFile, nullptr));
+    return *table;
+}
+
+void AtomInStr::Build(bool load)
+{
+    setDisplayName("C");
+    const int code = atom_code.atomic_num;
+    if (code < 0) {
+        setDisplayName("?");
+        return;
+    }
+    if (code == 6) {
+        if (load)
+            atom_code.LoadAtom(6, 12, 0, 1, 3, 4);
+        unrecognnized_SA_label.clear();
+        return;
+    }
+    PeriodicTable& table = AtomNaming::periodicTable();
+    if (static_cast<unsigned int>(code) < table.size()) {
+        const ChemicalElement element = table.GetChemicalElement(static_cast<unsigned int>(code));
+        setDisplayName(element.symbol);
+        if (load)
+            atom_code.LoadAtom(code, Geometry::truncateToInt(element.mass), 0, 0, 0,
+                               element.valences.empty() ? -1 : element.valences.front());
+        unrecognnized_SA_label.clear();
+        return;
+    }
+    if (code > 3999)
+        atom_code.atomic_num = 4000;
+    if (!findSuperAtomRecord(atom_code.atomic_num))
+        atom_code = AtomCode(-2); // the name stays "C"
+}
+
+void AtomInStr::SetName(int code, const char* name)
+{
+    if (atom_code.atomic_num == -2) {
+        if (!name && code == -1)
+            return;
+        if (name && display_name == name)
+            return;
+    }
+    const bool load = atom_code.atomic_num == -1 || display_name.empty()
+                      || (code != -1 && code != atom_code.atomic_num);
+    if (!name) {
+        if (code != -1)
+            atom_code.atomic_num = code;
+        Build(load);
+        return;
+    }
+    setDisplayName(name);
+    int found = -1;
+    if (findSuperAtomCode(name, found) && findSuperAtomRecord(found))
+        return;
+    if (unrecognnized_SA_label.empty())
+        atom_code.LoadAtom(-2, -2, 0, 0, 0, -1);
+}
+
+void AtomInStr::SetName(int code, const char* name, int attachPos, int charge, int chirality, int valency,
+                        int hydrogens)
+{
+    atom_code.atomic_num = code;
+    setDisplayName(name ? name : "");
+    const long long nameLength = name ? static_cast<long long>(std::strlen(name)) : 0;
+    for (BondedTo& connection : connections)
+        connection.attach_pos = attachPos < nameLength ? attachPos : 0;
+    const int weight = code == 1 ? 1 : Geometry::clampToInt(2LL * code);
+    atom_code.LoadAtom(code, weight, charge, chirality, 0, valency);
+    num_hydrogens = hydrogens;
+}
+
+void AtomInStr::setAtomLabelSymbol(const std::string& text)
+{
+    // From 400 up the superatom record's item text would win; none is known.
+    atom_label.text = text;
+    atom_label.characters.resize(atom_label.text.size());
+}
+
+bool AtomInStr::IsValencyViolated()
+{
+    PeriodicTable& table = AtomNaming::periodicTable();
+    const int code = atom_code.atomic_num;
+    if (code >= 0 && static_cast<unsigned int>(code) < table.size()) {
+        long long orders = 0;
+        for (const BondedTo& connection : connections)
+            orders += connection.order;
+        return table.GetChemicalElement(static_cast<unsigned int>(code)).IsValencyViolated(clampToShort(orders));
+    }
+    if (code == 4000 || code == -2)
+        return false;
+    if (code < 400 || code > 3999)
+        return true;
+    // A superatom without a record has no connection count to exceed.
+    return false;
+}
