@@ -1,13 +1,21 @@
 #include "molgraph/formats/CmlFormat.h"
 
+#include "molgraph/cml/CmlReaderImp.h"
+#include "molgraph/cml/CmlWriterImp.h"
+
 namespace IO {
 namespace Cml {
 
-CmlReader::CmlReader() = default;
-CmlReader::~CmlReader() = default;
-bool CmlReader::read() { return false; }
+CmlReader::CmlReader() : mpImp(new CmlReaderImp(this)) {}
 
-CmlWriter::CmlWriter() : mQuillonMode(false)
+CmlReader::~CmlReader() = default;
+
+bool CmlReader::read()
+{
+    return mpImp->read();
+}
+
+CmlWriter::CmlWriter() : mpImp(new CmlWriterImp(this))
 {
     BaseStreamWriter::setFlagWriteSingleMolecule(true);
 }
@@ -16,10 +24,28 @@ CmlWriter::~CmlWriter() = default;
 
 void CmlWriter::setQuillonMode(bool quillonMode)
 {
-    mQuillonMode = quillonMode;
+    mpImp->setQuillonMode(quillonMode);
 }
 
-bool CmlWriter::write() { return false; }
+bool CmlWriter::getQuillonMode() const
+{
+    return mpImp->getQuillonMode();
+}
+
+bool CmlWriter::write()
+{
+    return mpImp->write();
+}
+
+bool CmlWriter::writeProlog()
+{
+    return mpImp->writeProlog();
+}
+
+bool CmlWriter::writeEpilog()
+{
+    return mpImp->writeEpilog();
+}
 
 const char* CmlProperties::getName(PropertyEnumType property) const
 {

@@ -1,32 +1,43 @@
 #pragma once
 
+#include <memory>
+
 #include "molgraph/io/BaseStreamer.h"
 #include "molgraph/io/StreamProperties.h"
 
 namespace IO {
 namespace Cml {
 
-// CML reader, also for the qln dialect; parsing is not available yet, so
-// every read answers false.
+class CmlReaderImp;
+class CmlWriterImp;
+
+// Reads CML documents, the qln dialect included, into one table or into a
+// list of tables (one per top-level molecule).
 class CmlReader : public BaseStreamReader {
 public:
     CmlReader();
     ~CmlReader() override;
     bool read() override;
+
+private:
+    std::unique_ptr<CmlReaderImp> mpImp;
 };
 
-// CML writer; setQuillonMode selects the qln dialect. Writing is not
-// available yet, so every write answers false.
+// Writes CML documents; setQuillonMode(true) selects the qln dialect of the
+// structure editor. A new writer is in qln mode without namespace texts and
+// writes single molecules.
 class CmlWriter : public BaseStreamWriter {
 public:
     CmlWriter();
     ~CmlWriter() override;
     void setQuillonMode(bool quillonMode) override;
-    bool getQuillonMode() const { return mQuillonMode; }
+    bool getQuillonMode() const;
     bool write() override;
+    bool writeProlog() override;
+    bool writeEpilog() override;
 
 private:
-    bool mQuillonMode;
+    std::unique_ptr<CmlWriterImp> mpImp;
 };
 
 // Names of the molecule properties in CML.

@@ -53,7 +53,10 @@ UniversalTranslatorImp::UniversalTranslatorImp() : mpOutStream(nullptr), mpInStr
     addReader(QlnFormat, std::unique_ptr<BaseStreamReader>(new Cml::CmlReader()));
 
     addWriter(CdxFormat, std::unique_ptr<BaseStreamWriter>(new Cdx::CdxWriter()));
-    addWriter(CmlFormat, std::unique_ptr<BaseStreamWriter>(new Cml::CmlWriter()));
+    // A new CML writer starts in the qln dialect.
+    std::unique_ptr<BaseStreamWriter> cmlWriter(new Cml::CmlWriter());
+    cmlWriter->setQuillonMode(false);
+    addWriter(CmlFormat, std::move(cmlWriter));
     addWriter(SkcFormat, std::unique_ptr<BaseStreamWriter>(new Isis::IsisSketchWriter()));
     addWriter(MolFormat, std::unique_ptr<BaseStreamWriter>(new Mdl::MdlMolfileWriter()));
     addWriter(RgFormat, std::unique_ptr<BaseStreamWriter>(new Mdl::MdlRgfileWriter()));

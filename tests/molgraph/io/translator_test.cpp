@@ -70,3 +70,28 @@ TEST(UniversalTranslator, WithoutStreamsAnswersFalse)
     IO::UniversalTranslator translator;
     EXPECT_FALSE(translator.translate(IO::MolFormat, IO::MolFormat));
 }
+
+TEST(UniversalTranslator, CmlAndQlnWritersWriteTheirOwnDialect)
+{
+    const char* cml =
+        "<cml><molecule id=\"m1\"><atomArray>"
+        "<atom id=\"a1\" elementType=\"C\" x2=\"0\" y2=\"0\"/>"
+        "<atom id=\"a2\" elementType=\"O\" x2=\"1\" y2=\"0\"/>"
+        "</atomArray><bondArray><bond atomRefs2=\"a1 a2\" order=\"1\"/></bondArray>"
+        "</molecule></cml>";
+    struct Case {
+        IO::MolCTStreamFormatEnum to;
+        bool wrapped;
+    };
+    const Case cases[] = {{IO::CmlFormat, false}, {IO::QlnFormat, true}};
+    for (const Case& c : cases) {
+        IO::UniversalTranslator translator;
+        std::istringstream in(cml);
+        std::ostringstream out;
+        translator.setInStream(in);
+        translator.setOutStream(out);
+        ASSERT_TRUE(translator.translate(IO::CmlFormat, c.to)) << c.to;
+        EXPECT_EQ(out.str().find("QHead") != std::string::npos, c.wrapped) << out.str();
+        EXPECT_NE(out.str().find("<molecule"), std::string::npos);
+    }
+}
