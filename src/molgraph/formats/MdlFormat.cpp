@@ -1,22 +1,62 @@
 #include "molgraph/formats/MdlFormat.h"
 
+#include <exception>
+#include <fstream>
+
+#include "molgraph/ct/MolCT.h"
+#include "molgraph/mdl/MdlMolfileReaderImp.h"
 #include "molgraph/mdl/MdlMolfileWriterImp.h"
+#include "molgraph/mdl/MdlRgfileReaderImp.h"
+#include "molgraph/mdl/MdlRgfileWriterImp.h"
+#include "molgraph/mdl/MdlSdfileReaderImp.h"
 #include "molgraph/mdl/MdlSdfileWriterImp.h"
 
 namespace IO {
 namespace Mdl {
 
-MdlMolfileReader::MdlMolfileReader() = default;
+MdlMolfileReader::MdlMolfileReader() : mpImp(new MdlMolfileReaderImp(this)) {}
+
 MdlMolfileReader::~MdlMolfileReader() = default;
-bool MdlMolfileReader::read() { return false; }
 
-MdlRgfileReader::MdlRgfileReader() = default;
+bool MdlMolfileReader::read()
+{
+    try {
+        return mpImp->read();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+const std::set<int>& MdlMolfileReader::getConnectingAtomIds() const
+{
+    return mpImp->getConnectingAtomIds();
+}
+
+MdlRgfileReader::MdlRgfileReader() : mpImp(new MdlRgfileReaderImp(this)) {}
+
 MdlRgfileReader::~MdlRgfileReader() = default;
-bool MdlRgfileReader::read() { return false; }
 
-MdlSdfileReader::MdlSdfileReader() = default;
+bool MdlRgfileReader::read()
+{
+    try {
+        return mpImp->read();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+MdlSdfileReader::MdlSdfileReader() : mpImp(new MdlSdfileReaderImp(this)) {}
+
 MdlSdfileReader::~MdlSdfileReader() = default;
-bool MdlSdfileReader::read() { return false; }
+
+bool MdlSdfileReader::read()
+{
+    try {
+        return mpImp->read();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 void BaseMdlWriter::setProgramName(const std::string& programName)
 {
@@ -51,9 +91,14 @@ bool MdlMolfileWriter::write()
     return mpImp->write();
 }
 
-MdlRgfileWriter::MdlRgfileWriter() = default;
+MdlRgfileWriter::MdlRgfileWriter() : mpImp(new MdlRgfileWriterImp(this)) {}
+
 MdlRgfileWriter::~MdlRgfileWriter() = default;
-bool MdlRgfileWriter::write() { return false; }
+
+bool MdlRgfileWriter::write()
+{
+    return mpImp->write();
+}
 
 MdlSdfileWriter::MdlSdfileWriter() : mpImp(new MdlSdfileWriterImp(this)) {}
 
@@ -114,6 +159,31 @@ const char* MdlSdfileProperties::getName(PropertyEnumType property) const
     case HeightProperty: return "<HEIGHT>";
     default: return "";
     }
+}
+
+std::unique_ptr<CT::MolCT> makeMolCTFromMdlMolfile(const std::string& path)
+{
+    std::unique_ptr<CT::MolCT> molCT(new CT::MolCT());
+    std::ifstream file(path.c_str(), std::ios::in | std::ios::binary);
+    if (!file.is_open())
+        return molCT;
+    MdlMolfileReader reader;
+    reader.setStream(file);
+    reader.setMolCT(*molCT, true);
+    // A failed read leaves the table empty.
+    reader.readMolecule();
+    return molCT;
+}
+
+void makeMdlMolfileFromMolCT(const CT::MolCT& molCT, const std::string& path)
+{
+    std::ofstream file(path.c_str(), std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!file.is_open())
+        return;
+    MdlMolfileWriter writer;
+    writer.setStream(file);
+    writer.setMolCT(molCT, true);
+    writer.writeMolecule();
 }
 
 } // namespace Mdl

@@ -47,22 +47,25 @@ TEST(UniversalTranslator, FormatWithoutReaderOrWriterLeavesStreamsUntouched)
 
 TEST(UniversalTranslator, FailedReadWritesNothing)
 {
-    // Every registered format pair: the readers cannot parse yet, so the
-    // writer must never run.
-    const IO::MolCTStreamFormatEnum formats[] = {IO::SdfFormat, IO::MolFormat, IO::RgFormat,
+    // Text that no reader takes for a structure: the writer must never run.
+    // An RGfile without block keys reads as an empty table, so it is no source here.
+    const IO::MolCTStreamFormatEnum sources[] = {IO::SdfFormat, IO::MolFormat, IO::CdxFormat,
+                                                 IO::SkcFormat, IO::QlnFormat, IO::CmlFormat};
+    const IO::MolCTStreamFormatEnum targets[] = {IO::SdfFormat, IO::MolFormat, IO::RgFormat,
                                                  IO::CdxFormat, IO::SkcFormat, IO::QlnFormat,
                                                  IO::CmlFormat};
-    IO::UniversalTranslator translator;
-    std::istringstream in("not a structure");
-    std::ostringstream out;
-    translator.setInStream(in);
-    translator.setOutStream(out);
-    for (IO::MolCTStreamFormatEnum from : formats)
-        for (IO::MolCTStreamFormatEnum to : formats)
+    for (IO::MolCTStreamFormatEnum from : sources)
+        for (IO::MolCTStreamFormatEnum to : targets) {
+            IO::UniversalTranslator translator;
+            std::istringstream in("not a structure\n");
+            std::ostringstream out;
+            translator.setInStream(in);
+            translator.setOutStream(out);
             EXPECT_FALSE(translator.translate(from, to)) << from << "->" << to;
-    EXPECT_TRUE(out.str().empty());
-    const CT::MolCT& molCT = translator.getMolCT();
-    EXPECT_EQ(molCT.allAtoms().first, molCT.allAtoms().second);
+            EXPECT_TRUE(out.str().empty()) << from << "->" << to;
+            const CT::MolCT& molCT = translator.getMolCT();
+            EXPECT_EQ(molCT.allAtoms().first, molCT.allAtoms().second);
+        }
 }
 
 TEST(UniversalTranslator, WithoutStreamsAnswersFalse)
