@@ -4,7 +4,8 @@
 The character recogniser, the element table and the superatom database
 bring their real files later; until then these stand in for them so that a
 program tree is complete: the two character matrices are zero matrices of
-the right size, the other files hold a comment line or nothing.
+the right size, the superatom files hold an empty database, the other files
+hold a comment line.
 
 Usage: make_placeholder_data.py <output folder> [<file name>...]
 With names, only those files are written.
@@ -31,7 +32,11 @@ MATRICES = {
     "OCR_CharComp_helvetica.matrix": (1, 1),
 }
 
-BINARY_FILES = ["SuperAtom.dat"] + ["SuperAtom.ind%d" % i for i in range(7)]
+# An empty superatom database: the data file holds only its length (4), each
+# index only its header (length 8, operation number 0); big-endian.
+BINARY_FILES = {"SuperAtom.dat": (4).to_bytes(4, "big")}
+BINARY_FILES.update(
+    {"SuperAtom.ind%d" % i: (8).to_bytes(4, "big") + (0).to_bytes(4, "big") for i in range(7)})
 
 
 def write(path, data):
@@ -58,9 +63,9 @@ def main(argv):
         if name in wanted:
             row = " ".join(["0"] * values)
             write(os.path.join(folder, name), "".join(row + "\n" for _ in range(records)))
-    for name in BINARY_FILES:
+    for name, content in BINARY_FILES.items():
         if name in wanted:
-            write(os.path.join(folder, name), b"")
+            write(os.path.join(folder, name), content)
     return 0
 
 

@@ -1,53 +1,479 @@
+// Read queries over the superatom database, and the synonym table.
+
 #include "batch/chemtext/SuperAtomInfo.h"
 
-#include "batch/frame/AppSettings.h"
+#include "batch/structuretable/AtomNaming.h"
+#include "batch/structuretable/PeriodicTable.h"
 #include "utility/Exceptions.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iomanip>
 #include <iostream>
 
-bool SuperAtomDBase::Open(const std::string& path)
-{
-    if (mFile.is_open())
-        mFile.close();
-    mPath = path;
-    mFile.open(path, std::ios::in | std::ios::binary);
-    return mFile.is_open();
-}
+FormTable formtable;
 
-int SuperAtomAdFile::Open(const std::vector<std::string>& paths)
+SuperAtomInfo::SuperAtomInfo() : mVerbose(false) {}
+
+void SuperAtomInfo::Init(int noBackup)
 {
-    mFiles.clear();
-    for (size_t i = 0; i < paths.size(); ++i) {
-        std::unique_ptr<std::ifstream> file(new std::ifstream(paths[i], std::ios::in | std::ios::binary));
-        if (!file->is_open())
-            return static_cast<int>(i);
-        mFiles.push_back(std::move(file));
+    try {
+        mAddressList.clear();
+        SuperAtom::Init();
+        SuperAtomKey::resetCaches();
+        SuperAtomDBase* database = Utility::BaseSingletonFactory<SuperAtomDBase>::create();
+        SuperAtomAdFile* mainIndex = Utility::BaseSingletonFactory<SuperAtomAdFile>::create();
+        mainIndex->Init(0);
+        database->Init();
+        if (noBackup == 0) {
+            database->BackUp();
+            mainIndex->BackUp();
+        }
+        mItemKey.Init(1);
+        mCodeKey.Init(4);
+        mEquivalentKey.Init(6);
+    } catch (const Exceptions::BaseException&) {
+        throw;
+    } catch (...) {
+        throw Exceptions::BaseException(Exceptions::InternalError, Exceptions::Error);
     }
-    return -1;
 }
 
-void SuperAtomInfo::reportUnopenable(const std::string& path)
+int SuperAtomInfo::Load(SuperAtom& record, int address)
 {
-    std::cerr << "SuperAtomDBase::Init - Unable to open database file: " << path << std::endl;
-}
-
-void SuperAtomInfo::Init(int)
-{
-    using Configurations::AppSettings;
+    if (mVerbose) {
+        const std::vector<int> addresses = RecordsAddresses();
+        if (std::find(addresses.begin() + 1, addresses.end(), address) == addresses.end())
+            return 0;
+    }
     SuperAtomDBase* database = Utility::BaseSingletonFactory<SuperAtomDBase>::create();
-    SuperAtomAdFile* indexes = Utility::BaseSingletonFactory<SuperAtomAdFile>::create();
+    if (database->Read(record, address) == 0)
+        return 0;
+    record.loadAttachments();
+    return 1;
+}
 
-    const std::string databasePath = AppSettings::getPath(AppSettings::SuperAtomDatabaseFile, nullptr);
-    if (!database->Open(databasePath)) {
-        reportUnopenable(databasePath);
-        throw Exceptions::BaseException(Exceptions::SuperAtomDatabaseError, Exceptions::Error);
+int SuperAtomInfo::loadByItem(const char* text)
+{
+    NewItem(text);
+    const int address = mItemKey.SuperAddress(*this);
+    if (address == 0) {
+        Warning(text);
+        return 0;
     }
-    std::vector<std::string> indexPaths;
-    for (int id = AppSettings::SuperAtomIndexFile0; id <= AppSettings::SuperAtomIndexFile6; ++id)
-        indexPaths.push_back(AppSettings::getPath(static_cast<AppSettings::PathIdType>(id), nullptr));
-    const int failed = indexes->Open(indexPaths);
-    if (failed >= 0) {
-        reportUnopenable(indexPaths[static_cast<size_t>(failed)]);
-        throw Exceptions::BaseException(Exceptions::SuperAtomDatabaseError, Exceptions::Error);
+    return Load(*this, address);
+}
+
+int SuperAtomInfo::loadByCode(int value)
+{
+    code = value;
+    const int address = mCodeKey.SuperAddress(*this);
+    if (address == 0) {
+        Warning(value);
+        return 0;
     }
+    return Load(*this, address);
+}
+
+int SuperAtomInfo::Matches(const char* text, int& value)
+{
+    if (!text)
+        return 0;
+    PeriodicTable& table = AtomNaming::periodicTable();
+    for (unsigned int i = 0; i < table.size(); ++i) {
+        if (table.GetChemicalElement(i).symbol == text) {
+            value = static_cast<int>(i);
+            return 1;
+        }
+    }
+    NewItem(text);
+    int address = mItemKey.SuperAddress(*this);
+    if (address == 0)
+        address = mItemKey.SuperAddressMatches(text);
+    if (address == 0) {
+        Warning(text);
+        return 0;
+    }
+    if (!Load(*this, address))
+        return 0;
+    value = code;
+    return 1;
+}
+
+int SuperAtomInfo::Equivalent(const char* text, int& value)
+{
+    NewEquivalent(text);
+    // An empty equivalent means "none": it names no record.
+    const int address = equivalent[0] != '\0' ? mEquivalentKey.SuperAddress(*this) : 0;
+    if (address == 0) {
+        Warning(text);
+        return 0;
+    }
+    if (!Load(*this, address))
+        return 0;
+    value = code;
+    return 1;
+}
+
+int SuperAtomInfo::Identify(const char* text, int& value)
+{
+    if (!loadByItem(text))
+        return 0;
+    value = code;
+    return 1;
+}
+
+int SuperAtomInfo::Connections(const char* text, int& value)
+{
+    if (!loadByItem(text))
+        return 0;
+    value = connections;
+    return 1;
+}
+
+int SuperAtomInfo::Hydrogens(const char* text, int& value)
+{
+    if (!loadByItem(text))
+        return 0;
+    value = hydrogens;
+    return 1;
+}
+
+int SuperAtomInfo::Charge(const char* text, int& value)
+{
+    if (!loadByItem(text))
+        return 0;
+    value = charge;
+    return 1;
+}
+
+int SuperAtomInfo::Stereochemistry(const char* text, int& value)
+{
+    if (!loadByItem(text))
+        return 0;
+    value = stereochemistry;
+    return 1;
+}
+
+int SuperAtomInfo::Nve_Charge(const char* text, int& value)
+{
+    if (!loadByItem(text))
+        return 0;
+    value = m_charges_allowed;
+    return 1;
+}
+
+int SuperAtomInfo::Pve_Charge(const char* text, int& value)
+{
+    if (!loadByItem(text))
+        return 0;
+    value = p_charges_allowed;
+    return 1;
+}
+
+int SuperAtomInfo::SubConTab(const char* text, ChemStrucTable& table)
+{
+    if (!loadByItem(text)) {
+        table.Clear();
+        return 0;
+    }
+    table = subcon_tab;
+    return 1;
+}
+
+int SuperAtomInfo::SubConTabEquivalent(const char* text, ChemStrucTable& table)
+{
+    if (!loadByItem(text)) {
+        table.Clear();
+        return 0;
+    }
+    const std::string target = equivalent;
+    if (!loadByItem(target.c_str())) {
+        table.Clear();
+        return 0;
+    }
+    table = subcon_tab;
+    return 1;
+}
+
+const char* SuperAtomInfo::Nature(const char* text)
+{
+    return loadByItem(text) ? nature : nullptr;
+}
+
+int SuperAtomInfo::IsInDataBase(const char* text)
+{
+    NewItem(text);
+    if (mItemKey.SuperAddress(*this) != 0)
+        return 1;
+    NewEquivalent(text);
+    return equivalent[0] != '\0' && mEquivalentKey.SuperAddress(*this) != 0 ? 1 : 0;
+}
+
+int SuperAtomInfo::Connections(int value, int& count)
+{
+    if (!loadByCode(value))
+        return 0;
+    count = connections;
+    return 1;
+}
+
+int SuperAtomInfo::Nature(int value)
+{
+    if (!loadByCode(value))
+        return 0;
+    const size_t length = std::strlen(nature);
+    if (length == 0)
+        return 0;
+    if (nature[0] == 'a')
+        return 1;
+    if (length < 13)
+        return 0;
+    if (nature[10] == 'a')
+        return 2;
+    if (nature[10] == 'm')
+        return 4;
+    if (nature[11] == 'r')
+        return 3;
+    if (nature[11] == 'e')
+        return 5;
+    return 0;
+}
+
+int SuperAtomInfo::Equivalent(int value, char* out)
+{
+    if (!out || !loadByCode(value))
+        return 0;
+    std::memcpy(out, equivalent, TextBytes);
+    return 1;
+}
+
+int SuperAtomInfo::Equivalent(int value, int& found)
+{
+    found = -1;
+    if (!loadByCode(value))
+        return 0;
+    const int address = mEquivalentKey.SuperAddress(*this);
+    if (address == 0) {
+        Warning(value);
+        return 0;
+    }
+    if (!Load(*this, address))
+        return 0;
+    found = code;
+    return 1;
+}
+
+SuperAtomInfo* SuperAtomInfo::FindSuperItem(int value)
+{
+    return loadByCode(value) ? this : nullptr;
+}
+
+int SuperAtomInfo::FindSuperItem(int value, char* out)
+{
+    if (!out || !loadByCode(value))
+        return 0;
+    std::memcpy(out, item, TextBytes);
+    return 1;
+}
+
+int SuperAtomInfo::SubConTab(int value, ChemStrucTable& table)
+{
+    if (!loadByCode(value)) {
+        table.Clear();
+        return 0;
+    }
+    table = subcon_tab;
+    return 1;
+}
+
+int SuperAtomInfo::SubConTabEquivalent(int value, ChemStrucTable& table)
+{
+    if (!loadByCode(value)) {
+        table.Clear();
+        return 0;
+    }
+    const std::string target = equivalent;
+    if (!loadByItem(target.c_str())) {
+        table.Clear();
+        return 0;
+    }
+    table = subcon_tab;
+    return 1;
+}
+
+int SuperAtomInfo::Card(int value, SuperAtom& record)
+{
+    record.Init();
+    record.code = value;
+    const int address = mCodeKey.SuperAddress(record);
+    if (address == 0)
+        return 0;
+    return Load(record, address);
+}
+
+int SuperAtomInfo::EquivalentCard(int value, SuperAtom& record)
+{
+    std::string target;
+    code = value;
+    int address = mCodeKey.SuperAddress(*this);
+    if (address != 0 && Load(*this, address) && equivalent[0] != '\0') {
+        target = equivalent;
+    } else {
+        code = value;
+        address = mCodeKey.SuperAddress(*this);
+        if (address == 0 || !Load(*this, address))
+            return 0;
+        target = item;
+    }
+    record.Init();
+    record.NewItem(target.c_str());
+    address = mItemKey.SuperAddress(record);
+    if (address == 0)
+        return 0;
+    return Load(record, address);
+}
+
+int SuperAtomInfo::SuperAddress(SuperAtom& record, int field)
+{
+    switch (field) {
+    case 1:
+        return mItemKey.SuperAddress(record);
+    case 4:
+        return mCodeKey.SuperAddress(record);
+    case 6:
+        return mEquivalentKey.SuperAddress(record);
+    default:
+        return 0;
+    }
+}
+
+std::vector<int> SuperAtomInfo::SetAddresses(SuperAtom& record, int field)
+{
+    switch (field) {
+    case 1:
+        return mItemKey.GetSetAddresses(record);
+    case 4:
+        return mCodeKey.GetSetAddresses(record);
+    case 6:
+        return mEquivalentKey.GetSetAddresses(record);
+    default:
+        return std::vector<int>();
+    }
+}
+
+std::vector<int> SuperAtomInfo::RecordsAddresses()
+{
+    return Utility::BaseSingletonFactory<SuperAtomAdFile>::create()->PutInArray();
+}
+
+int SuperAtomInfo::Synonym(const char* text, int& value)
+{
+    int index = 0;
+    if (!text || !formtable.Find(text, index))
+        return 0;
+    value = formtable.Code(index);
+    return 1;
+}
+
+void SuperAtomInfo::Warning(const char* text)
+{
+    if (mVerbose)
+        std::cout << "\n\n *** Sorry, super atom " << (text ? text : "") << " not in the database ***\n";
+}
+
+void SuperAtomInfo::Warning(int value)
+{
+    if (mVerbose)
+        std::cout << "\n\n *** Sorry, super atom code " << value << " not used in the database ***\n";
+}
+
+// ---- FormTable
+
+FormTable::FormTable() : mLast(-1) {}
+
+void FormTable::Insert(const char* form, const char* item, int code)
+{
+    if (!form || !item)
+        return;
+    if (mLast + 1 >= Capacity) {
+        std::cerr << "FormTable::Insert -> table is full\n";
+        return;
+    }
+    int index = 0;
+    if (Find(form, index)) {
+        std::cerr << "\n WARNING: FormTable::Insert -> form = (" << form << ") already in \n ";
+        return;
+    }
+    mEntries.push_back(Entry{form, item, code});
+    ++mLast;
+    Sort();
+}
+
+void FormTable::Sort()
+{
+    std::sort(mEntries.begin(), mEntries.end(),
+              [](const Entry& a, const Entry& b) { return std::strcmp(a.form.c_str(), b.form.c_str()) < 0; });
+}
+
+int FormTable::Find(const char* form, int& index) const
+{
+    if (!form)
+        return 0;
+    int lo = 0;
+    int hi = mLast;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int order = std::strcmp(form, mEntries[static_cast<size_t>(mid)].form.c_str());
+        if (order == 0) {
+            index = mid;
+            return 1;
+        }
+        if (order < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return 0;
+}
+
+const char* FormTable::Item(const char* form) const
+{
+    int index = 0;
+    if (!Find(form, index)) {
+        std::cerr << "FormTable::Item: 'pos' out of range\n";
+        return nullptr;
+    }
+    return mEntries[static_cast<size_t>(index)].item.c_str();
+}
+
+const char* FormTable::Item(int index) const
+{
+    if (index < 0 || index > mLast) {
+        std::cerr << "FormTable::Item: 'pos' out of range\n";
+        return nullptr;
+    }
+    return mEntries[static_cast<size_t>(index)].item.c_str();
+}
+
+int FormTable::Code(int index) const
+{
+    if (index < 0 || index > mLast) {
+        std::cerr << "FormTable::Code: 'pos' out of range\n";
+        return 0;
+    }
+    return mEntries[static_cast<size_t>(index)].code;
+}
+
+void FormTable::Save(std::ostream& out) const
+{
+    for (const Entry& entry : mEntries)
+        out << entry.form << "\t\t" << std::setw(6) << entry.item << "\n";
+}
+
+void FormTable::Display() const
+{
+    for (size_t i = 0; i < mEntries.size(); ++i)
+        std::cout << i << "\t" << mEntries[i].form << std::setw(6) << mEntries[i].item << "\n";
+    std::cout << "\n";
 }

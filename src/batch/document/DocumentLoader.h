@@ -1,8 +1,15 @@
 #pragma once
 
+// Loading of one input file into a document: the dispatch by document type
+// under the stop mutex, and the per-type loaders.
+
 #include "utility/BaseSingletonFactory.h"
+#include "utility/Ranges.h"
 
 #include <boost/filesystem/path.hpp>
+
+#include <memory>
+#include <string>
 
 namespace Talvo {
 namespace Document {
@@ -11,13 +18,72 @@ class Document;
 
 namespace Io {
 
-// Reads an input file into a document. Under the stop mutex it reopens the
-// document log and announces the file; no document type has a loader yet.
+// The part of loading that every per-type loader shares.
+class BaseDocumentLoader {
+public:
+    explicit BaseDocumentLoader(Document::Document* document);
+    virtual ~BaseDocumentLoader() = default;
+    BaseDocumentLoader(const BaseDocumentLoader&) = delete;
+    BaseDocumentLoader& operator=(const BaseDocumentLoader&) = delete;
+
+    // Takes the "page" ranges out of the option store, so they apply to the
+    // first document of a run only; sets the names and the input path.
+    virtual void load(const char* path);
+
+    Document::Document* getDocument() const { return mpDocument; }
+    const Utility::Ranges::RangeStore<int>& getPageRanges() const { return mPageRanges; }
+    const std::string& getFileName() const { return mFileName; }
+    const std::string& getBaseName() const { return mBaseName; }
+
+protected:
+    Document::Document* mpDocument; // not owned
+    Utility::Ranges::RangeStore<int> mPageRanges;
+    std::string mFileName;
+    std::string mBaseName;
+};
+
+// Pictures that GDK-Pixbuf decodes: one document page with an empty bitmap
+// and one image sub-page holding the preprocessed picture.
+class ImageDocumentLoader : public BaseDocumentLoader {
+public:
+    using BaseDocumentLoader::BaseDocumentLoader;
+    // Throws Exceptions::BaseException: 8 for a document of another type,
+    // 9 for a file that cannot be decoded.
+    void load(const char* path) override;
+};
+
+// TIFF files through libtiff, into the same document shape.
+class TiffDocumentLoader : public BaseDocumentLoader {
+public:
+    using BaseDocumentLoader::BaseDocumentLoader;
+    // Throws Exceptions::BaseException: 8 for a document of another type,
+    // 6 for a file that cannot be opened or read, or is too large.
+    void load(const char* path) override;
+};
+
 class DocumentLoader {
 public:
-    // Throws Exceptions::BaseException: code 5 for a missing file, 8 for
-    // any other (its type has no loader).
-    bool load(const boost::filesystem::path& path, Talvo::Document::Document* document);
+    DocumentLoader() = default;
+    ~DocumentLoader() { clear(); }
+    DocumentLoader(const DocumentLoader&) = delete;
+    DocumentLoader& operator=(const DocumentLoader&) = delete;
+
+    // Throws Exceptions::BaseException: 25 without a document, 5 for a
+    // missing file, 8 for an unsupported type, 11 for a document without
+    // pages, or the per-type loader's or the selected regions' error.
+    void load(const boost::filesystem::path& path, Document::Document* document);
+    // Drops the per-type loader of a load in progress.
+    void clear();
+
+    // The file the existence check finds for a path as given: an absolute
+    // path as it is; a relative one below the program root when there, else
+    // below the current directory.
+    static boost::filesystem::path findInputFile(const boost::filesystem::path& path);
+
+    BaseDocumentLoader* getLoader() const { return mpLoader.get(); }
+
+private:
+    std::unique_ptr<BaseDocumentLoader> mpLoader;
 };
 
 typedef Utility::BaseSingletonFactory<DocumentLoader> DocumentLoaderFactory;

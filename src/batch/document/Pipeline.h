@@ -4,6 +4,8 @@
 // pipeline singletons that the shutdown destroys. Extraction, writing and
 // the data behind these come with the document pipeline.
 
+#include "batch/document/DocumentDataExtractor.h"
+#include "batch/document/MappingStores.h"
 #include "utility/BaseSingletonFactory.h"
 
 #include <boost/filesystem/path.hpp>
@@ -11,10 +13,6 @@
 namespace Talvo {
 namespace Document {
 class Document;
-
-class DocumentMappingListener {
-};
-
 } // namespace Document
 
 namespace ExtractionEngine {
@@ -37,9 +35,6 @@ namespace Io {
 class DocumentSeralizer {
 public:
     void write(const boost::filesystem::path& path);
-};
-
-class DocumentDataExtractor {
 };
 
 typedef Utility::BaseSingletonFactory<DocumentSeralizer> DocumentSeralizerFactory;

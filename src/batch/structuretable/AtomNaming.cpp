@@ -5,6 +5,7 @@
 #include "batch/structuretable/ChemStrucTable.h"
 #include "batch/structuretable/PeriodicTable.h"
 
+#include "batch/chemtext/SuperAtomInfo.h"
 #include "batch/frame/AppSettings.h"
 #include "utility/BaseSingletonFactory.h"
 
@@ -22,16 +23,23 @@ short clampToShort(long long value)
     return static_cast<short>(value);
 }
 
-// Superatom queries. This build has no superatom database, so every code
-// from 400 up and every label text is unknown to it.
-bool findSuperAtomRecord(int /*code*/)
+SuperAtomInfo& superAtoms()
 {
-    return false;
+    return *SuperAtomInfoFactory::create();
 }
 
-bool findSuperAtomCode(const char* /*text*/, int& /*code*/)
+// The record of a superatom code, or false.
+bool findSuperAtomRecord(int code, SuperAtom& record)
 {
-    return false;
+    return superAtoms().Card(code, record) != 0;
+}
+
+// The code of a label text: the synonym table, then the items and element
+// symbols, then the equivalents.
+bool findSuperAtomCode(const char* text, int& code)
+{
+    SuperAtomInfo& info = superAtoms();
+    return info.Synonym(text, code) || info.Matches(text, code) || info.Equivalent(text, code);
 }
 
 } // namespace
@@ -69,8 +77,28 @@ void AtomInStr::Build(bool load)
     }
     if (code > 3999)
         atom_code.atomic_num = 4000;
-    if (!findSuperAtomRecord(atom_code.atomic_num))
+    SuperAtom record;
+    if (!findSuperAtomRecord(atom_code.atomic_num, record)) {
         atom_code = AtomCode(-2); // the name stays "C"
+        return;
+    }
+    setDisplayName(record.item);
+    if (display_name == "?")
+        atom_code = AtomCode(-2);
+    else
+        unrecognnized_SA_label.clear();
+    if (load) {
+        const int current = atom_code.atomic_num;
+        atom_code.LoadAtom(current, current < 400 ? Geometry::clampToInt(2LL * current) : 0, record.charge,
+                           record.stereochemistry, 0, record.connections);
+        num_hydrogens = record.hydrogens;
+    }
+    // A charged abbreviation is named without its trailing sign.
+    if (atom_code.charge != 0 && display_name.size() > 1) {
+        const char last = display_name.back();
+        if ((atom_code.charge == 1 && last == '+') || (atom_code.charge == -1 && last == '-'))
+            display_name.pop_back();
+    }
 }
 
 void AtomInStr::SetName(int code, const char* name)
@@ -91,8 +119,12 @@ void AtomInStr::SetName(int code, const char* name)
     }
     setDisplayName(name);
     int found = -1;
-    if (findSuperAtomCode(name, found) && findSuperAtomRecord(found))
+    SuperAtom record;
+    if (findSuperAtomCode(name, found) && findSuperAtomRecord(found, record)) {
+        atom_code.LoadAtom(found, 0, record.charge, record.stereochemistry, 0, record.connections);
+        num_hydrogens = record.hydrogens;
         return;
+    }
     if (unrecognnized_SA_label.empty())
         atom_code.LoadAtom(-2, -2, 0, 0, 0, -1);
 }
@@ -112,8 +144,11 @@ void AtomInStr::SetName(int code, const char* name, int attachPos, int charge, i
 
 void AtomInStr::setAtomLabelSymbol(const std::string& text)
 {
-    // From 400 up the superatom record's item text would win; none is known.
     atom_label.text = text;
+    SuperAtom record;
+    if (atom_code.atomic_num >= 400 && findSuperAtomRecord(atom_code.atomic_num, record) &&
+        std::strcmp(record.item, "?") != 0)
+        atom_label.text = record.item;
     atom_label.characters.resize(atom_label.text.size());
 }
 
@@ -131,6 +166,12 @@ bool AtomInStr::IsValencyViolated()
         return false;
     if (code < 400 || code > 3999)
         return true;
+    int count = 0;
     // A superatom without a record has no connection count to exceed.
-    return false;
+    if (!superAtoms().Connections(code, count))
+        return false;
+    long long orders = 0;
+    for (const BondedTo& connection : connections)
+        orders += connection.order;
+    return count < orders;
 }

@@ -44,6 +44,8 @@ const std::string kNoInputFile = "\nERROR: No input file is specified\nExiting w
 const std::string kInputNotFound = "\nERROR: Cannot find the input file\nExiting with an exit code of 66...\n";
 const std::string kInvalidType =
     "\nERROR: The input file has an invalid file type\nExiting with an exit code of 65...\n";
+const std::string kInvalidFormat =
+    "\nERROR: The input file has an invalid file format\nExiting with an exit code of 65...\n";
 
 // Splits off the title box and checks its frame; returns the rest.
 std::string afterTitle(const std::string& out)
@@ -187,22 +189,22 @@ TEST_F(ProgramTest, OptionReportOfAFullCommandLine)
 
 TEST_F(ProgramTest, OnlyFirstInputFileWarnings)
 {
-    touch("a.png");
+    touch("a.png"); // no picture: the first file fails to decode
     touch("b.png");
     const std::string prefix = "\nWARNING: Please note that only the first input file will be processed by "
                                "Talvo Batch because you have ";
 
     const Result both = run({"a.png", "b.png", "-o", "r", "--selected-regions=[1:0,0,9,9]"});
     EXPECT_EQ(65, both.status);
-    EXPECT_EQ(prefix + "specified selected regions\n" + prefix + "an output file name\n" + kInvalidType, both.err);
+    EXPECT_EQ(prefix + "specified selected regions\n" + prefix + "an output file name\n" + kInvalidFormat, both.err);
     const std::string report = afterTitle(both.out);
     EXPECT_NE(std::string::npos, report.find("  Input file:\n    \"a.png\"\n  Output file:\n    \"r\"\n"))
         << report;
 
     const Result one = run({"a.png", "--selected-regions=[1:0,0,9,9]", "-o", "r"});
-    EXPECT_EQ(kInvalidType, one.err);
+    EXPECT_EQ(kInvalidFormat, one.err);
     const Result plain = run({"a.png", "b.png"});
-    EXPECT_EQ(kInvalidType, plain.err);
+    EXPECT_EQ(kInvalidFormat, plain.err);
     EXPECT_NE(std::string::npos, plain.out.find("  Input files:\n"));
 }
 

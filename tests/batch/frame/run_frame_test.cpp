@@ -195,7 +195,7 @@ TEST_F(RunFrameTest, LogOfAFailingDocument)
 
     const Result result = run({"--log", input.string()});
     EXPECT_EQ(65, result.status);
-    EXPECT_EQ("\nERROR: The input file has an invalid file type\nExiting with an exit code of 65...\n", result.err);
+    EXPECT_EQ("\nERROR: The input file has an invalid file format\nExiting with an exit code of 65...\n", result.err);
     const std::string announcement = "\nWriting log file under '\"" + folder.string() + "/a&&b.log\"'\n";
     const std::string loading = "\nLoading document from '" + input.string() + "'...\n";
     const std::string report = frametest::beforeTotalTime(result.out);
@@ -209,7 +209,7 @@ TEST_F(RunFrameTest, LogOfAFailingDocument)
     const std::string rest = log.substr(head.size() + 25);
     EXPECT_EQ(" Input document: \"" + folder.string() + "/a&&b.png\"\n Software:       Talvo Batch\n"
                   " Vendor:         Norvane Ltd.\n" + std::string(83, '-') + "\n\n" + loading +
-                  "\nThe input file has an invalid file type\n",
+                  "\nThe input file has an invalid file format\n",
               rest);
 
     // Without the option no log and no announcement.

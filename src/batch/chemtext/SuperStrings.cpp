@@ -1,0 +1,612 @@
+// The strings next to structure drawings and their resolution against the
+// superatom database.
+
+#include "batch/chemtext/SuperStrings.h"
+#include "batch/chemtext/SuperAtomInfo.h"
+
+#include "batch/frame/Parameters.h"
+#include "batch/ocr/MI_CharBox.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+// Longest text built from consecutive character boxes; the next box starts
+// a new text.
+const int kMaxTextLength = 40;
+// Height of a text of a vector-graphics group.
+const int kLineTextHeight = 20;
+
+bool isBlank(const MI_CharBox& box)
+{
+    return box.ch == 0 || box.ch == ' ';
+}
+
+BasicBox<int> boxOf(const MI_CharBox& box)
+{
+    BasicBox<int> result;
+    result.xMin = std::min(box.left, box.right);
+    result.xMax = std::max(box.left, box.right);
+    result.yMin = std::min(box.top, box.bottom);
+    result.yMax = std::max(box.top, box.bottom);
+    return result;
+}
+
+BasicBox<int> unite(const BasicBox<int>& a, const BasicBox<int>& b)
+{
+    BasicBox<int> result;
+    result.xMin = std::min(a.xMin, b.xMin);
+    result.yMax = std::max(a.yMax, b.yMax);
+    result.xMax = std::max(a.xMax, b.xMax);
+    result.yMin = std::min(a.yMin, b.yMin);
+    return result;
+}
+
+long long heightOf(const BasicBox<int>& box)
+{
+    return static_cast<long long>(box.yMax) - box.yMin + 1;
+}
+
+// Columns (or rows) strictly between two inclusive ranges; 0 when they
+// overlap or touch.
+long long gapBetween(long long aMin, long long aMax, long long bMin, long long bMax)
+{
+    if (bMin > aMax)
+        return bMin - aMax - 1;
+    if (aMin > bMax)
+        return aMin - bMax - 1;
+    return 0;
+}
+
+SuperAtomInfo& queries()
+{
+    return *SuperAtomInfoFactory::create();
+}
+
+const std::string& emptyString()
+{
+    static const std::string empty;
+    return empty;
+}
+
+} // namespace
+
+SuperStrings::SuperStrings() : mSize(0), mCursor(0), mVerticalPairing(true) {}
+
+void SuperStrings::Clear()
+{
+    allocate(0);
+}
+
+void SuperStrings::allocate(int count)
+{
+    const size_t n = static_cast<size_t>(std::max(count, 0));
+    mFlags.assign(n, 0);
+    mStrings.assign(n, std::string());
+    mRecognised.assign(n, std::string());
+    mSubConTabs.assign(n, ChemStrucTable());
+    mCodes.assign(n, 0);
+    mBoxes.assign(n, BasicBox<int>());
+    mCharBoxes.assign(n, std::vector<BasicBox<int>>());
+    mHeights.assign(n, 0);
+    mSize = static_cast<int>(n);
+    mCursor = 0;
+}
+
+void SuperStrings::copyRecognised()
+{
+    mRecognised = mStrings;
+}
+
+bool SuperStrings::horizontallyAligned(const MI_CharBox& a, const MI_CharBox& b)
+{
+    const BasicBox<int> boxA = boxOf(a);
+    const BasicBox<int> boxB = boxOf(b);
+    const long long larger = std::max(heightOf(boxA), heightOf(boxB));
+    const long long smaller = std::min(heightOf(boxA), heightOf(boxB));
+    const double scaled = 0.3 * static_cast<double>(larger);
+    const long long tolerance = scaled <= 6 ? 6 : (scaled >= 30 ? 30 : static_cast<long long>(std::floor(scaled + 0.5)));
+    const long long xGap = gapBetween(boxA.xMin, boxA.xMax, boxB.xMin, boxB.xMax);
+    const long long yGap = gapBetween(boxA.yMin, boxA.yMax, boxB.yMin, boxB.yMax);
+    if (std::max(xGap, yGap) > tolerance)
+        return false;
+    const long long shared = std::max(0LL, static_cast<long long>(std::min(boxA.yMax, boxB.yMax)) -
+                                               std::max(boxA.yMin, boxB.yMin) + 1);
+    return shared >= static_cast<long long>(0.3 * static_cast<double>(smaller) + 0.5);
+}
+
+void SuperStrings::createSuperAtomInfo(const MI_CharBox* boxes, int count)
+{
+    if (!boxes || count <= 0)
+        return;
+    struct Built {
+        std::string text;
+        BasicBox<int> box;
+        std::vector<BasicBox<int>> chars;
+        long long heightSum;
+        short region;
+    };
+    std::vector<Built> built;
+    int k = 0;
+    while (k < count) {
+        if (isBlank(boxes[k])) {
+            ++k;
+            continue;
+        }
+        Built text;
+        text.text.push_back(static_cast<char>(boxes[k].ch));
+        text.box = boxOf(boxes[k]);
+        text.chars.push_back(text.box);
+        text.heightSum = boxes[k].font_size;
+        text.region = boxes[k].region;
+        int l = k + 1;
+        for (; l < count; ++l) {
+            const MI_CharBox& box = boxes[l];
+            const MI_CharBox& previous = boxes[l - 1];
+            if (box.region != previous.region)
+                break;
+            if (box.word != previous.word && !horizontallyAligned(previous, box))
+                break;
+            // A long run is split, keeping every character.
+            if (static_cast<int>(text.text.size()) >= kMaxTextLength)
+                break;
+            if (isBlank(box))
+                continue;
+            text.text.push_back(static_cast<char>(box.ch));
+            const BasicBox<int> charBox = boxOf(box);
+            text.chars.push_back(charBox);
+            text.box = unite(text.box, charBox);
+            text.heightSum += box.font_size;
+        }
+        built.push_back(text);
+        k = l;
+    }
+
+    allocate(static_cast<int>(built.size()));
+    for (size_t t = 0; t < built.size(); ++t) {
+        Built& text = built[t];
+        if (text.text == "E")
+            text.text = "Et";
+        mFlags[t] = SUPERSTRING;
+        mStrings[t] = text.text;
+        mBoxes[t] = text.box;
+        mHeights[t] = static_cast<int>(text.heightSum / static_cast<long long>(text.chars.size()));
+        mCharBoxes[t].swap(text.chars);
+    }
+    // Texts are paired only within the region they start in.
+    int first = 0;
+    for (int t = 1; t < mSize; ++t) {
+        if (built[static_cast<size_t>(t)].region != built[static_cast<size_t>(t - 1)].region) {
+            detectVerticalSuperAtoms(first, t - 1, false);
+            first = t;
+        }
+    }
+    if (mSize > 0)
+        detectVerticalSuperAtoms(first, mSize - 1, false);
+    FindSuperatoms();
+    copyRecognised();
+}
+
+void SuperStrings::createSuperAtomInfo(const std::list<std::string>& lines, const std::list<BasicBox<int>>& boxes,
+                                       const std::list<std::vector<BasicBox<int>>>& charBoxes)
+{
+    if (lines.empty())
+        return;
+    allocate(static_cast<int>(lines.size()));
+    auto box = boxes.begin();
+    auto chars = charBoxes.begin();
+    int i = 0;
+    for (const std::string& line : lines) {
+        const size_t t = static_cast<size_t>(i++);
+        mStrings[t] = line;
+        if (box != boxes.end())
+            mBoxes[t] = *box++;
+        if (chars != charBoxes.end())
+            mCharBoxes[t] = *chars++;
+        mFlags[t] = SUPERSTRING;
+        mCodes[t] = 0;
+        mHeights[t] = kLineTextHeight;
+    }
+    detectVerticalSuperAtoms(0, mSize - 1, true);
+    FindSuperatoms();
+    copyRecognised();
+    PickSuperAtom();
+    ReplaceUnrecognised();
+}
+
+void SuperStrings::detectVerticalSuperAtoms(int first, int last, bool allowOverlap)
+{
+    if (!mVerticalPairing || mSize == 0)
+        return;
+    first = std::max(first, 0);
+    last = std::min(last, mSize - 1);
+    const long long tolerance = (*Talvo::Utils::ParametersFactory::create())("LeftDiffVertSatom");
+    for (int r = first; r <= last; ++r) {
+        if (!(mFlags[static_cast<size_t>(r)] & SUPERSTRING))
+            continue;
+        for (int s = r + 1; s <= last; ++s) {
+            const BasicBox<int>& upper = mBoxes[static_cast<size_t>(r)];
+            const BasicBox<int>& lower = mBoxes[static_cast<size_t>(s)];
+            const long long half = std::max(heightOf(upper), heightOf(lower)) / 2;
+            if (std::llabs(static_cast<long long>(lower.xMin) - upper.xMin) >= tolerance)
+                continue;
+            int above = -1;
+            const long long g1 = static_cast<long long>(lower.yMin) - upper.yMax;
+            const long long g2 = static_cast<long long>(upper.yMin) - lower.yMax;
+            if ((0 < g1 && g1 < half) ||
+                (allowOverlap && -half < g1 && g1 < 0 && static_cast<long long>(lower.yMin) - upper.yMin > half))
+                above = r;
+            else if ((0 < g2 && g2 < half) ||
+                     (allowOverlap && -half < g2 && g2 < 0 && static_cast<long long>(upper.yMin) - lower.yMin > half))
+                above = s;
+            if (above < 0)
+                continue;
+            const int below = above == r ? s : r;
+            mFlags[static_cast<size_t>(above)] |= VERTICAL_ABOVE;
+            mFlags[static_cast<size_t>(below)] |= VERTICAL_BELOW;
+            mCodes[static_cast<size_t>(r)] = s;
+            mCodes[static_cast<size_t>(s)] = r;
+        }
+    }
+}
+
+bool SuperStrings::FindInDataBase(std::string& text, unsigned char& flags, int& code)
+{
+    SuperAtomInfo& info = queries();
+    int found = 0;
+    if (info.Synonym(text.c_str(), found)) {
+        const char* item = formtable.Item(text.c_str());
+        if (item)
+            text = item;
+    }
+    if (info.Matches(text.c_str(), found) || info.Equivalent(text.c_str(), found)) {
+        flags = SUPERATOM;
+        code = found;
+        return true;
+    }
+    if (text == "+" || text == "-" || text == "?") {
+        flags = LABEL;
+        code = 0;
+        return true;
+    }
+    if (!text.empty()) {
+        errno = 0;
+        char* end = nullptr;
+        const long value = std::strtol(text.c_str(), &end, 10);
+        if (end != text.c_str() && *end == '\0' && value != 0) {
+            flags = LABEL;
+            code = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+int SuperStrings::partnerOf(int i) const
+{
+    if (!hasFlag(i, VERTICAL_ABOVE))
+        return -1;
+    int c = mCodes[static_cast<size_t>(i)];
+    if (c > RGroupCode)
+        c -= RGroupCode;
+    return valid(c) && c != i ? c : -1;
+}
+
+void SuperStrings::joinInto(int keep, int other, unsigned char flags, int code, unsigned char keepBit)
+{
+    const size_t k = static_cast<size_t>(keep);
+    const size_t o = static_cast<size_t>(other);
+    mStrings[o].clear();
+    mBoxes[k] = unite(mBoxes[k], mBoxes[o]);
+    mCharBoxes[k].insert(mCharBoxes[k].end(), mCharBoxes[o].begin(), mCharBoxes[o].end());
+    mCharBoxes[o].clear();
+    mFlags[k] = static_cast<unsigned char>(flags | keepBit);
+    mFlags[o] = JOINED_AWAY;
+    mCodes[k] = storedCode(code, keep);
+    mCodes[o] = 0;
+}
+
+void SuperStrings::FindSuperatoms()
+{
+    mCursor = mSize;
+    for (int i = mSize - 1; i >= 0; --i) {
+        const size_t t = static_cast<size_t>(i);
+        if (!isSuperstring(i))
+            continue;
+        unsigned char flags = 0;
+        int code = 0;
+        const int c = partnerOf(i);
+        if (c < 0) {
+            std::string text = mStrings[t];
+            if (FindInDataBase(text, flags, code)) {
+                mStrings[t] = text;
+                mFlags[t] = flags;
+                mCodes[t] = storedCode(code, i);
+            } else {
+                mCursor = i;
+            }
+            continue;
+        }
+        const size_t p = static_cast<size_t>(c);
+        std::string joined = mStrings[t] + mStrings[p];
+        if (FindInDataBase(joined, flags, code)) {
+            mStrings[t] = joined;
+            joinInto(i, c, flags, code, VERTICAL_ABOVE);
+            continue;
+        }
+        joined = mStrings[p] + mStrings[t];
+        if (FindInDataBase(joined, flags, code)) {
+            mStrings[p] = joined;
+            joinInto(c, i, flags, code, VERTICAL_BELOW);
+            continue;
+        }
+        std::string upper = mStrings[t];
+        std::string lower = mStrings[p];
+        unsigned char lowerFlags = 0;
+        int lowerCode = 0;
+        if (FindInDataBase(upper, flags, code) && FindInDataBase(lower, lowerFlags, lowerCode)) {
+            mStrings[t] = upper;
+            mFlags[t] = flags;
+            mCodes[t] = storedCode(code, i);
+            mStrings[p] = lower;
+            mFlags[p] = lowerFlags;
+            mCodes[p] = storedCode(lowerCode, c);
+        } else {
+            // The pair is dissolved; both texts are resolved on their own later.
+            mCursor = i;
+            mFlags[t] = SUPERSTRING;
+            mFlags[p] = SUPERSTRING;
+            mCodes[t] = 0;
+            mCodes[p] = 0;
+        }
+    }
+}
+
+void SuperStrings::PickSuperAtom()
+{
+    SuperAtomInfo& info = queries();
+    for (int i = 0; i < mSize; ++i) {
+        const size_t t = static_cast<size_t>(i);
+        if (mFlags[t] & (VERTICAL_ABOVE | VERTICAL_BELOW | JOINED_AWAY))
+            continue;
+        int code = 0;
+        if (info.Equivalent(mStrings[t].c_str(), code) || info.Matches(mStrings[t].c_str(), code))
+            mFlags[t] = SUPERATOM;
+    }
+}
+
+int SuperStrings::CheckInDataBase(std::string& text, BasicBox<int>& box)
+{
+    for (int i = std::max(mCursor, 0); i < mSize; ++i) {
+        if (!isSuperstring(i) || IsNearArrow(i))
+            continue;
+        const size_t t = static_cast<size_t>(i);
+        text = mStrings[t];
+        box = mBoxes[t];
+        const int c = partnerOf(i);
+        if (c >= 0) {
+            text += mStrings[static_cast<size_t>(c)];
+            box = unite(box, mBoxes[static_cast<size_t>(c)]);
+        }
+        mCursor = i;
+        return 0;
+    }
+    return 1;
+}
+
+int SuperStrings::FindAndReplace(const std::string& text, const std::string& replacement, const char* recognised)
+{
+    const int from = std::max(mCursor, 0);
+    int match = -1;
+    for (int i = from; i < mSize && match < 0; ++i)
+        if (mStrings[static_cast<size_t>(i)] == text)
+            match = i;
+    for (int i = from; i < mSize && match < 0; ++i) {
+        const int c = partnerOf(i);
+        if (c >= 0 && mStrings[static_cast<size_t>(i)] + mStrings[static_cast<size_t>(c)] == text)
+            match = i;
+    }
+    if (match < 0)
+        return 0;
+    std::string resolved = replacement;
+    unsigned char flags = 0;
+    int code = 0;
+    if (!FindInDataBase(resolved, flags, code))
+        return 0;
+    if ((flags & SUPERATOM) && code == RGroupCode) {
+        const size_t p = static_cast<size_t>(match);
+        mStrings[p] = replacement;
+        if (recognised)
+            mRecognised[p] = recognised;
+        mFlags[p] = SUPERATOM;
+        mCodes[p] = RGroupCode + match;
+        return 1;
+    }
+    const int q = mCursor;
+    if (!valid(q))
+        return 0;
+    const size_t t = static_cast<size_t>(q);
+    const int c = partnerOf(q);
+    if (c >= 0 && mStrings[t] + mStrings[static_cast<size_t>(c)] == text) {
+        mStrings[t] = replacement;
+        mStrings[static_cast<size_t>(c)].clear();
+        if (recognised)
+            mRecognised[t] = recognised;
+        mFlags[t] = static_cast<unsigned char>(flags | VERTICAL_ABOVE);
+        mFlags[static_cast<size_t>(c)] = JOINED_AWAY;
+        mCodes[t] = code;
+        mCodes[static_cast<size_t>(c)] = 0;
+        mCursor = q + 1;
+        return 1;
+    }
+    if (!(mFlags[t] & VERTICAL_ABOVE) && mStrings[t] == text) {
+        mStrings[t] = replacement;
+        if (recognised)
+            mRecognised[t] = recognised;
+        mFlags[t] = flags;
+        mCodes[t] = code;
+        mCursor = q + 1;
+        return 1;
+    }
+    return 0;
+}
+
+void SuperStrings::FindAndRemove(const std::string& text)
+{
+    for (int i = std::max(mCursor, 0); i < mSize; ++i) {
+        if (!isSuperstring(i))
+            continue;
+        const size_t t = static_cast<size_t>(i);
+        const int c = partnerOf(i);
+        const std::string joined = c >= 0 ? mStrings[t] + mStrings[static_cast<size_t>(c)] : mStrings[t];
+        if (joined != text)
+            continue;
+        mFlags[t] = LABEL;
+        mCodes[t] = 0;
+        if (c >= 0) {
+            mFlags[static_cast<size_t>(c)] = JOINED_AWAY;
+            mCodes[static_cast<size_t>(c)] = 0;
+        }
+        if (i == mCursor)
+            mCursor = i + 1;
+    }
+}
+
+void SuperStrings::ReplaceUnrecognised()
+{
+    while (mCursor < mSize) {
+        std::string text;
+        BasicBox<int> box;
+        if (CheckInDataBase(text, box) == 1)
+            break;
+        const int j = mCursor;
+        FindAndReplace(text, "?", nullptr);
+        if (mCursor == j)
+            mCursor = j + 1;
+        else
+            mFlags[static_cast<size_t>(j)] |= SUPERATOM;
+    }
+}
+
+int SuperStrings::BalanceFontSizeInBlocks()
+{
+    std::map<int, int> counts;
+    for (int i = 0; i < mSize; ++i)
+        if (isSuperatom(i))
+            ++counts[mHeights[static_cast<size_t>(i)]];
+    if (counts.empty())
+        return 0;
+    if (counts.size() == 1)
+        return counts.begin()->first;
+    int height = counts.begin()->first;
+    int most = 0;
+    // Ascending, so a tie keeps the smallest height.
+    for (const auto& entry : counts) {
+        if (entry.second > most) {
+            most = entry.second;
+            height = entry.first;
+        }
+    }
+    for (int i = 0; i < mSize; ++i)
+        if (isSuperatom(i))
+            mHeights[static_cast<size_t>(i)] = height;
+    return height;
+}
+
+const std::string& SuperStrings::getSuperatomString(int i) const
+{
+    return valid(i) ? mStrings[static_cast<size_t>(i)] : emptyString();
+}
+
+const std::string& SuperStrings::getRecognisedString(int i) const
+{
+    return valid(i) ? mRecognised[static_cast<size_t>(i)] : emptyString();
+}
+
+bool SuperStrings::hasSuperatomString(int i) const
+{
+    return valid(i) && !mStrings[static_cast<size_t>(i)].empty();
+}
+
+BasicBox<int> SuperStrings::getEnclosingBox(int i) const
+{
+    return valid(i) ? mBoxes[static_cast<size_t>(i)] : BasicBox<int>();
+}
+
+std::vector<BasicBox<int>> SuperStrings::CharBoxArray(int i) const
+{
+    return valid(i) ? mCharBoxes[static_cast<size_t>(i)] : std::vector<BasicBox<int>>();
+}
+
+const ChemStrucTable* SuperStrings::getSubConTab(int i) const
+{
+    return valid(i) ? &mSubConTabs[static_cast<size_t>(i)] : nullptr;
+}
+
+void SuperStrings::MarkNearArrowFlag(int i)
+{
+    if (valid(i))
+        mFlags[static_cast<size_t>(i)] = NEAR_ARROW;
+}
+
+void SuperStrings::Reset(int count)
+{
+    allocate(count);
+}
+
+void SuperStrings::SetText(int i, const std::string& text, const BasicBox<int>& box,
+                           const std::vector<BasicBox<int>>& charBoxes)
+{
+    if (!valid(i))
+        return;
+    const size_t t = static_cast<size_t>(i);
+    mStrings[t] = text;
+    mRecognised[t] = text;
+    mBoxes[t] = box;
+    mCharBoxes[t] = charBoxes;
+}
+
+void SuperStrings::setCursor(int cursor)
+{
+    mCursor = std::min(std::max(cursor, 0), mSize);
+}
+
+void SuperStrings::ShowSuperAtoms(std::ostream& out) const
+{
+    struct Flag {
+        unsigned char bit;
+        const char* line;
+    };
+    const Flag flags[] = {{SUPERATOM, " SUPERATOM\n"},           {LABEL, " LABEL\n"},
+                          {SUPERSTRING, " SUPERSTRING\n"},       {VERTICAL_ABOVE, " VERTICAL_ABOVE\n"},
+                          {VERTICAL_BELOW, " VERTICAL_BELOW\n"}, {NEAR_ARROW, " NEAR_ARROW\n"}};
+    for (int i = 0; i < mSize; ++i) {
+        const size_t t = static_cast<size_t>(i);
+        const BasicBox<int>& box = mBoxes[t];
+        out << i << " " << mStrings[t] << " " << "BasicBox[" << "(" << box.xMin << "," << box.yMax << ")" << ","
+            << "(" << box.xMax << "," << box.yMin << ")" << "]" << " " << mCodes[t] << "  " << mHeights[t];
+        for (const Flag& flag : flags)
+            if (mFlags[t] & flag.bit)
+                out << flag.line;
+    }
+}
+
+void SuperStrings::PrintUnrecognised(std::ostream& out) const
+{
+    out << "List of Unrecognised SuperAtoms:\n";
+    for (int i = std::max(mCursor, 0); i < mSize; ++i) {
+        const size_t t = static_cast<size_t>(i);
+        if (IsNearArrow(i)) {
+            out << "SA:\"" << mStrings[t] << "\" is a reaction text!\n";
+        } else if (isSuperstring(i)) {
+            const int c = partnerOf(i);
+            out << "SA:\"" << mStrings[t] << (c >= 0 ? mStrings[static_cast<size_t>(c)] : std::string())
+                << "\" is an unrecognised!\n";
+        }
+    }
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+// The short texts found next to structure drawings (atom labels, superatom
+// abbreviations, charges, numbers), each with its character boxes, its
+// enclosing box, a height, a code and flag bits, resolved against the
+// superatom database. Unresolved texts end as "?".
+
+#include "batch/geometry/BasicBox.h"
+#include "batch/structuretable/ChemStrucTable.h"
+
+#include <list>
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct MI_CharBox;
+
+class SuperStrings {
+public:
+    enum FlagBits : unsigned char {
+        SUPERSTRING = 1,   // still to be resolved
+        SUPERATOM = 2,     // an element or a database superatom
+        LABEL = 4,         // a charge sign, "?", a number
+        VERTICAL_ABOVE = 8,
+        VERTICAL_BELOW = 16,
+        JOINED_AWAY = 32,  // the emptied second text of a joined pair
+        NEAR_ARROW = 64
+    };
+    // A database code 4000 is stored as 4000 plus the text's index.
+    static constexpr int RGroupCode = 4000;
+
+    SuperStrings();
+
+    void Clear();
+
+    // Image pages: the boxes in the recogniser's order. Nothing with 0.
+    void createSuperAtomInfo(const MI_CharBox* boxes, int count);
+    // Vector-graphics groups: one text a line. Nothing with an empty list.
+    void createSuperAtomInfo(const std::list<std::string>& lines, const std::list<BasicBox<int>>& boxes,
+                             const std::list<std::vector<BasicBox<int>>>& charBoxes);
+
+    void FindSuperatoms();
+    void PickSuperAtom();
+    // 0: handed out the next live text (joined with its lower partner) and
+    // moved the cursor to it; 1: none left.
+    int CheckInDataBase(std::string& text, BasicBox<int>& box);
+    // 1 when the text at the cursor (or a code-4000 match) took the
+    // replacement; 0 otherwise, changing nothing.
+    int FindAndReplace(const std::string& text, const std::string& replacement, const char* recognised);
+    void FindAndRemove(const std::string& text);
+    // Every text the database does not resolve becomes "?".
+    void ReplaceUnrecognised();
+    int BalanceFontSizeInBlocks();
+
+    // Queries; an index out of range gives an empty text, box or value.
+    int size() const { return mSize; }
+    int cursor() const { return mCursor; }
+    const std::string& getSuperatomString(int i) const;
+    const std::string& getRecognisedString(int i) const;
+    bool hasSuperatomString(int i) const;
+    bool isSuperatom(int i) const { return hasFlag(i, SUPERATOM); }
+    bool isLabel(int i) const { return hasFlag(i, LABEL); }
+    bool isSuperstring(int i) const { return hasFlag(i, SUPERSTRING) && !hasFlag(i, VERTICAL_BELOW); }
+    bool IsNearArrow(int i) const { return hasFlag(i, NEAR_ARROW); }
+    unsigned char getFlags(int i) const { return valid(i) ? mFlags[static_cast<size_t>(i)] : 0; }
+    int getCode(int i) const { return valid(i) ? mCodes[static_cast<size_t>(i)] : 0; }
+    BasicBox<int> getEnclosingBox(int i) const;
+    std::vector<BasicBox<int>> CharBoxArray(int i) const;
+    int GetHeight(int i) const { return valid(i) ? mHeights[static_cast<size_t>(i)] : 0; }
+    bool ChargeString(int i) const { return valid(i) && mStrings[static_cast<size_t>(i)] == "+"; }
+    const ChemStrucTable* getSubConTab(int i) const;
+    void MarkNearArrowFlag(int i);
+
+    // Direct writing of whole texts, for callers that lay out their own.
+    void Reset(int count);
+    void SetText(int i, const std::string& text, const BasicBox<int>& box,
+                 const std::vector<BasicBox<int>>& charBoxes);
+    void setCursor(int cursor);
+    void setVerticalPairing(bool enabled) { mVerticalPairing = enabled; }
+    bool verticalPairing() const { return mVerticalPairing; }
+
+    void ShowSuperAtoms(std::ostream& out) const;
+    void PrintUnrecognised(std::ostream& out) const;
+
+    static bool horizontallyAligned(const MI_CharBox& a, const MI_CharBox& b);
+    void detectVerticalSuperAtoms(int first, int last, bool allowOverlap);
+
+    // The string look-up: flags and code of a resolved text; false when
+    // unresolved. The synonym table may rewrite the text.
+    static bool FindInDataBase(std::string& text, unsigned char& flags, int& code);
+
+private:
+    bool valid(int i) const { return i >= 0 && i < mSize; }
+    bool hasFlag(int i, unsigned char bit) const { return valid(i) && (mFlags[static_cast<size_t>(i)] & bit) != 0; }
+    // The partner index of a text with VERTICAL_ABOVE, or -1.
+    int partnerOf(int i) const;
+    void allocate(int count);
+    void copyRecognised();
+    static int storedCode(int code, int index) { return code == RGroupCode ? RGroupCode + index : code; }
+    void joinInto(int keep, int other, unsigned char flags, int code, unsigned char keepBit);
+
+    std::vector<unsigned char> mFlags;
+    std::vector<std::string> mStrings;
+    std::vector<std::string> mRecognised;
+    std::vector<ChemStrucTable> mSubConTabs;
+    std::vector<int> mCodes;
+    std::vector<BasicBox<int>> mBoxes;
+    std::vector<std::vector<BasicBox<int>>> mCharBoxes;
+    std::vector<int> mHeights;
+    int mSize;
+    int mCursor;
+    bool mVerticalPairing;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+// The per-page record of selected-region polygons and, for engine streams,
+// of what the stream says about the page.
+
+#include "batch/geometry/BasicPolygon.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+
+namespace Talvo {
+namespace Document {
+
+class EngineDataHolder {
+public:
+    enum ObjectKindType : int32_t { NoObject = 0, CdxObject = 1, IsisSketchObject = 2, QlnObject = 3 };
+
+    int32_t mPageId = -1;
+    int32_t mImageId = -1;
+    int32_t mObjectId = -1;
+    int32_t mObjectKind = NoObject;
+    int64_t mDataOffset = 0;
+    uint32_t mDataSize = 0;
+    int64_t mMolfileOffset = 0;
+    uint32_t mMolfileSize = 0;
+    std::unique_ptr<unsigned char[]> mpTextBuffer;
+    uint64_t mTextBufferSize = 0;
+    std::unique_ptr<unsigned char[]> mpVectorBuffer;
+    uint64_t mVectorBufferSize = 0;
+    // Selected regions in the page's frame.
+    std::list<BasicPolygon<int>> mRegions;
+};
+
+} // namespace Document
+} // namespace Talvo

@@ -1,0 +1,431 @@
+// Page strings built from character boxes and text lines, resolved against
+// the seed superatom database.
+
+#include "superatom_seed.h"
+
+#include "batch/chemtext/SuperStrings.h"
+#include "batch/ocr/MI_CharBox.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <utility>
+
+using namespace chemtexttest;
+
+namespace {
+
+int gWords[16];
+
+// A character box of 10 x 20 pixels unless told otherwise.
+MI_CharBox glyph(char ch, int left, int top, int word, short region = 0, short font = 20, int width = 10,
+                 int height = 20)
+{
+    MI_CharBox box;
+    box.left = static_cast<unsigned short>(left);
+    box.right = static_cast<unsigned short>(left + width - 1);
+    box.top = static_cast<unsigned short>(top);
+    box.bottom = static_cast<unsigned short>(top + height - 1);
+    box.ch = static_cast<unsigned char>(ch);
+    box.font_size = font;
+    box.word = &gWords[word];
+    box.region = region;
+    return box;
+}
+
+// The characters of a word from left to right, touching.
+std::vector<MI_CharBox> word(const std::string& text, int left, int top, int wordId, short region = 0,
+                             short font = 20)
+{
+    std::vector<MI_CharBox> boxes;
+    for (size_t i = 0; i < text.size(); ++i)
+        boxes.push_back(glyph(text[i], left + 10 * static_cast<int>(i), top, wordId, region, font));
+    return boxes;
+}
+
+MI_CharBox inverted(MI_CharBox box)
+{
+    std::swap(box.left, box.right);
+    std::swap(box.top, box.bottom);
+    return box;
+}
+
+std::vector<MI_CharBox> join(std::initializer_list<std::vector<MI_CharBox>> parts)
+{
+    std::vector<MI_CharBox> all;
+    for (const std::vector<MI_CharBox>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+BasicBox<int> box(int xMin, int yMin, int xMax, int yMax)
+{
+    BasicBox<int> result;
+    result.xMin = xMin;
+    result.yMin = yMin;
+    result.xMax = xMax;
+    result.yMax = yMax;
+    return result;
+}
+
+// What the page extractor does with an image page's strings.
+void correctSuperatoms(SuperStrings& strings)
+{
+    strings.PickSuperAtom();
+    strings.ReplaceUnrecognised();
+    strings.BalanceFontSizeInBlocks();
+}
+
+std::vector<std::string> texts(const SuperStrings& strings)
+{
+    std::vector<std::string> all;
+    for (int i = 0; i < strings.size(); ++i)
+        all.push_back(strings.getSuperatomString(i));
+    return all;
+}
+
+} // namespace
+
+class SuperStringsTest : public SeedDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        SeedDatabaseTest::SetUp();
+        // Stacked texts must start within 5 columns of each other.
+        Talvo::Utils::ParametersFactory::create()->setParameter("LeftDiffVertSatom", 5);
+    }
+};
+
+TEST_F(SuperStringsTest, CharacterRunsBecomeTexts)
+{
+    struct Case {
+        const char* what;
+        std::vector<MI_CharBox> boxes;
+        std::vector<std::string> texts;
+        std::vector<int> codes;
+    };
+    const MI_CharBox blank = glyph(' ', 20, 10, 0);
+    const MI_CharBox empty = glyph('\0', 20, 10, 0);
+    const std::vector<Case> cases = {
+        {"one word", word("OMe", 10, 10, 0), {"OMe"}, {1001}},
+        {"blank inside a word", join({word("O", 10, 10, 0), {blank}, word("Me", 30, 10, 0)}), {"OMe"}, {1001}},
+        {"no-character box", join({{empty}, word("Ph", 30, 10, 0)}), {"Ph"}, {1000}},
+        {"lone E", word("E", 10, 10, 0), {"Et"}, {1003}},
+        {"new region", join({word("Ph", 10, 10, 0, 0), word("Et", 30, 10, 0, 1)}), {"Ph", "Et"}, {1000, 1003}},
+        {"aligned words merge", join({word("O", 10, 10, 0), word("H", 22, 10, 1)}), {"OH"}, {1006}},
+        {"distant words stay apart", join({word("O", 10, 10, 0), word("H", 60, 10, 1)}), {"O", "H"}, {8, 1}},
+        {"raised word is apart", join({word("O", 10, 10, 0), word("H", 20, 40, 1)}), {"O", "H"}, {8, 1}},
+    };
+    for (const Case& c : cases) {
+        SuperStrings strings;
+        strings.createSuperAtomInfo(c.boxes.data(), static_cast<int>(c.boxes.size()));
+        EXPECT_EQ(c.texts, texts(strings)) << c.what;
+        for (int i = 0; i < strings.size() && i < static_cast<int>(c.codes.size()); ++i) {
+            EXPECT_EQ(c.codes[static_cast<size_t>(i)], strings.getCode(i)) << c.what << " " << i;
+            EXPECT_EQ(SuperStrings::SUPERATOM, strings.getFlags(i)) << c.what << " " << i;
+            EXPECT_EQ(strings.getSuperatomString(i), strings.getRecognisedString(i)) << c.what;
+        }
+    }
+}
+
+TEST_F(SuperStringsTest, TextKeepsItsBoxesAndAverageHeight)
+{
+    const std::vector<MI_CharBox> boxes = {glyph('O', 10, 10, 0, 0, 18), glyph('M', 20, 8, 0, 0, 21),
+                                           glyph('e', 30, 14, 0, 0, 22, 8, 16)};
+    SuperStrings strings;
+    strings.createSuperAtomInfo(boxes.data(), 3);
+    ASSERT_EQ(1, strings.size());
+    EXPECT_EQ(20, strings.GetHeight(0)); // (18 + 21 + 22) / 3
+    const BasicBox<int> all = strings.getEnclosingBox(0);
+    EXPECT_EQ(10, all.xMin);
+    EXPECT_EQ(37, all.xMax);
+    EXPECT_EQ(8, all.yMin);
+    EXPECT_EQ(29, all.yMax);
+    ASSERT_EQ(3u, strings.CharBoxArray(0).size());
+    EXPECT_EQ(30, strings.CharBoxArray(0)[2].xMin);
+}
+
+TEST_F(SuperStringsTest, LongRunKeepsEveryCharacter)
+{
+    const std::string run(45, 'Q');
+    const std::vector<MI_CharBox> boxes = word(run, 0, 10, 0);
+    SuperStrings strings;
+    strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+    EXPECT_EQ((std::vector<std::string>{std::string(40, 'Q'), std::string(5, 'Q')}), texts(strings));
+    EXPECT_EQ(40u, strings.CharBoxArray(0).size());
+    EXPECT_EQ(0, strings.cursor());
+}
+
+TEST_F(SuperStringsTest, StackedTextsAreJoinedWhenTheDatabaseKnowsThem)
+{
+    struct Case {
+        const char* upper;
+        const char* lower;
+        std::vector<std::string> texts;
+        std::vector<int> flags;
+        std::vector<int> codes;
+    };
+    const int above = SuperStrings::SUPERATOM | SuperStrings::VERTICAL_ABOVE;
+    const int below = SuperStrings::SUPERATOM | SuperStrings::VERTICAL_BELOW;
+    const std::vector<Case> cases = {
+        {"CO", "OH", {"COOH", ""}, {above, SuperStrings::JOINED_AWAY}, {1004, 0}},
+        {"OH", "CO", {"", "COOH"}, {SuperStrings::JOINED_AWAY, below}, {0, 1004}},
+        {"OH", "Et", {"OH", "Et"}, {SuperStrings::SUPERATOM, SuperStrings::SUPERATOM}, {1006, 1003}},
+        {"OH", "Xq", {"OH", "Xq"}, {SuperStrings::SUPERSTRING, SuperStrings::SUPERSTRING}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        // Lower text one pixel to the right and 6 rows below: left-aligned,
+        // closer than half the height.
+        const std::vector<MI_CharBox> boxes = join({word(c.upper, 100, 100, 0), word(c.lower, 101, 126, 1)});
+        SuperStrings strings;
+        strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+        EXPECT_EQ(c.texts, texts(strings)) << c.upper << c.lower;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(c.flags[static_cast<size_t>(i)], strings.getFlags(i)) << c.upper << c.lower << i;
+            EXPECT_EQ(c.codes[static_cast<size_t>(i)], strings.getCode(i)) << c.upper << c.lower << i;
+        }
+    }
+    // The joined text owns both boxes.
+    const std::vector<MI_CharBox> boxes = join({word("CO", 100, 100, 0), word("OH", 101, 126, 1)});
+    SuperStrings strings;
+    strings.createSuperAtomInfo(boxes.data(), 4);
+    EXPECT_EQ(4u, strings.CharBoxArray(0).size());
+    EXPECT_TRUE(strings.CharBoxArray(1).empty());
+    EXPECT_EQ(145, strings.getEnclosingBox(0).yMax);
+    EXPECT_EQ(120, strings.getEnclosingBox(0).xMax);
+}
+
+TEST_F(SuperStringsTest, StackedTextsNeedLeftAlignmentAndASmallGap)
+{
+    struct Case {
+        int lowerLeft;
+        int lowerTop;
+        bool joined;
+    };
+    for (const Case& c : std::vector<Case>{{104, 126, true}, {105, 126, false}, {96, 126, true},
+                                           {101, 119, false}, {101, 120, true},
+                                           {101, 128, true}, {101, 129, false}}) {
+        const std::vector<MI_CharBox> boxes = join({word("CO", 100, 100, 0), word("OH", c.lowerLeft, c.lowerTop, 1)});
+        SuperStrings strings;
+        strings.createSuperAtomInfo(boxes.data(), 4);
+        EXPECT_EQ(c.joined, strings.getSuperatomString(0) == "COOH") << c.lowerLeft << "," << c.lowerTop;
+    }
+    // Without the pairing switch nothing is paired.
+    const std::vector<MI_CharBox> boxes = join({word("CO", 100, 100, 0), word("OH", 101, 126, 1)});
+    SuperStrings strings;
+    strings.setVerticalPairing(false);
+    strings.createSuperAtomInfo(boxes.data(), 4);
+    EXPECT_EQ((std::vector<std::string>{"CO", "OH"}), texts(strings));
+}
+
+TEST_F(SuperStringsTest, UnresolvedTextsBecomeQuestionMarks)
+{
+    const std::vector<MI_CharBox> boxes = join({word("Ph", 10, 10, 0, 0), word("Xq", 100, 10, 1, 1),
+                                                word("12", 200, 10, 2, 2), word("0", 300, 10, 3, 3)});
+    SuperStrings strings;
+    strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+    EXPECT_EQ(1, strings.cursor());
+    correctSuperatoms(strings);
+    EXPECT_EQ((std::vector<std::string>{"Ph", "?", "12", "?"}), texts(strings));
+    const int unresolved = SuperStrings::SUPERATOM | SuperStrings::LABEL;
+    EXPECT_EQ(unresolved, strings.getFlags(1));
+    EXPECT_EQ(0, strings.getCode(1));
+    EXPECT_EQ("Xq", strings.getRecognisedString(1));
+    EXPECT_EQ(SuperStrings::LABEL, strings.getFlags(2));
+    EXPECT_EQ(unresolved, strings.getFlags(3));
+    EXPECT_EQ("0", strings.getRecognisedString(3));
+    EXPECT_EQ(strings.size(), strings.cursor());
+}
+
+TEST_F(SuperStringsTest, StringLookupRules)
+{
+    struct Case {
+        const char* text;
+        bool found;
+        unsigned char flags;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"+", true, SuperStrings::LABEL, 0},   {"-", true, SuperStrings::LABEL, 0},
+        {"?", true, SuperStrings::LABEL, 0},   {"12", true, SuperStrings::LABEL, 0},
+        {" -3", true, SuperStrings::LABEL, 0}, {"0", false, 0, 0},
+        {"12a", false, 0, 0},                  {"", false, 0, 0},
+        {"MeO", true, SuperStrings::SUPERATOM, 1002}, {"N", true, SuperStrings::SUPERATOM, 7},
+        {"R", true, SuperStrings::SUPERATOM, 4000},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        unsigned char flags = 0;
+        int code = -1;
+        EXPECT_EQ(c.found, SuperStrings::FindInDataBase(text, flags, code)) << c.text;
+        if (c.found) {
+            EXPECT_EQ(c.flags, flags) << c.text;
+            EXPECT_EQ(c.code, code) << c.text;
+        }
+    }
+}
+
+TEST_F(SuperStringsTest, GenericCodeIsNumberedByTheText)
+{
+    std::list<std::string> lines;
+    std::list<BasicBox<int>> boxes;
+    std::list<std::vector<BasicBox<int>>> charBoxes;
+    const char* words[] = {"Ph", "Et", "OMe", "+", "OH", "12", "CO", "R"};
+    int x = 0;
+    for (const char* text : words) {
+        lines.push_back(text);
+        boxes.push_back(box(x, 0, x + 19, 19));
+        charBoxes.push_back(std::vector<BasicBox<int>>(std::string(text).size(), box(x, 0, x + 9, 19)));
+        x += 100;
+    }
+    SuperStrings strings;
+    strings.createSuperAtomInfo(lines, boxes, charBoxes);
+    ASSERT_EQ(8, strings.size());
+    EXPECT_EQ(4007, strings.getCode(7));
+    EXPECT_TRUE(strings.isSuperatom(7));
+    EXPECT_EQ(1000, strings.getCode(0));
+    EXPECT_EQ(20, strings.GetHeight(3));
+
+    // A replacement that resolves to the generic code goes to the matching text.
+    strings.setCursor(0);
+    EXPECT_EQ(1, strings.FindAndReplace("OH", "R", "OH?"));
+    EXPECT_EQ("R", strings.getSuperatomString(4));
+    EXPECT_EQ("OH?", strings.getRecognisedString(4));
+    EXPECT_EQ(4004, strings.getCode(4));
+    EXPECT_EQ(0, strings.cursor());
+}
+
+TEST_F(SuperStringsTest, TextLinesMayOverlapWhenStacked)
+{
+    const std::list<std::string> lines = {"CO", "OH", "Xq"};
+    const std::list<BasicBox<int>> boxes = {box(100, 100, 119, 119), box(101, 112, 120, 131), box(300, 100, 319, 119)};
+    SuperStrings strings;
+    strings.createSuperAtomInfo(lines, boxes, {});
+    EXPECT_EQ((std::vector<std::string>{"COOH", "", "?"}), texts(strings));
+    EXPECT_EQ(SuperStrings::SUPERATOM | SuperStrings::VERTICAL_ABOVE, strings.getFlags(0));
+    EXPECT_EQ(SuperStrings::SUPERATOM | SuperStrings::LABEL, strings.getFlags(2));
+    EXPECT_EQ("Xq", strings.getRecognisedString(2));
+
+    // Character boxes overlapping like this are not stacked on an image page.
+    SuperStrings image;
+    const std::vector<MI_CharBox> glyphs = join({word("CO", 100, 100, 0), word("OH", 101, 115, 1)});
+    image.createSuperAtomInfo(glyphs.data(), 4);
+    EXPECT_EQ((std::vector<std::string>{"CO", "OH"}), texts(image));
+}
+
+TEST_F(SuperStringsTest, FontSizesAreBalancedToTheMostFrequent)
+{
+    struct Case {
+        std::vector<short> fonts;
+        int height;
+    };
+    for (const Case& c : std::vector<Case>{{{20, 22, 22, 25}, 22}, {{20, 20, 22, 22}, 20}, {{18, 18, 18, 18}, 18}}) {
+        const char* words[] = {"Ph", "Et", "OMe", "CO"};
+        std::vector<MI_CharBox> boxes;
+        for (short i = 0; i < 4; ++i) {
+            const std::vector<MI_CharBox> part = word(words[i], 100 * i, 10, i, i, c.fonts[static_cast<size_t>(i)]);
+            boxes.insert(boxes.end(), part.begin(), part.end());
+        }
+        SuperStrings strings;
+        strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+        EXPECT_EQ(c.height, strings.BalanceFontSizeInBlocks());
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(c.height, strings.GetHeight(i));
+    }
+    SuperStrings none;
+    EXPECT_EQ(0, none.BalanceFontSizeInBlocks());
+}
+
+TEST_F(SuperStringsTest, HorizontalAlignmentTolerance)
+{
+    struct Case {
+        const char* what;
+        MI_CharBox a;
+        MI_CharBox b;
+        bool aligned;
+    };
+    const std::vector<Case> cases = {
+        {"touching", glyph('a', 0, 0, 0), glyph('b', 10, 0, 1), true},
+        {"gap 6", glyph('a', 0, 0, 0), glyph('b', 16, 0, 1), true},
+        {"gap 7", glyph('a', 0, 0, 0), glyph('b', 17, 0, 1), false},
+        {"tall box gap 9", glyph('a', 0, 0, 0, 0, 20, 10, 31), glyph('b', 19, 5, 1), true},
+        {"tall box gap 10", glyph('a', 0, 0, 0, 0, 20, 10, 31), glyph('b', 20, 5, 1), false},
+        {"few shared rows", glyph('a', 0, 0, 0), glyph('b', 10, 15, 1), false},
+        {"six shared rows", glyph('a', 0, 0, 0), glyph('b', 10, 14, 1), true},
+        {"inverted corners", inverted(glyph('a', 0, 0, 0)), glyph('b', 10, 0, 1), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.aligned, SuperStrings::horizontallyAligned(c.a, c.b)) << c.what;
+}
+
+TEST_F(SuperStringsTest, QueriesOutsideTheTextsAnswerEmpty)
+{
+    const std::vector<MI_CharBox> boxes = word("Ph", 10, 10, 0);
+    SuperStrings strings;
+    strings.createSuperAtomInfo(boxes.data(), 2);
+    for (int i : {-1, 1, 1000}) {
+        EXPECT_EQ("", strings.getSuperatomString(i)) << i;
+        EXPECT_FALSE(strings.hasSuperatomString(i));
+        EXPECT_EQ(0, strings.getEnclosingBox(i).xMax);
+        EXPECT_FALSE(strings.isSuperatom(i));
+        EXPECT_EQ(0, strings.GetHeight(i));
+        EXPECT_TRUE(strings.CharBoxArray(i).empty());
+    }
+    SuperStrings empty;
+    EXPECT_EQ("", empty.getSuperatomString(0));
+    EXPECT_EQ(0, empty.getEnclosingBox(0).xMin);
+
+    // No boxes: the texts of the last call stay.
+    strings.createSuperAtomInfo(boxes.data(), 0);
+    EXPECT_EQ("Ph", strings.getSuperatomString(0));
+    strings.createSuperAtomInfo(std::list<std::string>(), {}, {});
+    EXPECT_EQ(1, strings.size());
+}
+
+TEST_F(SuperStringsTest, ReplacementAnswersWhetherTheCursorTextTookIt)
+{
+    SuperStrings strings;
+    strings.Reset(3);
+    strings.SetText(0, "Yq", box(0, 0, 9, 19), {});
+    strings.SetText(1, "Xq", box(100, 0, 109, 19), {});
+    strings.SetText(2, "Zq", box(200, 0, 209, 19), {});
+    // The match is text 1, but the cursor stands on text 0.
+    EXPECT_EQ(0, strings.FindAndReplace("Xq", "?", nullptr));
+    EXPECT_EQ((std::vector<std::string>{"Yq", "Xq", "Zq"}), texts(strings));
+    EXPECT_EQ(0, strings.cursor());
+    // A replacement that does not resolve changes nothing.
+    strings.setCursor(1);
+    EXPECT_EQ(0, strings.FindAndReplace("Xq", "Nonsense", nullptr));
+    EXPECT_EQ(0, strings.FindAndReplace("Qq", "?", nullptr));
+    EXPECT_EQ(1, strings.FindAndReplace("Xq", "OMe", "X q"));
+    EXPECT_EQ("OMe", strings.getSuperatomString(1));
+    EXPECT_EQ("X q", strings.getRecognisedString(1));
+    EXPECT_EQ(1001, strings.getCode(1));
+    EXPECT_EQ(2, strings.cursor());
+}
+
+TEST_F(SuperStringsTest, NextUnresolvedTextAndRemoval)
+{
+    const std::vector<MI_CharBox> boxes =
+        join({word("Xq", 10, 10, 0, 0), word("Ph", 100, 10, 1, 1), word("Yq", 200, 10, 2, 2)});
+    SuperStrings strings;
+    strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+    std::string text;
+    BasicBox<int> found;
+    ASSERT_EQ(0, strings.CheckInDataBase(text, found));
+    EXPECT_EQ("Xq", text);
+    EXPECT_EQ(10, found.xMin);
+    strings.FindAndRemove("Xq");
+    EXPECT_EQ(SuperStrings::LABEL, strings.getFlags(0));
+    EXPECT_EQ(1, strings.cursor());
+    strings.MarkNearArrowFlag(2);
+    EXPECT_EQ(1, strings.CheckInDataBase(text, found));
+    EXPECT_EQ("Xq", text);
+
+    std::ostringstream unresolved;
+    strings.PrintUnrecognised(unresolved);
+    EXPECT_EQ("List of Unrecognised SuperAtoms:\nSA:\"Yq\" is a reaction text!\n", unresolved.str());
+    std::ostringstream shown;
+    strings.ShowSuperAtoms(shown);
+    EXPECT_EQ(0u, shown.str().find("0 Xq BasicBox[(10,29),(29,10)] 0  20 LABEL\n1 Ph "));
+}
