@@ -1,11 +1,14 @@
 #pragma once
 
 // The vectoriser's values held in a component's vector data, and the
-// process-wide component vectoriser. The vectoriser itself does no work yet.
+// process-wide component vectoriser. Vectors, the section graph and the
+// vectoriser's steps are still to come.
 
 #include <list>
 
 #include "batch/geometry/BasicBox.h"
+#include "batch/vectorisation/ContourBrPoints.h"
+#include "batch/vectorisation/Section.h"
 #include "utility/BaseSingletonFactory.h"
 
 class CCX;
@@ -14,31 +17,6 @@ class CcxImage;
 }
 
 namespace Vectorizers {
-
-// A segment between two points with its cached measures.
-class Section {
-public:
-    Section();
-    Section(const BasicPoint<int>& first, const BasicPoint<int>& second);
-
-    // Within 14 degrees of 0 or 180.
-    bool hasHorizontalDirection() const;
-    // Within 14 degrees of 90 or 270.
-    bool hasVerticalDirection() const;
-    // Parallel or antiparallel within tolerance degrees (5 more unless both
-    // sections are longer than 10).
-    bool hasSameDirection(const Section& other, int tolerance) const;
-
-    BasicPoint<int> first;
-    BasicPoint<int> second;
-    int dx;
-    int dy;
-    int direction;     // whole degrees 0..359
-    int length;        // truncated
-    int squaredLength;
-    float slope;
-    float intercept;
-};
 
 // One stroke of a component.
 class Vector {
@@ -58,12 +36,6 @@ public:
 class SectionGraph {
 public:
     void Clear() {}
-};
-
-// Break points of one contour.
-class ContourBrPoints {
-public:
-    std::list<BasicPoint<int>> points;
 };
 
 class CcxVectorizer {
