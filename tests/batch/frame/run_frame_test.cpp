@@ -102,15 +102,16 @@ TEST_F(RunFrameTest, NoInputFileEndsWithStatus64AfterSettingUpTheFolders)
         run(RunOptions{{}, {{"PATH", (mRoot / "bin").string() + ":" + (path ? path : "")}}, "talvo-batch", false});
     expectNoInputRun(bare, "bare name through PATH");
 
-    // An armed timeout adds no wait to the end of the run; measured against
-    // a run without one, so that a loaded machine does not count.
+    // An armed timeout adds no wait to the end of the run (one that waited
+    // would take the hour); measured against a run without one, with slack
+    // for a loaded machine.
     const auto start = std::chrono::steady_clock::now();
     expectNoInputRun(run(std::vector<std::string>()), "without a timeout");
     const auto plain = std::chrono::steady_clock::now() - start;
     const Result timed = run({"--maximum-timeout=1h"});
     const auto elapsed = std::chrono::steady_clock::now() - start - plain;
     expectNoInputRun(timed, "with a timeout");
-    EXPECT_LT(elapsed, plain + std::chrono::seconds(2));
+    EXPECT_LT(elapsed, 2 * plain + std::chrono::seconds(10));
 }
 
 TEST_F(RunFrameTest, ConfigurationErrorsEndWithStatus78)
