@@ -131,6 +131,7 @@ public:
     Bitmap& getSourceBitmap() { return mSourceBitmap; }
 
     const std::list<ChemStrucTable>& getChemStrucTables() const { return mChemStrucTables; }
+    std::list<ChemStrucTable>& getChemStrucTables() { return mChemStrucTables; }
     // Inserts a copy in reading order: rows top to bottom, left to right
     // within a row. With useOutline the four-point boxes are compared.
     void addCT(const ChemStrucTable& table, bool useOutline);

@@ -1,11 +1,25 @@
 #pragma once
 
-// What extraction keeps for a page: its interpreted connection tables, the
-// bounds of a structure-file page and the records of intermediate data.
+// What extraction keeps for a page: its interpreted connection tables, its
+// tables, the bounds of a structure-file page and the records of
+// intermediate data of the recognition steps.
 
+#include "batch/chemtext/SuperStrings.h"
+#include "batch/ctbuilders/BuilderFactories.h"
 #include "batch/document/InterpretedMolCT.h"
+#include "plugins/htmltables/tablemodel/Table.h"
+#include "utility/Stores.h"
 
 #include <list>
+
+class RegionDetection;
+
+namespace Image {
+class CcxImage;
+}
+namespace Ocr {
+class TextPage;
+}
 
 namespace Talvo {
 namespace Document {
@@ -14,13 +28,44 @@ class Page;
 
 namespace ExtractionData {
 
-// Intermediate data of one recognition pass over a page.
+// Intermediate data of one recognition pass over a page. A copy shares the
+// four objects and does not own them.
 class ExtractionDataHolder {
+public:
+    ExtractionDataHolder() = default;
+    ExtractionDataHolder(const ExtractionDataHolder& other);
+    ExtractionDataHolder& operator=(const ExtractionDataHolder&) = delete;
+    ~ExtractionDataHolder();
+
+    bool mOwnsObjects = false;
+    Image::CcxImage* mpCcxImage = nullptr;
+    RegionDetection* mpRegionDetection = nullptr;
+    Ocr::TextPage* mpOcrTextPage = nullptr;
+    Ocr::TextPage* mpDocumentTextPage = nullptr;
+    SuperStrings mPageStrings;
+    SuperStrings mSpecialGraphicsStrings;
+    CtBuilders::CtItemStore mCtItemStore;
+    CtBuilders::CtItemGroupStore mCtItemGroupStore;
+    ComposedBondBuilders::ComposingLineStore mDashedLineStore;
+    ComposedBondBuilders::ComposedBondStore mDashedBondStore;
+    ComposedBondBuilders::ComposingLineStore mWavyLineStore;
+    ComposedBondBuilders::ComposedBondStore mWavyBondStore;
+};
+
+class ExtractionDataHolderStore : public Utility::Stores::ElementStore<ExtractionDataHolder> {
+public:
+    // The appended record owns the argument's objects.
+    void add(const ExtractionDataHolder& record) override;
+    // Appends a record with new empty objects and returns it.
+    ExtractionDataHolder* create();
+    std::list<ExtractionDataHolder>& records() { return mElements; }
 };
 
 class PageExtractionDataHolder {
 public:
     explicit PageExtractionDataHolder(Document::Page* page) : mpPage(page) {}
+    // Also forgets the metrics of the page's molecules.
+    ~PageExtractionDataHolder();
     PageExtractionDataHolder(const PageExtractionDataHolder&) = delete;
     PageExtractionDataHolder& operator=(const PageExtractionDataHolder&) = delete;
 
@@ -38,17 +83,23 @@ public:
     // Moved so that x is 0 and y + height is 0.
     bool hasNormalisedBounds() const { return mBoundsY + mBoundsHeight <= 0 && mBoundsHeight > 0; }
 
-    std::list<ExtractionDataHolder>& getExtractionDataHolders() { return mExtractionDataHolders; }
-    ExtractionDataHolder* createExtractionDataHolder()
-    {
-        mExtractionDataHolders.emplace_back();
-        return &mExtractionDataHolders.back();
-    }
+    // The union of the molecules' bounds, moved to x 0 and y + height 0;
+    // every molecule keeps its bounds relative to it.
+    void measureBounds();
+    // Prepares the metrics listener for this page's molecules.
+    void initMolCTMetricsListener();
+
+    std::list<ExtractionDataHolder>& getExtractionDataHolders() { return mExtractionDataHolders.records(); }
+    ExtractionDataHolderStore& getExtractionDataHolderStore() { return mExtractionDataHolders; }
+    ExtractionDataHolder* createExtractionDataHolder() { return mExtractionDataHolders.create(); }
+
+    TalvoCore::Document::TableStore& getTableStore() { return mTables; }
 
 private:
     Document::Page* mpPage; // the owning page
     std::list<CT::InterpretedMolCT> mMolecules;
-    std::list<ExtractionDataHolder> mExtractionDataHolders;
+    ExtractionDataHolderStore mExtractionDataHolders;
+    TalvoCore::Document::TableStore mTables;
 };
 
 } // namespace ExtractionData

@@ -1,7 +1,7 @@
 #pragma once
 
 // The connection table of one recognised structure with the bounds of its
-// drawing on the page.
+// drawing on the page, the drawn lines of its bonds and the checkers' marks.
 
 #include "molgraph/ct/MolCT.h"
 #include "molgraph/graphics/Primitives.h"
@@ -10,20 +10,35 @@ namespace CT {
 
 class InterpretedMolCT : public MolCT {
 public:
+    typedef Graphics::Primitives::Rectangle<float> RectangleType;
+
     // The molecule store's bounds, normalised; all 0 without a store.
-    Graphics::Primitives::Rectangle<float> getBounds() const
+    RectangleType getBounds() const
     {
         if (!hasMoleculeInterpretedProperty())
-            return Graphics::Primitives::Rectangle<float>();
+            return mEmptyBounds;
         return getMoleculeInterpretedProperty()->mBounds;
     }
 
-    void setBounds(const Graphics::Primitives::Rectangle<float>& bounds)
+    void setBounds(const RectangleType& bounds)
     {
         MoleculeInterpretedPropertyType store = getMoleculeInterpretedProperty();
         store->mBounds = bounds;
         setMoleculeInterpretedProperty(store);
     }
+
+    // Larger extent wins; otherwise the one with more atoms.
+    bool isBigger(const InterpretedMolCT& other) const;
+
+    // Unites the rectangle into the bounds; never gives a molecule its first
+    // bounds. The flag changes nothing.
+    void mergeBounds(const RectangleType& rect, bool flag);
+
+    // The empty line for a bond without lines or an index out of range.
+    const InterpretedBondLineType& getInterpretedBondLine(int bond, int index) const;
+
+    static const RectangleType mEmptyBounds;
+    static const InterpretedBondLineType mEmptyBondLine;
 };
 
 } // namespace CT
