@@ -95,6 +95,9 @@ public:
 
     void OutputDump(std::ostream& out) const;
     bool GetASCII(std::istream& in);
+    // The console forms: asks a whole record on standard input, prints one.
+    std::istream& Input();
+    void Output() const;
 
     char item[TextBytes];
     char name[TextBytes];

@@ -67,6 +67,39 @@ public:
 
     void Warning(const char* text);
     void Warning(int code);
+    // Maintenance: storing, removing, listings and the console card editor.
+    int Store(SuperAtom& record, int force);
+    int IsInDataBase(SuperAtom& record);
+    void Remove(SuperAtom& record);
+    void DeleteRecord(int address);
+    void DeleteAddress(int* list, int address);
+    void DeleteAddress(std::vector<int>& list, int address);
+    void CreateIndex(int field);
+    // [n, addresses...] of index 0, each record printed on standard output.
+    std::vector<int> CheckRecords();
+    void CharactersUsed();
+    void SuperAtomsStored();
+    int FreeCode();
+    int IsCodeUsed(int code);
+    void InputItem(SuperAtom& record);
+    void InputName(SuperAtom& record);
+    void InputNature(SuperAtom& record);
+    void InputCode(SuperAtom& record);
+    void InputConnections(SuperAtom& record);
+    int InputEquivalent(SuperAtom& record);
+    void InputHydrogens(SuperAtom& record);
+    void InputCharge(SuperAtom& record);
+    void InputStereochemistry(SuperAtom& record);
+    void InputMChargesAllowed(SuperAtom& record);
+    void InputPChargesAllowed(SuperAtom& record);
+    void InputLetterBonded(SuperAtom& record);
+    int ModifySuperAtom(SuperAtom& record, int field);
+    // New copies of the index-0 path, freed by the caller with delete[].
+    char* DataFileName();
+    char* IndexFileName();
+    // Folder of the listing files; empty: the working directory.
+    void setListingFolder(const std::string& folder) { mListingFolder = folder; }
+
     void setVerbose(bool verbose) { mVerbose = verbose; }
     bool isVerbose() const { return mVerbose; }
 
@@ -79,6 +112,7 @@ private:
     SuperAtomKey mCodeKey;
     SuperAtomKey mEquivalentKey;
     bool mVerbose;
+    std::string mListingFolder;
 };
 
 class SuperAtomInfoFactory : public Utility::BaseSingletonFactory<SuperAtomInfo> {

@@ -61,6 +61,14 @@ inline const fs::path& scratchHome()
     return home;
 }
 
+// An empty superatom database in place of the shipped one.
+inline void writeEmptyDatabase(const fs::path& folder)
+{
+    writeFile(folder / "SuperAtom.dat", bigEndian(4));
+    for (int i = 0; i < SuperAtomAdFile::IndexCount; ++i)
+        writeFile(folder / ("SuperAtom.ind" + std::to_string(i)), bigEndian(8) + bigEndian(0));
+}
+
 // The folders the path table checks and the data files of the build tree.
 inline void makeProgramTree(const fs::path& root)
 {
@@ -68,6 +76,7 @@ inline void makeProgramTree(const fs::path& root)
         fs::create_directories(root / folder);
     for (fs::directory_iterator entry(fs::path(TALVO_BINARY_DIR) / "data"), end; entry != end; ++entry)
         fs::copy_file(entry->path(), root / "data" / entry->path().filename(), fs::copy_option::overwrite_if_exists);
+    writeEmptyDatabase(root / "data");
 }
 
 // Points the path table at a program tree and forgets every database object.
@@ -167,6 +176,12 @@ inline SuperAtom makeRecord(const SeedRecord& seed)
 inline std::vector<int> writeDatabase(const std::vector<SuperAtom>& records)
 {
     std::vector<int> addresses;
+    // A fresh database: the program tree ships a full one.
+    for (int i = 0; i < SuperAtomAdFile::IndexCount; ++i)
+        writeFile(Configurations::AppSettings::getPath(static_cast<Configurations::AppSettings::PathIdType>(
+                                                           Configurations::AppSettings::SuperAtomIndexFile0 + i),
+                                                       nullptr),
+                  bigEndian(8) + bigEndian(0));
     SuperAtomDBase database;
     EXPECT_EQ(1, database.New());
     int length = 4;
