@@ -8,6 +8,7 @@
 #include "batch/frame/Options.h"
 #include "batch/frame/TalvoTracer.h"
 #include "batch/imageanalysis/CcxImage.h"
+#include "batch/imageanalysis/CcxImageMetricsMeta.h"
 #include "batch/imageanalysis/RegionDetection.h"
 #include "batch/ocr/CharacterRecogniser.h"
 #include "batch/ocr/TextPage.h"
@@ -40,12 +41,6 @@ bool logOpen()
 {
     const Tracers::TalvoTracer* tracer = Tracers::TalvoTracerFactory::get();
     return tracer && tracer->isOpen();
-}
-
-// The average character size of a component image's graphical regions.
-float avgCharacterSizeInGraphics(Image::CcxImage*)
-{
-    return 0;
 }
 
 } // namespace
@@ -315,7 +310,7 @@ void PageChemicalExtractor::checkExtractionData(Document::Page* page)
     } else if (record->mpOcrTextPage->graphicalBlockCount() > 0) {
         avgCharSize = record->mpOcrTextPage->GetAvgCharSize(true, false);
     } else if (record->mpCcxImage->size(Image::CharacterGroup) > 0) {
-        avgCharSize = avgCharacterSizeInGraphics(record->mpCcxImage);
+        avgCharSize = Image::CcxImageMetricsMeta::getAvgCharacterSizeInGraphics(record->mpCcxImage, false);
     }
     (void)avgCharSize; // for the checkers, which come with the checker set
     if (page->isObjectPage())

@@ -11,6 +11,8 @@ class CcxImageMetricsMeta {
 public:
     // -1 for a null image; 20, the value for too few characters, otherwise.
     static int getAvgCharacterSize(CcxImage* image, bool recompute);
+    // Over the graphical regions only; 0 until the metrics exist.
+    static float getAvgCharacterSizeInGraphics(CcxImage* image, bool recompute);
 };
 
 } // namespace Image
