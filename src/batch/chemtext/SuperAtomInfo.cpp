@@ -115,60 +115,47 @@ int SuperAtomInfo::Equivalent(const char* text, int& value)
     return 1;
 }
 
-int SuperAtomInfo::Identify(const char* text, int& value)
+int SuperAtomInfo::fieldByItem(const char* text, int SuperAtom::*field, int& value)
 {
     if (!loadByItem(text))
         return 0;
-    value = code;
+    value = this->*field;
     return 1;
+}
+
+int SuperAtomInfo::Identify(const char* text, int& value)
+{
+    return fieldByItem(text, &SuperAtom::code, value);
 }
 
 int SuperAtomInfo::Connections(const char* text, int& value)
 {
-    if (!loadByItem(text))
-        return 0;
-    value = connections;
-    return 1;
+    return fieldByItem(text, &SuperAtom::connections, value);
 }
 
 int SuperAtomInfo::Hydrogens(const char* text, int& value)
 {
-    if (!loadByItem(text))
-        return 0;
-    value = hydrogens;
-    return 1;
+    return fieldByItem(text, &SuperAtom::hydrogens, value);
 }
 
 int SuperAtomInfo::Charge(const char* text, int& value)
 {
-    if (!loadByItem(text))
-        return 0;
-    value = charge;
-    return 1;
+    return fieldByItem(text, &SuperAtom::charge, value);
 }
 
 int SuperAtomInfo::Stereochemistry(const char* text, int& value)
 {
-    if (!loadByItem(text))
-        return 0;
-    value = stereochemistry;
-    return 1;
+    return fieldByItem(text, &SuperAtom::stereochemistry, value);
 }
 
 int SuperAtomInfo::Nve_Charge(const char* text, int& value)
 {
-    if (!loadByItem(text))
-        return 0;
-    value = m_charges_allowed;
-    return 1;
+    return fieldByItem(text, &SuperAtom::m_charges_allowed, value);
 }
 
 int SuperAtomInfo::Pve_Charge(const char* text, int& value)
 {
-    if (!loadByItem(text))
-        return 0;
-    value = p_charges_allowed;
-    return 1;
+    return fieldByItem(text, &SuperAtom::p_charges_allowed, value);
 }
 
 int SuperAtomInfo::SubConTab(const char* text, ChemStrucTable& table)

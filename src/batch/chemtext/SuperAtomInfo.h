@@ -106,6 +106,8 @@ public:
 private:
     int loadByItem(const char* text);
     int loadByCode(int code);
+    // Loads the record of text and answers one of its fields.
+    int fieldByItem(const char* text, int SuperAtom::*field, int& value);
 
     std::vector<int> mAddressList;
     SuperAtomKey mItemKey;
