@@ -1,6 +1,8 @@
 #include "batch/document/DocumentDataExtractor.h"
 
 #include "batch/document/Document.h"
+#include "batch/document/EngineDocument.h"
+#include "batch/document/PdfDocument.h"
 #include "batch/frame/Options.h"
 #include "batch/frame/TalvoTracer.h"
 #include "batch/geometry/BasicPolygon.h"
@@ -258,8 +260,14 @@ void DocumentDataExtractor::createDocumentDataExtractor(Document::Document* docu
     case Document::ImageDocumentType:
         kind = ImageKind;
         break;
+    case Document::PdfDocumentType:
+        kind = PdfKind;
+        break;
+    case Document::EngineDocumentType:
+        kind = EngineKind;
+        break;
     default:
-        // The PDF, engine and office extractors come with their loaders.
+        // The office extractor comes with its loader.
         kind = NoKind;
         break;
     }
@@ -269,6 +277,10 @@ void DocumentDataExtractor::createDocumentDataExtractor(Document::Document* docu
     mKind = kind;
     if (kind == ImageKind)
         mpExtractor.reset(new ImageDocumentDataExtractor());
+    else if (kind == PdfKind)
+        mpExtractor.reset(new PdfDocumentDataExtractor());
+    else if (kind == EngineKind)
+        mpExtractor.reset(new EngineDocumentDataExtractor());
 }
 
 void DocumentDataExtractor::createDocumentDataExtractor(Page* page)

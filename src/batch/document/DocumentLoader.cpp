@@ -3,7 +3,10 @@
 #include "batch/document/BitmapLoaders.h"
 #include "batch/document/Document.h"
 #include "batch/document/DocumentDataExtractor.h"
+#include "batch/document/EngineDocument.h"
+#include "batch/document/HtmlDocument.h"
 #include "batch/document/MappingStores.h"
+#include "batch/document/PdfDocument.h"
 #include "batch/document/SelectedRegions.h"
 #include "batch/frame/Options.h"
 #include "batch/frame/TalvoTracer.h"
@@ -145,9 +148,18 @@ void DocumentLoader::load(const fs::path& path, Document::Document* document)
         else
             mpLoader.reset(new ImageDocumentLoader(document));
         break;
+    case Document::EngineDocumentType:
+        mpLoader.reset(new EngineDocumentLoader(document));
+        break;
+    case Document::PdfDocumentType:
+        mpLoader.reset(new PdfDocumentLoader(document));
+        break;
+    case Document::HtmlDocumentType:
+        mpLoader.reset(new HtmlDocumentLoader(document));
+        break;
     default:
-        // Types without a loader: not loaded, unsupported, and the engine,
-        // HTML, office and PDF documents until their loaders come.
+        // Types without a loader: not loaded, unsupported, and office
+        // documents until their loader comes.
         fail(Exceptions::InvalidInputFileType);
     }
 

@@ -1,4 +1,4 @@
-#include "batch/document/Pipeline.h"
+#include "batch/document/DocumentSeralizer.h"
 
 namespace Talvo {
 namespace Io {
