@@ -301,7 +301,7 @@ void PageChemicalExtractor::markUnselectedMolecules(Document::Page* page)
 
 void PageChemicalExtractor::checkExtractionData(Document::Page* page)
 {
-    ExtractionData::PageExtractionDataCheckerFactory::create();
+    ExtractionData::PageExtractionDataChecker* checkers = ExtractionData::PageExtractionDataCheckerFactory::create();
     ExtractionData::ExtractionDataHolder* record = data(page);
     float avgCharSize = 0;
     if (page->isDocumentPage()) {
@@ -312,32 +312,25 @@ void PageChemicalExtractor::checkExtractionData(Document::Page* page)
     } else if (record->mpCcxImage->size(Image::CharacterGroup) > 0) {
         avgCharSize = Image::CcxImageMetricsMeta::getAvgCharacterSizeInGraphics(record->mpCcxImage, false);
     }
-    (void)avgCharSize; // for the checkers, which come with the checker set
-    if (page->isObjectPage())
+    ExtractionData::PageExtractionDataHolder* results =
+        page->hasPageExtractionDataHolder() ? page->getPageExtractionDataHolder() : nullptr;
+    checkers->setPage(results, avgCharSize);
+    if (page->isObjectPage() || !results)
         return;
-    page->getPageExtractionDataHolder()->initMolCTMetricsListener();
+    results->initMolCTMetricsListener();
+    checkers->analyze();
 }
 
 void PageChemicalExtractor::fixExtractionData(Document::Page* page)
 {
-    ExtractionData::PageExtractionDataFixerFactory::create();
-    if (page->isObjectPage())
+    ExtractionData::PageExtractionDataFixer* fixer = ExtractionData::PageExtractionDataFixerFactory::create();
+    ExtractionData::PageExtractionDataHolder* results =
+        page->hasPageExtractionDataHolder() ? page->getPageExtractionDataHolder() : nullptr;
+    fixer->setPageExtractionDataHolder(results);
+    if (page->isObjectPage() || !results)
         return;
-    ExtractionData::PageExtractionDataHolder* results = page->getPageExtractionDataHolder();
     results->initMolCTMetricsListener();
-    CT::Metrics::InterpretedMolCTMetricsListener* listener = CT::Metrics::InterpretedMolCTMetricsListenerFactory::create();
-    for (const CT::InterpretedMolCT& molecule : results->getMolecules()) {
-        int lineWidth = 5;
-        CT::Metrics::InterpretedMolCTMetrics* metrics = listener->find(&molecule);
-        if (metrics) {
-            if (metrics->mLineWidth == -1 && molecule.bondCount() > 0)
-                metrics->calcBondLineWidth();
-            const int width = static_cast<int>(2 * metrics->mLineWidth + 0.5f);
-            if (width >= 5)
-                lineWidth = width;
-        }
-        (void)lineWidth; // for the bond fixer, which comes with the fixer
-    }
+    fixer->fix();
 }
 
 bool PageChemicalExtractor::runStep(Document::Page* page)

@@ -2,7 +2,11 @@
 
 // From a page's structure tables to checked interpreted connection tables.
 
-#include "utility/BaseSingletonFactory.h"
+#include "batch/document/ExtractionDataChecker.h"
+#include "batch/document/ExtractionDataFixer.h"
+#include "batch/geometry/BasicBox.h"
+
+#include <vector>
 
 namespace Talvo {
 namespace Document {
@@ -11,25 +15,16 @@ class Page;
 
 namespace ExtractionData {
 
-// Turns a page's structure tables into interpreted connection tables. This
-// least form builds nothing.
 class PageExtractionDataBuilder {
 public:
-    static void build(Document::Page*) {}
+    // One interpreted connection table per structure table, in the page's
+    // reading order, appended to the page's results.
+    static void build(Document::Page* page);
     // Marks the page's last molecule when it lies in a table region.
-    static void calcFromInsideTable(Document::Page*) {}
-};
-
-class PageExtractionDataChecker {
-};
-
-class PageExtractionDataCheckerFactory : public Utility::BaseSingletonFactory<PageExtractionDataChecker> {
-};
-
-class PageExtractionDataFixer {
-};
-
-class PageExtractionDataFixerFactory : public Utility::BaseSingletonFactory<PageExtractionDataFixer> {
+    static void calcFromInsideTable(Document::Page* page);
+    // The inside-table test against table regions given as inclusive pixel
+    // boxes.
+    static void calcFromInsideTable(CT::InterpretedMolCT& molecule, const std::vector<BasicBox<int>>& tableRegions);
 };
 
 } // namespace ExtractionData

@@ -43,6 +43,14 @@ void InterpretedMolCT::mergeBounds(const RectangleType& rect, bool)
     setBounds(RectangleType(x, std::min(t1, t2) - height, width, height));
 }
 
+bool InterpretedMolCT::isCarbonAtom(int atom) const
+{
+    if (!testAtom(atom))
+        return false;
+    const AtomSpecificPropertyType& fields = getAtomProperty(atom).mSpecific;
+    return fields.getType() == 1 && fields.getElement() == 6;
+}
+
 const InterpretedBondLineType& InterpretedMolCT::getInterpretedBondLine(int bond, int index) const
 {
     if (index < 0 || !hasBondInterpretedProperty(bond))

@@ -37,8 +37,20 @@ public:
     // The empty line for a bond without lines or an index out of range.
     const InterpretedBondLineType& getInterpretedBondLine(int bond, int index) const;
 
+    // The raw type and element fields say carbon; false for no atom.
+    bool isCarbonAtom(int atom) const;
+
+    // Set for molecules read from embedded structure files: their
+    // coordinates are in file units and they have no drawn lines, so the
+    // checkers and the fixer leave them alone.
+    bool isReadFromFile() const { return mReadFromFile; }
+    void setReadFromFile(bool readFromFile) { mReadFromFile = readFromFile; }
+
     static const RectangleType mEmptyBounds;
     static const InterpretedBondLineType mEmptyBondLine;
+
+private:
+    bool mReadFromFile = false;
 };
 
 } // namespace CT
