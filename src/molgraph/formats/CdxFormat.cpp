@@ -1,5 +1,6 @@
 #include "molgraph/formats/CdxFormat.h"
 
+#include "molgraph/cdx/CdxWriterImp.h"
 #include "molgraph/io/MolCTStyleStore.h"
 #include "utility/BaseSingletonFactory.h"
 
@@ -13,7 +14,7 @@ bool CdxReader::read() { return false; }
 CdxmlReader::CdxmlReader() : CdxReader(false) {}
 CdxmlReader::~CdxmlReader() = default;
 
-CdxWriter::CdxWriter()
+CdxWriter::CdxWriter() : mpImp(new CdxWriterImp(this))
 {
     Utility::BaseSingletonFactory<Styles::MolCTStyleStore>::create();
     BaseStreamWriter::setFlagWriteSingleMolecule(true);
@@ -27,7 +28,30 @@ void CdxWriter::setFlagWriteLabelFormatting(bool /*flag*/)
     BaseStreamWriter::setFlagWriteLabelFormatting(true);
 }
 
-bool CdxWriter::write() { return false; }
+bool CdxWriter::preWrite()
+{
+    return true;
+}
+
+bool CdxWriter::write()
+{
+    return mpImp->write();
+}
+
+bool CdxWriter::postWrite()
+{
+    return true;
+}
+
+bool CdxWriter::writeProlog()
+{
+    return mpImp->startSketch();
+}
+
+bool CdxWriter::writeEpilog()
+{
+    return mpImp->endSketch();
+}
 
 } // namespace Cdx
 } // namespace IO
