@@ -48,9 +48,10 @@ TEST(UniversalTranslator, FormatWithoutReaderOrWriterLeavesStreamsUntouched)
 TEST(UniversalTranslator, FailedReadWritesNothing)
 {
     // Text that no reader takes for a structure: the writer must never run.
-    // An RGfile without block keys reads as an empty table, so it is no source here.
+    // An RGfile without block keys reads as an empty table, and a sketch reader
+    // keeps whatever a damaged stream held, so neither is a source here.
     const IO::MolCTStreamFormatEnum sources[] = {IO::SdfFormat, IO::MolFormat, IO::CdxFormat,
-                                                 IO::SkcFormat, IO::QlnFormat, IO::CmlFormat};
+                                                 IO::QlnFormat, IO::CmlFormat};
     const IO::MolCTStreamFormatEnum targets[] = {IO::SdfFormat, IO::MolFormat, IO::RgFormat,
                                                  IO::CdxFormat, IO::SkcFormat, IO::QlnFormat,
                                                  IO::CmlFormat};
