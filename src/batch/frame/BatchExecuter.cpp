@@ -3,6 +3,7 @@
 #include "batch/document/Document.h"
 #include "batch/document/DocumentLoader.h"
 #include "batch/document/Pipeline.h"
+#include "batch/frame/Application.h"
 #include "batch/frame/Options.h"
 #include "batch/frame/TalvoTracer.h"
 #include "utility/BaseSingletonFactory.h"
@@ -10,10 +11,26 @@
 #include "utility/TimeoutHandler.h"
 #include "utility/TraceStreams.h"
 
+#include <algorithm>
+
 namespace fs = boost::filesystem;
 
 namespace Talvo {
 namespace Utils {
+
+namespace {
+
+// An empty line and the message, to the open document log only.
+void writeToLog(const std::string& message)
+{
+    Tracers::TalvoTracer* tracer = Tracers::TalvoTracerFactory::create();
+    if (tracer->isOpen())
+        Utility::Tracers::StreamTracerFactory::clearTraceIndent(Tracers::TalvoTracer::LogStream);
+    tracer->writeMessage("", false);
+    tracer->writeMessage(message, false);
+}
+
+} // namespace
 
 const char* BatchExecuter::getExportExtension(int format)
 {
@@ -65,27 +82,39 @@ void BatchExecuter::process(const fs::path& inputPath)
 void BatchExecuter::execute()
 {
     Options::OptionStore* store = Options::OptionStoreFactory::create();
+    Io::DocumentSeralizer* serializer = Io::DocumentSeralizerFactory::create();
+    const int savedBefore = serializer->getSavedFileCount();
+    bool noStructureWarning = false;
     try {
         Utility::Handlers::TimeoutHandler timeout;
         timeout.startCounting(store->getMaximumTimeout());
         if (store->mInputFileCount == 0)
             throw Exceptions::BaseException(Exceptions::NoInputFile, Exceptions::Warning);
-        for (int i = 0; i < store->mInputFileCount && i < static_cast<int>(store->mInputFiles.size()); ++i)
-            process(store->mInputFiles[static_cast<size_t>(i)]);
+        const int count = std::min(store->mInputFileCount, static_cast<int>(store->mInputFiles.size()));
+        for (int i = 0; i < count; ++i) {
+            try {
+                process(store->mInputFiles[static_cast<size_t>(i)]);
+            } catch (const Exceptions::BaseException& error) {
+                // With several inputs a file without structures does not end the run.
+                if (count < 2 || error.mErrorCode != Exceptions::NoStructureSaved)
+                    throw;
+                noStructureWarning = true;
+                writeToLog(error.mMessage);
+                Application::AppReporterFactory::create()->reportWarning(error.mMessage);
+            }
+        }
         timeout.stopCounting();
     } catch (const Exceptions::BaseException& error) {
         // The error ends the log of the failing document.
-        Tracers::TalvoTracer* tracer = Tracers::TalvoTracerFactory::create();
-        if (tracer->isOpen())
-            Utility::Tracers::StreamTracerFactory::clearTraceIndent(Tracers::TalvoTracer::LogStream);
-        tracer->writeMessage("", false);
-        tracer->writeMessage(error.mMessage, false);
+        writeToLog(error.mMessage);
         Exceptions::BaseException copy(error.mErrorCode, error.mMessage);
         copy.setExceptionType(error.mExceptionType);
         throw copy;
     } catch (...) {
         throw Exceptions::BaseException(Exceptions::InternalError, Exceptions::Error);
     }
+    if (noStructureWarning && serializer->getSavedFileCount() == savedBefore)
+        throw Exceptions::BaseException(Exceptions::NoStructureSaved, Exceptions::Warning);
 }
 
 } // namespace Utils

@@ -1,0 +1,278 @@
+// Runs the installed talvo-batch on a white picture and checks what result
+// writing prints, which files it keeps and how the run ends.
+
+#include "../../frame/program_tree.h"
+#include "../document_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+using frametest::Result;
+
+const char *const kXmllint = "/usr/bin/xmllint";
+
+int countOf(const std::string &text, const std::string &part)
+{
+    int count = 0;
+    for (std::string::size_type at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+std::string capture(const std::string &command)
+{
+    std::string out;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        size_t count = 0;
+        while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            out.append(buffer, count);
+        pclose(pipe);
+    }
+    return out;
+}
+
+class SerializerProgramTest : public frametest::ProgramTreeTest {
+protected:
+    void SetUp() override
+    {
+        frametest::ProgramTreeTest::SetUp();
+        fs::copy_file(doctest::fixture("blank.png"), home() / "blank.png");
+    }
+
+    fs::path home() const { return mDir / "home"; }
+
+    // Names in the home folder other than the inputs.
+    std::set<std::string> outputs() const
+    {
+        std::set<std::string> names;
+        for (fs::directory_iterator it(home()), end; it != end; ++it) {
+            const std::string name = it->path().filename().string();
+            if (name.find(".png") == std::string::npos && name[0] != '.')
+                names.insert(name);
+        }
+        return names;
+    }
+
+    void clearOutputs()
+    {
+        for (const std::string &name : outputs())
+            fs::remove_all(home() / name);
+    }
+
+    static std::string exitBlock(const char *kind, const std::string &message, int status)
+    {
+        return "\n" + std::string(kind) + ": " + message + "\nExiting with an exit code of " + std::to_string(status) +
+               "...\n";
+    }
+
+    std::string xpath(const std::string &file, const std::string &expression) const
+    {
+        std::string value = capture(std::string(kXmllint) + " --xpath '" + expression + "' '" +
+                                    (home() / file).string() + "' 2>/dev/null");
+        while (!value.empty() && value.back() == '\n')
+            value.pop_back();
+        return value;
+    }
+
+    // A file of the home folder as the run names it: as given on the command
+    // line, or resolved when the frame made the input path absolute.
+    std::string shown(const Result &result, const std::string &name) const
+    {
+        const bool resolved = result.out.find("Loading document from '" + home().string()) != std::string::npos;
+        return resolved ? (home() / name).string() : name;
+    }
+};
+
+const std::string kNoStructure = "No structure has been saved";
+
+} // namespace
+
+TEST_F(SerializerProgramTest, BlankPictureEndsWithTheNoStructureWarning)
+{
+    const Result result = run({"blank.png"});
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_NE(std::string::npos,
+              result.out.find("\nSaving results in 'sdf' format\nunder '" + shown(result, "blank.sdf") + "'...\n"))
+        << result.out;
+    EXPECT_EQ(std::string::npos, result.out.find("Finished saving")) << result.out;
+    EXPECT_EQ(std::string::npos, result.out.find("Saved '")) << result.out;
+    EXPECT_EQ(exitBlock("WARNING", kNoStructure, 0), result.err);
+    EXPECT_TRUE(outputs().empty());
+}
+
+TEST_F(SerializerProgramTest, EmptyXmlResultDescribesThePicture)
+{
+    if (!fs::exists(kXmllint))
+        GTEST_SKIP() << "xmllint is not installed";
+    const Result result = run({"-f", "xml", "--create-empty-output", "blank.png"});
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ("", result.err);
+    EXPECT_NE(std::string::npos,
+              result.out.find("\nSaving results in 'xml' format\nunder '" + shown(result, "blank.xml") +
+                              "'...\nSaved '" + shown(result, "blank.xml") +
+                              "' as an empty output\nFinished saving results in 'xml' format\n"))
+        << result.out;
+    ASSERT_EQ(std::set<std::string>{"blank.xml"}, outputs());
+
+    struct Check {
+        const char *expression;
+        std::string value;
+    };
+    const Check checks[] = {
+        {"string(/ocsr/@description)", "Optical Chemical Structure Recognition"},
+        {"string(/ocsr/@software)", "Talvo Batch"},
+        {"string(/ocsr/@version)", "5.13.16"},
+        {"string(/ocsr/@vendor)", "Norvane Ltd."},
+        {"count(/ocsr/document)", "1"},
+        {"string(/ocsr/document/@type)", "image"},
+        {"string(/ocsr/document/@file)", shown(result, "blank.png")},
+        {"count(//page)", "1"},
+        {"string(//page/@id)", "1"},
+        {"count(//page/image)", "1"},
+        {"string(//image/@id)", "1"},
+        {"string(//image/@width)", "200"},
+        {"string(//image/@height)", "100"},
+        {"string(//image/@document-x)", "0"},
+        {"string(//image/@document-y)", "0"},
+        {"string(//image/@document-width)", "200"},
+        {"string(//image/@document-height)", "100"},
+        {"count(//structure)", "0"},
+    };
+    for (const Check &check : checks)
+        EXPECT_EQ(check.value, xpath("blank.xml", check.expression)) << check.expression;
+}
+
+TEST_F(SerializerProgramTest, FormatsWithoutStructuresKeepOnlyWhatTheyMay)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> saved; // announced as empty outputs, in order
+        bool warning;
+        int finished;
+    };
+    const Case cases[] = {
+        {{"-f", "skc", "blank.png"}, {}, false, 0},
+        {{"-f", "sdf,cml", "--create-empty-output", "blank.png"}, {"blank.sdf", "blank.cml"}, false, 2},
+        {{"-f", "mol", "--create-empty-output", "blank.png"}, {}, true, 0},
+        {{"-f", "inchi", "--create-empty-output", "blank.png"}, {}, true, 0},
+    };
+    for (const Case &c : cases) {
+        const std::string what = c.args[1];
+        clearOutputs();
+        const Result result = run(c.args);
+        EXPECT_EQ(0, result.status) << what << result.err;
+        EXPECT_EQ(c.warning ? exitBlock("WARNING", kNoStructure, 0) : "", result.err) << what;
+        EXPECT_EQ(c.finished, countOf(result.out, "Finished saving results in '")) << what << result.out;
+        EXPECT_EQ(static_cast<int>(c.saved.size()), countOf(result.out, "Saved '")) << what << result.out;
+        std::set<std::string> expected;
+        std::string::size_type at = 0;
+        for (const std::string &name : c.saved) {
+            expected.insert(name);
+            at = result.out.find("Saved '" + shown(result, name) + "' as an empty output\n", at);
+            EXPECT_NE(std::string::npos, at) << what << ": " << name << "\n" << result.out;
+        }
+        EXPECT_EQ(expected, outputs()) << what;
+    }
+    // The skc run announced its format and nothing else.
+    clearOutputs();
+    const Result skc = run({"-f", "skc", "blank.png"});
+    EXPECT_NE(std::string::npos,
+              skc.out.find("\nSaving results in 'skc' format\nunder '" + shown(skc, "blank.skc") + "'...\n"))
+        << skc.out;
+
+    EXPECT_EQ(0u, frametest::readFile(home() / "blank.sdf").size());
+    clearOutputs();
+    run({"-f", "cml", "--create-empty-output", "blank.png"});
+    if (fs::exists(kXmllint)) {
+        EXPECT_EQ("cml", xpath("blank.cml", "name(/*)"));
+        EXPECT_EQ("0", xpath("blank.cml", "count(/*/*)"));
+    }
+}
+
+TEST_F(SerializerProgramTest, OutputFailuresEndWithTheirCodesAndLeaveNoTemporaryFile)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool folderInTheWay;
+        std::string message;
+        int status;
+    };
+    const Case cases[] = {
+        {{"blank.png", "-d", "no-such-dir"}, false, "Cannot open the output file", 73},
+        {{"-f", "xml", "--create-empty-output", "blank.png"}, true, "Cannot write the output file", 74},
+    };
+    for (const Case &c : cases) {
+        clearOutputs();
+        if (c.folderInTheWay)
+            fs::create_directory(home() / "blank.xml");
+        const Result result = run(c.args);
+        EXPECT_EQ(c.status, result.status) << c.message << result.err;
+        EXPECT_EQ(0, result.err.find("\nERROR: " + c.message + "\n")) << result.err;
+        EXPECT_NE(std::string::npos, result.err.find("Exiting with an exit code of " + std::to_string(c.status)))
+            << result.err;
+        EXPECT_EQ(std::string::npos, result.out.find("Saved '")) << result.out;
+        EXPECT_EQ(std::string::npos, result.out.find("Finished saving")) << result.out;
+        EXPECT_FALSE(fs::exists(home() / "blank.tmp"));
+        EXPECT_FALSE(fs::exists(home() / "no-such-dir"));
+        EXPECT_EQ(c.folderInTheWay, fs::is_directory(home() / "blank.xml"));
+    }
+}
+
+TEST_F(SerializerProgramTest, SeveralInputsGoOnAfterAFileWithoutStructures)
+{
+    fs::copy_file(home() / "blank.png", home() / "second.png");
+    struct Case {
+        std::vector<std::string> args;
+        std::set<std::string> files;
+        int fileWarnings;
+        bool exitWarning;
+    };
+    const Case cases[] = {
+        {{"blank.png", "second.png"}, {}, 2, true},
+        {{"--create-empty-output", "blank.png", "second.png"}, {"blank.sdf", "second.sdf"}, 0, false},
+        // Each file keeps its SDfile, then its molfile warns: something was saved.
+        {{"-f", "sdf,mol", "--create-empty-output", "blank.png", "second.png"}, {"blank.sdf", "second.sdf"}, 2, false},
+    };
+    for (const Case &c : cases) {
+        clearOutputs();
+        const Result result = run(c.args);
+        EXPECT_EQ(0, result.status) << result.err;
+        EXPECT_EQ(2, countOf(result.out, "Loading document from '")) << result.out;
+        EXPECT_EQ(2, countOf(result.out, "Saving results in 'sdf' format")) << result.out;
+        EXPECT_EQ(static_cast<int>(c.files.size()), countOf(result.out, "Saved '")) << result.out;
+        std::string expectedErr;
+        for (int i = 0; i < c.fileWarnings; ++i)
+            expectedErr += "\nWARNING: " + kNoStructure + "\n";
+        if (c.exitWarning)
+            expectedErr += exitBlock("WARNING", kNoStructure, 0);
+        EXPECT_EQ(expectedErr, result.err);
+        EXPECT_EQ(c.files, outputs());
+    }
+}
+
+TEST_F(SerializerProgramTest, LogIndentsTheSavedLineBelowItsFormat)
+{
+    const Result result = run({"--log", "--create-empty-output", "blank.png"});
+    EXPECT_EQ(0, result.status) << result.err;
+    const std::string log = frametest::readFile(home() / "blank.log");
+    auto indentOf = [&](const std::string &text) {
+        const std::string::size_type at = log.find(text);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "no '" << text << "' in the log:\n" << log;
+            return std::string::size_type(0);
+        }
+        const std::string::size_type lineStart = log.rfind('\n', at) + 1;
+        return at - lineStart;
+    };
+    EXPECT_EQ(indentOf("Saving results in 'sdf' format") + 2, indentOf("Saved '"));
+    EXPECT_EQ(indentOf("Saving results in 'sdf' format"), indentOf("Finished saving results in 'sdf' format"));
+}
