@@ -1,0 +1,366 @@
+#!/usr/bin/python3
+"""Tests of the recognition bench: the committed smoke set, its generator,
+the scorer and stage-dump. Run by CTest with TALVO_SOURCE_DIR,
+TALVO_BINARY_DIR and TALVO_CMAKE_COMMAND set."""
+
+import filecmp
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE = os.environ.get("TALVO_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
+BINARY = os.environ.get("TALVO_BINARY_DIR", "")
+CMAKE = os.environ.get("TALVO_CMAKE_COMMAND", "cmake")
+TOOLS = os.path.join(SOURCE, "tools", "bench")
+SMOKE = os.path.join(SOURCE, "tests", "data", "bench", "smoke")
+PYTHON = "/usr/bin/python3"
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, TOOLS)
+
+from benchlib import components, render  # noqa: E402
+from rdkit import Chem  # noqa: E402
+
+SUMMARY = re.compile(r"^bench (\S+): (\d+) images, exact (\d+) \(([\d.]+)%\), stereo-blind (\d+) \(([\d.]+)%\), "
+                     r"no structure (\d+), crashes (\d+), median ([\d.]+) s, max ([\d.]+) MiB$")
+
+
+def scratch(name):
+    root = os.path.join(BINARY or tempfile.gettempdir(), "tests", "bench", name)
+    shutil.rmtree(root, ignore_errors=True)
+    os.makedirs(root)
+    return root
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True, **kwargs)
+
+
+def smoke_images():
+    with open(os.path.join(SMOKE, "images.txt"), encoding="utf-8") as handle:
+        return [line.strip() for line in handle if line.strip()]
+
+
+def truth_of(image):
+    with open(os.path.join(SMOKE, os.path.splitext(image)[0] + ".json"), encoding="utf-8") as handle:
+        return json.load(handle)
+
+
+def summary_of(output):
+    lines = [line for line in output.splitlines() if line.startswith("bench ")]
+    match = SUMMARY.match(lines[-1]) if lines else None
+    if not match:
+        raise AssertionError("no summary line in:\n" + output)
+    keys = ("set", "images", "exact", "exact_share", "blind", "blind_share", "none", "crashes", "median", "peak")
+    values = dict(zip(keys, match.groups()))
+    for key in ("images", "exact", "blind", "none", "crashes"):
+        values[key] = int(values[key])
+    for key in ("exact_share", "blind_share"):
+        values[key] = float(values[key])
+    return values
+
+
+def report_rows(out):
+    with open(os.path.join(out, "report.tsv"), encoding="utf-8") as handle:
+        lines = handle.read().splitlines()
+    return lines[0].split("\t"), [line.split("\t") for line in lines[1:]]
+
+
+def install_tree(name):
+    """The program tree from cmake --install, as users get it."""
+    root = scratch(name)
+    tree = os.path.join(root, "tree")
+    result = run([CMAKE, "--install", BINARY, "--prefix", tree])
+    if result.returncode != 0:
+        raise AssertionError("cmake --install failed:\n" + result.stdout + result.stderr)
+    program = os.path.join(tree, "bin", "talvo-batch")
+    if not os.path.exists(program):
+        raise AssertionError("no talvo-batch in the installed tree")
+    return root, program
+
+
+class SmokeTruth(unittest.TestCase):
+    """The committed smoke set agrees with its images."""
+
+    def test_set_holds_ten_molecules_in_three_styles_with_stereo(self):
+        images = smoke_images()
+        self.assertEqual(len(images), 30)
+        truths = [truth_of(i) for i in images]
+        self.assertEqual(len({t["source"] for t in truths}), 10)
+        self.assertEqual({t["style"] for t in truths}, {"bw", "colour", "scan"})
+        self.assertIn("Nc1ccc(Cl)cc1", {t["smiles"] for t in truths})
+        self.assertTrue(any("@" in t["smiles"] for t in truths))
+        kinds = {b["stereo"] for t in truths for b in t["bonds"]}
+        self.assertTrue({"wedge", "hash"} <= kinds, kinds)
+
+    def test_smiles_parse_and_flat_smiles_is_the_molecule_without_stereo(self):
+        for image in smoke_images():
+            truth = truth_of(image)
+            with self.subTest(image=image):
+                mol = Chem.MolFromSmiles(truth["smiles"])
+                flat = Chem.MolFromSmiles(truth["smiles_flat"])
+                self.assertIsNotNone(mol)
+                self.assertIsNotNone(flat)
+                Chem.RemoveStereochemistry(mol)
+                self.assertEqual(Chem.MolToSmiles(mol, isomericSmiles=False), truth["smiles_flat"])
+                self.assertNotIn("@", truth["smiles_flat"])
+
+    def test_every_label_has_one_box_per_character_on_ink(self):
+        for image in smoke_images():
+            truth = truth_of(image)
+            ink = render.ink_mask(os.path.join(SMOKE, image))
+            height, width = ink.shape
+            self.assertEqual((truth["width"], truth["height"]), (width, height))
+            labelled = [a for a in truth["atoms"] if a["label"]]
+            self.assertTrue(labelled, image)
+            for atom in labelled:
+                with self.subTest(image=image, atom=atom["i"]):
+                    self.assertEqual(len(atom["chars"]), len(atom["label"]))
+                    self.assertEqual("".join(c["c"] for c in atom["chars"]), atom["label"])
+                    for char in atom["chars"]:
+                        x0, y0, x1, y1 = char["box"]
+                        self.assertTrue(0 <= x0 <= x1 < width and 0 <= y0 <= y1 < height, char)
+                        self.assertTrue(ink[y0:y1 + 1, x0:x1 + 1].any(), "no ink under %s" % char)
+
+    def test_bonds_join_drawn_atoms_and_have_segments(self):
+        for image in smoke_images():
+            truth = truth_of(image)
+            atoms = len(truth["atoms"])
+            for bond in truth["bonds"]:
+                with self.subTest(image=image, bond=bond["i"]):
+                    self.assertTrue(0 <= bond["a"] < atoms and 0 <= bond["b"] < atoms)
+                    self.assertIn(bond["order"], (1, 2, 3, 4))
+                    self.assertIn(bond["stereo"], ("none", "wedge", "hash", "wavy"))
+                    self.assertTrue(bond["segments"])
+
+    def test_components_add_up_to_the_ink_and_clean_images_have_no_noise(self):
+        for image in smoke_images():
+            truth = truth_of(image)
+            rows = components.read_tsv(os.path.join(SMOKE, os.path.splitext(image)[0] + ".cc.tsv"))
+            ink = render.ink_mask(os.path.join(SMOKE, image))
+            with self.subTest(image=image):
+                self.assertEqual(sum(r["pixels"] for r in rows), int(ink.sum()))
+                self.assertTrue({r["class"] for r in rows} <= {"char", "bond", "hash", "mixed", "noise"})
+                for row in rows:
+                    x0, y0, x1, y1 = row["box"]
+                    self.assertTrue(ink[y0:y1 + 1, x0:x1 + 1].sum() >= row["pixels"])
+                if truth["style"] in ("bw", "colour"):
+                    self.assertNotIn("noise", {r["class"] for r in rows})
+                    self.assertIn("char", {r["class"] for r in rows})
+
+    def test_char_components_name_a_character_of_the_truth(self):
+        for image in smoke_images():
+            if truth_of(image)["style"] != "bw":
+                continue
+            truth = truth_of(image)
+            chars = {"a%d:%s" % (a["i"], c["c"]) for a in truth["atoms"] for c in a["chars"]}
+            rows = components.read_tsv(os.path.join(SMOKE, os.path.splitext(image)[0] + ".cc.tsv"))
+            for row in rows:
+                if row["class"] == "char":
+                    self.assertIn(row["reference"], chars, image)
+
+
+class Generator(unittest.TestCase):
+    """make-set and make-page give the same bytes every run."""
+
+    def test_make_set_smoke_reproduces_the_committed_set(self):
+        out = os.path.join(scratch("make-set"), "smoke")
+        result = run([PYTHON, os.path.join(TOOLS, "make-set"), "smoke", "--out", out, "--quiet"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        compared = filecmp.dircmp(out, SMOKE)
+        self.assertEqual(compared.left_only + compared.right_only, [])
+        _, mismatch, errors = filecmp.cmpfiles(out, SMOKE, compared.common_files, shallow=False)
+        self.assertEqual(mismatch + errors, [])
+
+    def test_make_set_refuses_a_held_out_molecule(self):
+        root = scratch("held-out")
+        manifest = os.path.join(root, "held.json")
+        with open(manifest, "w", encoding="utf-8") as handle:
+            json.dump({"name": "held", "molecules": [{"id": "chloroaniline", "smiles": "Nc1ccc(Cl)cc1"},
+                                                     {"id": "x", "smiles": "Cn1c(=O)c2c(ncn2C)n(C)c1=O"}],
+                       "styles": [{"name": "bw", "degrade": ["bilevel"]}]}, handle)
+        result = run([PYTHON, os.path.join(TOOLS, "make-set"), manifest, "--out", os.path.join(root, "out")])
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("held-out", result.stderr)
+        self.assertFalse(os.path.exists(os.path.join(root, "out")))
+
+    def test_make_page_is_deterministic_and_its_boxes_lie_on_ink(self):
+        root = scratch("make-page")
+        pages = []
+        for copy in ("a", "b"):
+            path = os.path.join(root, copy, "page.png")
+            os.makedirs(os.path.dirname(path))
+            result = run([PYTHON, os.path.join(TOOLS, "make-page"), SMOKE, "--out", path, "--seed", "7",
+                          "--drawings", "2", "--table", "yes"])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            pages.append(path)
+        self.assertTrue(filecmp.cmp(pages[0], pages[1], shallow=False))
+        self.assertTrue(filecmp.cmp(pages[0][:-4] + ".json", pages[1][:-4] + ".json", shallow=False))
+        with open(pages[0][:-4] + ".json", encoding="utf-8") as handle:
+            truth = json.load(handle)
+        ink = render.ink_mask(pages[0])
+        self.assertEqual(ink.shape, (3508, 2480))
+        self.assertEqual(len(truth["drawings"]), 2)
+        self.assertIsNotNone(truth["table"])
+        self.assertEqual({l["role"] for l in truth["lines"]}, {"body", "caption", "table"})
+        for line in truth["lines"]:
+            for word in line["words"]:
+                for char in word["chars"]:
+                    x0, y0, x1, y1 = char["box"]
+                    self.assertTrue(ink[y0:y1 + 1, x0:x1 + 1].any(), char)
+        for drawing in truth["drawings"]:
+            box, caption = drawing["box"], drawing["caption"]["box"]
+            self.assertGreaterEqual(caption[1], box[3] + 60)  # a quarter inch below, less the ascent
+            self.assertTrue(ink[box[1]:box[3] + 1, box[0]:box[2] + 1].any())
+
+
+class Scorer(unittest.TestCase):
+    """score against runners with a known answer."""
+
+    def test_oracle_is_exact_and_dropped_stereo_only_stereo_blind(self):
+        root = scratch("oracle")
+        for runner, exact_all in (("oracle", True), ("drop-stereo", False)):
+            with self.subTest(runner=runner):
+                out = os.path.join(root, runner)
+                result = run([PYTHON, os.path.join(TOOLS, "score"), SMOKE, "--out", out, "--runner", runner,
+                              "--name", "smoke"])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                summary = summary_of(result.stdout)
+                self.assertEqual(summary["images"], 30)
+                self.assertEqual(summary["blind_share"], 100.0)
+                self.assertEqual(summary["exact_share"] == 100.0, exact_all)
+                self.assertEqual((summary["none"], summary["crashes"]), (0, 0))
+                header, rows = report_rows(out)
+                self.assertEqual(header, ["image", "records", "verdict", "seconds", "peak_kib", "status"])
+                self.assertEqual(len(rows), 30)
+
+    def test_verdicts_of_failing_programs(self):
+        root = scratch("verdicts")
+        # Each fake program stands for one way a run can end.
+        cases = [
+            ("signal", "kill -SEGV $$", "crash"),
+            ("sanitizer", "exit 1", "crash"),
+            ("documented-error", "exit 65", "error"),
+            ("no-sdfile", "exit 0", "none"),
+            ("empty-sdfile", 'touch "$4/$(basename "${5%.*}").sdf"', "none"),
+            ("wrong-molecule", 'printf "\\n  RDKit\\n\\n  1  0  0  0  0  0  0  0  0  0999 V2000\\n'
+                               '    0.0000    0.0000    0.0000 Xe  0  0\\nM  END\\n\\$\\$\\$\\$\\n" '
+                               '> "$4/$(basename "${5%.*}").sdf"', "wrong"),
+            ("hangs", "sleep 30", "timeout"),
+        ]
+        for name, body, verdict in cases:
+            with self.subTest(case=name):
+                program = os.path.join(root, name + ".sh")
+                with open(program, "w", encoding="utf-8") as handle:
+                    # Called as: program -x yes -d <out> <image>
+                    handle.write("#!/bin/sh\n" + body + "\n")
+                os.chmod(program, 0o755)
+                out = os.path.join(root, name)
+                result = run([PYTHON, os.path.join(TOOLS, "score"), SMOKE, "--out", out, "--program", program,
+                              "--limit", "2", "--timeout", "3"])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                _, rows = report_rows(out)
+                self.assertEqual(len(rows), 2)
+                self.assertEqual({r[2] for r in rows}, {verdict})
+                summary = summary_of(result.stdout)
+                self.assertEqual(summary["crashes"], 2 if verdict in ("crash", "timeout") else 0)
+                self.assertEqual(summary["none"], 2 if verdict == "none" else 0)
+
+
+class RealProgram(unittest.TestCase):
+    """The smoke set through today's talvo-batch and stage-dump."""
+
+    def test_score_with_talvo_batch_runs_every_image_without_a_crash(self):
+        root, program = install_tree("smoke")
+        out = os.path.join(root, "out")
+        # Under ASan a run takes seconds, so CI scores a spread of twelve
+        # images covering every style; TALVO_BENCH_SMOKE_LIMIT=0 scores all.
+        limit = os.environ.get("TALVO_BENCH_SMOKE_LIMIT", "12")
+        result = run([PYTHON, os.path.join(TOOLS, "score"), SMOKE, "--out", out, "--program", program,
+                      "--home", os.path.join(root, "home"), "--name", "smoke", "--limit", limit], timeout=1200)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        summary = summary_of(result.stdout)
+        _, rows = report_rows(out)
+        expected = int(limit) or 30
+        self.assertEqual(summary["images"], expected)
+        self.assertEqual(len(rows), expected)
+        crashed = [r for r in rows if r[2] in ("crash", "timeout")]
+        self.assertEqual(crashed, [], "see %s/<image>/stderr.txt" % out)
+        self.assertEqual(summary["crashes"], 0)
+        for row in rows:
+            self.assertEqual(len(row), 6)
+            self.assertIn(row[2], ("exact", "stereo-blind", "wrong", "none", "error"))
+            float(row[3])
+            int(row[4])
+
+    def stage_dump(self):
+        program = os.path.join(BINARY, "bin", "stage-dump")
+        self.assertTrue(os.path.exists(program), program)
+        return program
+
+    def test_stage_dump_writes_the_image_page_of_the_picture_size(self):
+        root = scratch("stage-dump")
+        image = os.path.join(SMOKE, "chloroaniline-bw.png")
+        size = run(["identify", "-format", "%w %h", image]).stdout.split()
+        dump = os.path.join(root, "d.json")
+        env = dict(os.environ, HOME=os.path.join(root, "home"))
+        os.makedirs(env["HOME"])
+        result = run([self.stage_dump(), "--until", "2", "--json", dump, image], env=env)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(dump, encoding="utf-8") as handle:
+            data = json.load(handle)
+        self.assertEqual(data["until"], 2)
+        images = [p for p in data["pages"] if p["kind"] == "image"]
+        self.assertEqual(len(images), 1)
+        self.assertEqual([images[0]["width"], images[0]["height"]], [int(v) for v in size])
+        self.assertLessEqual(images[0]["state"], 2)
+        self.assertEqual(sorted(images[0]["regions"]),
+                         ["graphical", "noninterpretable", "text_blocks", "text_lines", "text_words"])
+        for key in ("components", "page_strings", "special_graphics_strings", "seconds"):
+            self.assertIsInstance(images[0][key], list)
+
+    def test_stage_dump_rejects_bad_arguments(self):
+        root = scratch("stage-dump-args")
+        image = os.path.join(SMOKE, "chloroaniline-bw.png")
+        for args in (["--json", os.path.join(root, "d.json"), image],
+                     ["--until", "0", "--json", os.path.join(root, "d.json"), image],
+                     ["--until", "two", "--json", os.path.join(root, "d.json"), image],
+                     ["--until", "2", image],
+                     ["--until"]):
+            with self.subTest(args=args):
+                result = run([self.stage_dump()] + args)
+                self.assertEqual(result.returncode, 64, result.stderr)
+                self.assertIn("stage-dump:", result.stderr)
+
+    def test_score_stages_reads_dumps_of_the_set_and_a_page(self):
+        root = scratch("stages")
+        page = os.path.join(root, "page.png")
+        made = run([PYTHON, os.path.join(TOOLS, "make-page"), SMOKE, "--out", page, "--seed", "3"])
+        self.assertEqual(made.returncode, 0, made.stderr)
+        result = run([PYTHON, os.path.join(TOOLS, "score"), "--stages", SMOKE, "--out", os.path.join(root, "out"),
+                      "--stage-dump", self.stage_dump(), "--until", "13", "--home", os.path.join(root, "home"),
+                      "--limit", "3", "--pages", page], timeout=1200)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        match = re.search(r"^stages smoke: components matched \d+/(\d+) .*, text lines found \d+/(\d+) .*"
+                          r"dump failures 0$", result.stdout, re.M)
+        self.assertIsNotNone(match, result.stdout)
+        self.assertGreater(int(match.group(1)), 0)
+        self.assertGreater(int(match.group(2)), 0)
+
+    def test_vector_pdf_holds_its_labels_as_text(self):
+        for name, labels in (("chloroaniline-bw.pdf", ["Cl", "NH2"]), ("bromonitrophenol-bw.pdf", ["Br", "OH"])):
+            with self.subTest(pdf=name):
+                result = run(["pdftotext", os.path.join(SMOKE, name), "-"])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                text = re.sub(r"\s", "", result.stdout)
+                for label in labels:
+                    self.assertIn(label, text)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,1 @@
+"""Recognition bench: rendered drawings with ground truth, and their scoring."""

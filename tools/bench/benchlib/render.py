@@ -1,0 +1,331 @@
+"""Draws one molecule in one style and writes the image, its truth and its components."""
+
+import json
+import math
+import os
+import subprocess
+import zlib
+
+import numpy as np
+from PIL import Image
+from rdkit import Chem
+from rdkit.Chem import rdAbbreviations, rdDepictor
+from rdkit.Chem.Draw import rdMolDraw2D
+
+from . import components, svgpaths
+from .molecules import SetError, canonical
+
+FONTS = {
+    "liberation-sans": "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+    "liberation-serif": "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",
+    "dejavu-sans": "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "freesans": "/usr/share/fonts/truetype/freefont/FreeSans.ttf",
+}
+
+# ImageMagick writes no time stamps, so the same input gives the same bytes.
+PNG_CLEAN = ["-strip", "-define", "png:exclude-chunks=date,time"]
+
+DEFAULT_STYLE = {
+    "dpi": 300,
+    "bond_inch": 0.2,
+    "font": None,          # None: RDKit's own font
+    "line_width": 2.0,     # at 300 dpi; scaled with the resolution
+    "label_ratio": 0.6,    # font size over bond length
+    "colour": False,
+    "degrade": [],         # in order: scan, speckle, skew, bilevel
+    "abbreviations": False,
+    "wavy": False,
+    "vector": False,       # also a PDF with the labels as text
+}
+
+RDKIT_ABBREVIATIONS = None
+
+
+def style_of(entry):
+    style = dict(DEFAULT_STYLE)
+    style.update(entry)
+    unknown = set(style) - set(DEFAULT_STYLE) - {"name"}
+    if unknown:
+        raise SetError("unknown style keys %s" % sorted(unknown))
+    if style["font"] is not None and style["font"] not in FONTS:
+        raise SetError("unknown font %s" % style["font"])
+    for step in style["degrade"]:
+        if step not in ("scan", "speckle", "skew", "bilevel"):
+            raise SetError("unknown degradation %s" % step)
+    return style
+
+
+def seed_of(name):
+    return zlib.crc32(name.encode("utf-8")) % 100000
+
+
+def run(command, **kwargs):
+    env = dict(os.environ, SOURCE_DATE_EPOCH="0", LC_ALL="C")
+    result = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
+    if result.returncode != 0:
+        raise SetError("%s failed: %s" % (command[0], result.stderr.decode(errors="replace").strip()))
+    return result.stdout
+
+
+def _abbreviations():
+    global RDKIT_ABBREVIATIONS
+    if RDKIT_ABBREVIATIONS is None:
+        RDKIT_ABBREVIATIONS = rdAbbreviations.GetDefaultAbbreviations()
+    return RDKIT_ABBREVIATIONS
+
+
+def prepare(mol, style):
+    """The molecule as drawn, with abbreviations condensed, coordinates and wedges."""
+    drawn = Chem.Mol(mol)
+    drawn.RemoveAllConformers()
+    abbreviations = []
+    if style["abbreviations"]:
+        drawn = rdAbbreviations.CondenseMolAbbreviations(drawn, _abbreviations(), maxCoverage=0.4)
+        by_label = {a.label: Chem.MolToSmiles(a.mol) for a in _abbreviations()}
+        for atom in drawn.GetAtoms():
+            if atom.HasProp("atomLabel"):
+                label = atom.GetProp("atomLabel")
+                abbreviations.append({"atom": atom.GetIdx(), "label": label, "smiles": by_label.get(label, "")})
+    rdDepictor.SetPreferCoordGen(False)
+    rdDepictor.Compute2DCoords(drawn)
+    drawn = rdMolDraw2D.PrepareMolForDrawing(drawn, kekulize=True, addChiralHs=True, wedgeBonds=True)
+    return drawn, abbreviations
+
+
+def _drawer(style, free_type, scaling):
+    scale = style["dpi"] / 300.0
+    drawer = rdMolDraw2D.MolDraw2DSVG(-1, -1, noFreetype=not free_type)
+    options = drawer.drawOptions()
+    options.prepareMolsBeforeDrawing = False
+    # On a canvas that fits the drawing, the scale is pixels per unit of
+    # the 2-D coordinates; labels are sized against it.
+    options.scalingFactor = scaling
+    options.baseFontSize = style["label_ratio"] * 1.5
+    options.bondLineWidth = max(1.0, style["line_width"] * scale)
+    options.padding = 0.05
+    options.minFontSize = max(6, int(round(6 * scale)))
+    options.maxFontSize = -1
+    if style["font"] and free_type:
+        options.fontFile = FONTS[style["font"]]
+    if not style["colour"]:
+        options.useBWAtomPalette()
+    options.unspecifiedStereoIsUnknown = bool(style["wavy"])
+    return drawer
+
+
+def _bond_length(drawer, drawn):
+    lengths = []
+    for bond in drawn.GetBonds():
+        p = drawer.GetDrawCoords(bond.GetBeginAtomIdx())
+        q = drawer.GetDrawCoords(bond.GetEndAtomIdx())
+        lengths.append(((p.x - q.x) ** 2 + (p.y - q.y) ** 2) ** 0.5)
+    lengths.sort()
+    return lengths[len(lengths) // 2] if lengths else 0.0
+
+
+def draw(drawn, style):
+    """(SVG of the image, SVG with labels as text, atom draw coordinates)."""
+    bond_px = style["bond_inch"] * style["dpi"]
+    scaling = bond_px / 1.5
+    drawer = _drawer(style, True, scaling)
+    drawer.DrawMolecule(drawn)
+    drawer.FinishDrawing()
+    measured = _bond_length(drawer, drawn)
+    if measured > 0 and abs(measured - bond_px) > 0.5:
+        scaling *= bond_px / measured
+        drawer = _drawer(style, True, scaling)
+        drawer.DrawMolecule(drawn)
+        drawer.FinishDrawing()
+    coordinates = [drawer.GetDrawCoords(i) for i in range(drawn.GetNumAtoms())]
+    text_drawer = _drawer(style, False, scaling)
+    text_drawer.DrawMolecule(drawn)
+    text_drawer.FinishDrawing()
+    return drawer.GetDrawingText(), text_drawer.GetDrawingText(), [(p.x, p.y) for p in coordinates]
+
+
+def rasterise(svg, path):
+    run(["rsvg-convert", "-b", "white", "-f", "png", "-o", path], input=svg.encode("latin-1"))
+
+
+def degrade(source, target, steps, seed, colour):
+    """Applies the degradations with ImageMagick; target's extension gives the format."""
+    command = ["convert", source, "-alpha", "off"]
+    if colour and not steps:
+        command += ["-type", "TrueColor"]
+    else:
+        command += ["-colorspace", "Gray"]
+    for step in steps:
+        if step == "scan":
+            command += ["-seed", str(seed), "-blur", "0x1", "-attenuate", "0.4", "+noise", "Gaussian"]
+        elif step == "speckle":
+            command += ["-seed", str(seed + 1), "-attenuate", "0.03", "+noise", "Impulse"]
+        elif step == "skew":
+            command += ["-virtual-pixel", "white", "-distort", "SRT", "1.5"]
+        elif step == "bilevel":
+            command += ["-threshold", "50%"]
+    if "bilevel" in steps:
+        command += ["-type", "bilevel"]
+    elif not colour or steps:
+        command += ["-type", "Grayscale"]
+    if target.endswith(".jpg"):
+        command += ["-quality", "70", "-strip"]
+    else:
+        command += PNG_CLEAN
+    run(command + [target])
+
+
+def skew_point(x, y, width, height, degrees=1.5):
+    """Where -distort SRT turns a point: about the image centre, clockwise on screen."""
+    angle = math.radians(degrees)
+    cx, cy = width / 2.0, height / 2.0
+    dx, dy = x - cx, y - cy
+    return cx + dx * math.cos(angle) - dy * math.sin(angle), cy + dx * math.sin(angle) + dy * math.cos(angle)
+
+
+class Geometry:
+    """Maps drawing coordinates to image pixels (and through the skew)."""
+
+    def __init__(self, width, height, skewed):
+        self.width = width
+        self.height = height
+        self.skewed = skewed
+
+    def point(self, x, y):
+        return skew_point(x, y, self.width, self.height) if self.skewed else (x, y)
+
+    def box(self, x0, y0, x1, y1):
+        corners = [self.point(x, y) for x, y in ((x0, y0), (x1, y0), (x0, y1), (x1, y1))]
+        xs = [c[0] for c in corners]
+        ys = [c[1] for c in corners]
+        left = max(0, int(math.floor(min(xs))))
+        top = max(0, int(math.floor(min(ys))))
+        right = min(self.width - 1, int(math.ceil(max(xs))) - 1)
+        bottom = min(self.height - 1, int(math.ceil(max(ys))) - 1)
+        return [left, top, max(left, right), max(top, bottom)]
+
+
+def median_bond(drawn, coordinates):
+    lengths = sorted(math.hypot(coordinates[b.GetBeginAtomIdx()][0] - coordinates[b.GetEndAtomIdx()][0],
+                                coordinates[b.GetBeginAtomIdx()][1] - coordinates[b.GetEndAtomIdx()][1])
+                     for b in drawn.GetBonds())
+    return lengths[len(lengths) // 2] if lengths else 0.0
+
+
+def _round(value):
+    return round(float(value), 2)
+
+
+def truth(source, mol, drawn, abbreviations, svg, text_svg, coordinates, style, geometry, bond_px):
+    root = svgpaths.read(svg)
+    glyphs = svgpaths.glyph_paths(root)
+    texts = svgpaths.label_texts(svgpaths.read(text_svg))
+    if [a for a, _ in glyphs] != [a for a, _ in texts]:
+        raise SetError("glyphs and label texts differ for %s" % source)
+    chars = {}
+    for (atom, d), (_, text) in zip(glyphs, texts):
+        box = geometry.box(*svgpaths.bounds(svgpaths.parse_path(d)))
+        chars.setdefault(atom, []).append({"c": text, "box": box})
+
+    atoms = []
+    for atom in drawn.GetAtoms():
+        i = atom.GetIdx()
+        x, y = geometry.point(*coordinates[i])
+        atom_chars = chars.get(i, [])
+        atoms.append({"i": i, "x": _round(x), "y": _round(y),
+                      "label": "".join(c["c"] for c in atom_chars), "chars": atom_chars})
+
+    segments = {}
+    shapes = {}
+    for bond, d, filled in svgpaths.bond_paths(root):
+        lines = svgpaths.parse_path(d)
+        shapes.setdefault(bond, []).append((filled, svgpaths.path_has_curves(d), len(lines)))
+        for line in lines:
+            for (x0, y0), (x1, y1) in zip(line, line[1:]):
+                p0 = geometry.point(x0, y0)
+                p1 = geometry.point(x1, y1)
+                segments.setdefault(bond, []).append([_round(p0[0]), _round(p0[1]), _round(p1[0]), _round(p1[1])])
+
+    bonds = []
+    for bond in drawn.GetBonds():
+        i = bond.GetIdx()
+        direction = bond.GetBondDir()
+        drawn_shapes = shapes.get(i, [])
+        if any(curved for _, curved, _ in drawn_shapes):
+            stereo = "wavy"
+        elif direction == Chem.BondDir.BEGINWEDGE:
+            stereo = "wedge"
+        elif direction == Chem.BondDir.BEGINDASH:
+            stereo = "hash"
+        else:
+            stereo = "none"
+        order = {Chem.BondType.SINGLE: 1, Chem.BondType.DOUBLE: 2, Chem.BondType.TRIPLE: 3,
+                 Chem.BondType.AROMATIC: 4}.get(bond.GetBondType(), 0)
+        bonds.append({"i": i, "a": bond.GetBeginAtomIdx(), "b": bond.GetEndAtomIdx(), "order": order,
+                      "stereo": stereo, "segments": segments.get(i, [])})
+
+    return {
+        "source": source,
+        "smiles": canonical(mol),
+        "smiles_flat": canonical(mol, stereo=False),
+        "dpi": style["dpi"],
+        "bond_px": _round(bond_px),
+        "style": style["name"],
+        "width": geometry.width,
+        "height": geometry.height,
+        "atoms": atoms,
+        "bonds": bonds,
+        "abbreviations": abbreviations,
+    }
+
+
+def ink_mask(path):
+    """Ink of an image: a pixel with any channel below 50 %, so that light
+    colours (cyan F, yellow S) still count; for grey images the grey level."""
+    with Image.open(path) as image:
+        channels = np.asarray(image.convert("RGB"))
+    return channels.min(axis=2) < 128
+
+
+def make_image(out_dir, name, source, mol, style, scratch):
+    """Writes <name>.png/.jpg, <name>.json and <name>.cc.tsv (and <name>.pdf for vector styles)."""
+    drawn, abbreviations = prepare(mol, style)
+    svg, text_svg, coordinates = draw(drawn, style)
+    clean = os.path.join(scratch, name + ".clean.png")
+    rasterise(svg, clean)
+    with Image.open(clean) as image:
+        width, height = image.size
+
+    steps = style["degrade"]
+    extension = ".jpg" if "scan" in steps and "bilevel" not in steps else ".png"
+    image_path = os.path.join(out_dir, name + extension)
+    seed = seed_of(name)
+    degrade(clean, image_path, steps, seed, style["colour"])
+
+    skewed = "skew" in steps
+    geometry = Geometry(width, height, skewed)
+    record = truth(source, mol, drawn, abbreviations, svg, text_svg, coordinates, style, geometry,
+                   median_bond(drawn, coordinates))
+    record["image"] = os.path.basename(image_path)
+
+    # Glyph-only and bond-only ink, moved like the image.
+    masks = []
+    for kind, part in (("glyphs", svgpaths.glyphs_only(svg)), ("bonds", svgpaths.bonds_only(svg))):
+        raw = os.path.join(scratch, "%s.%s.png" % (name, kind))
+        rasterise(part, raw)
+        if skewed:
+            moved = os.path.join(scratch, "%s.%s.skew.png" % (name, kind))
+            run(["convert", raw, "-virtual-pixel", "white", "-distort", "SRT", "1.5"] + PNG_CLEAN + [moved])
+            raw = moved
+        masks.append(ink_mask(raw))
+    degraded = bool(set(steps) & {"scan", "speckle", "skew"})
+    rows = components.analyse(ink_mask(image_path), masks[0], masks[1], record, tolerance=2 if degraded else 0)
+    components.write_tsv(os.path.join(out_dir, name + ".cc.tsv"), rows)
+
+    with open(os.path.join(out_dir, name + ".json"), "w", encoding="utf-8") as handle:
+        json.dump(record, handle, indent=1, sort_keys=True)
+        handle.write("\n")
+
+    if style["vector"]:
+        run(["rsvg-convert", "-f", "pdf", "--dpi-x", str(style["dpi"]), "--dpi-y", str(style["dpi"]),
+             "-o", os.path.join(out_dir, name + ".pdf")], input=text_svg.encode("latin-1"))
+    return record

@@ -1,0 +1,195 @@
+"""Runs a recogniser over a bench set and scores its SDfiles against the truth."""
+
+import json
+import math
+import os
+import signal
+import statistics
+import subprocess
+import sys
+
+from rdkit import Chem, RDLogger
+
+RDLogger.DisableLog("rdApp.*")
+
+# Exit statuses talvo-batch documents; anything else, or a signal, is a crash.
+DOCUMENTED_STATUSES = {0, 30} | set(range(64, 79))
+REPORT_HEADER = "image\trecords\tverdict\tseconds\tpeak_kib\tstatus"
+VERDICTS = ("exact", "stereo-blind", "wrong", "none", "error", "crash", "timeout")
+
+
+def list_images(set_dir):
+    listing = os.path.join(set_dir, "images.txt")
+    if os.path.exists(listing):
+        with open(listing, encoding="utf-8") as handle:
+            return [line.strip() for line in handle if line.strip()]
+    return sorted(f for f in os.listdir(set_dir)
+                  if f.endswith((".png", ".jpg")) and os.path.exists(os.path.join(set_dir, stem(f) + ".json")))
+
+
+def subset(images, limit):
+    """limit images spread over the list with a stride prime to its length,
+    so that sets listed molecule by molecule keep every style."""
+    count = len(images)
+    if not limit or limit >= count:
+        return images
+    stride = count // limit + 1
+    while math.gcd(stride, count) != 1:
+        stride += 1
+    return [images[(i * stride) % count] for i in range(limit)]
+
+
+def stem(image):
+    return os.path.splitext(os.path.basename(image))[0]
+
+
+def load_truth(set_dir, image):
+    with open(os.path.join(set_dir, stem(image) + ".json"), encoding="utf-8") as handle:
+        return json.load(handle)
+
+
+def write_truth_sdf(truth_path, sdf_path, drop_stereo):
+    """The oracle: the truth molecule as the SDfile (stereo removed on request)."""
+    with open(truth_path, encoding="utf-8") as handle:
+        record = json.load(handle)
+    mol = Chem.MolFromSmiles(record["smiles_flat"] if drop_stereo else record["smiles"])
+    writer = Chem.SDWriter(sdf_path)
+    writer.write(mol)
+    writer.close()
+
+
+def canonical_or_none(mol, stereo):
+    if mol is None:
+        return None
+    try:
+        mol = Chem.Mol(mol)
+        if not stereo:
+            Chem.RemoveStereochemistry(mol)
+        return Chem.MolToSmiles(mol, isomericSmiles=stereo)
+    except Exception:  # RDKit raises its own types for odd records
+        return None
+
+
+def read_records(sdf_path):
+    """The SDfile's molecules (None for a record RDKit cannot read); [] without a file."""
+    if not os.path.exists(sdf_path):
+        return []
+    try:
+        return list(Chem.SDMolSupplier(sdf_path, sanitize=True, removeHs=True))
+    except OSError:
+        return []
+
+
+def judge(records, truth):
+    if not records:
+        return "none"
+    exact = {canonical_or_none(m, True) for m in records}
+    if truth["smiles"] in exact:
+        return "exact"
+    flat = {canonical_or_none(m, False) for m in records}
+    if truth["smiles_flat"] in flat:
+        return "stereo-blind"
+    return "wrong"
+
+
+def parse_time(path):
+    """(seconds, peak KiB, signal or 0) from GNU time's output file."""
+    seconds, peak, killed = 0.0, 0, 0
+    try:
+        with open(path, encoding="utf-8", errors="replace") as handle:
+            lines = [line.strip() for line in handle if line.strip()]
+    except OSError:
+        return seconds, peak, killed
+    for line in lines:
+        if line.startswith("Command terminated by signal"):
+            try:
+                killed = int(line.split()[-1])
+            except ValueError:
+                killed = -1
+    if lines:
+        fields = lines[-1].split()
+        if len(fields) == 2:
+            try:
+                seconds, peak = float(fields[0]), int(fields[1])
+            except ValueError:
+                pass
+    return seconds, peak, killed
+
+
+def command_for(runner, program, image_path, out_dir, truth_path):
+    if runner == "talvo-batch":
+        return [program, "-x", "yes", "-d", out_dir, image_path]
+    sdf = os.path.join(out_dir, stem(image_path) + ".sdf")
+    flag = ["--drop-stereo"] if runner == "drop-stereo" else []
+    return [sys.executable, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "score"),
+            "--write-truth", truth_path, sdf] + flag
+
+
+def score_image(runner, program, set_dir, image, out_root, timeout, env):
+    image_path = os.path.abspath(os.path.join(set_dir, image))
+    truth_path = os.path.join(os.path.abspath(set_dir), stem(image) + ".json")
+    out_dir = os.path.join(out_root, stem(image))
+    os.makedirs(out_dir, exist_ok=True)
+    time_file = os.path.join(out_dir, "time.txt")
+    command = ["/usr/bin/time", "-f", "%e %M", "-o", time_file] + command_for(
+        runner, program, image_path, out_dir, truth_path)
+    with open(os.path.join(out_dir, "stdout.txt"), "wb") as out, open(os.path.join(out_dir, "stderr.txt"), "wb") as err:
+        # A session of its own, so that a timeout ends the program, not only GNU time.
+        process = subprocess.Popen(command, stdout=out, stderr=err, cwd=out_dir, env=env, start_new_session=True)
+        try:
+            status = process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            status = None
+    seconds, peak, killed = parse_time(time_file)
+    truth = load_truth(set_dir, image)
+    records = read_records(os.path.join(out_dir, stem(image) + ".sdf"))
+    if status is None:
+        verdict = "timeout"
+        seconds = float(timeout)
+    elif killed or status < 0 or status not in DOCUMENTED_STATUSES:
+        verdict = "crash"
+    elif status != 0:
+        verdict = "error"
+    else:
+        verdict = judge(records, truth)
+    return {"image": image, "records": len(records), "verdict": verdict, "seconds": seconds, "peak_kib": peak,
+            "status": "timeout" if status is None else (-killed if killed else status)}
+
+
+def summary(name, rows):
+    count = len(rows)
+
+    def share(n):
+        return "%d (%.1f%%)" % (n, 100.0 * n / count if count else 0.0)
+
+    exact = sum(1 for r in rows if r["verdict"] == "exact")
+    blind = exact + sum(1 for r in rows if r["verdict"] == "stereo-blind")
+    none = sum(1 for r in rows if r["verdict"] == "none")
+    crashes = sum(1 for r in rows if r["verdict"] in ("crash", "timeout"))
+    median = statistics.median([r["seconds"] for r in rows]) if rows else 0.0
+    peak = max([r["peak_kib"] for r in rows] or [0]) / 1024.0
+    return ("bench %s: %d images, exact %s, stereo-blind %s, no structure %d, crashes %d, median %.2f s, max %.1f MiB"
+            % (name, count, share(exact), share(blind), none, crashes, median, peak))
+
+
+def write_report(path, rows):
+    with open(path, "w", encoding="utf-8") as handle:
+        handle.write(REPORT_HEADER + "\n")
+        for r in rows:
+            handle.write("%s\t%d\t%s\t%.2f\t%d\t%s\n" % (r["image"], r["records"], r["verdict"], r["seconds"],
+                                                        r["peak_kib"], r["status"]))
+
+
+def run_set(set_dir, out_root, runner, program, name, limit, timeout, home):
+    images = subset(list_images(set_dir), limit)
+    os.makedirs(out_root, exist_ok=True)
+    env = dict(os.environ)
+    if home:
+        os.makedirs(home, exist_ok=True)
+        env["HOME"] = home
+    rows = [score_image(runner, program, set_dir, image, out_root, timeout, env) for image in images]
+    write_report(os.path.join(out_root, "report.tsv"), rows)
+    return rows
+

@@ -1,0 +1,182 @@
+"""Scores stage dumps against the truth: components, groups, regions, text."""
+
+import json
+import os
+import subprocess
+
+from . import components
+from .score import list_images, stem, subset
+
+GROUP_NAMES = {0: "character", 1: "noise", 2: "small dash", 3: "large dash", 4: "line", 5: "graphics",
+               6: "small graphics", 7: "special graphics", 14: "separator", 16: "table"}
+
+
+def iou(a, b):
+    width = min(a[2], b[2]) - max(a[0], b[0]) + 1
+    height = min(a[3], b[3]) - max(a[1], b[1]) + 1
+    if width <= 0 or height <= 0:
+        return 0.0
+    inter = width * height
+    area = (a[2] - a[0] + 1) * (a[3] - a[1] + 1) + (b[2] - b[0] + 1) * (b[3] - b[1] + 1) - inter
+    return inter / float(area)
+
+
+def edit_distance(a, b):
+    previous = list(range(len(b) + 1))
+    for i, ca in enumerate(a, 1):
+        current = [i]
+        for j, cb in enumerate(b, 1):
+            current.append(min(previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (ca != cb)))
+        previous = current
+    return previous[-1]
+
+
+def coverage(box, regions):
+    """Share of box's pixels inside the union of regions."""
+    width = box[2] - box[0] + 1
+    height = box[3] - box[1] + 1
+    if width <= 0 or height <= 0:
+        return 0.0
+    covered = 0
+    for y in range(box[1], box[3] + 1):
+        spans = sorted((max(r[0], box[0]), min(r[2], box[2])) for r in regions if r[1] <= y <= r[3])
+        end = box[0] - 1
+        for left, right in spans:
+            if right <= end:
+                continue
+            covered += right - max(left, end + 1) + 1
+            end = right
+    return covered / float(width * height)
+
+
+def image_page(dump):
+    """The dump's page holding the picture: the first image page, else the first page."""
+    pages = dump.get("pages", [])
+    for page in pages:
+        if page.get("kind") == "image":
+            return page
+    return pages[0] if pages else {}
+
+
+def drawing_box(truth):
+    boxes = [c["box"] for a in truth["atoms"] for c in a["chars"]]
+    for bond in truth["bonds"]:
+        for s in bond["segments"]:
+            boxes.append([int(min(s[0], s[2])), int(min(s[1], s[3])), int(max(s[0], s[2])), int(max(s[1], s[3]))])
+    if not boxes:
+        return None
+    return [min(b[0] for b in boxes), min(b[1] for b in boxes), max(b[2] for b in boxes), max(b[3] for b in boxes)]
+
+
+def text_of_page(text_page):
+    return [block.get("text", "") for block in text_page.get("blocks", [])] + [
+        line.get("text", "") for block in text_page.get("blocks", []) for line in block.get("lines", [])]
+
+
+def score_dump(truth, rows, dump, totals):
+    page = image_page(dump)
+    found = page.get("components", [])
+    used = set()
+    for row in rows:
+        totals["components"] += 1
+        best, match = 0.0, None
+        for k, component in enumerate(found):
+            if k in used:
+                continue
+            value = iou(row["box"], component.get("box", [0, 0, -1, -1]))
+            if value > best:
+                best, match = value, k
+        if match is not None and best >= 0.5:
+            used.add(match)
+            totals["matched"] += 1
+            key = (row["class"], GROUP_NAMES.get(found[match].get("group"), str(found[match].get("group"))))
+            totals["confusion"][key] = totals["confusion"].get(key, 0) + 1
+
+    regions = page.get("regions", {}).get("graphical", [])
+    box = drawing_box(truth)
+    if box:
+        totals["drawings"] += 1
+        if coverage(box, regions) >= 0.9:
+            totals["covered"] += 1
+
+    strings = page.get("page_strings", [])
+    for atom in truth["atoms"]:
+        if not atom["label"]:
+            continue
+        totals["labels"] += 1
+        label_box = [min(c["box"][0] for c in atom["chars"]), min(c["box"][1] for c in atom["chars"]),
+                     max(c["box"][2] for c in atom["chars"]), max(c["box"][3] for c in atom["chars"])]
+        if any(s.get("text") == atom["label"] and iou(label_box, s.get("box", [0, 0, -1, -1])) > 0 for s in strings):
+            totals["labels_found"] += 1
+
+
+def score_page_dump(truth, dump, totals):
+    """Text lines and captions of a page made by make-page."""
+    page = image_page(dump)
+    lines = page.get("regions", {}).get("text_lines", [])
+    ocr_text = text_of_page(page.get("ocr_text_page", {}))
+    for line in truth["lines"]:
+        totals["text_lines"] += 1
+        if any(iou(line["box"], found) >= 0.5 for found in lines):
+            totals["text_lines_found"] += 1
+    for drawing in truth["drawings"]:
+        caption = drawing["caption"]["text"]
+        totals["captions"] += 1
+        distance = min([edit_distance(caption, text) for text in ocr_text] or [len(caption)])
+        totals["caption_distance"] += distance / float(max(1, len(caption)))
+
+
+def new_totals():
+    return {"components": 0, "matched": 0, "confusion": {}, "drawings": 0, "covered": 0, "labels": 0,
+            "labels_found": 0, "text_lines": 0, "text_lines_found": 0, "captions": 0, "caption_distance": 0.0}
+
+
+def run_stage_dump(stage_dump, image_path, json_path, until, env):
+    with open(json_path + ".log", "wb") as log:
+        result = subprocess.run([stage_dump, "--until", str(until), "--json", json_path, image_path],
+                                stdout=log, stderr=subprocess.STDOUT, env=env)
+    return result.returncode
+
+
+def score_stages(set_dir, out_root, stage_dump, until, env, pages=(), limit=0):
+    totals = new_totals()
+    failures = 0
+    os.makedirs(out_root, exist_ok=True)
+    for image in subset(list_images(set_dir), limit):
+        dump_path = os.path.join(out_root, stem(image) + ".stages.json")
+        if stage_dump and run_stage_dump(stage_dump, os.path.abspath(os.path.join(set_dir, image)), dump_path,
+                                         until, env) != 0:
+            failures += 1
+        if not os.path.exists(dump_path):
+            continue
+        with open(dump_path, encoding="utf-8") as handle:
+            dump = json.load(handle)
+        with open(os.path.join(set_dir, stem(image) + ".json"), encoding="utf-8") as handle:
+            truth = json.load(handle)
+        score_dump(truth, components.read_tsv(os.path.join(set_dir, stem(image) + ".cc.tsv")), dump, totals)
+    for page_path in pages:
+        dump_path = os.path.join(out_root, stem(page_path) + ".stages.json")
+        if stage_dump and run_stage_dump(stage_dump, os.path.abspath(page_path), dump_path, until, env) != 0:
+            failures += 1
+        if not os.path.exists(dump_path):
+            continue
+        with open(dump_path, encoding="utf-8") as handle:
+            dump = json.load(handle)
+        with open(os.path.splitext(page_path)[0] + ".json", encoding="utf-8") as handle:
+            score_page_dump(json.load(handle), dump, totals)
+    return totals, failures
+
+
+def format_totals(name, totals, failures):
+    def share(part, whole):
+        return "%d/%d (%.1f%%)" % (part, whole, 100.0 * part / whole if whole else 0.0)
+
+    lines = ["stages %s: components matched %s, drawings covered %s, labels in page strings %s, "
+             "text lines found %s, caption edit distance %.2f, dump failures %d"
+             % (name, share(totals["matched"], totals["components"]), share(totals["covered"], totals["drawings"]),
+                share(totals["labels_found"], totals["labels"]),
+                share(totals["text_lines_found"], totals["text_lines"]),
+                totals["caption_distance"] / totals["captions"] if totals["captions"] else 0.0, failures)]
+    for (kind, group), count in sorted(totals["confusion"].items()):
+        lines.append("  %s -> %s: %d" % (kind, group, count))
+    return "\n".join(lines)

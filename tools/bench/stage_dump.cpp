@@ -1,0 +1,378 @@
+// stage-dump: loads a document like talvo-batch, runs every page's steps up
+// to a state and writes what each step found as JSON.
+//
+//   stage-dump [talvo-batch options] --until <state> --json <file> <input>
+
+#include "StageJson.h"
+
+#include "batch/chemtext/SuperStrings.h"
+#include "batch/document/ChemicalExtractor.h"
+#include "batch/document/Document.h"
+#include "batch/document/DocumentLoader.h"
+#include "batch/document/ExtractionData.h"
+#include "batch/document/Pipeline.h"
+#include "batch/frame/Application.h"
+#include "batch/frame/Options.h"
+#include "batch/imageanalysis/Bitmap.h"
+#include "batch/imageanalysis/CcxImage.h"
+#include "batch/imageanalysis/RegionDetection.h"
+#include "batch/ocr/TextPage.h"
+#include "utility/BaseSingletonFactory.h"
+#include "utility/Exceptions.h"
+#include "utility/ExitHandler.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Talvo::Document::Page;
+using Talvo::ExtractionEngine::PageChemicalExtractor;
+namespace Engine = Talvo::ExtractionEngine;
+
+struct StateTime {
+    int state;
+    double seconds;
+};
+
+struct PageRun {
+    Page* page;
+    std::vector<StateTime> times;
+};
+
+struct Arguments {
+    int until = -1;
+    std::string json;
+    std::vector<char*> rest; // for talvo-batch's parser
+    std::string error;
+};
+
+Arguments splitArguments(int argc, char** argv)
+{
+    Arguments args;
+    args.rest.push_back(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        std::string value;
+        std::string name;
+        for (const char* option : {"--until", "--json"}) {
+            const std::string prefix = std::string(option) + "=";
+            if (word == option) {
+                if (i + 1 >= argc) {
+                    args.error = std::string(option) + " needs a value";
+                    return args;
+                }
+                name = option;
+                value = argv[++i];
+            } else if (word.compare(0, prefix.size(), prefix) == 0) {
+                name = option;
+                value = word.substr(prefix.size());
+            }
+        }
+        if (name.empty()) {
+            args.rest.push_back(argv[i]);
+        } else if (name == "--json") {
+            args.json = value;
+        } else {
+            char* end = nullptr;
+            const long state = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || state < 1 || state > Engine::GenericMoleculesConnected) {
+                args.error = "--until takes a state from 1 to 13";
+                return args;
+            }
+            args.until = static_cast<int>(state);
+        }
+    }
+    if (args.error.empty() && args.until < 0)
+        args.error = "--until <state> is required";
+    if (args.error.empty() && args.json.empty())
+        args.error = "--json <file> is required";
+    args.rest.push_back(nullptr);
+    return args;
+}
+
+// The step of the page's state; false when component extraction failed.
+bool runStep(Page* page)
+{
+    switch (page->getState()) {
+    case Engine::PageLoaded:
+        return PageChemicalExtractor::extractConnectedComponents(page);
+    case Engine::ConnectedComponentsExtracted:
+        PageChemicalExtractor::segmentPage(page);
+        break;
+    case Engine::PageSegmented:
+        PageChemicalExtractor::classifyConnectedComponents(page);
+        break;
+    case Engine::ConnectedComponentsClassified:
+        PageChemicalExtractor::buildDashedBonds(page);
+        break;
+    case Engine::DashedBondsBuilt:
+        PageChemicalExtractor::buildWavyBonds(page);
+        break;
+    case Engine::WavyBondsBuilt:
+        PageChemicalExtractor::extractVectors(page);
+        break;
+    case Engine::VectorsExtracted:
+        PageChemicalExtractor::doOCR(page);
+        break;
+    case Engine::OcrDone:
+        PageChemicalExtractor::correctSuperatoms(page);
+        break;
+    case Engine::BlocksRecognized:
+        PageChemicalExtractor::buildCTs(page);
+        break;
+    case Engine::ConnectionTablesBuilt:
+        PageChemicalExtractor::parseGenericText(page);
+        break;
+    case Engine::TextBlocksParsed:
+        PageChemicalExtractor::connectMoleculesToGenericTextBlocks(page);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// The state machine's loop, keeping the page's intermediate data.
+PageRun runPage(Page* page, int target)
+{
+    PageRun run{page, {}};
+    if (page->getState() >= target)
+        return run;
+    page->rasterize(false);
+    while (page->getState() < target) {
+        const int state = page->getState();
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = runStep(page);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        run.times.push_back({state, took.count()});
+        page->setState(ok ? state + 1 : target);
+    }
+    if (target > Engine::BlocksRecognized) {
+        Talvo::ExtractionData::PageExtractionDataBuilder::build(page);
+        PageChemicalExtractor::markUnselectedMolecules(page);
+        PageChemicalExtractor::checkExtractionData(page);
+        PageChemicalExtractor::fixExtractionData(page);
+        Talvo::Io::DocumentDataExtractorFactory::create()->extractEmbeddedObjects(page);
+    }
+    return run;
+}
+
+void writeBox(Bench::JsonWriter& json, const BasicBox<int>& box)
+{
+    json.box(box.xMin, box.yMin, box.xMax, box.yMax);
+}
+
+void writeBoxes(Bench::JsonWriter& json, const char* name, const std::vector<BasicBox<int>>& boxes)
+{
+    json.key(name);
+    json.beginArray();
+    for (const BasicBox<int>& box : boxes)
+        writeBox(json, box);
+    json.endArray();
+}
+
+void writeTextPage(Bench::JsonWriter& json, const char* name, Ocr::TextPage* textPage)
+{
+    json.key(name);
+    if (!textPage) {
+        json.beginObject();
+        json.endObject();
+        return;
+    }
+    json.beginObject();
+    json.field("graphical_blocks", textPage->graphicalBlockCount());
+    json.key("blocks");
+    json.beginArray();
+    for (int i = 0; i < textPage->blockCount(); ++i) {
+        const Ocr::TextBlock* block = textPage->getBlock(i);
+        json.beginObject();
+        json.field("index", i);
+        json.key("box");
+        writeBox(json, block->GetBBox());
+        json.field("molecules", static_cast<int>(block->getMolecules().size()));
+        json.key("rgroup_definitions");
+        json.beginObject();
+        for (const auto& definition : block->getRgroupDefinitions())
+            json.field(definition.first, definition.second);
+        json.endObject();
+        // Lines, words and characters join once the text model holds them.
+        json.key("lines");
+        json.beginArray();
+        json.endArray();
+        json.field("text", "");
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+}
+
+void writeStrings(Bench::JsonWriter& json, const char* name, const SuperStrings& strings)
+{
+    json.key(name);
+    json.beginArray();
+    for (int i = 0; i < strings.size(); ++i) {
+        json.beginObject();
+        json.field("index", i);
+        json.field("text", strings.getSuperatomString(i));
+        json.field("recognised", strings.getRecognisedString(i));
+        json.key("box");
+        writeBox(json, strings.getEnclosingBox(i));
+        json.key("char_boxes");
+        json.beginArray();
+        for (const BasicBox<int>& box : strings.CharBoxArray(i))
+            writeBox(json, box);
+        json.endArray();
+        json.field("flags", static_cast<int>(strings.getFlags(i)));
+        json.field("code", strings.getCode(i));
+        json.endObject();
+    }
+    json.endArray();
+}
+
+const char* kindOf(const Page* page)
+{
+    return page->isDocumentPage() ? "document" : page->isImagePage() ? "image" : "object";
+}
+
+void writePage(Bench::JsonWriter& json, const PageRun& run)
+{
+    Page* page = run.page;
+    json.beginObject();
+    json.field("kind", kindOf(page));
+    json.field("id", page->getId());
+    json.field("parent", page->isDocumentPage() ? -1 : page->getParentPage()->getId());
+    json.field("state", page->getState());
+    const Bitmap& bitmap = page->getBitmap();
+    json.field("width", bitmap.getWidth());
+    json.field("height", bitmap.getHeight());
+    json.field("resolution", bitmap.getResolution());
+
+    json.key("seconds");
+    json.beginArray();
+    for (const StateTime& time : run.times) {
+        json.beginObject();
+        json.field("state", time.state);
+        json.field("name", PageChemicalExtractor::getStateName(time.state));
+        json.field("seconds", time.seconds);
+        json.endObject();
+    }
+    json.endArray();
+
+    Talvo::ExtractionData::ExtractionDataHolder* data =
+        page->isObjectPage() ? nullptr : page->getExtractionDataHolder();
+    Image::CcxImage* image = data ? data->mpCcxImage : nullptr;
+    json.key("group_sizes");
+    json.beginObject();
+    for (int group = 0; group < Image::GroupCount; ++group)
+        json.field(std::to_string(group), image ? image->size(static_cast<Image::CcxGroupId>(group)) : 0);
+    json.endObject();
+    json.field("component_count", image ? image->componentCount() : 0);
+    // One record per component (index, box, surface, contours, group, region
+    // kind and index, code) once the component image lists them.
+    json.key("components");
+    json.beginArray();
+    json.endArray();
+
+    const RegionDetection* layout = data ? data->mpRegionDetection : nullptr;
+    json.key("regions");
+    json.beginObject();
+    writeBoxes(json, "text_blocks", {});
+    writeBoxes(json, "graphical", {});
+    writeBoxes(json, "noninterpretable",
+               layout ? layout->getNoninterpretableGraphicalRegions() : std::vector<BasicBox<int>>());
+    writeBoxes(json, "text_words", {});
+    writeBoxes(json, "text_lines", {});
+    json.endObject();
+    json.key("region_counts");
+    json.beginObject();
+    json.field("graphical", layout ? layout->getGraphicalBlockCount() : 0);
+    json.field("noninterpretable", layout ? layout->getNoninterpretableVectorGraphicalBlockCount() : 0);
+    json.field("text", layout ? layout->getTextBlockCount() : 0);
+    json.endObject();
+
+    writeTextPage(json, "ocr_text_page", data ? data->mpOcrTextPage : nullptr);
+    writeTextPage(json, "document_text_page", data ? data->mpDocumentTextPage : nullptr);
+    writeStrings(json, "page_strings", data ? data->mPageStrings : SuperStrings());
+    writeStrings(json, "special_graphics_strings", data ? data->mSpecialGraphicsStrings : SuperStrings());
+    json.field("structure_tables", static_cast<int>(page->getChemStrucTables().size()));
+    json.endObject();
+}
+
+bool writeDump(const std::string& path, const std::string& input, int until, const std::vector<PageRun>& runs)
+{
+    std::ofstream out(path, std::ios::binary);
+    if (!out)
+        return false;
+    Bench::JsonWriter json(out);
+    json.beginObject();
+    json.field("input", input);
+    json.field("until", until);
+    json.field("until_name", PageChemicalExtractor::getStateName(until));
+    json.key("pages");
+    json.beginArray();
+    for (const PageRun& run : runs)
+        writePage(json, run);
+    json.endArray();
+    json.endObject();
+    out << '\n';
+    out.close();
+    return static_cast<bool>(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using Utility::Handlers::ExitHandler;
+    Arguments args = splitArguments(argc, argv);
+    if (!args.error.empty()) {
+        std::cerr << "stage-dump: " << args.error << "\n"
+                  << "usage: stage-dump [talvo-batch options] --until <state> --json <file> <input>\n";
+        return 64;
+    }
+    Talvo::Document::DocumentManager* manager = nullptr;
+    Talvo::Document::DocumentHolder* holder = nullptr;
+    try {
+        Talvo::Application::AppInitializer::init(static_cast<int>(args.rest.size()) - 1, args.rest.data());
+        Options::OptionStore* store = Options::OptionStoreFactory::create();
+        if (store->mInputFiles.empty())
+            throw Exceptions::BaseException(Exceptions::NoInputFile, Exceptions::Warning);
+        const boost::filesystem::path input = store->mInputFiles.front();
+        manager = Utility::BaseSingletonFactory<Talvo::Document::DocumentManager>::create();
+        holder = manager->Create();
+        Talvo::Document::Document* document = holder->GetDocument();
+        Talvo::Io::DocumentLoaderFactory::create()->load(input, document);
+
+        std::vector<PageRun> runs;
+        for (int i = 0; i < document->getPageCount(); ++i) {
+            Page* page = document->getDocumentPage(i);
+            if (page->isSelected())
+                runs.push_back(runPage(page, args.until));
+            for (int k = 0; k < page->getImagePageCount(); ++k)
+                if (page->getImagePage(k)->isSelected())
+                    runs.push_back(runPage(page->getImagePage(k), args.until));
+            for (int k = 0; k < page->getObjectPageCount(); ++k)
+                if (page->getObjectPage(k)->isSelected())
+                    runs.push_back(runPage(page->getObjectPage(k), args.until));
+        }
+        if (!writeDump(args.json, input.string(), args.until, runs))
+            throw Exceptions::BaseException(Exceptions::CannotWriteOutputFile, args.json);
+        manager->Destroy(holder);
+    } catch (const Exceptions::BaseException& error) {
+        if (manager && holder)
+            manager->Destroy(holder);
+        ExitHandler::exit(error.mErrorCode, error.what());
+    } catch (const std::exception& error) {
+        if (manager && holder)
+            manager->Destroy(holder);
+        ExitHandler::exit(Exceptions::InternalError, error.what());
+    }
+    ExitHandler::exit(Exceptions::Succeeded, true, "");
+}
