@@ -21,9 +21,9 @@ public:
     int32_t mObjectId = -1;
     int32_t mObjectKind = NoObject;
     int64_t mDataOffset = 0;
-    uint32_t mDataSize = 0;
+    uint64_t mDataSize = 0;
     int64_t mMolfileOffset = 0;
-    uint32_t mMolfileSize = 0;
+    uint64_t mMolfileSize = 0;
     std::unique_ptr<unsigned char[]> mpTextBuffer;
     uint64_t mTextBufferSize = 0;
     std::unique_ptr<unsigned char[]> mpVectorBuffer;
