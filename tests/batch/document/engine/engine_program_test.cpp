@@ -306,3 +306,39 @@ TEST_F(EngineProgramTest, ImageMolfileIsWrittenOrTheTiffIsDecoded)
         EXPECT_TRUE(!fs::exists(tmp) || fs::is_empty(tmp)) << c.molfile;
     }
 }
+
+TEST_F(EngineProgramTest, CdxFileIsNamedAsItsMolfileAndReadsBack)
+{
+    stream(streamOf("doc.png", pageWith(std::string(R"("objects": [)") + kEthanolObject + "]")));
+    const fs::path tools = fs::path(TALVO_SOURCE_DIR) / "tests" / "tools" / "cdx";
+    const fs::path cdx = home() / "stream1-structure1.cdx";
+    struct Case {
+        std::vector<std::string> options;
+        std::string bondLength;
+    };
+    const Case cases[] = {{{"-f", "cdx"}, ""}, {{"-f", "cdx", "--chemdraw-style=19"}, "1114112"}};
+    for (const Case& c : cases) {
+        fs::remove(cdx);
+        const Result result = runEngine("stream1", c.options);
+        ASSERT_EQ(0, result.status) << result.err;
+        expectClean(result, "stream1");
+        EXPECT_NE(std::string::npos, result.out.find("stream1-structure1.cdx'\n")) << result.out;
+        ASSERT_TRUE(fs::exists(cdx));
+
+        // The peer's molfile, mended for its two reading habits, is ethanol.
+        const fs::path peer = home() / "peer.mol";
+        capture("obabel -icdx '" + cdx.string() + "' -omol -O '" + peer.string() + "' 2>/dev/null");
+        int status = -1;
+        const std::string compared = capture("/usr/bin/python3 '" + (tools / "peer_check.py").string() + "' '" +
+                                                 (enginetest::dataDir() / "ethanol.mol").string() + "' '" +
+                                                 peer.string() + "'",
+                                             &status);
+        EXPECT_EQ(0, status) << compared;
+
+        if (!c.bondLength.empty()) {
+            const std::string dump =
+                capture("/usr/bin/python3 '" + (tools / "cdx_dump.py").string() + "' '" + cdx.string() + "'");
+            EXPECT_NE(std::string::npos, dump.find("prop BondLength len=4 " + c.bondLength + "\n")) << dump;
+        }
+    }
+}
