@@ -5,14 +5,42 @@
 #include "batch/document/DocumentDataExtractor.h"
 #include "batch/document/DocumentLoader.h"
 
+#include <memory>
+
+namespace Plugins {
+namespace Html {
+class HtmlReader;
+}
+} // namespace Plugins
+
+namespace TalvoCore {
+namespace Document {
+class TableStoreWriter;
+}
+} // namespace TalvoCore
+
 namespace Talvo {
 namespace Io {
 
+// One document page whose table store the plug-in fills; the tables are
+// then written as Table<n>.csv into the executable's directory. The
+// document's type stays unset and no page data extractor serves it.
 class HtmlDocumentLoader : public BaseDocumentLoader {
 public:
-    using BaseDocumentLoader::BaseDocumentLoader;
-    // Not read yet: throws Exceptions::BaseException 8.
+    // Opens the table database: its errors leave as soci::soci_error.
+    explicit HtmlDocumentLoader(Document::Document* document);
+    ~HtmlDocumentLoader() override;
+
+    // Throws Exceptions::BaseException: 9 when the plug-in cannot read the
+    // page, 19 with the file as reason when a table file cannot be opened,
+    // 20 when one cannot be written.
     void load(const char* path) override;
+
+    TalvoCore::Document::TableStoreWriter* getTableStoreWriter() const { return mpTableStoreWriter.get(); }
+
+private:
+    std::unique_ptr<Plugins::Html::HtmlReader> mpHtmlReader;
+    std::unique_ptr<TalvoCore::Document::TableStoreWriter> mpTableStoreWriter;
 };
 
 } // namespace Io
