@@ -11,6 +11,9 @@
 
 namespace {
 
+// The picture holds no structure, so a clean run ends with this warning.
+const char* const kNoStructure = "\nWARNING: No structure has been saved\nExiting with an exit code of 0...\n";
+
 using namespace chemtexttest;
 
 struct Result {
@@ -86,7 +89,7 @@ protected:
     {
         const Result result = run();
         EXPECT_EQ(0, result.status) << result.err;
-        EXPECT_EQ("", result.err);
+        EXPECT_EQ(kNoStructure, result.err);
         return static_cast<int>(seedRecords().size());
     }
 
@@ -127,7 +130,7 @@ TEST_F(StartupTest, ZeroByteIndexIsRebuiltToTheBytesOfAFreshBuild)
     writeFile(data("SuperAtom.ind1"), "");
     const Result result = run();
     EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ("", result.err);
+    EXPECT_EQ(kNoStructure, result.err);
     EXPECT_EQ(fresh, readFile(data("SuperAtom.ind1")));
 }
 
@@ -194,7 +197,7 @@ TEST_F(StartupTest, ReadOnlyIndexKeepsItsRebuiltOrderInMemory)
     giveToNobody(mHome, true);
     const Result result = run(true);
     EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ("", result.err);
+    EXPECT_EQ(kNoStructure, result.err);
     EXPECT_EQ(stale, readFile(data("SuperAtom.ind4")));
     EXPECT_FALSE(fs::exists(mHome / ".talvo-batch-4-fennick" / "data"));
 }

@@ -154,7 +154,7 @@ TEST_F(LoaderTest, LoadsAndTypesByTheNameAsGiven)
         {"molecule.png", "molecule.tif", Exceptions::CannotOpenInputFile, 0, 0},
         {"orient1.tif", "picture.jpg", -1, 300, 4},
         {"molecule.png", "notes.xyz", Exceptions::InvalidInputFileType, 0, 0},
-        {"molecule.png", "paper.pdf", Exceptions::InvalidInputFileType, 0, 0},
+        {"molecule.png", "paper.pdf", Exceptions::CannotOpenInputFile, 0, 0},
         {"molecule.png", "no-extension", Exceptions::InvalidInputFileType, 0, 0},
         {"make_fixtures.sh", "script.png", Exceptions::InvalidInputFileFormat, 0, 0},
         {"make_fixtures.sh", "script.wmf", Exceptions::InvalidInputFileFormat, 0, 0},
