@@ -2,22 +2,11 @@
 
 #include "batch/ocr/TextPage.h"
 
-#include <cstring>
 
 namespace Talvo {
 namespace Io {
 
 namespace {
-
-// Little-endian bytes into an unsigned value of N bytes.
-template <typename T>
-T fromLittleEndian(const unsigned char* bytes)
-{
-    T value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        value = static_cast<T>(value | static_cast<T>(static_cast<T>(bytes[i]) << (8 * i)));
-    return value;
-}
 
 BasicBox<int> boxOf(float xMin, float yMin, float xMax, float yMax)
 {
@@ -91,71 +80,6 @@ std::list<BasicGdkPolygon<int>> insideTests(const std::list<BasicPolygon<int>>& 
 }
 
 } // namespace
-
-// ---- ByteCursor ------------------------------------------------------------------
-
-bool ByteCursor::readBytes(void* target, uint64_t count)
-{
-    if (count > remaining())
-        return false;
-    if (count > 0)
-        std::memcpy(target, mpData + mPosition, static_cast<size_t>(count));
-    mPosition += count;
-    return true;
-}
-
-bool ByteCursor::readInt16(int16_t& value)
-{
-    unsigned char bytes[2];
-    if (!readBytes(bytes, sizeof(bytes)))
-        return false;
-    value = static_cast<int16_t>(fromLittleEndian<uint16_t>(bytes));
-    return true;
-}
-
-bool ByteCursor::readInt32(int32_t& value)
-{
-    unsigned char bytes[4];
-    if (!readBytes(bytes, sizeof(bytes)))
-        return false;
-    value = static_cast<int32_t>(fromLittleEndian<uint32_t>(bytes));
-    return true;
-}
-
-bool ByteCursor::readUInt8(uint8_t& value)
-{
-    return readBytes(&value, 1);
-}
-
-bool ByteCursor::readFloat(float& value)
-{
-    unsigned char bytes[4];
-    if (!readBytes(bytes, sizeof(bytes)))
-        return false;
-    const uint32_t bits = fromLittleEndian<uint32_t>(bytes);
-    std::memcpy(&value, &bits, sizeof(value));
-    return true;
-}
-
-bool ByteCursor::skip(uint64_t count)
-{
-    if (count > remaining())
-        return false;
-    mPosition += count;
-    return true;
-}
-
-bool ByteCursor::readCount(int32_t& count, uint64_t itemSize)
-{
-    const uint64_t start = mPosition;
-    if (!readInt32(count))
-        return false;
-    if (count < 0 || (itemSize > 0 && static_cast<uint64_t>(count) > remaining() / itemSize)) {
-        mPosition = start;
-        return false;
-    }
-    return true;
-}
 
 // ---- Structured text ----------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // selected regions, structured text and vector primitives.
 
 #include "batch/geometry/BasicPolygon.h"
+#include "utility/ByteCursor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,33 +18,7 @@ class TextPage;
 namespace Talvo {
 namespace Io {
 
-// Reads fixed-size little-endian values from a byte range and refuses to
-// read past its end. A failed read leaves the position where it was.
-class ByteCursor {
-public:
-    ByteCursor(const unsigned char* data, uint64_t size) : mpData(data), mSize(data ? size : 0) {}
-
-    uint64_t remaining() const { return mSize - mPosition; }
-    uint64_t position() const { return mPosition; }
-    bool atEnd() const { return mPosition == mSize; }
-
-    bool readInt16(int16_t& value);
-    bool readInt32(int32_t& value);
-    bool readUInt8(uint8_t& value);
-    bool readFloat(float& value);
-    bool skip(uint64_t count);
-
-    // A count read as int32 that is not negative and announces at most as
-    // many items of itemSize bytes as are left.
-    bool readCount(int32_t& count, uint64_t itemSize);
-
-private:
-    bool readBytes(void* target, uint64_t count);
-
-    const unsigned char* mpData; // not owned
-    uint64_t mSize;
-    uint64_t mPosition = 0;
-};
+using Utility::ByteCursor;
 
 // One vector primitive of a primitive buffer, in 288-dpi units.
 struct EnginePrimitive {

@@ -53,44 +53,6 @@ Bytes primitives()
 
 } // namespace
 
-TEST(EngineBuffersTest, CursorReadsLittleEndianAndStopsAtTheEnd)
-{
-    const unsigned char data[] = {0x01, 0x02, 0xFE, 0xFF, 0xFF, 0xFF, 0x00};
-    ByteCursor cursor(data, sizeof(data));
-    int16_t small = 0;
-    int32_t value = 0;
-    ASSERT_TRUE(cursor.readInt16(small));
-    EXPECT_EQ(0x0201, small);
-    ASSERT_TRUE(cursor.readInt32(value));
-    EXPECT_EQ(-2, value);
-    EXPECT_FALSE(cursor.readInt32(value));
-    EXPECT_EQ(6u, cursor.position());
-    EXPECT_FALSE(cursor.skip(2));
-    EXPECT_TRUE(cursor.skip(1));
-    EXPECT_TRUE(cursor.atEnd());
-}
-
-TEST(EngineBuffersTest, CountsBeyondTheBytesLeftAreRefused)
-{
-    Bytes b;
-    b.i32(2).i32(0).i32(0);
-    struct Case {
-        uint64_t itemSize;
-        bool ok;
-    };
-    for (const Case& c : {Case{4, true}, Case{5, false}, Case{8, false}}) {
-        ByteCursor cursor(b.data().data(), b.data().size());
-        int32_t count = -1;
-        EXPECT_EQ(c.ok, cursor.readCount(count, c.itemSize)) << c.itemSize;
-        EXPECT_EQ(c.ok ? 4u : 0u, cursor.position()) << c.itemSize;
-    }
-    Bytes negative;
-    negative.i32(-1);
-    ByteCursor cursor(negative.data().data(), negative.data().size());
-    int32_t count = 0;
-    EXPECT_FALSE(cursor.readCount(count, 0));
-}
-
 TEST(EngineBuffersTest, TextPageKeepsOneBlockPerBlockRecord)
 {
     const Bytes b = textPage();
