@@ -4,26 +4,37 @@
 
 #include "molgraph/io/BaseStreamer.h"
 
+namespace CT {
+class MolCT;
+}
+
 namespace IO {
 namespace Cdx {
 
-// Binary CDX reader; parsing is not available yet, so every read answers false.
+class CdxReaderImp;
+
+// Reads a CDX stream into the target table, or in multiple mode one table per
+// outermost fragment. A damaged or truncated stream answers false.
 class CdxReader : public BaseStreamReader {
 public:
+    // With false no implementation is made: a derived reader installs its own.
     explicit CdxReader(bool registerParsers);
     ~CdxReader() override;
     bool read() override;
 
 protected:
+    void setImplementation(std::unique_ptr<CdxReaderImp> imp);
+    CdxReaderImp* getImplementation() const { return mpImp.get(); }
+
     bool mRegisterParsers;
+
+private:
+    std::unique_ptr<CdxReaderImp> mpImp;
 };
 
-// CDXML reader, sharing the CDX reader's read.
-class CdxmlReader : public CdxReader {
-public:
-    CdxmlReader();
-    ~CdxmlReader() override;
-};
+// Reads a CDX file into a new table owned by the caller; the table is empty
+// when the file cannot be opened or read.
+CT::MolCT* makeMolCTFromChemdrawCdx(const char* path);
 
 class CdxWriterImp;
 

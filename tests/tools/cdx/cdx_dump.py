@@ -165,6 +165,9 @@ def dump(data, raw, out):
         raise Damaged("not a CDX header")
     out.append("header %s %s %s" % (data[:8].decode("ascii"), data[8:12].hex(), data[12:22].hex()))
     pos = 22
+    # Other producers begin the document at offset 28.
+    if data[22:24] == b"\0\0" and data[28:30] == b"\x00\x80" and not any(data[22:28]):
+        pos = 28
     depth = 0
     while pos < len(data):
         if pos + 2 > len(data):
