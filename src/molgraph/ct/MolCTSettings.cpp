@@ -2,6 +2,7 @@
 
 #include "molgraph/cdx/CdxTableWriters.h"
 #include "molgraph/io/MolCTStyleStore.h"
+#include "molgraph/io/cdxml/CdxmlTagStores.h"
 #include "utility/BaseSingletonFactory.h"
 
 namespace CT {
@@ -41,6 +42,7 @@ void MolCTSettings::shutdown()
     Utility::BaseSingletonFactory<IO::Cdx::CdxColorTableWriter>::destroy();
     Utility::BaseSingletonFactory<IO::Cdx::CdxDocumentStyleWriter>::destroy();
     Utility::BaseSingletonFactory<IO::Cdx::CdxFontTableWriter>::destroy();
+    IO::Cdxml::CdxmlTagStoreHolderFactory::destroy();
 }
 
 } // namespace Configurations
