@@ -9,13 +9,13 @@ using ctdata::TableBuilder;
 
 namespace {
 
-struct AtomSpec {
+struct AtomRow {
     int element;
     float x;
     float y;
 };
 
-struct BondSpec {
+struct BondRow {
     int first;
     int second;
     int order;
@@ -25,24 +25,24 @@ struct BondSpec {
 };
 
 // A molecule with one drawn line per bond, known to the metrics listener.
-void buildMolecule(CT::InterpretedMolCT& m, const std::vector<AtomSpec>& atoms, const std::vector<BondSpec>& bonds)
+void buildMolecule(CT::InterpretedMolCT& m, const std::vector<AtomRow>& atoms, const std::vector<BondRow>& bonds)
 {
-    for (const AtomSpec& spec : atoms) {
+    for (const AtomRow& row : atoms) {
         const int atom = m.addAtom();
         m.setAtomType(atom, 1);
-        m.setAtomElement(atom, spec.element);
-        m.setAtomXY(atom, spec.x, spec.y);
+        m.setAtomElement(atom, row.element);
+        m.setAtomXY(atom, row.x, row.y);
     }
-    for (const BondSpec& spec : bonds) {
-        const int bond = m.addBond(spec.first, spec.second).first;
+    for (const BondRow& link : bonds) {
+        const int bond = m.addBond(link.first, link.second).first;
         m.setBondType(bond, 1);
-        m.setBondOrder(bond, spec.order);
-        m.setBondStereoDirection1(bond, spec.direction1);
-        m.setBondStereoDirection2(bond, spec.direction2);
+        m.setBondOrder(bond, link.order);
+        m.setBondStereoDirection1(bond, link.direction1);
+        m.setBondStereoDirection2(bond, link.direction2);
         CT::BondInterpretedPropertyType store;
         CT::InterpretedBondLineType line;
         line.mEndX = 30;
-        line.mWidth = spec.width;
+        line.mWidth = link.width;
         store->mLines.push_back(line);
         m.setBondInterpretedProperty(bond, store);
     }
@@ -59,8 +59,8 @@ TEST_F(FixerTest, BondStylesBecomeThickLinesAndWedges)
 {
     struct Case {
         const char* what;
-        std::vector<AtomSpec> atoms;
-        std::vector<BondSpec> bonds;
+        std::vector<AtomRow> atoms;
+        std::vector<BondRow> bonds;
         int bond; // the bond whose directions are checked
         int direction1;
         int direction2;
@@ -119,8 +119,8 @@ TEST_F(FixerTest, SmallestThickWidthIsTwiceTheMeanLineWidth)
     for (const Case& c : cases) {
         CT::Metrics::InterpretedMolCTMetricsListenerFactory::destroy();
         CT::InterpretedMolCT m;
-        std::vector<AtomSpec> atoms;
-        std::vector<BondSpec> bonds;
+        std::vector<AtomRow> atoms;
+        std::vector<BondRow> bonds;
         for (size_t i = 0; i <= c.widths.size(); ++i)
             atoms.push_back({6, static_cast<float>(30 * i), 0});
         for (size_t i = 0; i < c.widths.size(); ++i)
