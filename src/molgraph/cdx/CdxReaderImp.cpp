@@ -577,8 +577,13 @@ void CdxReaderImp::buildSuperatom()
             molCT.addSuperatomChild(root, atom);
 }
 
-void CdxReaderImp::buildRgroups()
+bool CdxReaderImp::buildRgroups()
 {
+    // Every table that names a group gets copies of all its substitutions;
+    // a file naming one large group from many tables must not multiply
+    // memory without end.
+    const long long maxCopiedItems = 1000000;
+    long long copiedItems = 0;
     mpRgroupConnection = nullptr;
     for (auto& entry : mBuilderObjectIds) {
         if (!entry.second || entry.second->getType() != kCDXObj_NamedAlternativeGroup)
@@ -594,6 +599,12 @@ void CdxReaderImp::buildRgroups()
                 if (molCT->testAtom(atom))
                     molCT->setAtomRgroupId(atom, rgroup, true);
             for (auto& substitution : group->getSubstitutions()) {
+                copiedItems += substitution.mMolCT->atomCount() + substitution.mMolCT->bondCount();
+                if (copiedItems > maxCopiedItems) {
+                    clearAtomRelatedObjectIds();
+                    clearBuilderObjectIds();
+                    return false;
+                }
                 substitution.mConnection.calcConnectionCounts(rgroup, molCT, substitution.mMolCT.get());
                 molCT->addRgroupSubstitution(rgroup, substitution.mMolCT.get(), substitution.mConnection);
             }
@@ -601,6 +612,7 @@ void CdxReaderImp::buildRgroups()
     }
     clearAtomRelatedObjectIds();
     clearBuilderObjectIds();
+    return true;
 }
 
 // ---- reading --------------------------------------------------------------------
@@ -639,7 +651,7 @@ bool CdxReaderImp::read()
         ok = readStream();
         if (ok) {
             setRootMolCT();
-            buildRgroups();
+            ok = buildRgroups();
         }
     } catch (...) {
         ok = false;

@@ -126,7 +126,8 @@ public:
     void logFragmentConnectionOrder(const std::vector<int>& order);
     void setFragmentFormattedLabel(const CT::FormattedLabel& label) { mFragmentLabel = label; }
     void buildSuperatom();
-    void buildRgroups();
+    // False when the substitution copies would pass their limit.
+    bool buildRgroups();
     void fillRgroupConnection();
     void setupAttachmentLinks();
     void deleteConnectionAtoms();

@@ -378,6 +378,37 @@ TEST(CdxReaderRgroups, SubstitutionsKeepDocumentOrderAndTheLabel)
     }
 }
 
+TEST(CdxReaderRgroups, SubstitutionCopiesAreLimited)
+{
+    // One group of 100 chains of 50 atoms, named by many tables: every table
+    // would get 100 copies. 80 tables stay under the limit, 120 pass it.
+    std::string substitutions;
+    int id = 1000;
+    for (int k = 0; k < 100; ++k) {
+        std::string chain;
+        const int first = id;
+        for (int a = 0; a < 50; ++a)
+            chain += element(id++, 6, a, 0);
+        for (int a = 1; a < 50; ++a)
+            chain += bond(id++, first + a - 1, first + a);
+        substitutions += fragment(id++, chain);
+    }
+    const std::string group = obj(kCDXObj_NamedAlternativeGroup, 80, text(81, "R1") + substitutions);
+    for (const int tables : {80, 120}) {
+        std::string generics;
+        int tableId = 200000;
+        for (int t = 0; t < tables; ++t) {
+            generics += fragment(tableId, element(tableId + 1, 6) +
+                                              node(tableId + 2, prop16(kCDXProp_Node_Type, 9) +
+                                                                    prop32(kCDXProp_Atom_AltGroupID, 80)) +
+                                              bond(tableId + 3, tableId + 1, tableId + 2));
+            tableId += 4;
+        }
+        std::list<CT::MolCT> read;
+        EXPECT_EQ(tables == 80, readList(document(page(group + generics)), read)) << tables;
+    }
+}
+
 TEST(CdxReaderRgroups, StreamEndingInsideAGroupLeavesTheCallersTableAsTarget)
 {
     const std::string open = document(page(fragment(5, element(10, 6)) +
