@@ -1,31 +1,129 @@
 #pragma once
 
+// A small float matrix: the glyph of one character (1 ink, 0 background) or
+// a recognition data table read from a text file, one row per record.
+
+#include <istream>
+#include <list>
+#include <ostream>
 #include <vector>
 
-// A matrix of records of floating values, read from a whitespace-separated
-// text file, record after record.
-class CharBitmap {
-public:
-    CharBitmap() : mRecordCount(0), mValueCount(0) {}
+#include "batch/geometry/BasicBox.h"
+#include "batch/imageanalysis/Bitmap.h"
 
-    // records x values, all cleared. Negative counts give an empty matrix.
-    void Init(int recordCount, int valueCount);
-    // False when the file cannot be opened or a number cannot be read.
-    bool Load(const char* path);
-    // For each record below both the record count and count: the smallest
-    // of 32000 and the squared distances (values scaled by 100) to every
-    // later record.
+class CCX;
+
+// One entry of the AND projection: a count and the column it belongs to.
+struct AND_X_Proj_vector {
+    int value;
+    int index;
+};
+
+// qsort order of AND_X_Proj_vector: by value, then by index.
+int compare8(unsigned int* a, unsigned int* b);
+
+class CharBitmap : public DRAWABLE {
+public:
+    static const int MaxDistance = 32000;
+
+    CharBitmap();
+    // rows x columns, every cell 0.
+    CharBitmap(int rows, int columns);
+    // The glyph of one component: its box, ink runs as cells of value 1.
+    explicit CharBitmap(CCX* c);
+    // Glyphs placed at page positions (top-left cells); overlapping ink cancels.
+    CharBitmap(std::list<CharBitmap> glyphs, std::list<BasicPoint<int>> positions);
+    CharBitmap(const CharBitmap& other) = default;
+    CharBitmap& operator=(const CharBitmap&) = delete;
+    ~CharBitmap() override = default;
+
+    // Sizes and clears the matrix; negative or zero counts give an empty one.
+    void Init(int rows, int columns);
+    void Clear();
+
+    // DRAWABLE: x is the column, y the row; a pixel draw toggles the cell.
+    void draw_pixel(int x, int y, unsigned long colour) override;
+    void draw(int x1, int y1, int x2, int y2, unsigned long colour) override;
+    void clear_pixel(int x, int y) override;
+    // No clipping: nothing at all when a coordinate leaves the matrix.
+    void horizontal(int y, int x1, int x2, unsigned long colour) override;
+    void vertical(int x, int y1, int y2, unsigned long colour) override;
+    void trapeze(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                 unsigned long colour) override;
+    void inside_trapeze(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                        unsigned long colour) override;
+    // Inside and exactly 1.
+    bool is_set(int x, int y) override;
+    bool is_color(int x, int y, unsigned long colour) override;
+    unsigned long get_color(int x, int y) override;
+
+    // Every cell becomes an f x f block; nothing when f < 2.
+    void Scale(int f);
+    void StrokeNormalization();
+    // Straightens a slanted glyph; returns the slope in columns per row.
+    float SlantNormalization();
+    int Erase_LeftZeroColums();
+    int Erase_RightZeroColums();
+    int Erase_TopZeroRows();
+    int Erase_BottomZeroRows();
+    // Splits after column x: left takes columns 0..x, this keeps the rest;
+    // both lose their blank top and bottom rows. False when x is closer than
+    // five columns to an edge.
+    bool CutAt(int x, CharBitmap& left, int* leftTop, int* leftBottom, int* rightTop,
+               int* rightBottom);
+
+    float GetDensity();
+    void CalcX_Projection(int* out);
+    void CalcY_Projection(int* out);
+    // columns entries, sorted; the caller releases them with delete[].
+    AND_X_Proj_vector* CalcANDX_Projection();
+    void Reducate_Proj_vector(AND_X_Proj_vector** v);
+
+    float GetRow_Distance(int r1, int r2);
+    int GetVector_Distance(int r, int* v);
+    // -1 when the sizes differ.
+    float GetMatrix_Distance(CharBitmap& other);
+    // Resamples source into this matrix, keeping this matrix's size.
+    void Convert(CharBitmap& source);
+    void LineHandling(CharBitmap& source, int row, int x0, int x1, float unit, float first,
+                      float last, float& sum);
+    // For each row below both the row count and count: the smallest of
+    // MaxDistance and the squared distances (values scaled by 100) to every
+    // later row.
     void CalcMinDist_of_MatrixRows(int* distances, int count) const;
 
-    int recordCount() const { return mRecordCount; }
-    int valueCount() const { return mValueCount; }
+    // Reads rows x columns values into the sized matrix, row after row.
+    bool Load(const char* path);
+    bool Load(std::istream& in);
+    bool InitLoad(std::istream& in, int rows, int columns);
+    bool LoadRow_Averaged(std::istream& in, int row);
+    static bool IntVectorLoad(std::istream& in, int* v, int n);
+    static bool FloatVectorLoad(std::istream& in, float* v, int n);
+
+    bool Print(std::ostream& out);
+    void CharPrint(std::ostream& out);
+    void FuncPrint(std::ostream& out, int row);
+    static void IntFunctionPrint(std::ostream& out, int* v, int n, int norm);
+    static void IntVectorPrint(std::ostream& out, int* v, int n, int norm);
+    static void FloatVectorPrint(std::ostream& out, float* v, int n, int norm);
+    static void FloatFunctionPrint(std::ostream& out, float* v, int n);
+    void Print_Proj_vector(std::ostream& out, AND_X_Proj_vector* v);
+    void QT_CharPrint(std::ostream& out);
+
+    // Data-table view: a record is a row, a value a column.
+    int recordCount() const { return rows; }
+    int valueCount() const { return columns; }
     // 0 outside the matrix.
     float value(int record, int index) const;
 
-    static const int MaxDistance = 32000;
+    int columns;
+    int rows;
+    // cells[x][y]; each column holds at least rows values.
+    std::vector<std::vector<float>> cells;
 
 private:
-    int mRecordCount;
-    int mValueCount;
-    std::vector<float> mValues;
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < columns && y < rows; }
+    float cell(int x, int y) const { return inside(x, y) ? cells[x][y] : 0.0f; }
+    void allocate(int rows, int columns);
+    void shiftRow(int y, int d);
 };
