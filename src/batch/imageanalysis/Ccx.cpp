@@ -580,11 +580,6 @@ void CCX::destroyVectors()
 
 // ---------------------------------------------------------------- shape
 
-void CCX::CalcChar()
-{
-    // The single-glyph reader comes later; the component stays unrecognised.
-}
-
 void CCX::DetermineLineTypeAndEndPoints(Bitmap* page, LineType& type, BasicPoint<int>* ends) const
 {
     const int w = width;

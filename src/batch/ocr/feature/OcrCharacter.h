@@ -30,6 +30,8 @@ public:
 
     // Takes ownership of the block; extent = the block's rectangle.
     explicit OCR_Character(OCR_Block* block);
+    // A character of the given box without blocks, such as a space.
+    explicit OCR_Character(const OCR_Rectangle& extent) : mExtent(extent) {}
     OCR_Character(const OCR_Character& other);
     OCR_Character& operator=(const OCR_Character& other);
     ~OCR_Character();

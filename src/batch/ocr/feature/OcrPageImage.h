@@ -1,0 +1,41 @@
+#ifndef TALVO_OCR_FEATURE_OCRPAGEIMAGE_H
+#define TALVO_OCR_FEATURE_OCRPAGEIMAGE_H
+
+#include "batch/ocr/feature/OcrRectangle.h"
+
+#include <vector>
+
+class CharBitmap;
+
+namespace OCR {
+
+// Grey image of one glyph with a white margin of 50 pixels on every side,
+// and the zones to be read. 0 is black, 255 white. The extent starts at
+// (0, 0).
+class OCR_PageImage : public OCR_Rectangle {
+public:
+    static const int margin = 50;
+
+    // Takes a copy: the caller's matrix is left as it is.
+    explicit OCR_PageImage(CharBitmap glyph);
+
+    // Makes the whole image the one zone to read; answers the zone count.
+    int analyse_layout(int unused);
+
+    // The byte at (row, column); white outside the image.
+    unsigned char pixel(int row, int column) const;
+
+    const std::vector<OCR_Rectangle>& zones() const { return mZones; }
+    const std::vector<unsigned char>& zone_thresholds() const { return mZoneThresholds; }
+    unsigned char threshold() const { return mThreshold; }
+
+private:
+    std::vector<std::vector<unsigned char>> mRows;
+    std::vector<OCR_Rectangle> mZones;
+    std::vector<unsigned char> mZoneThresholds;
+    unsigned char mThreshold = 127;
+};
+
+} // namespace OCR
+
+#endif
