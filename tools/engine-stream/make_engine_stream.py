@@ -72,14 +72,14 @@ def polygon_bytes(polygon):
     return out
 
 
-def regions_content(spec):
-    polygons = spec.get("polygons", [])
+def regions_content(description):
+    polygons = description.get("polygons", [])
     out = int32(len(polygons))
     if not polygons:
         return out
     for polygon in polygons:
         out += polygon_bytes(polygon)
-    groups = spec.get("groups", [])
+    groups = description.get("groups", [])
     out += int32(len(groups))
     for group in groups:
         out += int32(group["image"]) + int32(len(group["polygons"]))
@@ -88,20 +88,20 @@ def regions_content(spec):
     return out
 
 
-def buffer_bytes(spec, base, is_regions):
-    if not spec:
+def buffer_bytes(description, base, is_regions):
+    if not description:
         return uint64(0)
-    if "file" in spec:
-        content = read_file(base, spec["file"])
-    elif "hex" in spec:
-        content = bytes.fromhex(spec["hex"])
+    if "file" in description:
+        content = read_file(base, description["file"])
+    elif "hex" in description:
+        content = bytes.fromhex(description["hex"])
     elif is_regions:
-        content = regions_content(spec)
+        content = regions_content(description)
     else:
         content = b""
-    stored = zlib.compress(content) if spec.get("compress") else content
-    declared = spec.get("declared_size", len(content) + spec.get("extra_declared", 0))
-    stored_size = spec.get("stored_size", len(stored))
+    stored = zlib.compress(content) if description.get("compress") else content
+    declared = description.get("declared_size", len(content) + description.get("extra_declared", 0))
+    stored_size = description.get("stored_size", len(stored))
     if declared == 0:
         return uint64(0)
     return uint64(declared) + uint64(stored_size) + stored

@@ -42,8 +42,8 @@ def text(value):
     return struct.pack("<B", len(data)) + data
 
 
-def field(spec):
-    kind, _, value = spec.partition(":")
+def field(item):
+    kind, _, value = item.partition(":")
     if kind == "u8":
         return struct.pack("<B", int(value, 0))
     if kind == "u16":
@@ -54,7 +54,7 @@ def field(spec):
         return struct.pack("<f", float(value))
     if kind == "text":
         return text(value)
-    raise ValueError("unknown field " + spec)
+    raise ValueError("unknown field " + item)
 
 
 def record(tag, payload, length=None):

@@ -16,6 +16,8 @@
 #include "molgraph/ct/MolCT.h"
 #include "molgraph/formats/CdxFormat.h"
 
+#include "../mdl/MdlTestSupport.h"
+
 // Writes tables with the CDX writer and reads the bytes back through the
 // dumper under tests/tools/cdx.
 namespace CdxTest {
@@ -39,63 +41,12 @@ inline int addBond(CT::MolCT& ct, int a, int b, int order = 1)
     return bond;
 }
 
-inline bool programExists(const char* path)
-{
-    return ::access(path, X_OK) == 0;
-}
-
-// Runs a shell command; standard output only, status through the pointer.
-inline std::string run(const std::string& command, int* status = nullptr)
-{
-    std::string output;
-    FILE* pipe = ::popen(("(" + command + ") </dev/null").c_str(), "r");
-    if (!pipe) {
-        if (status)
-            *status = -1;
-        return output;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    int rc = ::pclose(pipe);
-    if (status)
-        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return output;
-}
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path.c_str(), std::ios::binary);
-    out << bytes;
-}
-
-// A folder removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir()
-        : mPath(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("cdxw-%%%%-%%%%-%%%%"))
-    {
-        boost::filesystem::create_directories(mPath);
-    }
-    ~TempDir()
-    {
-        boost::system::error_code ignored;
-        boost::filesystem::remove_all(mPath, ignored);
-    }
-    std::string file(const std::string& name) const { return (mPath / name).string(); }
-
-private:
-    boost::filesystem::path mPath;
-};
+// Shell, file and temporary-folder helpers shared with the MDL tests.
+using MdlTest::programExists;
+using MdlTest::readFile;
+using MdlTest::run;
+using MdlTest::TempDir;
+using MdlTest::writeFile;
 
 // One record of the dump: an object with its properties and children in file
 // order, or a property with its decoded value.

@@ -18,6 +18,8 @@
 #include "molgraph/io/cdxml/CdxmlReader.h"
 #include "molgraph/io/cdxml/CdxmlReaderImp.h"
 
+#include "../mdl/MdlTestSupport.h"
+
 using IO::Cdxml::CdxmlReader;
 
 namespace {
@@ -78,47 +80,9 @@ std::string document(const std::string& body, const std::string& root = "CDXML")
     return "<?xml version=\"1.0\"?>\n<" + root + "><page>" + body + "</page></" + root + ">\n";
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string run(const std::string& command, int* status = nullptr)
-{
-    std::string output;
-    FILE* pipe = ::popen(("(" + command + ") </dev/null").c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    const int rc = ::pclose(pipe);
-    if (status)
-        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return output;
-}
-
-class TempDir {
-public:
-    TempDir()
-        : mPath(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("cdxml-%%%%-%%%%"))
-    {
-        boost::filesystem::create_directories(mPath);
-    }
-    ~TempDir()
-    {
-        boost::system::error_code ignored;
-        boost::filesystem::remove_all(mPath, ignored);
-    }
-    std::string file(const std::string& name) const { return (mPath / name).string(); }
-
-private:
-    boost::filesystem::path mPath;
-};
+using MdlTest::readFile;
+using MdlTest::run;
+using MdlTest::TempDir;
 
 std::string writeMolfile(CT::MolCT& ct)
 {

@@ -13,15 +13,6 @@ namespace {
 
 using Wide = std::int64_t;
 
-int saturate(Wide value)
-{
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
 int centre(int low, int high) { return static_cast<int>((static_cast<Wide>(low) + high) / 2); }
 
 // Gap between [low1, high1] and [low2, high2]; 0 when they overlap.
@@ -65,6 +56,15 @@ int roundedLength(Wide dx, Wide dy)
 
 } // namespace
 
+int clamp_to_int(std::int64_t value)
+{
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
 OCR_Rectangle::OCR_Rectangle(int left, int top, int right, int bottom)
     : mLeft(left), mTop(top), mRight(right), mBottom(bottom)
 {
@@ -74,8 +74,8 @@ OCR_Rectangle::OCR_Rectangle(int left, int top, int right, int bottom)
     }
 }
 
-int OCR_Rectangle::width() const { return saturate(static_cast<Wide>(mRight) - mLeft + 1); }
-int OCR_Rectangle::height() const { return saturate(static_cast<Wide>(mBottom) - mTop + 1); }
+int OCR_Rectangle::width() const { return clamp_to_int(static_cast<Wide>(mRight) - mLeft + 1); }
+int OCR_Rectangle::height() const { return clamp_to_int(static_cast<Wide>(mBottom) - mTop + 1); }
 int OCR_Rectangle::hcenter() const { return centre(mLeft, mRight); }
 int OCR_Rectangle::vcenter() const { return centre(mTop, mBottom); }
 
@@ -111,14 +111,14 @@ void OCR_Rectangle::height(int value)
 {
     if (value <= 0)
         error("height, bad parameter resizing a OCR_Rectangle");
-    mBottom = saturate(static_cast<Wide>(mTop) + value - 1);
+    mBottom = clamp_to_int(static_cast<Wide>(mTop) + value - 1);
 }
 
 void OCR_Rectangle::width(int value)
 {
     if (value <= 0)
         error("width, bad parameter resizing a OCR_Rectangle");
-    mRight = saturate(static_cast<Wide>(mLeft) + value - 1);
+    mRight = clamp_to_int(static_cast<Wide>(mLeft) + value - 1);
 }
 
 void OCR_Rectangle::add_point(int row, int column)
@@ -145,10 +145,10 @@ void OCR_Rectangle::enlarge(int factor)
 {
     if (factor <= 0)
         return;
-    mLeft = saturate(static_cast<Wide>(mLeft) * factor);
-    mTop = saturate(static_cast<Wide>(mTop) * factor);
-    mRight = saturate(static_cast<Wide>(mRight) * factor);
-    mBottom = saturate(static_cast<Wide>(mBottom) * factor);
+    mLeft = clamp_to_int(static_cast<Wide>(mLeft) * factor);
+    mTop = clamp_to_int(static_cast<Wide>(mTop) * factor);
+    mRight = clamp_to_int(static_cast<Wide>(mRight) * factor);
+    mBottom = clamp_to_int(static_cast<Wide>(mBottom) * factor);
 }
 
 void OCR_Rectangle::move(int row, int column)
@@ -157,8 +157,8 @@ void OCR_Rectangle::move(int row, int column)
     const Wide heightMinusOne = static_cast<Wide>(mBottom) - mTop;
     mLeft = column;
     mTop = row;
-    mRight = saturate(column + widthMinusOne);
-    mBottom = saturate(row + heightMinusOne);
+    mRight = clamp_to_int(column + widthMinusOne);
+    mBottom = clamp_to_int(row + heightMinusOne);
 }
 
 bool OCR_Rectangle::includes(OCR_Rectangle const& r) const
@@ -246,16 +246,16 @@ bool OCR_Rectangle::v_precedes(OCR_Rectangle const& r) const
 
 int OCR_Rectangle::h_distance(OCR_Rectangle const& r) const
 {
-    return saturate(gap(mLeft, mRight, r.mLeft, r.mRight));
+    return clamp_to_int(gap(mLeft, mRight, r.mLeft, r.mRight));
 }
 
 int OCR_Rectangle::v_distance(OCR_Rectangle const& r) const
 {
-    return saturate(gap(mTop, mBottom, r.mTop, r.mBottom));
+    return clamp_to_int(gap(mTop, mBottom, r.mTop, r.mBottom));
 }
 
-int OCR_Rectangle::h_distance(int column) const { return saturate(pointGap(mLeft, mRight, column)); }
-int OCR_Rectangle::v_distance(int row) const { return saturate(pointGap(mTop, mBottom, row)); }
+int OCR_Rectangle::h_distance(int column) const { return clamp_to_int(pointGap(mLeft, mRight, column)); }
+int OCR_Rectangle::v_distance(int row) const { return clamp_to_int(pointGap(mTop, mBottom, row)); }
 
 int OCR_Rectangle::distance(OCR_Rectangle const& r) const
 {

@@ -96,24 +96,14 @@ GlyphCharacter characterFromAscii(const std::vector<std::string>& rows, int orig
 GlyphCharacter characterFromComponents(const std::vector<CCX*>& components, int originRow,
                                        int originColumn)
 {
-    int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
-    for (const CCX* c : components) {
-        minX = std::min(minX, static_cast<int>(c->xmin));
-        minY = std::min(minY, static_cast<int>(c->ymin));
-        maxX = std::max(maxX, c->xmin + c->width - 1);
-        maxY = std::max(maxY, c->ymin + c->height - 1);
-    }
-    if (components.empty() || maxX < minX || maxY < minY)
+    CharBitmap whole = glyphFromComponents(components);
+    if (whole.columns <= 0 || whole.rows <= 0)
         return GlyphCharacter();
-    std::vector<std::vector<bool>> ink(static_cast<size_t>(maxY - minY + 1),
-                                       std::vector<bool>(static_cast<size_t>(maxX - minX + 1), false));
-    for (CCX* c : components) {
-        CharBitmap glyph(c);
-        for (int y = 0; y < glyph.rows; ++y)
-            for (int x = 0; x < glyph.columns; ++x)
-                if (glyph.is_set(x, y))
-                    ink[static_cast<size_t>(c->ymin - minY + y)][static_cast<size_t>(c->xmin - minX + x)] = true;
-    }
+    std::vector<std::vector<bool>> ink(static_cast<size_t>(whole.rows),
+                                       std::vector<bool>(static_cast<size_t>(whole.columns), false));
+    for (int y = 0; y < whole.rows; ++y)
+        for (int x = 0; x < whole.columns; ++x)
+            ink[static_cast<size_t>(y)][static_cast<size_t>(x)] = whole.is_set(x, y);
     return characterFromCells(ink, originRow, originColumn);
 }
 
