@@ -15,23 +15,8 @@ namespace fs = boost::filesystem;
 
 namespace {
 
+using enginetest::capture;
 using frametest::Result;
-
-std::string capture(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        out.append(buffer, n);
-    const int result = pclose(pipe);
-    if (status)
-        *status = result;
-    return out;
-}
 
 std::string dataItem(const std::string& sdf, const std::string& name)
 {

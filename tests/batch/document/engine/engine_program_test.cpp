@@ -21,6 +21,8 @@ namespace fs = boost::filesystem;
 
 namespace {
 
+using enginetest::capture;
+
 using frametest::Result;
 
 const char* const kEthanolObject = R"({"kind": 3, "file": "ethanol.cml", "id": 7, "placement": [100, 100, 50, 50]})";
@@ -33,23 +35,6 @@ std::string pageWith(const std::string& fields)
 std::string streamOf(const std::string& source, const std::string& page)
 {
     return R"({"source": ")" + source + R"(", "pages": [)" + page + "]}";
-}
-
-// The standard output of a command, with its status.
-std::string capture(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        out.append(buffer, n);
-    const int result = pclose(pipe);
-    if (status)
-        *status = result;
-    return out;
 }
 
 // The canonical SMILES Open Babel reads from a file, names dropped.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,6 +24,23 @@ extern char** environ;
 namespace enginetest {
 
 namespace fs = boost::filesystem;
+
+// The standard output of a command, with its raw wait status.
+inline std::string capture(const std::string& command, int* status = nullptr)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        out.append(buffer, n);
+    const int result = pclose(pipe);
+    if (status)
+        *status = result;
+    return out;
+}
 
 inline fs::path dataDir()
 {

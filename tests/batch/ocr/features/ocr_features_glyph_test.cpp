@@ -62,25 +62,6 @@ std::vector<GlyphEntry> sansRenders(const std::string& chars)
     return entries;
 }
 
-// The block of the glyph's largest component at its picture position.
-std::unique_ptr<OCR::OCR_Block> largestBlock(const GlyphEntry& entry)
-{
-    std::vector<CCX> components = GlyphTest::componentsFromFile(entry.path);
-    CCX* largest = GlyphTest::largestComponent(components);
-    if (largest == nullptr)
-        return nullptr;
-    CharBitmap matrix(largest);
-    const int left = largest->xmin, top = largest->ymin;
-    auto block = std::make_unique<OCR::OCR_Block>(left, top, left + matrix.columns - 1,
-                                                  top + matrix.rows - 1);
-    for (int x = 0; x < matrix.columns; ++x)
-        for (int y = 0; y < matrix.rows; ++y)
-            if (matrix.is_set(x, y))
-                block->set_cell(top + y, left + x, 1);
-    block->find_holes();
-    return block;
-}
-
 // A check answers what it found; the glyph passes when that is the wanted text.
 struct GlyphCheck {
     const char* name;
@@ -94,7 +75,7 @@ void expectRate(const std::vector<GlyphEntry>& entries, const GlyphCheck& check,
     int passed = 0;
     std::ostringstream failures;
     for (const GlyphEntry& entry : entries) {
-        const std::unique_ptr<OCR::OCR_Block> block = largestBlock(entry);
+        const std::unique_ptr<OCR::OCR_Block> block = GlyphTest::largestBlock(entry.path);
         std::string found = "no ink";
         if (block) {
             const OCR_Features features(*block);

@@ -84,18 +84,6 @@ std::set<std::string> letters(const std::string& chars)
     return texts;
 }
 
-// The OCR_Block of a glyph matrix placed at the component's page position.
-std::unique_ptr<OCR::OCR_Block> blockOf(CharBitmap& matrix, int left, int top)
-{
-    auto block = std::make_unique<OCR::OCR_Block>(left, top, left + matrix.columns - 1,
-                                                  top + matrix.rows - 1);
-    for (int x = 0; x < matrix.columns; ++x)
-        for (int y = 0; y < matrix.rows; ++y)
-            if (matrix.is_set(x, y))
-                block->set_cell(top + y, left + x, 1);
-    return block;
-}
-
 // The glyph's largest component as the recogniser sees it.
 struct LoadedGlyph {
     std::vector<CCX> components;
@@ -107,10 +95,8 @@ LoadedGlyph loadLargest(const GlyphEntry& entry)
     LoadedGlyph glyph;
     glyph.components = GlyphTest::componentsFromFile(entry.path);
     CCX* largest = GlyphTest::largestComponent(glyph.components);
-    if (largest != nullptr) {
-        CharBitmap matrix(largest);
-        glyph.block = blockOf(matrix, largest->xmin, largest->ymin);
-    }
+    if (largest != nullptr)
+        glyph.block = GlyphTest::blockOfComponent(*largest);
     return glyph;
 }
 
@@ -229,7 +215,6 @@ TEST(GlyphSetHoles, FindHolesGivesTheListedHoleCounts)
                 tally.add(entry, false, "no ink");
                 continue;
             }
-            glyph.block->find_holes();
             tally.add(entry, glyph.block->holes() == c.holes, count("holes", glyph.block->holes()));
         }
     tally.expectAtLeast(99.0);

@@ -1,6 +1,8 @@
 #include "batch/ocr/CharBitmap.h"
 #include "batch/ocr/support/GlyphComponents.h"
 
+#include "MatrixPictures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,18 +15,6 @@
 namespace fs = boost::filesystem;
 
 namespace {
-
-std::vector<std::string> pictureOf(CharBitmap& matrix)
-{
-    std::vector<std::string> picture;
-    for (int y = 0; y < matrix.rows; ++y) {
-        std::string line;
-        for (int x = 0; x < matrix.columns; ++x)
-            line += matrix.is_set(x, y) ? '#' : '.';
-        picture.push_back(line);
-    }
-    return picture;
-}
 
 int onesIn(const CharBitmap& matrix)
 {

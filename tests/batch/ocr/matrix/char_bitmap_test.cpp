@@ -1,5 +1,7 @@
 #include "batch/ocr/CharBitmap.h"
 
+#include "MatrixPictures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,19 +22,6 @@ CharBitmap matrixFrom(const std::vector<std::string>& picture)
         for (int x = 0; x < columns; ++x)
             matrix.cells[x][y] = picture[y][x] == '#' ? 1.0f : 0.0f;
     return matrix;
-}
-
-// The matrix back as text rows, '#' for cells equal to 1.
-std::vector<std::string> pictureOf(CharBitmap& matrix)
-{
-    std::vector<std::string> picture;
-    for (int y = 0; y < matrix.rows; ++y) {
-        std::string line;
-        for (int x = 0; x < matrix.columns; ++x)
-            line += matrix.is_set(x, y) ? '#' : '.';
-        picture.push_back(line);
-    }
-    return picture;
 }
 
 CharBitmap filled(int rows, int columns, float value)

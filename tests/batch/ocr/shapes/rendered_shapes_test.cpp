@@ -34,20 +34,7 @@ std::unique_ptr<OCR_Block> renderedBlock(unsigned code, int size)
 {
     char name[32];
     std::snprintf(name, sizeof name, "/%04x_%d.png", code, size);
-    std::vector<CCX> components = GlyphTest::componentsFromFile(glyphFolder() + name);
-    CCX* component = GlyphTest::largestComponent(components);
-    if (!component)
-        return nullptr;
-    CharBitmap matrix(component);
-    const int left = component->xmin, top = component->ymin;
-    auto block = std::make_unique<OCR_Block>(left, top, left + matrix.valueCount() - 1,
-                                             top + matrix.recordCount() - 1);
-    for (int y = 0; y < matrix.recordCount(); ++y)
-        for (int x = 0; x < matrix.valueCount(); ++x)
-            if (matrix.is_set(x, y))
-                block->set_cell(top + y, left + x, 1);
-    block->find_holes();
-    return block;
+    return GlyphTest::largestBlock(glyphFolder() + name);
 }
 
 using ShapeCall = std::function<int(const OCR_Features&, const OCR_Rectangle&)>;

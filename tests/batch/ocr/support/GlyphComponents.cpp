@@ -5,6 +5,7 @@
 
 #include "batch/document/BitmapLoaders.h"
 #include "batch/imageanalysis/BitmapPreprocessor.h"
+#include "batch/ocr/CharBitmap.h"
 
 namespace GlyphTest {
 
@@ -153,6 +154,27 @@ CCX* largestComponent(std::vector<CCX>& components)
         if (!largest || component.surface > largest->surface)
             largest = &component;
     return largest;
+}
+
+std::unique_ptr<OCR::OCR_Block> blockOfComponent(CCX& component)
+{
+    CharBitmap matrix(&component);
+    const int left = component.xmin, top = component.ymin;
+    auto block = std::make_unique<OCR::OCR_Block>(left, top, left + std::max(matrix.columns, 1) - 1,
+                                                  top + std::max(matrix.rows, 1) - 1);
+    for (int x = 0; x < matrix.columns; ++x)
+        for (int y = 0; y < matrix.rows; ++y)
+            if (matrix.is_set(x, y))
+                block->set_cell(top + y, left + x, 1);
+    block->find_holes();
+    return block;
+}
+
+std::unique_ptr<OCR::OCR_Block> largestBlock(const std::string& path)
+{
+    std::vector<CCX> components = componentsFromFile(path);
+    CCX* largest = largestComponent(components);
+    return largest ? blockOfComponent(*largest) : nullptr;
 }
 
 } // namespace GlyphTest

@@ -4,11 +4,13 @@
 // picture is decoded into a page Bitmap, binarised by the BitmapPreprocessor
 // and split into 8-connected ink components with their runs.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "batch/imageanalysis/Bitmap.h"
 #include "batch/imageanalysis/Ccx.h"
+#include "batch/ocr/feature/OcrBlock.h"
 
 namespace GlyphTest {
 
@@ -37,5 +39,13 @@ std::vector<CCX> componentsFromAscii(const std::vector<std::string>& picture);
 
 // The component with the most ink pixels; null for an empty list.
 CCX* largestComponent(std::vector<CCX>& components);
+
+// The component's glyph matrix as an ink block at the component's position
+// in its picture, holes found.
+std::unique_ptr<OCR::OCR_Block> blockOfComponent(CCX& component);
+
+// blockOfComponent of the picture's largest component; null when the picture
+// cannot be read or holds no ink.
+std::unique_ptr<OCR::OCR_Block> largestBlock(const std::string& path);
 
 } // namespace GlyphTest
