@@ -15,8 +15,26 @@ endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
-# Every target sees the source root, so includes read "utility/...", "molgraph/...".
-include_directories(${PROJECT_SOURCE_DIR}/src)
+# talvo_expose_headers(<target> <folder under src/>...)
+# A library's users include its headers as "<folder>/X.h" and see nothing
+# else of src/: each target gets an include root in the build tree that
+# links only its own folders, so a file can include only what it links.
+function(talvo_expose_headers target)
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  foreach(folder ${ARGN})
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    if(NOT IS_SYMLINK ${root}/${folder})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
+    endif()
+  endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()
 
 # talvo_add_gtest(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>]
 #                 [PROPERTIES <test properties...>])
@@ -37,4 +55,18 @@ function(talvo_add_gtest name)
                        PROPERTIES TIMEOUT ${ARG_TIMEOUT}
                          ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp"
                          ${ARG_PROPERTIES})
+endfunction()
+
+# talvo_add_program_gtest(<name> <talvo_add_gtest arguments>...)
+# A test that installs the built program tree into scratch folders and runs
+# talvo-batch there: it knows the cmake command and builds after the program
+# and its data folder.
+function(talvo_add_program_gtest name)
+  talvo_add_gtest(${name} ${ARGN})
+  target_compile_definitions(${name} PRIVATE TALVO_CMAKE_COMMAND="${CMAKE_COMMAND}")
+  foreach(dependency talvo-batch talvo-data)
+    if(TARGET ${dependency})
+      add_dependencies(${name} ${dependency})
+    endif()
+  endforeach()
 endfunction()

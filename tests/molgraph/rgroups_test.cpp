@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "molgraph/chem/Valence.h"
 #include "molgraph/ct/MolCT.h"
+#include "molgraph/ct/Valence.h"
 
 namespace {
 

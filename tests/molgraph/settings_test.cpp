@@ -7,8 +7,9 @@
 #include <string>
 
 #include "molgraph/cdx/CdxTableWriters.h"
-#include "molgraph/ct/MolCTSettings.h"
-#include "molgraph/ct/Tracers.h"
+#include "molgraph/cdx/style/CdxDocumentStyle.h"
+#include "molgraph/io/MolCTSettings.h"
+#include "molgraph/io/Tracers.h"
 #include "utility/BaseSingletonFactory.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "molgraph/chem/Valence.h"
 #include "molgraph/ct/MolCT.h"
+#include "molgraph/ct/Valence.h"
 
 namespace {
 

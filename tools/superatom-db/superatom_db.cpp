@@ -16,7 +16,7 @@
 #include "batch/chemtext/SuperAtomFiles.h"
 #include "batch/chemtext/SuperAtomInfo.h"
 #include "batch/chemtext/SuperAtomKey.h"
-#include "batch/frame/AppSettings.h"
+#include "batch/settings/AppSettings.h"
 #include "batch/structuretable/PeriodicTable.h"
 #include "utility/BaseSingletonFactory.h"
 #include "utility/Exceptions.h"

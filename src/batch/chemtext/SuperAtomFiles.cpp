@@ -3,8 +3,8 @@
 #include "batch/chemtext/SuperAtomFiles.h"
 #include "batch/chemtext/SuperAtomKey.h"
 
-#include "batch/frame/AppSettings.h"
 #include "batch/imageanalysis/ChangeByteOrder.h"
+#include "batch/settings/AppSettings.h"
 #include "utility/BaseSingletonFactory.h"
 #include "utility/Exceptions.h"
 #include "utility/StdioHandler.h"

@@ -13,7 +13,41 @@
 
 FormTable formtable;
 
-SuperAtomInfo::SuperAtomInfo() : mVerbose(false) {}
+namespace {
+
+// Atom naming's look-ups, answered by the process-wide database.
+class DatabaseLookup : public AtomNaming::SuperAtomLookup {
+public:
+    bool findRecord(int code, AtomNaming::SuperAtomFacts& facts) override
+    {
+        SuperAtom record;
+        if (!SuperAtomInfoFactory::create()->Card(code, record))
+            return false;
+        facts.item = record.item;
+        facts.charge = record.charge;
+        facts.stereochemistry = record.stereochemistry;
+        facts.connections = record.connections;
+        facts.hydrogens = record.hydrogens;
+        return true;
+    }
+    bool findCode(const char* text, int& code) override
+    {
+        SuperAtomInfo& info = *SuperAtomInfoFactory::create();
+        return info.Synonym(text, code) || info.Matches(text, code) || info.Equivalent(text, code);
+    }
+    bool connections(int code, int& count) override
+    {
+        return SuperAtomInfoFactory::create()->Connections(code, count) != 0;
+    }
+};
+
+} // namespace
+
+SuperAtomInfo::SuperAtomInfo() : mVerbose(false)
+{
+    static DatabaseLookup lookup;
+    AtomNaming::setSuperAtomLookup(&lookup);
+}
 
 void SuperAtomInfo::Init(int noBackup)
 {

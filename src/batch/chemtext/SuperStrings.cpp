@@ -4,8 +4,8 @@
 #include "batch/chemtext/SuperStrings.h"
 #include "batch/chemtext/SuperAtomInfo.h"
 
-#include "batch/frame/Parameters.h"
 #include "batch/ocr/MI_CharBox.h"
+#include "batch/settings/Parameters.h"
 
 #include <algorithm>
 #include <cerrno>

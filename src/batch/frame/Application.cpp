@@ -3,21 +3,22 @@
 #include "batch/chemtext/ChemicalFormulaStore.h"
 #include "batch/chemtext/SuperAtomInfo.h"
 #include "batch/ctbuilders/BuilderFactories.h"
-#include "batch/document/Document.h"
-#include "batch/document/DocumentLoader.h"
-#include "batch/document/Pipeline.h"
-#include "batch/frame/AppInfo.h"
-#include "batch/frame/AppSettings.h"
+#include "batch/document/extraction/Pipeline.h"
+#include "batch/document/loaders/DocumentLoader.h"
+#include "batch/document/model/Document.h"
 #include "batch/frame/FilePathHistory.h"
 #include "batch/frame/MainSettings.h"
-#include "batch/frame/Options.h"
-#include "batch/frame/Parameters.h"
 #include "batch/frame/Preferences.h"
-#include "batch/frame/TalvoTracer.h"
 #include "batch/imageanalysis/BitmapPreprocessor.h"
+#include "batch/ocr/RecognitionData.h"
+#include "batch/settings/AppInfo.h"
+#include "batch/settings/AppSettings.h"
+#include "batch/settings/Options.h"
+#include "batch/settings/Parameters.h"
+#include "batch/settings/TalvoTracer.h"
 #include "batch/structuretable/PeriodicTable.h"
 #include "batch/vectorisation/Vectorizers.h"
-#include "molgraph/ct/MolCTSettings.h"
+#include "molgraph/io/MolCTSettings.h"
 #include "plugins/officebase/BaseSingletonFactory.h"
 #include "plugins/officebase/PluginFacilityManager.h"
 #include "plugins/poppler/GlobalParamsFactory.h"
@@ -39,24 +40,6 @@ namespace Talvo {
 namespace Application {
 
 namespace fs = boost::filesystem;
-
-Utility::Application::AppReporter* AppReporterFactory::mpAppReporter = nullptr;
-
-Utility::Application::AppReporter* AppReporterFactory::create()
-{
-    if (!mpAppReporter)
-        mpAppReporter = new Utility::Application::AppReporter(
-            Configurations::AppInfo::getProgramInfo(), Configurations::AppInfo::getDistributorInfo(),
-            Configurations::AppInfo::getOwnerInfo(), Options::OptionStoreFactory::create(),
-            Options::OptionSettings::mpOptionStoreReporter, Options::OptionSettings::mpOptionDescriptionReporter);
-    return mpAppReporter;
-}
-
-void AppReporterFactory::destroy()
-{
-    delete mpAppReporter;
-    mpAppReporter = nullptr;
-}
 
 namespace {
 
@@ -231,6 +214,8 @@ void AppInitializer::initServices()
         throw Exceptions::BaseException(Exceptions::BadSettings, Exceptions::Error);
     }
     CT::Configurations::MolCTSettings::init(AppSettings::getPathC(AppSettings::BinDir, nullptr));
+    // The parameters object holds the recogniser's tables from its first use.
+    Utils::RecognitionTables::install();
     SuperAtomInfoFactory::create()->Init(1);
     ::Tracers::StreamTracerFactory::init(nullptr);
     Plugins::Poppler::GlobalParamsFactory::create(AppSettings::getPathC(AppSettings::PopplerDataDir, nullptr), true);

@@ -2,6 +2,7 @@
 
 // Start-up, the application reporter and the shutdown hook of talvo-batch.
 
+#include "batch/settings/AppReporterFactory.h"
 #include "utility/AppReporter.h"
 #include "utility/ExitHandler.h"
 #include "utility/FileHandlers.h"
@@ -13,18 +14,6 @@
 
 namespace Talvo {
 namespace Application {
-
-class AppReporterFactory {
-public:
-    AppReporterFactory() {}
-
-    // Made on the first call from the records and the option objects, so
-    // it must come after the option objects exist.
-    static Utility::Application::AppReporter* create();
-    static void destroy();
-
-    static Utility::Application::AppReporter* mpAppReporter; // owned
-};
 
 // Destroys the process-wide objects in the fixed shutdown order.
 class AppShutdowner : public Utility::Application::BaseAppShutdowner {

@@ -1,6 +1,6 @@
 #include "batch/frame/FilePathHistory.h"
 
-#include "batch/frame/AppSettings.h"
+#include "batch/settings/AppSettings.h"
 #include "utility/FileHandlers.h"
 #include "utility/StdioHandler.h"
 #include "utility/StringHandlers.h"

@@ -12,36 +12,9 @@
 #include <ostream>
 #include <type_traits>
 
+#include "batch/geometry/IntConversions.h"
+
 namespace Geometry {
-
-// Saturates a wide integer into the int range.
-inline int clampToInt(long long value)
-{
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
-// Truncates toward zero; values beyond the int range saturate and NaN gives 0,
-// so a conversion never has undefined behaviour.
-inline int truncateToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT_MAX;
-    if (value <= -2147483648.0)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
-// The rounding of every computed coordinate: add 0.5, truncate toward zero.
-inline int roundToInt(double value)
-{
-    return truncateToInt(value + 0.5);
-}
 
 // Sign of a * b + c * d, exact for factors of up to 33 bits (differences of
 // two ints), where the products would overflow long long.

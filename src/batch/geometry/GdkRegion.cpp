@@ -1,5 +1,7 @@
 #include "batch/geometry/GdkRegion.h"
 
+#include "batch/geometry/IntConversions.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -73,11 +75,6 @@ void advanceEdge(_EdgeTableEntry* edge)
     }
 }
 
-int clampCoordinate(long long value)
-{
-    return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, value)));
-}
-
 } // namespace
 
 bool GdkRegionImp::isAxisRectangle(const __GdkPoint* p, int count)
@@ -132,7 +129,7 @@ std::unique_ptr<PolygonRegion> GdkRegionImp::createPolygonRegion(const __GdkPoin
         _EdgeTableEntry* winding = edge;
         while (edge != nullptr) {
             if (edge == winding) {
-                pointBlock->points[usedInBlock].x = clampCoordinate(edge->x);
+                pointBlock->points[usedInBlock].x = Geometry::clampToInt(edge->x);
                 pointBlock->points[usedInBlock].y = y;
                 if (++usedInBlock == PointBlock::Capacity) {
                     store.pointBlocks.emplace_back(new PointBlock());

@@ -1,17 +1,10 @@
 #include "batch/geometry/StatTable.h"
 
+#include "batch/geometry/IntConversions.h"
+
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
-
-namespace {
-
-int saturate(long long value)
-{
-    return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, value)));
-}
-
-} // namespace
 
 StatTable::StatTable(int first, int last)
 {
@@ -36,8 +29,8 @@ void StatTable::init(int first, int last)
     minValue = first;
     maxValue = last;
     // Outside the range while nothing is counted; saturates at the int limits.
-    lowestSeen = saturate(static_cast<long long>(last) + 1);
-    highestSeen = saturate(static_cast<long long>(first) - 1);
+    lowestSeen = Geometry::clampToInt(static_cast<long long>(last) + 1);
+    highestSeen = Geometry::clampToInt(static_cast<long long>(first) - 1);
     belowCount = 0;
     aboveCount = 0;
 }
@@ -98,8 +91,8 @@ int StatTable::FindGap(int start, int width, int threshold) const
             last = top;
     }
     if (sum <= threshold)
-        return saturate(last + 1);
-    return saturate(static_cast<long long>(maxValue) + 1);
+        return Geometry::clampToInt(last + 1);
+    return Geometry::clampToInt(static_cast<long long>(maxValue) + 1);
 }
 
 int StatTable::FindPeak(int start, int width, int threshold) const
@@ -111,7 +104,7 @@ int StatTable::FindPeak(int start, int width, int threshold) const
         ++top;
         sum += bin(top) - bin(top - window);
     }
-    return sum > threshold ? saturate(top + 1) : saturate(top);
+    return sum > threshold ? Geometry::clampToInt(top + 1) : Geometry::clampToInt(top);
 }
 
 int StatTable::FindPeakBack(int width, int threshold) const
@@ -123,7 +116,7 @@ int StatTable::FindPeakBack(int width, int threshold) const
         sum += bin(top - window) - bin(top);
         --top;
     }
-    return sum > threshold ? saturate(top - 1) : saturate(top);
+    return sum > threshold ? Geometry::clampToInt(top - 1) : Geometry::clampToInt(top);
 }
 
 int StatTable::FindMaxPeak(int start, int width, int& position) const
@@ -132,16 +125,16 @@ int StatTable::FindMaxPeak(int start, int width, int& position) const
     long long top = firstWindowTop(start, window);
     long long sum = windowSum(top, window);
     long long best = sum;
-    position = saturate(top);
+    position = Geometry::clampToInt(top);
     while (top < maxValue) {
         ++top;
         sum += bin(top) - bin(top - window);
         if (sum > best) {
             best = sum;
-            position = saturate(top);
+            position = Geometry::clampToInt(top);
         }
     }
-    return saturate(best);
+    return Geometry::clampToInt(best);
 }
 
 void StatTable::Show(std::ostream& out, int lineWidth) const

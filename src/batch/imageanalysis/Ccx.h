@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "batch/geometry/BasicBox.h"
-#include "batch/vectorisation/Vectorizers.h"
 
 class Bitmap;
 namespace Image {
@@ -102,11 +101,22 @@ std::ostream& operator<<(std::ostream& os, const CcxContour& contour);
 // Line types of a line-like component.
 enum LineType { HorizontalLine = 0, VerticalLine = 1, FallingLine = 2, RisingLine = 3, UndeterminedLine = 4 };
 
-struct CcxVectorData {
-    std::list<Vectorizers::ContourBrPoints> breakPoints;
-    Vectorizers::SectionGraph sectionGraph;
-    std::list<Vectorizers::Vector> vectors;
+namespace Vectorizers {
+class Vector;
+}
+
+// A component's vector data belongs to the vectoriser, which makes it with
+// its deleter and defines the component's vector operations.
+struct CcxVectorData;
+struct CcxVectorDataDeleter {
+    void (*destroy)(CcxVectorData*) = nullptr;
+    void operator()(CcxVectorData* data) const
+    {
+        if (destroy)
+            destroy(data);
+    }
 };
+typedef std::unique_ptr<CcxVectorData, CcxVectorDataDeleter> CcxVectorDataPtr;
 
 class CCX {
 public:
@@ -164,7 +174,7 @@ public:
     std::vector<CcxContour> internalContours; // nc - 1 of them
     char character;
     CcxSegmentGroup runs;
-    std::unique_ptr<CcxVectorData> vectorData;
+    CcxVectorDataPtr vectorData;
     int group;
     Image::CcxHolder* holder; // the component image's, not owned
     int index;

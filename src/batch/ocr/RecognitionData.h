@@ -3,6 +3,11 @@
 // Loaders of the character-recognition data files. For now each answers
 // whether its files can be opened; the recogniser reads their contents.
 
+#include "batch/ocr/CharBitmap.h"
+#include "batch/settings/Parameters.h"
+
+#include <memory>
+
 class CharCompare {
 public:
     // Templates of the times font, then of the helvetica font.
@@ -23,3 +28,36 @@ class NonStd_CharSet_Handler {
 public:
     bool Load(const char* path);
 };
+
+namespace Talvo {
+namespace Utils {
+
+// The recogniser's tables, held by the parameters object and loaded with it.
+class RecognitionTables : public Parameters::RecognitionData {
+public:
+    enum { SideFuncTypeCount = 33 };
+
+    RecognitionTables();
+
+    bool loadTables() override;
+    bool loadCharSet() override;
+
+    // Makes every later parameters object hold the tables.
+    static void install();
+    // The tables of the process-wide parameters object, made on first use;
+    // null when that object was made before install().
+    static RecognitionTables* get();
+
+    FilterSet mCharFilterSet;
+    FilterSet mHelpFilterSet;
+    FilterSet mLineFilterSet;
+    CharBitmap mCharAttributes;
+    CharBitmap mSideFuncTypes;
+    int mSideFuncMinDistances[SideFuncTypeCount];
+    CharCompare mCharCompare;
+    CharRules mCharRules;
+    NonStd_CharSet_Handler mNonStdCharSet;
+};
+
+} // namespace Utils
+} // namespace Talvo

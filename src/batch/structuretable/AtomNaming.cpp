@@ -5,8 +5,7 @@
 #include "batch/structuretable/ChemStrucTable.h"
 #include "batch/structuretable/PeriodicTable.h"
 
-#include "batch/chemtext/SuperAtomInfo.h"
-#include "batch/frame/AppSettings.h"
+#include "batch/settings/AppSettings.h"
 #include "utility/BaseSingletonFactory.h"
 
 #include <climits>
@@ -14,35 +13,27 @@
 
 namespace {
 
-short clampToShort(long long value)
-{
-    if (value > SHRT_MAX)
-        return SHRT_MAX;
-    if (value < SHRT_MIN)
-        return SHRT_MIN;
-    return static_cast<short>(value);
-}
+using AtomNaming::SuperAtomFacts;
 
-SuperAtomInfo& superAtoms()
-{
-    return *SuperAtomInfoFactory::create();
-}
+AtomNaming::SuperAtomLookup* superAtomLookup = nullptr;
 
 // The record of a superatom code, or false.
-bool findSuperAtomRecord(int code, SuperAtom& record)
+bool findSuperAtomRecord(int code, SuperAtomFacts& record)
 {
-    return superAtoms().Card(code, record) != 0;
+    return superAtomLookup && superAtomLookup->findRecord(code, record);
 }
 
-// The code of a label text: the synonym table, then the items and element
-// symbols, then the equivalents.
 bool findSuperAtomCode(const char* text, int& code)
 {
-    SuperAtomInfo& info = superAtoms();
-    return info.Synonym(text, code) || info.Matches(text, code) || info.Equivalent(text, code);
+    return superAtomLookup && superAtomLookup->findCode(text, code);
 }
 
 } // namespace
+
+void AtomNaming::setSuperAtomLookup(SuperAtomLookup* lookup)
+{
+    superAtomLookup = lookup;
+}
 
 PeriodicTable& AtomNaming::periodicTable()
 {
@@ -77,7 +68,7 @@ void AtomInStr::Build(bool load)
     }
     if (code > 3999)
         atom_code.atomic_num = 4000;
-    SuperAtom record;
+    SuperAtomFacts record;
     if (!findSuperAtomRecord(atom_code.atomic_num, record)) {
         atom_code = AtomCode(-2); // the name stays "C"
         return;
@@ -119,7 +110,7 @@ void AtomInStr::SetName(int code, const char* name)
     }
     setDisplayName(name);
     int found = -1;
-    SuperAtom record;
+    SuperAtomFacts record;
     if (findSuperAtomCode(name, found) && findSuperAtomRecord(found, record)) {
         atom_code.LoadAtom(found, 0, record.charge, record.stereochemistry, 0, record.connections);
         num_hydrogens = record.hydrogens;
@@ -145,9 +136,8 @@ void AtomInStr::SetName(int code, const char* name, int attachPos, int charge, i
 void AtomInStr::setAtomLabelSymbol(const std::string& text)
 {
     atom_label.text = text;
-    SuperAtom record;
-    if (atom_code.atomic_num >= 400 && findSuperAtomRecord(atom_code.atomic_num, record) &&
-        std::strcmp(record.item, "?") != 0)
+    SuperAtomFacts record;
+    if (atom_code.atomic_num >= 400 && findSuperAtomRecord(atom_code.atomic_num, record) && record.item != "?")
         atom_label.text = record.item;
     atom_label.characters.resize(atom_label.text.size());
 }
@@ -160,7 +150,7 @@ bool AtomInStr::IsValencyViolated()
         long long orders = 0;
         for (const BondedTo& connection : connections)
             orders += connection.order;
-        return table.GetChemicalElement(static_cast<unsigned int>(code)).IsValencyViolated(clampToShort(orders));
+        return table.GetChemicalElement(static_cast<unsigned int>(code)).IsValencyViolated(Geometry::clampToShort(orders));
     }
     if (code == 4000 || code == -2)
         return false;
@@ -168,7 +158,7 @@ bool AtomInStr::IsValencyViolated()
         return true;
     int count = 0;
     // A superatom without a record has no connection count to exceed.
-    if (!superAtoms().Connections(code, count))
+    if (!superAtomLookup || !superAtomLookup->connections(code, count))
         return false;
     long long orders = 0;
     for (const BondedTo& connection : connections)

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <iostream>
 
-#include "batch/frame/Parameters.h"
 #include "batch/geometry/PointTripletMetrics.h"
-#include "batch/imageanalysis/CcxImageMetricsMeta.h"
 #include "batch/imageanalysis/Ccx.h"
+#include "batch/imageanalysis/CcxImageMetricsMeta.h"
+#include "batch/settings/Parameters.h"
 
 namespace Vectorizers {
 
@@ -56,11 +56,6 @@ void tangents(long long dx, long long dy, float e, float r, BasicDirection<int>&
     const float fy = static_cast<float>(dy);
     negative = makeBound(r * fx + e * fy, r * fy - e * fx);
     positive = makeBound(r * fx - e * fy, r * fy + e * fx);
-}
-
-int clampDistance(long long value)
-{
-    return Geometry::clampToInt(value);
 }
 
 // Row of a contour length in a score table.
@@ -277,7 +272,7 @@ bool BrPoint::GoodForLine(BrPoint& n, BrPoint* q, int level, float e, int s)
     if (status == 0) {
         positiveBound = b;
         negativeBound = a;
-        candidateDistance = clampDistance(d);
+        candidateDistance = Geometry::clampToInt(d);
         candidate = &n;
         if (d > 4)
             status = 1;
@@ -295,7 +290,7 @@ bool BrPoint::GoodForLine(BrPoint& n, BrPoint* q, int level, float e, int s)
             return false;
         }
     } else {
-        candidateDistance = clampDistance(d);
+        candidateDistance = Geometry::clampToInt(d);
         if (goodForLineEnd(n, q, level))
             candidate = &n;
     }
@@ -384,7 +379,7 @@ bool BrPoint::GoodForCurve(BrPoint& n, float e, int s)
     case 0:
         positiveBound = b;
         negativeBound = a;
-        candidateDistance = clampDistance(d);
+        candidateDistance = Geometry::clampToInt(d);
         candidate = &n;
         status = 1;
         return true;
@@ -410,7 +405,7 @@ bool BrPoint::GoodForCurve(BrPoint& n, float e, int s)
         if (cross(negativeBound, a) > 0)
             negativeBound = a;
         if (d >= candidateDistance) {
-            candidateDistance = clampDistance(d);
+            candidateDistance = Geometry::clampToInt(d);
             if (cross(positiveBound, dx, dy) < 0 && cross(negativeBound, dx, dy) > 0)
                 candidate = &n;
         }

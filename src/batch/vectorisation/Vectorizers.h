@@ -61,3 +61,9 @@ class CcxVectorizerFactory : public Utility::BaseSingletonFactory<CcxVectorizer>
 };
 
 } // namespace Vectorizers
+
+struct CcxVectorData {
+    std::list<Vectorizers::ContourBrPoints> breakPoints;
+    Vectorizers::SectionGraph sectionGraph;
+    std::list<Vectorizers::Vector> vectors;
+};

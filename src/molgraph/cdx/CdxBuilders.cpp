@@ -1,9 +1,9 @@
 #include "molgraph/cdx/CdxBuilders.h"
 
 #include "molgraph/cdx/CdxReaderImp.h"
-#include "molgraph/chem/Valence.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/io/StreamProperties.h"
+#include "molgraph/ct/Valence.h"
+#include "molgraph/formats/StreamProperties.h"
 
 namespace IO {
 namespace Cdx {

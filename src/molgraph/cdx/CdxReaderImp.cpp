@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "molgraph/cdx/CdxCodes.h"
+#include "molgraph/cdx/CdxFormat.h"
 #include "molgraph/cdx/CdxTagParsers.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/CdxFormat.h"
 
 namespace IO {
 namespace Cdx {

@@ -2,15 +2,10 @@
 
 #include "molgraph/cdx/CdxCodes.h"
 #include "molgraph/cdx/CdxWriterImp.h"
-#include "molgraph/io/CdxDocumentStyle.h"
+#include "molgraph/cdx/style/CdxDocumentStyle.h"
 
 namespace IO {
 namespace Cdx {
-
-int cdxUnit()
-{
-    return 65536;
-}
 
 void CdxDataWriter::clear()
 {

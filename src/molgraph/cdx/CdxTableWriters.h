@@ -11,9 +11,6 @@ namespace Cdx {
 class CdxDocumentStyle;
 class CdxWriterImp;
 
-// CDX coordinate units in one point.
-int cdxUnit();
-
 // An in-memory little-endian encoder: a table is built here and then written
 // as the data of one property.
 class CdxDataWriter {

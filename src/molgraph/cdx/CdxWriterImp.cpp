@@ -4,11 +4,12 @@
 #include <cmath>
 #include <ostream>
 
+#include "molgraph/cdx/CdxFormat.h"
 #include "molgraph/cdx/CdxTableWriters.h"
-#include "molgraph/chem/Valence.h"
+#include "molgraph/cdx/style/CdxDocumentStyle.h"
+#include "molgraph/cdx/style/MolCTStyleStore.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/CdxFormat.h"
-#include "molgraph/io/MolCTStyleStore.h"
+#include "molgraph/ct/Valence.h"
 #include "molgraph/metrics/MolCTMetrics.h"
 #include "utility/BaseSingletonFactory.h"
 

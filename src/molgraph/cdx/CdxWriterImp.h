@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "molgraph/cdx/CdxCodes.h"
+#include "molgraph/formats/StreamProperties.h"
 #include "molgraph/graphics/Primitives.h"
-#include "molgraph/io/StreamProperties.h"
 
 namespace CT {
 class MolCT;

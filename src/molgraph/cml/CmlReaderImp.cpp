@@ -5,8 +5,8 @@
 #include <istream>
 #include <string>
 
+#include "molgraph/cml/CmlFormat.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/CmlFormat.h"
 #include "xml/XmlFactories.h"
 
 namespace IO {

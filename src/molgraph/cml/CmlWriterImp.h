@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "molgraph/cml/CmlFormat.h"
 #include "molgraph/cml/CmlTags.h"
-#include "molgraph/formats/CmlFormat.h"
 #include "molgraph/graphics/Primitives.h"
 
 namespace CT {

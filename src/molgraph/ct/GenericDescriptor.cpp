@@ -4,9 +4,9 @@
 #include <locale>
 #include <memory>
 
-#include "molgraph/chem/Valence.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/operators/MolCTOperators.h"
+#include "molgraph/ct/MolCTCopy.h"
+#include "molgraph/ct/Valence.h"
 
 namespace CT {
 

@@ -3,7 +3,7 @@
 #include <exception>
 #include <vector>
 
-#include "molgraph/operators/MolCTOperators.h"
+#include "molgraph/ct/MolCTCopy.h"
 
 namespace CT {
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "molgraph/formats/MdlFormat.h"
-#include "molgraph/io/BaseStreamer.h"
+#include "molgraph/formats/BaseStreamer.h"
+#include "molgraph/mdl/MdlFormat.h"
 #include "molgraph/mdl/MdlMolfileWriterImp.h"
 
 namespace IO {

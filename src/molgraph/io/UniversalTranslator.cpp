@@ -6,12 +6,12 @@
 #include <map>
 #include <ostream>
 
+#include "molgraph/cdx/CdxFormat.h"
+#include "molgraph/cml/CmlFormat.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/CdxFormat.h"
-#include "molgraph/formats/CmlFormat.h"
-#include "molgraph/formats/IsisSketchFormat.h"
-#include "molgraph/formats/MdlFormat.h"
-#include "molgraph/io/BaseStreamer.h"
+#include "molgraph/formats/BaseStreamer.h"
+#include "molgraph/mdl/MdlFormat.h"
+#include "molgraph/skc/IsisSketchFormat.h"
 
 namespace IO {
 

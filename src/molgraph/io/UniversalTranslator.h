@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "molgraph/io/MolCTStreamFormat.h"
+#include "molgraph/formats/MolCTStreamFormat.h"
 
 namespace CT {
 class MolCT;

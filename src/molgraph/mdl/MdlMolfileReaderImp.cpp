@@ -13,7 +13,7 @@
 #include <string>
 
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/io/BaseStreamer.h"
+#include "molgraph/formats/BaseStreamer.h"
 #include "molgraph/tables/Tables.h"
 
 namespace IO {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "molgraph/formats/MdlFormat.h"
+#include "molgraph/mdl/MdlFormat.h"
 
 namespace CT {
 class MolCT;

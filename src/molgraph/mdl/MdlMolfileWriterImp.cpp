@@ -8,12 +8,12 @@
 #include <sstream>
 #include <utility>
 
-#include "molgraph/chem/Valence.h"
+#include "molgraph/cdx/style/CdxDocumentStyle.h"
 #include "molgraph/ct/FormattedLabel.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/io/BaseStreamer.h"
-#include "molgraph/io/CdxDocumentStyle.h"
-#include "molgraph/io/StreamProperties.h"
+#include "molgraph/ct/Valence.h"
+#include "molgraph/formats/BaseStreamer.h"
+#include "molgraph/formats/StreamProperties.h"
 #include "molgraph/mdl/FixedWidthFormat.h"
 #include "molgraph/metrics/MolCTMetrics.h"
 #include "molgraph/tables/Tables.h"

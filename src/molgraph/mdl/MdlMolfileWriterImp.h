@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "molgraph/ct/MolCTTypes.h"
-#include "molgraph/formats/MdlFormat.h"
 #include "molgraph/graphics/Primitives.h"
+#include "molgraph/mdl/MdlFormat.h"
 
 namespace CT {
 class MolCT;

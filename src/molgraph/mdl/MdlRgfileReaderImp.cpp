@@ -5,7 +5,7 @@
 #include <string>
 
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/io/BaseStreamer.h"
+#include "molgraph/formats/BaseStreamer.h"
 #include "molgraph/mdl/MdlMolfileReaderImp.h"
 #include "utility/StringHandlers.h"
 

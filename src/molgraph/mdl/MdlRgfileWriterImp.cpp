@@ -4,7 +4,7 @@
 #include <string>
 
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/io/BaseStreamer.h"
+#include "molgraph/formats/BaseStreamer.h"
 #include "molgraph/mdl/FixedWidthFormat.h"
 #include "molgraph/mdl/MdlMolfileWriterImp.h"
 #include "utility/SystemHandlers.h"

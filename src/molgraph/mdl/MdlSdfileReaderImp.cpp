@@ -5,7 +5,7 @@
 #include <istream>
 #include <limits>
 
-#include "molgraph/io/BaseStreamer.h"
+#include "molgraph/formats/BaseStreamer.h"
 #include "molgraph/mdl/MdlMolfileReaderImp.h"
 #include "molgraph/mdl/MdlSdfileWriterImp.h"
 

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/io/BaseStreamer.h"
+#include "molgraph/formats/BaseStreamer.h"
 #include "molgraph/mdl/MdlMolfileWriterImp.h"
 
 namespace IO {

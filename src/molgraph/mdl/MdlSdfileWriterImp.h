@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "molgraph/formats/MdlFormat.h"
+#include "molgraph/mdl/MdlFormat.h"
 
 namespace IO {
 

@@ -4,43 +4,16 @@
 #include <set>
 #include <string>
 
+#include "molgraph/ct/MolCTCopy.h"
+
 namespace CT {
 
 class MolCT;
 
-// Copy and merge of connection tables. Whole tables are read through their
-// view: atoms and bonds a filter hides are not copied, and the atom fields a
-// filter answers are what lands in the target.
+// Merges of connection tables, built on the copies of ct/MolCTCopy.h. Whole
+// tables are read through their view: atoms and bonds a filter hides are not
+// copied, and the atom fields a filter answers are what lands in the target.
 namespace Operators {
-
-class MolCT {
-public:
-    // The target becomes a deep copy of the source, its atoms and bonds
-    // numbered from 1 in the source's order.
-    static void copy(CT::MolCT& target, const CT::MolCT& source);
-    // The same, answering which target atom each source atom became.
-    static void copy(CT::MolCT& target, const CT::MolCT& source, std::map<int, int>& atomIds);
-
-private:
-    static void copyAtomsAndBonds(CT::MolCT& target, const CT::MolCT& source, std::map<int, int>& atomIds);
-};
-
-class Atom {
-public:
-    // Copies coordinates, the chemical fields, the label, the R-group (by
-    // label, through the target's descriptor), the analysis marks and the
-    // recognition store; with superatoms, also the superatom records, whose
-    // ids are moved by the id difference of the two atoms and whose
-    // replaced id becomes the replacement id. Ids that name no atom: nothing.
-    static void copy(CT::MolCT& target, int targetAtom, const CT::MolCT& source, int sourceAtom, bool superatoms,
-                     int replacementId, int replacedId);
-};
-
-class Bond {
-public:
-    // Type, order, both stereo directions and the recognition store.
-    static void copy(CT::MolCT& target, int targetBond, const CT::MolCT& source, int sourceBond);
-};
 
 // Merges record which target atom each fragment atom became in one
 // process-wide map; merges therefore run on one thread at a time and callers

@@ -1,9 +1,9 @@
 #include "molgraph/skc/IsisSketchReaderImp.h"
 
-#include "molgraph/chem/Valence.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/IsisSketchFormat.h"
+#include "molgraph/ct/Valence.h"
 #include "molgraph/skc/IsisSketchBuilders.h"
+#include "molgraph/skc/IsisSketchFormat.h"
 #include "molgraph/skc/IsisSketchTagParsers.h"
 
 namespace IO {

@@ -8,8 +8,8 @@
 #include <ostream>
 
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/IsisSketchFormat.h"
 #include "molgraph/metrics/MolCTMetrics.h"
+#include "molgraph/skc/IsisSketchFormat.h"
 #include "molgraph/skc/IsisSketchObjs.h"
 #include "molgraph/tables/Tables.h"
 

@@ -6,9 +6,9 @@
 #include "batch/chemtext/SuperAtomFiles.h"
 #include "batch/chemtext/SuperAtomInfo.h"
 #include "batch/chemtext/SuperAtomKey.h"
-#include "batch/frame/AppSettings.h"
-#include "batch/frame/Options.h"
-#include "batch/frame/Parameters.h"
+#include "batch/settings/AppSettings.h"
+#include "batch/settings/Options.h"
+#include "batch/settings/Parameters.h"
 #include "batch/structuretable/PeriodicTable.h"
 #include "utility/BaseSingletonFactory.h"
 

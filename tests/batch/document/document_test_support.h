@@ -3,7 +3,7 @@
 // Fixture pictures, scratch folders and a clean option store for the
 // document tests.
 
-#include "batch/frame/Options.h"
+#include "batch/settings/Options.h"
 
 #include <gtest/gtest.h>
 

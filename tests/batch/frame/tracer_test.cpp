@@ -2,8 +2,8 @@
 // batch run.
 
 #include "batch/frame/BatchExecuter.h"
-#include "batch/frame/Options.h"
-#include "batch/frame/TalvoTracer.h"
+#include "batch/settings/Options.h"
+#include "batch/settings/TalvoTracer.h"
 #include "program_tree.h"
 #include "utility/TraceStreams.h"
 

@@ -8,6 +8,7 @@
 
 #include "batch/imageanalysis/Bitmap.h"
 #include "batch/imageanalysis/Ccx.h"
+#include "batch/vectorisation/Vectorizers.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "batch/frame/AppSettings.h"
-#include "batch/frame/Options.h"
-#include "batch/frame/Parameters.h"
+#include "batch/settings/AppSettings.h"
+#include "batch/settings/Options.h"
+#include "batch/settings/Parameters.h"
 
 namespace vectest {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "molgraph/cdx/CdxCodes.h"
+#include "molgraph/cdx/CdxFormat.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/CdxFormat.h"
 
 // Small CDX byte builders for reader tests: records are strings of bytes.
 namespace CdxBytes {

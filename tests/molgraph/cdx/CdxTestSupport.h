@@ -13,8 +13,8 @@
 
 #include <boost/filesystem.hpp>
 
+#include "molgraph/cdx/CdxFormat.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/CdxFormat.h"
 
 #include "../mdl/MdlTestSupport.h"
 

@@ -8,7 +8,10 @@
 #include "CdxReaderTestSupport.h"
 #include "CdxTestSupport.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/MdlFormat.h"
+#include "molgraph/mdl/MdlFormat.h"
+#include "support/MolfileBlock.h"
+
+using MolgraphTest::writeMolfile;
 
 // Files in layouts our writer never makes, written by the encoder under
 // tests/tools/cdx from descriptions in tests/data/cdx/layouts or from Open
@@ -35,15 +38,6 @@ std::string encodeDescription(const CdxTest::TempDir& dir, const std::string& na
     int status = -1;
     CdxTest::run(tool("cdx_encode.py") + " desc " + layout(name) + " " + out, &status);
     return status == 0 ? CdxTest::readFile(out) : std::string();
-}
-
-std::string writeMolfile(CT::MolCT& ct)
-{
-    std::ostringstream out;
-    IO::Mdl::MdlMolfileWriter writer;
-    writer.setStream(out);
-    writer.setMolCT(ct, true);
-    return writer.writeMolecule() ? out.str() : std::string();
 }
 
 std::vector<std::string> lines(const std::string& text)

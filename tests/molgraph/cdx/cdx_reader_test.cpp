@@ -12,10 +12,13 @@
 #include "CdxReaderTestSupport.h"
 #include "CdxTestSupport.h"
 #include "molgraph/cdx/CdxCodes.h"
+#include "molgraph/cdx/CdxFormat.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/CdxFormat.h"
-#include "molgraph/formats/MdlFormat.h"
+#include "molgraph/mdl/MdlFormat.h"
+#include "support/MolfileBlock.h"
 
+using MolgraphTest::readMolfile;
+using MolgraphTest::writeMolfile;
 using namespace CdxBytes;
 using namespace IO::Cdx;
 
@@ -528,24 +531,6 @@ std::vector<std::string> rdkitSmiles(const std::vector<std::string>& arguments)
     while (std::getline(lines, line))
         smiles.push_back(line);
     return smiles;
-}
-
-std::string writeMolfile(CT::MolCT& ct)
-{
-    std::ostringstream out;
-    IO::Mdl::MdlMolfileWriter writer;
-    writer.setStream(out);
-    writer.setMolCT(ct, true);
-    return writer.writeMolecule() ? out.str() : std::string();
-}
-
-bool readMolfile(const std::string& text, CT::MolCT& ct)
-{
-    std::istringstream in(text);
-    IO::Mdl::MdlMolfileReader reader;
-    reader.setStream(in);
-    reader.setMolCT(ct, true);
-    return reader.readMolecule();
 }
 
 } // namespace

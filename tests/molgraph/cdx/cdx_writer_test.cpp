@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "CdxTestSupport.h"
+#include "molgraph/cdx/CdxFormat.h"
 #include "molgraph/ct/Filters.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/CdxFormat.h"
 
 using CdxTest::addAtom;
 using CdxTest::addBond;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "molgraph/cml/CmlFormat.h"
 #include "molgraph/ct/FormattedLabel.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/CmlFormat.h"
 #include "xml/XmlBase.h"
 #include "xml/XmlFactories.h"
 

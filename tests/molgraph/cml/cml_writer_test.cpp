@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "CmlTestSupport.h"
+#include "molgraph/cml/CmlFormat.h"
 #include "molgraph/cml/CmlTags.h"
 #include "molgraph/ct/GenericDescriptor.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/CmlFormat.h"
-#include "CmlTestSupport.h"
 
 using CmlTest::Element;
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/InchiFormat.h"
-#include "molgraph/formats/MdlFormat.h"
 #include "../mdl/MdlTestSupport.h"
+#include "molgraph/ct/MolCT.h"
+#include "molgraph/inchi/InchiFormat.h"
+#include "molgraph/mdl/MdlFormat.h"
 
 using MdlTest::splitLines;
 

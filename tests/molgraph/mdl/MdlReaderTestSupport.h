@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/io/BaseStreamer.h"
+#include "molgraph/formats/BaseStreamer.h"
 
 namespace MdlReadTest {
 

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "MdlReaderTestSupport.h"
+#include "MdlTestSupport.h"
 #include "molgraph/ct/FormattedLabel.h"
 #include "molgraph/ct/GenericDescriptor.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/MdlFormat.h"
-#include "MdlReaderTestSupport.h"
-#include "MdlTestSupport.h"
+#include "molgraph/mdl/MdlFormat.h"
+#include "support/MolfileBlock.h"
 
 using MdlTest::splitLines;
 
@@ -271,8 +272,7 @@ TEST(MdlRoundTrip, ObabelAndRdkitReadWhatTheReaderBroughtBack)
     IO::Mdl::MdlMolfileWriter writer;
     configure(writer);
     CT::MolCT back;
-    IO::Mdl::MdlMolfileReader reader;
-    ASSERT_TRUE(MdlReadTest::readInto(reader, write(writer, original), back));
+    ASSERT_TRUE(MolgraphTest::readMolfile(write(writer, original), back));
     MdlTest::TempDir dir;
     const std::string path = dir.file("again.mol");
     IO::Mdl::makeMdlMolfileFromMolCT(back, path);

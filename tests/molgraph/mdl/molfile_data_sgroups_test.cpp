@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "MdlTestSupport.h"
 #include "molgraph/ct/Filters.h"
 #include "molgraph/ct/FormattedLabel.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/MdlFormat.h"
-#include "MdlTestSupport.h"
+#include "molgraph/mdl/MdlFormat.h"
 
 using MdlTest::linesStartingWith;
 using MdlTest::splitLines;

@@ -7,25 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "molgraph/ct/FormattedLabel.h"
-#include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/MdlFormat.h"
-#include "molgraph/mdl/MdlMolfileReaderImp.h"
 #include "MdlReaderTestSupport.h"
 #include "MdlTestSupport.h"
+#include "molgraph/ct/FormattedLabel.h"
+#include "molgraph/ct/MolCT.h"
+#include "molgraph/mdl/MdlFormat.h"
+#include "molgraph/mdl/MdlMolfileReaderImp.h"
+#include "support/MolfileBlock.h"
 
 using MdlReadTest::atomLine;
 using MdlReadTest::bondLine;
 using MdlReadTest::molfile;
 using MdlReadTest::readInto;
+using MolgraphTest::readMolfile;
 
 namespace {
-
-bool readMolfile(const std::string& text, CT::MolCT& ct)
-{
-    IO::Mdl::MdlMolfileReader reader;
-    return readInto(reader, text, ct);
-}
 
 // Two carbons and an oxygen, bonded 1-2 and 2-3, followed by the given lines.
 std::string threeAtoms(const std::vector<std::string>& extra)

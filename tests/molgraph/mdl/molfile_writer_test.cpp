@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "MdlTestSupport.h"
 #include "molgraph/ct/Filters.h"
 #include "molgraph/ct/FormattedLabel.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/MdlFormat.h"
+#include "molgraph/mdl/MdlFormat.h"
 #include "molgraph/mdl/MdlMolfileWriterImp.h"
-#include "MdlTestSupport.h"
 
 using MdlTest::contains;
 using MdlTest::countLines;

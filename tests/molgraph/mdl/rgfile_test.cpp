@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "molgraph/ct/GenericDescriptor.h"
-#include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/MdlFormat.h"
-#include "molgraph/io/MolCTStreamFormat.h"
-#include "molgraph/io/UniversalTranslator.h"
 #include "MdlReaderTestSupport.h"
 #include "MdlTestSupport.h"
+#include "molgraph/ct/GenericDescriptor.h"
+#include "molgraph/ct/MolCT.h"
+#include "molgraph/formats/MolCTStreamFormat.h"
+#include "molgraph/io/UniversalTranslator.h"
+#include "molgraph/mdl/MdlFormat.h"
 
 using MdlReadTest::atomLine;
 using MdlReadTest::bondLine;

@@ -4,12 +4,12 @@
 #include <sstream>
 #include <string>
 
-#include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/MdlFormat.h"
-#include "molgraph/io/MolCTStreamFormat.h"
-#include "molgraph/io/UniversalTranslator.h"
 #include "MdlReaderTestSupport.h"
 #include "MdlTestSupport.h"
+#include "molgraph/ct/MolCT.h"
+#include "molgraph/formats/MolCTStreamFormat.h"
+#include "molgraph/io/UniversalTranslator.h"
+#include "molgraph/mdl/MdlFormat.h"
 
 using MdlReadTest::atomLine;
 using MdlReadTest::bondLine;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/MdlFormat.h"
-#include "molgraph/mdl/MdlSdfileWriterImp.h"
 #include "MdlTestSupport.h"
+#include "molgraph/ct/MolCT.h"
+#include "molgraph/mdl/MdlFormat.h"
+#include "molgraph/mdl/MdlSdfileWriterImp.h"
 
 using MdlTest::splitLines;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/IsisSketchFormat.h"
+#include "molgraph/skc/IsisSketchFormat.h"
 
 namespace SkcTest {
 

@@ -14,10 +14,13 @@
 
 #include "SkcTestSupport.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/IsisSketchFormat.h"
-#include "molgraph/formats/MdlFormat.h"
 #include "molgraph/io/UniversalTranslator.h"
+#include "molgraph/mdl/MdlFormat.h"
+#include "molgraph/skc/IsisSketchFormat.h"
+#include "support/MolfileBlock.h"
 
+using MolgraphTest::readMolfile;
+using MolgraphTest::writeMolfile;
 using SkcTest::atomIds;
 
 namespace {
@@ -72,24 +75,6 @@ std::string canonicalSmiles(const std::string& molfile)
     std::string smiles;
     words >> smiles;
     return smiles;
-}
-
-bool readMolfile(const std::string& text, CT::MolCT& molCT)
-{
-    std::istringstream in(text);
-    IO::Mdl::MdlMolfileReader reader;
-    reader.setStream(in);
-    reader.setMolCT(molCT, true);
-    return reader.readMolecule();
-}
-
-std::string writeMolfile(const CT::MolCT& molCT)
-{
-    std::ostringstream out;
-    IO::Mdl::MdlMolfileWriter writer;
-    writer.setStream(out);
-    writer.setMolCT(molCT, true);
-    return writer.writeMolecule() ? out.str() : std::string();
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 
 #include "SkcTestSupport.h"
 #include "molgraph/ct/MolCT.h"
-#include "molgraph/formats/IsisSketchFormat.h"
+#include "molgraph/skc/IsisSketchFormat.h"
 
 using SkcTest::Stream;
 using SkcTest::hex;

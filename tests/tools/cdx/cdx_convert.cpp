@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <iostream>
 
-#include "molgraph/ct/MolCTSettings.h"
-#include "molgraph/io/MolCTStreamFormat.h"
+#include "molgraph/formats/MolCTStreamFormat.h"
+#include "molgraph/io/MolCTSettings.h"
 #include "molgraph/io/UniversalTranslator.h"
 
 int main(int argc, char** argv)

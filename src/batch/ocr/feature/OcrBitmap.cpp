@@ -104,14 +104,14 @@ void OCR_Bitmap::height(int value)
 {
     if (value <= 0)
         OCR_Rectangle::height(value); // reports the bad value
-    bottom(clamp_to_int(static_cast<Wide>(top()) + value - 1));
+    bottom(Geometry::clampToInt(static_cast<Wide>(top()) + value - 1));
 }
 
 void OCR_Bitmap::width(int value)
 {
     if (value <= 0)
         OCR_Rectangle::width(value); // reports the bad value
-    right(clamp_to_int(static_cast<Wide>(left()) + value - 1));
+    right(Geometry::clampToInt(static_cast<Wide>(left()) + value - 1));
 }
 
 void OCR_Bitmap::add_point(int row, int column)
@@ -175,7 +175,7 @@ int OCR_Bitmap::area() const
     Wide count = 0;
     for (const std::vector<char>& row : mRows)
         count += std::count_if(row.begin(), row.end(), [](char c) { return c != 0; });
-    return clamp_to_int(count);
+    return Geometry::clampToInt(count);
 }
 
 int OCR_Bitmap::size_octagon() const
@@ -183,7 +183,7 @@ int OCR_Bitmap::size_octagon() const
     const Wide w = width();
     const Wide h = height();
     const Wide c = std::min(w, h) * 29 / 100;
-    return clamp_to_int(w * h - 2 * c * (c + 1));
+    return Geometry::clampToInt(w * h - 2 * c * (c + 1));
 }
 
 int OCR_Bitmap::area_octagon() const
@@ -203,7 +203,7 @@ int OCR_Bitmap::area_octagon() const
     for (int j = 0; j < c; ++j)
         count += countRow(bottom() - c + 1 + j, static_cast<Wide>(left()) + 1 + j,
                           static_cast<Wide>(right()) - 1 - j);
-    return clamp_to_int(count);
+    return Geometry::clampToInt(count);
 }
 
 int OCR_Bitmap::seek_left(int row, int column, bool ink) const
@@ -385,7 +385,7 @@ void OCR_Bitmap::rowRuns(int row, int& runs, int& firstRunEnd, int& secondRunSta
 
 bool OCR_Bitmap::bottom_hook(int* delta) const
 {
-    const int limit = clamp_to_int(top() + (static_cast<Wide>(bottom()) - top()) * 80 / 100);
+    const int limit = Geometry::clampToInt(top() + (static_cast<Wide>(bottom()) - top()) * 80 / 100);
     if (limit >= bottom())
         return false;
     Wide widest = 0;

@@ -56,15 +56,6 @@ int roundedLength(Wide dx, Wide dy)
 
 } // namespace
 
-int clamp_to_int(std::int64_t value)
-{
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
 OCR_Rectangle::OCR_Rectangle(int left, int top, int right, int bottom)
     : mLeft(left), mTop(top), mRight(right), mBottom(bottom)
 {
@@ -74,8 +65,8 @@ OCR_Rectangle::OCR_Rectangle(int left, int top, int right, int bottom)
     }
 }
 
-int OCR_Rectangle::width() const { return clamp_to_int(static_cast<Wide>(mRight) - mLeft + 1); }
-int OCR_Rectangle::height() const { return clamp_to_int(static_cast<Wide>(mBottom) - mTop + 1); }
+int OCR_Rectangle::width() const { return Geometry::clampToInt(static_cast<Wide>(mRight) - mLeft + 1); }
+int OCR_Rectangle::height() const { return Geometry::clampToInt(static_cast<Wide>(mBottom) - mTop + 1); }
 int OCR_Rectangle::hcenter() const { return centre(mLeft, mRight); }
 int OCR_Rectangle::vcenter() const { return centre(mTop, mBottom); }
 
@@ -111,14 +102,14 @@ void OCR_Rectangle::height(int value)
 {
     if (value <= 0)
         error("height, bad parameter resizing a OCR_Rectangle");
-    mBottom = clamp_to_int(static_cast<Wide>(mTop) + value - 1);
+    mBottom = Geometry::clampToInt(static_cast<Wide>(mTop) + value - 1);
 }
 
 void OCR_Rectangle::width(int value)
 {
     if (value <= 0)
         error("width, bad parameter resizing a OCR_Rectangle");
-    mRight = clamp_to_int(static_cast<Wide>(mLeft) + value - 1);
+    mRight = Geometry::clampToInt(static_cast<Wide>(mLeft) + value - 1);
 }
 
 void OCR_Rectangle::add_point(int row, int column)
@@ -145,10 +136,10 @@ void OCR_Rectangle::enlarge(int factor)
 {
     if (factor <= 0)
         return;
-    mLeft = clamp_to_int(static_cast<Wide>(mLeft) * factor);
-    mTop = clamp_to_int(static_cast<Wide>(mTop) * factor);
-    mRight = clamp_to_int(static_cast<Wide>(mRight) * factor);
-    mBottom = clamp_to_int(static_cast<Wide>(mBottom) * factor);
+    mLeft = Geometry::clampToInt(static_cast<Wide>(mLeft) * factor);
+    mTop = Geometry::clampToInt(static_cast<Wide>(mTop) * factor);
+    mRight = Geometry::clampToInt(static_cast<Wide>(mRight) * factor);
+    mBottom = Geometry::clampToInt(static_cast<Wide>(mBottom) * factor);
 }
 
 void OCR_Rectangle::move(int row, int column)
@@ -157,8 +148,8 @@ void OCR_Rectangle::move(int row, int column)
     const Wide heightMinusOne = static_cast<Wide>(mBottom) - mTop;
     mLeft = column;
     mTop = row;
-    mRight = clamp_to_int(column + widthMinusOne);
-    mBottom = clamp_to_int(row + heightMinusOne);
+    mRight = Geometry::clampToInt(column + widthMinusOne);
+    mBottom = Geometry::clampToInt(row + heightMinusOne);
 }
 
 bool OCR_Rectangle::includes(OCR_Rectangle const& r) const
@@ -246,16 +237,16 @@ bool OCR_Rectangle::v_precedes(OCR_Rectangle const& r) const
 
 int OCR_Rectangle::h_distance(OCR_Rectangle const& r) const
 {
-    return clamp_to_int(gap(mLeft, mRight, r.mLeft, r.mRight));
+    return Geometry::clampToInt(gap(mLeft, mRight, r.mLeft, r.mRight));
 }
 
 int OCR_Rectangle::v_distance(OCR_Rectangle const& r) const
 {
-    return clamp_to_int(gap(mTop, mBottom, r.mTop, r.mBottom));
+    return Geometry::clampToInt(gap(mTop, mBottom, r.mTop, r.mBottom));
 }
 
-int OCR_Rectangle::h_distance(int column) const { return clamp_to_int(pointGap(mLeft, mRight, column)); }
-int OCR_Rectangle::v_distance(int row) const { return clamp_to_int(pointGap(mTop, mBottom, row)); }
+int OCR_Rectangle::h_distance(int column) const { return Geometry::clampToInt(pointGap(mLeft, mRight, column)); }
+int OCR_Rectangle::v_distance(int row) const { return Geometry::clampToInt(pointGap(mTop, mBottom, row)); }
 
 int OCR_Rectangle::distance(OCR_Rectangle const& r) const
 {

@@ -1,12 +1,11 @@
 #ifndef TALVO_OCR_FEATURE_OCRRECTANGLE_H
 #define TALVO_OCR_FEATURE_OCRRECTANGLE_H
 
+#include "batch/geometry/IntConversions.h"
+
 #include <cstdint>
 
 namespace OCR {
-
-// A wide coordinate or count clamped to the int range.
-int clamp_to_int(std::int64_t value);
 
 // Inclusive pixel rectangle; points are given as (row, column).
 class OCR_Rectangle {

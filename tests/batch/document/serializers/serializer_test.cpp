@@ -2,21 +2,21 @@
 // collection, the document molecule, the written formats read back by other
 // readers, and the failures that must not leave a file behind.
 
-#include "batch/document/BaseDocumentSeralizer.h"
-#include "batch/document/Document.h"
-#include "batch/document/DocumentDataExtractor.h"
-#include "batch/document/DocumentSeralizer.h"
-#include "batch/document/ExtractionData.h"
-#include "batch/document/FormatDocumentSeralizers.h"
-#include "batch/document/MappingStores.h"
-#include "batch/document/XmlDocumentSeralizer.h"
-#include "molgraph/formats/MdlFormat.h"
-#include "molgraph/io/BaseStreamer.h"
+#include "../document_test_support.h"
+#include "batch/document/extraction/DocumentDataExtractor.h"
+#include "batch/document/model/Document.h"
+#include "batch/document/model/ExtractionData.h"
+#include "batch/document/model/MappingStores.h"
+#include "batch/document/serializers/BaseDocumentSeralizer.h"
+#include "batch/document/serializers/DocumentSeralizer.h"
+#include "batch/document/serializers/FormatDocumentSeralizers.h"
+#include "batch/document/serializers/XmlDocumentSeralizer.h"
+#include "molgraph/formats/BaseStreamer.h"
+#include "molgraph/mdl/MdlFormat.h"
 #include "utility/BaseSingletonFactory.h"
 #include "utility/Exceptions.h"
 #include "xml/XmlBase.h"
 #include "xml/XmlFactories.h"
-#include "../document_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "batch/document/BitmapLoaders.h"
+#include "batch/document/loaders/BitmapLoaders.h"
 #include "batch/imageanalysis/BitmapPreprocessor.h"
 #include "batch/ocr/CharBitmap.h"
 

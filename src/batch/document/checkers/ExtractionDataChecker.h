@@ -1,0 +1,90 @@
+#pragma once
+
+// The checkers run over every molecule of a page's results, and the
+// process-wide set of them.
+
+#include "batch/document/checkers/CTCheckers.h"
+#include "utility/BaseSingletonFactory.h"
+
+#include <list>
+#include <memory>
+
+namespace Talvo {
+namespace ExtractionData {
+
+class PageExtractionDataHolder;
+
+class BaseMolCTChecker {
+public:
+    // Takes the checker over.
+    explicit BaseMolCTChecker(CT::Checkers::BaseChecker* checker) : mpChecker(checker) {}
+    BaseMolCTChecker(const BaseMolCTChecker&) = delete;
+    BaseMolCTChecker& operator=(const BaseMolCTChecker&) = delete;
+    virtual ~BaseMolCTChecker() = default;
+
+    // Stores the holder and forgets the page's cached measures.
+    void setPageExtractionDataHolder(PageExtractionDataHolder* holder);
+    void setAvgCharSize(float size);
+    // Runs the checker over every molecule of the holder; molecules read
+    // from files are left alone.
+    void analyze();
+    // Skips rejected molecules.
+    virtual void doAnalysis(std::list<CT::InterpretedMolCT>::iterator& molecule);
+
+    CT::Checkers::BaseChecker* getChecker() const { return mpChecker.get(); }
+
+protected:
+    std::unique_ptr<CT::Checkers::BaseChecker> mpChecker;
+    PageExtractionDataHolder* mpHolder = nullptr; // not owned
+};
+
+class AtomClashChecker : public BaseMolCTChecker {
+public:
+    AtomClashChecker() : BaseMolCTChecker(new CT::Checkers::AtomClashChecker()) {}
+};
+
+class BondAngleChecker : public BaseMolCTChecker {
+public:
+    explicit BondAngleChecker(float smallestAngle = 15)
+        : BaseMolCTChecker(new CT::Checkers::BondAngleChecker(smallestAngle))
+    {
+    }
+};
+
+class GarbageMolCTChecker : public BaseMolCTChecker {
+public:
+    GarbageMolCTChecker() : BaseMolCTChecker(new CT::Checkers::GarbageMolCTChecker()) {}
+    // Rejects what the checker calls garbage, rejected molecules included.
+    void doAnalysis(std::list<CT::InterpretedMolCT>::iterator& molecule) override;
+};
+
+class MolCTBreakUpChecker : public BaseMolCTChecker {
+public:
+    MolCTBreakUpChecker() : BaseMolCTChecker(new CT::Checkers::MolCTBreakUpChecker()) {}
+    // Merges the later molecules that lie too close into this one and
+    // removes them from the list.
+    void doAnalysis(std::list<CT::InterpretedMolCT>::iterator& molecule) override;
+    // Whether the merged atom takes the source atom's fields.
+    static bool replaceAtom(CT::InterpretedMolCT& target, int targetAtom, CT::InterpretedMolCT& source,
+                            int sourceAtom);
+};
+
+class PageExtractionDataChecker {
+public:
+    // Sets the holder on all four checkers and the page's character size
+    // on those that use it.
+    void setPage(PageExtractionDataHolder* holder, float avgCharSize);
+    // Garbage, break-up, atom clash, bond angle.
+    void analyze();
+
+    AtomClashChecker mAtomClashChecker;
+    BondAngleChecker mBondAngleChecker{15};
+    MolCTBreakUpChecker mBreakUpChecker;
+    GarbageMolCTChecker mGarbageChecker;
+};
+
+class PageExtractionDataCheckerFactory : public Utility::BaseSingletonFactory<PageExtractionDataChecker> {
+};
+
+} // namespace ExtractionData
+} // namespace Talvo

@@ -1,0 +1,186 @@
+#include "batch/document/loaders/DocumentLoader.h"
+
+#include "batch/document/extraction/DocumentDataExtractor.h"
+#include "batch/document/loaders/BitmapLoaders.h"
+#include "batch/document/loaders/EngineDocument.h"
+#include "batch/document/loaders/HtmlDocument.h"
+#include "batch/document/loaders/PdfDocument.h"
+#include "batch/document/model/Document.h"
+#include "batch/document/model/MappingStores.h"
+#include "batch/document/model/SelectedRegions.h"
+#include "batch/imageanalysis/Bitmap.h"
+#include "batch/settings/Options.h"
+#include "batch/settings/TalvoTracer.h"
+#include "utility/Exceptions.h"
+#include "utility/FileHandlers.h"
+#include "utility/TimeoutHandler.h"
+
+#include <boost/filesystem/operations.hpp>
+
+namespace fs = boost::filesystem;
+
+namespace Talvo {
+namespace Io {
+
+namespace {
+
+[[noreturn]] void fail(Exceptions::ErrorCodeType code)
+{
+    throw Exceptions::BaseException(code, Exceptions::Error);
+}
+
+// Picture documents hold one document page and one image sub-page.
+void addPicturePages(Document::Document* document, const Bitmap& picture)
+{
+    Document::Page* page = document->getDocumentPage(document->getPageCount() - 1);
+    Document::Page* image = new Document::Page(document, picture, page, true); // owned by page
+    image->setPixelSize(picture.getWidth(), picture.getHeight());
+}
+
+Document::Page* startPictureDocument(Document::Document* document)
+{
+    const Document::DocumentType type = document->getDocumentType();
+    if (type != Document::NotLoadedDocumentType && type != Document::ImageDocumentType)
+        fail(Exceptions::InvalidInputFileType);
+    Document::Page* page = document->addPage(Bitmap());
+    document->setDocumentType(Document::ImageDocumentType);
+    return page;
+}
+
+} // namespace
+
+// ---- BaseDocumentLoader ------------------------------------------------------------
+
+BaseDocumentLoader::BaseDocumentLoader(Document::Document* document)
+    : mpDocument(document), mPageRanges(Options::OptionStore::PageLowerBound, Options::OptionStore::PageUpperBound)
+{
+}
+
+void BaseDocumentLoader::load(const char* path)
+{
+    Options::OptionStore* options = Options::OptionStoreFactory::create();
+    mPageRanges = options->mPageRanges;
+    options->mPageRanges.clear();
+    if (!mpDocument || !path)
+        return;
+    mFileName = Utility::Handlers::FilePathHandler::getFileNameWithoutPath(path);
+    mBaseName = Utility::Handlers::FilePathHandler::getFileNameWithoutExtension(mFileName);
+    mpDocument->setInputPath(path);
+}
+
+void ImageDocumentLoader::load(const char* path)
+{
+    BaseDocumentLoader::load(path);
+    if (!mpDocument)
+        return;
+    startPictureDocument(mpDocument);
+    Bitmap picture;
+    if (!ImageLoader::decode(path, picture))
+        fail(Exceptions::InvalidInputFileFormat);
+    preprocessBitmap(&picture);
+    addPicturePages(mpDocument, picture);
+}
+
+void TiffDocumentLoader::load(const char* path)
+{
+    BaseDocumentLoader::load(path);
+    if (!mpDocument)
+        return;
+    startPictureDocument(mpDocument);
+    Bitmap picture;
+    if (!TiffLoader::decode(path, picture))
+        fail(Exceptions::CannotOpenInputFile);
+    preprocessBitmap(&picture);
+    addPicturePages(mpDocument, picture);
+}
+
+// ---- DocumentLoader ----------------------------------------------------------------
+
+fs::path DocumentLoader::findInputFile(const fs::path& path)
+{
+    if (path.has_root_directory())
+        return path;
+    const fs::path& root = Utility::Paths::PathSettings::mProgramRootDir;
+    if (!root.empty()) {
+        const fs::path belowRoot = fs::absolute(path, root);
+        boost::system::error_code error;
+        if (fs::exists(belowRoot, error))
+            return belowRoot;
+    }
+    boost::system::error_code error;
+    const fs::path current = fs::current_path(error);
+    return error ? path : fs::absolute(path, current);
+}
+
+void DocumentLoader::clear()
+{
+    mpLoader.reset();
+}
+
+void DocumentLoader::load(const fs::path& path, Document::Document* document)
+{
+    if (Utility::Handlers::TimeoutMutex::stopped())
+        return;
+    // The process must not exit in the middle of a load.
+    Utility::Handlers::TimeoutMutexGuard guard;
+    if (!guard.acquired())
+        return;
+
+    Tracers::TalvoTracer* tracer = Tracers::TalvoTracerFactory::create();
+    if (tracer->isOpen())
+        tracer->close();
+    tracer->open(path);
+    tracer->writeMessage("\nLoading document from '" + path.string() + "'...", true);
+
+    if (!document)
+        fail(Exceptions::InternalError);
+    const fs::path found = findInputFile(path);
+    boost::system::error_code error;
+    const fs::file_status status = fs::status(found, error);
+    if (error || status.type() == fs::file_not_found || status.type() == fs::status_error)
+        fail(Exceptions::InputFileNotFound);
+
+    const Document::DocumentType type = Document::DocumentTypeCalculator::getDocumentType(path);
+    switch (type) {
+    case Document::ImageDocumentType:
+        if (Document::DocumentTypeCalculator::isTiff(path))
+            mpLoader.reset(new TiffDocumentLoader(document));
+        else
+            mpLoader.reset(new ImageDocumentLoader(document));
+        break;
+    case Document::EngineDocumentType:
+        mpLoader.reset(new EngineDocumentLoader(document));
+        break;
+    case Document::PdfDocumentType:
+        mpLoader.reset(new PdfDocumentLoader(document));
+        break;
+    case Document::HtmlDocumentType:
+        mpLoader.reset(new HtmlDocumentLoader(document));
+        break;
+    default:
+        // Types without a loader: not loaded, unsupported, and office
+        // documents until their loader comes.
+        fail(Exceptions::InvalidInputFileType);
+    }
+
+    try {
+        // The loader reads the file the check found; messages and the
+        // document keep the path as given.
+        mpLoader->load(found.string().c_str());
+        if (document->getPageCount() == 0 && type != Document::HtmlDocumentType)
+            fail(Exceptions::EmptyInputFile);
+        document->setInputPath(path.string());
+        if (type != Document::EngineDocumentType) {
+            SelectedRegionsParser(document).parse();
+            DocumentDataExtractorFactory::create()->unmarkUnselectedImages(document);
+        }
+    } catch (...) {
+        clear();
+        throw;
+    }
+    clear();
+    tracer->writeMessage("Document loaded successfully\n", true);
+}
+
+} // namespace Io
+} // namespace Talvo

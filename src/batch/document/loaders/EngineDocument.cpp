@@ -1,0 +1,620 @@
+#include "batch/document/loaders/EngineDocument.h"
+
+#include "batch/document/loaders/BitmapLoaders.h"
+#include "batch/document/loaders/PdfDocument.h"
+#include "batch/document/model/Document.h"
+#include "batch/document/model/ExtractionData.h"
+#include "batch/document/model/MappingStores.h"
+#include "batch/ocr/TextPage.h"
+#include "batch/settings/AppSettings.h"
+#include "batch/vectorgraphics/VgExtractionEngine.h"
+#include "plugins/poppler/PopplerDocumentFactory.h"
+#include "utility/Exceptions.h"
+#include "utility/FileHandlers.h"
+#include "utility/SystemHandlers.h"
+
+#include <zlib.h>
+
+#include <climits>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+namespace Talvo {
+namespace Io {
+
+using Document::Page;
+
+namespace {
+
+// The smallest page record: id, width, height, two counts, three empty
+// buffers.
+const uint64_t MinimumPageRecordSize = 5 * 4 + 3 * 8;
+// Deflate never inflates more than this per stored byte.
+const uint64_t MaximumInflationRatio = 1032;
+
+[[noreturn]] void fail(Exceptions::ErrorCodeType code)
+{
+    throw Exceptions::BaseException(code, Exceptions::Error);
+}
+
+template <typename T>
+bool readValue(std::istream& stream, T& value)
+{
+    unsigned char bytes[sizeof(T)];
+    if (!stream.read(reinterpret_cast<char*>(bytes), sizeof(T)))
+        return false;
+    uint64_t bits = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        bits |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+    if (sizeof(T) == 4) {
+        const uint32_t narrow = static_cast<uint32_t>(bits);
+        std::memcpy(&value, &narrow, sizeof(T));
+    } else {
+        std::memcpy(&value, &bits, sizeof(T));
+    }
+    return true;
+}
+
+// Skips size bytes of an embedded file; false when the file is not all
+// there or does not fit the 32-bit size of the engine data.
+bool skipEmbeddedFile(std::istream& stream, int64_t size)
+{
+    if (size < 0 || static_cast<uint64_t>(size) > EngineDocumentLoader::bytesLeft(stream))
+        return false;
+    return static_cast<bool>(stream.seekg(static_cast<std::streamoff>(size), std::ios::cur));
+}
+
+std::list<BasicPolygon<int>>& regionsOf(Page* page)
+{
+    return page->getEngineDataHolder()->mRegions;
+}
+
+// P pairs of int32 points; scale is applied through single precision.
+bool readPolygon(ByteCursor& cursor, BasicPolygon<int>& polygon, bool toDeviceUnits)
+{
+    int32_t pointCount = 0;
+    if (!cursor.readCount(pointCount, 8))
+        return false;
+    for (int32_t i = 0; i < pointCount; ++i) {
+        int32_t x = 0;
+        int32_t y = 0;
+        if (!cursor.readInt32(x) || !cursor.readInt32(y))
+            return false;
+        if (toDeviceUnits)
+            polygon.points.emplace_back(Geometry::truncateToInt(static_cast<float>(x) * 4.0f),
+                                        Geometry::truncateToInt(static_cast<float>(y) * 4.0f));
+        else
+            polygon.points.emplace_back(x, y);
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- EngineDocumentLoader ------------------------------------------------------------
+
+uint64_t EngineDocumentLoader::bytesLeft(std::istream& stream)
+{
+    if (!stream)
+        return 0;
+    const std::streampos position = stream.tellg();
+    if (position < 0)
+        return 0;
+    stream.seekg(0, std::ios::end);
+    const std::streampos end = stream.tellg();
+    stream.seekg(position);
+    if (!stream || end < position)
+        return 0;
+    return static_cast<uint64_t>(end - position);
+}
+
+void EngineDocumentLoader::load(const char* path)
+{
+    BaseDocumentLoader::load(path);
+    if (!mpDocument || !path)
+        return;
+    mpDocument->setDocumentType(Document::EngineDocumentType);
+
+    std::ifstream stream(path, std::ios::in | std::ios::binary);
+    if (!stream.is_open())
+        fail(Exceptions::CannotOpenInputFile);
+
+    uint32_t pathLength = 0;
+    if (!readValue(stream, pathLength) || pathLength > bytesLeft(stream))
+        fail(Exceptions::CannotReadInputFile);
+    std::string source(pathLength, '\0');
+    if (pathLength > 0 && !stream.read(&source[0], pathLength))
+        fail(Exceptions::CannotReadInputFile);
+    mpDocument->setInputPath(source);
+    const Document::DocumentType sourceType = Document::DocumentTypeCalculator::getDocumentType(source.c_str());
+    mpDocument->setSourceDocumentType(sourceType);
+    if (sourceType == Document::PdfDocumentType && Utility::Handlers::FileHandler::exists(source))
+        Plugins::Poppler::PopplerDocumentFactory::open(source.c_str());
+
+    uint32_t pageCount = 0;
+    if (!readValue(stream, pageCount) || pageCount > INT_MAX || pageCount > bytesLeft(stream) / MinimumPageRecordSize)
+        fail(Exceptions::CannotReadInputFile);
+    mpDocument->addPages(static_cast<int>(pageCount), -1);
+
+    for (int i = 0; i < static_cast<int>(pageCount); ++i) {
+        Page* page = mpDocument->getDocumentPage(i);
+        int32_t pageId = 0;
+        if (!readValue(stream, pageId))
+            fail(Exceptions::CannotReadInputFile);
+        page->setId(pageId);
+        page->getEngineDataHolder()->mPageId = pageId;
+        if (!readPageMapping(stream, page) || !readImages(stream, page) || !readObjects(stream, page))
+            fail(Exceptions::CannotReadInputFile);
+
+        uint64_t regionsSize = 0;
+        std::unique_ptr<unsigned char[]> regions;
+        if (!readBuffer(stream, regionsSize, regions) ||
+            !readSelectedRegionsFromBuffer(page, regions.get(), regionsSize)) {
+            std::cerr << "WARNING: EngineDocumentLoader::readSelectedRegions() Could not read regions buffer"
+                      << std::endl;
+            fail(Exceptions::CannotReadInputFile);
+        }
+        regions.reset();
+        if (!readTextPage(stream, page) || !readVectorGraphics(stream, page))
+            fail(Exceptions::CannotReadInputFile);
+        removeUnselectedImages(page);
+    }
+    stream.close();
+    mpDocument->setEngineStreamPath(path);
+}
+
+bool EngineDocumentLoader::readPageMapping(std::istream& stream, Page* page)
+{
+    if (!page)
+        return false;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!page->isDocumentPage() && (!readValue(stream, x) || !readValue(stream, y)))
+        return false;
+    if (!readValue(stream, width) || !readValue(stream, height))
+        return false;
+    page->setDocumentPosition(x, y);
+    page->setDocumentSize(width, height);
+    return true;
+}
+
+bool EngineDocumentLoader::readImages(std::istream& stream, Page* page)
+{
+    uint32_t count = 0;
+    // An entry takes at least its 8-byte size.
+    if (!readValue(stream, count) || count > bytesLeft(stream) / 8)
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        int64_t tiffSize = 0;
+        if (!readValue(stream, tiffSize))
+            return false;
+        if (tiffSize == 0)
+            continue;
+        const std::streamoff tiffOffset = stream.tellg();
+        int32_t imageId = 0;
+        if (!skipEmbeddedFile(stream, tiffSize) || !readValue(stream, imageId))
+            return false;
+        Page* image = new Page(mpDocument, Bitmap(), page, true); // owned by page
+        Document::EngineDataHolder* data = image->getEngineDataHolder();
+        data->mDataSize = static_cast<uint64_t>(tiffSize);
+        data->mDataOffset = tiffOffset;
+        data->mImageId = imageId;
+        int64_t molfileSize = 0;
+        if (!readPageMapping(stream, image) || !readValue(stream, molfileSize))
+            return false;
+        if (molfileSize == 0)
+            continue;
+        const std::streamoff molfileOffset = stream.tellg();
+        if (!skipEmbeddedFile(stream, molfileSize))
+            return false;
+        data->mMolfileSize = static_cast<uint64_t>(molfileSize);
+        data->mMolfileOffset = molfileOffset;
+    }
+    return true;
+}
+
+bool EngineDocumentLoader::readObjects(std::istream& stream, Page* page)
+{
+    uint32_t count = 0;
+    // An entry takes at least its 4-byte kind.
+    if (!readValue(stream, count) || count > bytesLeft(stream) / 4)
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t kind = 0;
+        if (!readValue(stream, kind))
+            return false;
+        if (kind == 0)
+            continue;
+        int64_t size = 0;
+        if (!readValue(stream, size))
+            return false;
+        if (size == 0)
+            continue;
+        const std::streamoff offset = stream.tellg();
+        int32_t objectId = 0;
+        if (!skipEmbeddedFile(stream, size) || !readValue(stream, objectId))
+            return false;
+        Page* object = new Page(mpDocument, Bitmap(), page, false); // owned by page
+        Document::EngineDataHolder* data = object->getEngineDataHolder();
+        data->mObjectKind = kind;
+        data->mDataSize = static_cast<uint64_t>(size);
+        data->mDataOffset = offset;
+        data->mObjectId = objectId;
+        if (!readPageMapping(stream, object))
+            return false;
+    }
+    return true;
+}
+
+bool EngineDocumentLoader::readBuffer(std::istream& stream, uint64_t& size, std::unique_ptr<unsigned char[]>& data)
+{
+    uint64_t declared = 0;
+    if (!readValue(stream, declared)) {
+        std::cerr << "WARNING: EngineDocumentLoader::readBuffer() Could not read buffer size: " << declared
+                  << std::endl;
+        size = 0;
+        data.reset();
+        return false;
+    }
+    if (declared == 0)
+        return true;
+
+    bool ok = false;
+    uint64_t stored = 0;
+    std::unique_ptr<unsigned char[]> result;
+    if (!readValue(stream, stored)) {
+        std::cerr << "WARNING: EngineDocumentLoader::readBuffer() Could not read compressed buffer size: " << stored
+                  << std::endl;
+    } else if (stored == declared) {
+        if (declared <= bytesLeft(stream)) {
+            result.reset(new unsigned char[declared]);
+            ok = static_cast<bool>(stream.read(reinterpret_cast<char*>(result.get()), declared));
+        }
+        if (!ok)
+            std::cerr << "WARNING: EngineDocumentLoader::readBuffer() Could not read buffer" << std::endl;
+    } else {
+        std::unique_ptr<unsigned char[]> scratch;
+        if (stored <= bytesLeft(stream)) {
+            scratch.reset(new unsigned char[stored > 0 ? stored : 1]);
+            ok = stored == 0 || static_cast<bool>(stream.read(reinterpret_cast<char*>(scratch.get()), stored));
+        }
+        if (!ok) {
+            std::cerr << "WARNING: EngineDocumentLoader::readBuffer() Could not read compressed buffer (with size "
+                      << stored << ")" << std::endl;
+        } else {
+            ok = false;
+            if (declared / MaximumInflationRatio <= stored) {
+                result.reset(new unsigned char[declared]);
+                uLongf inflated = static_cast<uLongf>(declared);
+                ok = uncompress(result.get(), &inflated, scratch.get(), static_cast<uLong>(stored)) == Z_OK &&
+                     inflated == declared;
+            }
+            if (!ok)
+                std::cerr << "WARNING: EngineDocumentLoader::readBuffer() Could not uncompress buffer" << std::endl;
+        }
+    }
+    if (!ok) {
+        size = 0;
+        data.reset();
+        return false;
+    }
+    size = declared;
+    data = std::move(result);
+    return true;
+}
+
+bool EngineDocumentLoader::readSelectedRegionsFromBuffer(Page* page, const unsigned char* data, uint64_t size)
+{
+    if (size == 0)
+        return true;
+    if (!page || !data || !mpDocument)
+        return false;
+    ByteCursor cursor(data, size);
+    // A region takes at least its point count.
+    int32_t regionCount = 0;
+    if (!cursor.readCount(regionCount, 4))
+        return false;
+    if (regionCount == 0)
+        return true;
+    // Regions of a bitmap source are read past.
+    const bool keepRegions = mpDocument->getSourceDocumentType() != Document::ImageDocumentType;
+    for (int32_t i = 0; i < regionCount; ++i) {
+        BasicPolygon<int> polygon;
+        if (!readPolygon(cursor, polygon, true))
+            return false;
+        if (keepRegions && !polygon.points.empty())
+            regionsOf(page).push_back(polygon);
+    }
+    // A group takes at least its image id and polygon count.
+    int32_t groupCount = 0;
+    if (!cursor.readCount(groupCount, 8))
+        return false;
+    for (int32_t g = 0; g < groupCount; ++g) {
+        int32_t imageId = 0;
+        int32_t polygonCount = 0;
+        if (!cursor.readInt32(imageId) || !cursor.readCount(polygonCount, 4))
+            return false;
+        Page* image = page->getEngineImagePage(imageId);
+        for (int32_t k = 0; k < polygonCount; ++k) {
+            BasicPolygon<int> polygon;
+            if (!readPolygon(cursor, polygon, false))
+                return false;
+            if (image && !polygon.points.empty())
+                regionsOf(image).push_back(polygon);
+        }
+    }
+    return true;
+}
+
+bool EngineDocumentLoader::readTextPage(std::istream& stream, Page* page)
+{
+    Document::EngineDataHolder* data = page->getEngineDataHolder();
+    data->mpTextBuffer.reset();
+    data->mTextBufferSize = 0;
+    if (!readBuffer(stream, data->mTextBufferSize, data->mpTextBuffer)) {
+        std::cerr << "WARNING: EngineDocumentLoader::readTextPage() Could not read buffer" << std::endl;
+        return false;
+    }
+    DocumentDataExtractorFactory::create()->extractTextPage(page);
+    return true;
+}
+
+bool EngineDocumentLoader::readVectorGraphics(std::istream& stream, Page* page)
+{
+    Document::EngineDataHolder* data = page->getEngineDataHolder();
+    data->mpVectorBuffer.reset();
+    data->mVectorBufferSize = 0;
+    if (!readBuffer(stream, data->mVectorBufferSize, data->mpVectorBuffer)) {
+        std::cerr << "WARNING: EngineDocumentLoader::readVectorGraphics() Could not read buffer" << std::endl;
+        return false;
+    }
+    DocumentDataExtractorFactory::create()->extractVectorGraphics(page);
+    return true;
+}
+
+void EngineDocumentLoader::removeUnselectedImages(Page* page)
+{
+    if (!page || !page->hasEngineDataHolder() || regionsOf(page).empty())
+        return;
+    for (int i = 0; i < page->getImagePageCount(); ++i) {
+        Page* image = page->getImagePage(i);
+        Document::EngineDataHolder* data = image->getEngineDataHolder();
+        if (data->mDataSize != 0 && data->mRegions.empty())
+            data->mDataSize = 0;
+    }
+}
+
+// ---- EngineDocumentDataExtractor ------------------------------------------------------
+
+EngineDocumentDataExtractor::EngineDocumentDataExtractor() = default;
+
+EngineDocumentDataExtractor::~EngineDocumentDataExtractor() = default;
+
+void EngineDocumentDataExtractor::extractTextPage(Page* page)
+{
+    if (!page || !page->hasEngineDataHolder())
+        return;
+    const Document::EngineDataHolder* data = page->getEngineDataHolder();
+    if (!data->mpTextBuffer || data->mTextBufferSize == 0)
+        return;
+    Ocr::TextPage* textPage = page->getExtractionDataHolder()->mpDocumentTextPage;
+    if (!textPage)
+        return;
+    textPage->clear();
+    ByteCursor cursor(data->mpTextBuffer.get(), data->mTextBufferSize);
+    // The buffer's own page id leads; the text model keeps no id.
+    int32_t pageId = 0;
+    if (!cursor.readInt32(pageId) || !readStructuredText(cursor, *textPage))
+        return;
+    removeUnselectedText(*textPage, data->mRegions);
+}
+
+void EngineDocumentDataExtractor::extractVectorGraphics(Page* page)
+{
+    if (!page || !page->hasEngineDataHolder())
+        return;
+    const Document::EngineDataHolder* data = page->getEngineDataHolder();
+    if (!data->mpVectorBuffer || data->mVectorBufferSize == 0)
+        return;
+    typedef VectorGraphics::Engine::VgExtractionEngine<float> VgEngine;
+    Utility::BaseSingletonFactory<VgEngine>::create()->clear();
+    mPrimitives.clear();
+    ByteCursor cursor(data->mpVectorBuffer.get(), data->mVectorBufferSize);
+    if (!readPrimitives(cursor, mPrimitives))
+        mPrimitives.clear();
+    eraseUnselectedPrimitives(mPrimitives, data->mRegions);
+    VgEngine::mPrimitiveReadFromBuffer = true;
+}
+
+bool EngineDocumentDataExtractor::openEngineInputFile(std::string& path)
+{
+    Utility::Handlers::FilePathHandler::changeSlashes(path);
+    if (mStream.is_open()) {
+        if (mPath == path) {
+            mStream.clear();
+            return true;
+        }
+        mStream.close();
+    }
+    mStream.clear();
+    mStream.open(path, std::ios::in | std::ios::binary);
+    mPath = path;
+    return mStream.is_open();
+}
+
+std::unique_ptr<unsigned char[]> EngineDocumentDataExtractor::readBuffer(int64_t offset, uint64_t size)
+{
+    std::unique_ptr<unsigned char[]> data;
+    if (!mStream.is_open() || offset < 0)
+        return data;
+    mStream.clear();
+    if (!mStream.seekg(static_cast<std::streamoff>(offset), std::ios::beg))
+        return data;
+    // The file may have changed since it was loaded.
+    if (size == 0 || size > EngineDocumentLoader::bytesLeft(mStream)) {
+        mStream.close();
+        return data;
+    }
+    data.reset(new unsigned char[size]);
+    if (!mStream.read(reinterpret_cast<char*>(data.get()), static_cast<std::streamsize>(size))) {
+        data.reset();
+        mStream.close();
+    }
+    return data;
+}
+
+bool EngineDocumentDataExtractor::openDocumentStream(Page* page)
+{
+    const Document::Document* document = page->getDocument();
+    if (!document || document->getEngineStreamPath().empty())
+        return false;
+    std::string path = document->getEngineStreamPath();
+    return openEngineInputFile(path);
+}
+
+std::string EngineDocumentDataExtractor::getTemporaryImagePath(int pageId, int imageId)
+{
+    std::string directory =
+        Configurations::AppSettings::getPath(Configurations::AppSettings::TmpDir, nullptr);
+    Utility::Handlers::FilePathHandler::removeEndSlash(directory);
+    if (directory.empty())
+        return std::string();
+    // A user name never adds a folder to the path.
+    std::string user = Utility::Handlers::UserHandler::getUserName();
+    for (char& c : user)
+        if (c == '/' || c == '\\')
+            c = '_';
+    std::ostringstream name;
+    name << directory << Utility::Handlers::FilePathHandler::getDirSeparator() << user << "-Run"
+         << Utility::Handlers::ProcessHandler::getProcessId() << "-image-" << (pageId < 0 ? 0 : pageId) << "-"
+         << imageId << ".tiff";
+    return name.str();
+}
+
+bool EngineDocumentDataExtractor::readImageMolfile(Page* page)
+{
+    const Document::EngineDataHolder* data = page->getEngineDataHolder();
+    if (data->mMolfileSize == 0 || !openDocumentStream(page))
+        return false;
+    if (page->hasPageExtractionDataHolder() && !page->getPageExtractionDataHolder()->getMolecules().empty())
+        return true;
+    std::unique_ptr<unsigned char[]> molfile = readBuffer(data->mMolfileOffset, data->mMolfileSize);
+    if (!molfile)
+        return false;
+    std::istringstream stream(std::string(reinterpret_cast<const char*>(molfile.get()), data->mMolfileSize));
+    return extractCT(page, stream, IO::MolFormat);
+}
+
+void EngineDocumentDataExtractor::decodeImage(Page* page)
+{
+    const Document::EngineDataHolder* data = page->getEngineDataHolder();
+    if (data->mDataSize == 0 || !openDocumentStream(page))
+        return;
+    std::unique_ptr<unsigned char[]> tiff = readBuffer(data->mDataOffset, data->mDataSize);
+    if (!tiff)
+        return;
+    Page* documentPage = page->getParentPage();
+    const int pageId =
+        documentPage && documentPage->hasEngineDataHolder() ? documentPage->getEngineDataHolder()->mPageId : 0;
+    const std::string path = getTemporaryImagePath(pageId, data->mImageId);
+    if (path.empty())
+        return;
+    {
+        std::ofstream file(path, std::ios::out | std::ios::binary | std::ios::trunc);
+        if (!file.is_open())
+            return;
+        file.write(reinterpret_cast<const char*>(tiff.get()), static_cast<std::streamsize>(data->mDataSize));
+        file.close();
+        if (!file) {
+            Utility::Handlers::FileHandler::remove(path);
+            return;
+        }
+    }
+    tiff.reset();
+    TiffLoader loader;
+    const bool decoded = loader.load(path.c_str(), page->getBitmap());
+    Utility::Handlers::FileHandler::remove(path);
+    if (!decoded)
+        return;
+    page->setPixelSize(page->getBitmap().getWidth(), page->getBitmap().getHeight());
+    removeUnselectedBitmapRegionsBasedOnGdk(page);
+}
+
+void EngineDocumentDataExtractor::extractBitmap(Page* page, bool)
+{
+    // Document pages carry no image file; object sub-pages are read as files.
+    if (!page || !page->isImagePage() || !page->hasEngineDataHolder() || page->isRasterized())
+        return;
+    if (readImageMolfile(page))
+        return;
+    decodeImage(page);
+}
+
+void EngineDocumentDataExtractor::extractEmbeddedObjects(Page* page)
+{
+    if (!page || !page->isDocumentPage())
+        return;
+    for (int i = 0; i < page->getObjectPageCount(); ++i)
+        extractEmbeddedObject(page->getObjectPage(i));
+}
+
+void EngineDocumentDataExtractor::extractEmbeddedObject(Page* page)
+{
+    if (!page || !page->isObjectPage() || !page->hasEngineDataHolder())
+        return;
+    const Document::EngineDataHolder* data = page->getEngineDataHolder();
+    IO::MolCTStreamFormatEnum format = IO::UnknownFormat;
+    switch (data->mObjectKind) {
+    case Document::EngineDataHolder::CdxObject:
+        format = IO::CdxFormat;
+        break;
+    case Document::EngineDataHolder::IsisSketchObject:
+        format = IO::SkcFormat;
+        break;
+    case Document::EngineDataHolder::QlnObject:
+        format = IO::QlnFormat;
+        break;
+    default:
+        return;
+    }
+    if (data->mDataSize == 0 || !openDocumentStream(page))
+        return;
+    if (page->hasPageExtractionDataHolder() && !page->getPageExtractionDataHolder()->getMolecules().empty())
+        return;
+    // Every reader gets exactly the object's bytes.
+    std::unique_ptr<unsigned char[]> file = readBuffer(data->mDataOffset, data->mDataSize);
+    if (!file)
+        return;
+    std::istringstream stream(std::string(reinterpret_cast<const char*>(file.get()), data->mDataSize));
+    file.reset();
+    extractCT(page, stream, format);
+}
+
+bool EngineDocumentDataExtractor::extractNoninterpretableVectorGraphicsBitmaps(Page* page)
+{
+    const Document::Document* document = page ? page->getDocument() : nullptr;
+    if (!document || document->getSourceDocumentType() != Document::PdfDocumentType)
+        return false;
+    if (!mpPdfExtractor)
+        mpPdfExtractor.reset(new PdfDocumentDataExtractor());
+    return mpPdfExtractor->extractNoninterpretableVectorGraphicsBitmaps(page);
+}
+
+void EngineDocumentDataExtractor::removeUnselectedBitmapRegionsBasedOnGdk(Page* page)
+{
+    if (!page || !page->hasEngineDataHolder() || page->getEngineDataHolder()->mRegions.empty() ||
+        page->getPixelWidth() <= 0 || page->getPixelHeight() <= 0)
+        return;
+    extractDocumentCoordinates(page->getDocumentPage());
+    // A placement without width gives no scale into the picture.
+    if (page->getDocumentWidth() <= 0)
+        return;
+    const float scale = static_cast<float>(page->getPixelWidth()) / static_cast<float>(page->getDocumentWidth());
+    BaseDocumentDataExtractor::removeUnselectedBitmapRegionsBasedOnGdk(page, scale, BasicPoint<int>(0, 0));
+}
+
+} // namespace Io
+} // namespace Talvo

@@ -1,0 +1,93 @@
+#pragma once
+
+// Engine streams of the calling application: the loader that builds pages
+// from the stream and the extractor that reads the files embedded in it.
+
+#include "batch/document/extraction/DocumentDataExtractor.h"
+#include "batch/document/extraction/EmbeddedObjects.h"
+#include "batch/document/loaders/DocumentLoader.h"
+#include "batch/document/loaders/EngineBuffers.h"
+
+#include <cstdint>
+#include <fstream>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Talvo {
+namespace Io {
+
+class PdfDocumentDataExtractor;
+
+// Reads a whole stream front to back. Every count and size is checked
+// against the bytes left before anything is made or allocated; a stream
+// that breaks a bound fails like a failed read.
+class EngineDocumentLoader : public BaseDocumentLoader {
+public:
+    using BaseDocumentLoader::BaseDocumentLoader;
+
+    // Throws Exceptions::BaseException: 6 when the stream cannot be opened,
+    // 7 when it cannot be read or breaks a bound.
+    void load(const char* path) override;
+
+    // A document page: width and height; a sub-page: x, y, width, height.
+    bool readPageMapping(std::istream& stream, Document::Page* page);
+    bool readImages(std::istream& stream, Document::Page* page);
+    bool readObjects(std::istream& stream, Document::Page* page);
+    // One buffer, raw or zlib-compressed; data and size are left untouched
+    // for an empty buffer and reset on failure.
+    bool readBuffer(std::istream& stream, uint64_t& size, std::unique_ptr<unsigned char[]>& data);
+    bool readSelectedRegionsFromBuffer(Document::Page* page, const unsigned char* data, uint64_t size);
+    bool readTextPage(std::istream& stream, Document::Page* page);
+    bool readVectorGraphics(std::istream& stream, Document::Page* page);
+    // With regions on the page, images without a region of their own are
+    // never decoded.
+    void removeUnselectedImages(Document::Page* page);
+
+    // The bytes between the read position and the end; 0 when unknown.
+    static uint64_t bytesLeft(std::istream& stream);
+};
+
+class EngineDocumentDataExtractor : public BaseDocumentDataExtractor, public MolCTDataExtractor {
+public:
+    EngineDocumentDataExtractor();
+    ~EngineDocumentDataExtractor() override;
+
+    void extractTextPage(Document::Page* page) override;
+    void extractVectorGraphics(Document::Page* page) override;
+    void extractBitmap(Document::Page* page, bool render) override;
+    void extractEmbeddedObjects(Document::Page* page) override;
+    // Placements come from the stream.
+    void extractDocumentCoordinates(Document::Page*) override {}
+    bool extractNoninterpretableVectorGraphicsBitmaps(Document::Page* page) override;
+
+    void extractEmbeddedObject(Document::Page* page);
+    // Keeps the stream open while the path stays the same.
+    bool openEngineInputFile(std::string& path);
+    // Null when the bytes are not all there; a failed read closes the stream.
+    std::unique_ptr<unsigned char[]> readBuffer(int64_t offset, uint64_t size);
+
+    using BaseDocumentDataExtractor::removeUnselectedBitmapRegionsBasedOnGdk;
+    // An engine image's regions are in its placement's frame.
+    void removeUnselectedBitmapRegionsBasedOnGdk(Document::Page* page);
+
+    // Where an engine image's TIFF is written for decoding.
+    static std::string getTemporaryImagePath(int pageId, int imageId);
+
+    // The primitives the last vector-graphics extraction kept.
+    const std::vector<EnginePrimitive>& getPrimitives() const { return mPrimitives; }
+
+private:
+    bool openDocumentStream(Document::Page* page);
+    bool readImageMolfile(Document::Page* page);
+    void decodeImage(Document::Page* page);
+
+    std::ifstream mStream;
+    std::string mPath;
+    std::vector<EnginePrimitive> mPrimitives;
+    std::unique_ptr<PdfDocumentDataExtractor> mpPdfExtractor;
+};
+
+} // namespace Io
+} // namespace Talvo

@@ -1,0 +1,327 @@
+#include "batch/document/loaders/PdfDocument.h"
+
+#include "batch/document/loaders/EngineBuffers.h"
+#include "batch/document/model/Document.h"
+#include "batch/document/model/ExtractionData.h"
+#include "batch/geometry/BasicBox.h"
+#include "batch/imageanalysis/RegionDetection.h"
+#include "batch/ocr/TextPage.h"
+#include "batch/vectorgraphics/VgExtractionEngine.h"
+#include "plugins/poppler/PopplerDocumentFactory.h"
+#include "plugins/poppler/glib/PopplerPageFunctions.h"
+#include "utility/BaseSingletonFactory.h"
+#include "utility/Exceptions.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <malloc.h>
+
+#include <list>
+#include <memory>
+#include <vector>
+
+namespace Talvo {
+namespace Io {
+
+using Document::Page;
+
+namespace {
+
+typedef VectorGraphics::Engine::VgExtractionEngine<float> VgEngine;
+
+// Non-interpretable regions are rendered at 576 dpi and placed in points.
+const float kRegionRenderScale = 8.0f;
+const int kRegionPixelsPerPoint = 8;
+// Whole pages at 288 dpi times the document's scale.
+const float kPageRenderScale = 4.0f;
+
+[[noreturn]] void fail(Exceptions::ErrorCodeType code)
+{
+    throw Exceptions::BaseException(code, Exceptions::Error);
+}
+
+struct PageRelease {
+    void operator()(PopplerPage* page) const { g_object_unref(page); }
+};
+typedef std::unique_ptr<PopplerPage, PageRelease> PdfPageHandle;
+
+struct BufferRelease {
+    void operator()(unsigned char* buffer) const { delete[] buffer; }
+};
+typedef std::unique_ptr<unsigned char[], BufferRelease> PluginBuffer;
+
+// The open PDF's page behind a page or sub-page; null when there is none.
+PdfPageHandle pdfPageOf(Page* page)
+{
+    if (!page)
+        return PdfPageHandle();
+    return PdfPageHandle(Plugins::Poppler::PopplerDocumentFactory::getPage(page->getDocumentPage()->getId()));
+}
+
+// The plug-in's buffers come from array-new, which takes its memory from
+// malloc here, so the block's usable size bounds every read.
+ByteCursor cursorOver(const PluginBuffer& buffer)
+{
+    return ByteCursor(buffer.get(), malloc_usable_size(buffer.get()));
+}
+
+// 2 x (high - low) + 1 through single precision, as a pixel count.
+int doubledExtent(int low, int high)
+{
+    const float doubled = 2.0f * static_cast<float>(static_cast<long long>(high) - low);
+    return Geometry::clampToInt(static_cast<long long>(Geometry::truncateToInt(doubled)) + 1);
+}
+
+const std::list<BasicPolygon<int>>& regionsOf(Page* page)
+{
+    static const std::list<BasicPolygon<int>> none;
+    return page->hasEngineDataHolder() ? page->getEngineDataHolder()->mRegions : none;
+}
+
+} // namespace
+
+// ---- PdfDocumentLoader -----------------------------------------------------------
+
+void PdfDocumentLoader::load(const char* path)
+{
+    BaseDocumentLoader::load(path);
+    if (!mpDocument)
+        return;
+    if (mpDocument->getDocumentType() != Document::NotLoadedDocumentType)
+        fail(Exceptions::InvalidInputFileType);
+
+    // The plug-in opens file URIs, which need an absolute path.
+    boost::filesystem::path file(path);
+    if (!file.is_absolute()) {
+        boost::system::error_code error;
+        const boost::filesystem::path current = boost::filesystem::current_path(error);
+        if (!error)
+            file = boost::filesystem::absolute(file, current);
+    }
+    Plugins::Poppler::PopplerDocumentFactory::open(file.string().c_str());
+    if (!Plugins::Poppler::PopplerDocumentFactory::isOpen())
+        fail(Exceptions::CannotOpenInputFile);
+
+    mpDocument->setDocumentType(Document::PdfDocumentType);
+    const int count = poppler_document_get_n_pages(Plugins::Poppler::PopplerDocumentFactory::get());
+    if (mPageRanges.empty())
+        mpDocument->addPages(count, -1);
+    else
+        mpDocument->addPages(count, mPageRanges);
+    if (mpDocument->getPageCount() == 0)
+        fail(Exceptions::EmptyInputFile);
+}
+
+// ---- PdfDocumentDataExtractor ----------------------------------------------------
+
+void PdfDocumentDataExtractor::extractTextPage(Page* page)
+{
+    PdfPageHandle pdfPage = pdfPageOf(page);
+    if (!pdfPage)
+        return;
+    PluginBuffer buffer(poppler_page_get_structured_text(pdfPage.get()));
+    if (!buffer)
+        return;
+    Ocr::TextPage* textPage = page->getExtractionDataHolder()->mpDocumentTextPage;
+    if (!textPage)
+        return;
+    ByteCursor cursor = cursorOver(buffer);
+    if (readStructuredText(cursor, *textPage))
+        removeUnselectedText(*textPage, regionsOf(page));
+}
+
+void PdfDocumentDataExtractor::extractGraphics(Page* page)
+{
+    PdfPageHandle pdfPage = pdfPageOf(page);
+    if (!pdfPage)
+        return;
+    PluginBuffer buffer(poppler_page_get_vector_graphics(pdfPage.get()));
+    if (!buffer)
+        return;
+    VgEngine* engine = Utility::BaseSingletonFactory<VgEngine>::create();
+    engine->clear();
+    std::vector<EnginePrimitive> primitives;
+    ByteCursor cursor = cursorOver(buffer);
+    if (!readPrimitives(cursor, primitives))
+        return;
+    eraseUnselectedPrimitives(primitives, regionsOf(page));
+    VgEngine::mPrimitiveReadFromBuffer = true;
+}
+
+void PdfDocumentDataExtractor::createEmptyBitmaps(Page* page)
+{
+    // Once per page: extractBitmaps asks again.
+    if (!page || !page->isDocumentPage() || page->getImagePageCount() > 0)
+        return;
+    PdfPageHandle pdfPage = pdfPageOf(page);
+    if (!pdfPage)
+        return;
+    const int count = poppler_page_get_image_count(pdfPage.get());
+    for (int i = 0; i < count; ++i)
+        new Page(page->getDocument(), page, true); // owned by page
+}
+
+void PdfDocumentDataExtractor::extractImageBitmap(Page* page)
+{
+    // A rendered region is no image of the PDF page.
+    if (page->getBitmap().getWidth() > 0 || page->isMadeFromNoninterpretableVectorGraphics())
+        return;
+    PdfPageHandle pdfPage = pdfPageOf(page);
+    if (!pdfPage)
+        return;
+    initPageBitmap(page, poppler_page_get_image_pixbuf(pdfPage.get(), page->getIndex()), true);
+    removeUnselectedImageRegions(page);
+}
+
+void PdfDocumentDataExtractor::extractBitmap(Page* page, bool render)
+{
+    if (!page)
+        return;
+    if (page->isImagePage()) {
+        extractImageBitmap(page);
+        return;
+    }
+    if (!page->isDocumentPage() || !render || page->getBitmap().getWidth() > 0)
+        return;
+    PdfPageHandle pdfPage = pdfPageOf(page);
+    if (!pdfPage)
+        return;
+    const float scale = kPageRenderScale * (page->getDocument() ? page->getDocument()->getScale() : 1.0f);
+    initPageBitmap(page, poppler_page_get_page_pixbuf(pdfPage.get(), scale));
+    if (page->getBitmap().getWidth() > 0)
+        page->getBitmap().setResolution(Geometry::roundToInt(72.0 * scale));
+}
+
+void PdfDocumentDataExtractor::extractBitmaps(Page* page)
+{
+    if (!page || !page->isDocumentPage())
+        return;
+    createEmptyBitmaps(page);
+    for (int i = 0; i < page->getImagePageCount(); ++i)
+        extractImageBitmap(page->getImagePage(i));
+}
+
+void PdfDocumentDataExtractor::extractDocumentCoordinates(Page* page)
+{
+    if (!page)
+        return;
+    // A sub-page's placement comes with its document page's coordinates.
+    page = page->getDocumentPage();
+    if (page->getDocumentWidth() >= 1)
+        return;
+    PdfPageHandle pdfPage = pdfPageOf(page);
+    if (!pdfPage)
+        return;
+
+    int width = 0;
+    int height = 0;
+    poppler_page_get_page_size(pdfPage.get(), &width, &height);
+    page->setDocumentSize(width, height);
+    if (page->getBitmap().getWidth() <= 0)
+        page->setPixelSize(width, height);
+
+    const int imageCount = page->getImagePageCount();
+    if (imageCount == 0)
+        return;
+    if (page->getImagePage(0)->getDocumentWidth() == 0) {
+        GList* mapping = poppler_page_get_image_mapping(pdfPage.get());
+        int entries = 0;
+        for (GList* item = mapping; item && entries < imageCount; item = item->next, ++entries) {
+            const PopplerImageMapping* placement = static_cast<const PopplerImageMapping*>(item->data);
+            Page* image = placement ? page->getImagePage(placement->image_id) : nullptr;
+            if (!image)
+                continue;
+            const int x = Geometry::roundToInt(placement->area.x1);
+            const int y = Geometry::roundToInt(placement->area.y1);
+            image->setDocumentPosition(x, y);
+            const long long x2 = Geometry::roundToInt(placement->area.x2);
+            const long long y2 = Geometry::roundToInt(placement->area.y2);
+            image->setDocumentSize(Geometry::clampToInt(x2 - x), Geometry::clampToInt(y2 - y));
+        }
+        if (mapping)
+            poppler_page_free_image_mapping(mapping);
+    }
+    if (page->getImagePage(0)->getPixelWidth() == 0) {
+        for (int i = 0; i < imageCount; ++i) {
+            int imageWidth = 0;
+            int imageHeight = 0;
+            poppler_page_get_image_size(pdfPage.get(), i, &imageWidth, &imageHeight);
+            page->getImagePage(i)->setPixelSize(imageWidth, imageHeight);
+        }
+    }
+}
+
+bool PdfDocumentDataExtractor::extractNoninterpretableVectorGraphicsBitmaps(Page* page)
+{
+    if (!page || !page->isDocumentPage() || !page->hasPageExtractionDataHolder())
+        return false;
+    const RegionDetection* layout = page->getExtractionDataHolder()->mpRegionDetection;
+    if (!layout || layout->getNoninterpretableGraphicalRegionCount() == 0)
+        return false;
+    PdfPageHandle pdfPage = pdfPageOf(page);
+    if (!pdfPage)
+        return false;
+
+    // Copied: adding sub-pages may not touch the layout, but stay safe.
+    const std::vector<BasicBox<int>> boxes = layout->getNoninterpretableGraphicalRegions();
+    for (const BasicBox<int>& box : boxes) {
+        const int x = Geometry::truncateToInt(2.0f * static_cast<float>(box.xMin));
+        const int y = Geometry::truncateToInt(2.0f * static_cast<float>(box.yMin));
+        const int width = doubledExtent(box.xMin, box.xMax);
+        const int height = doubledExtent(box.yMin, box.yMax);
+        if (width <= 0 || height <= 0)
+            continue;
+        Page* image = new Page(page->getDocument(), page, true); // owned by page
+        initPageBitmap(image, poppler_page_get_pixbuf(pdfPage.get(), kRegionRenderScale, width, height, x, y, width,
+                                                      height));
+        if (image->getBitmap().getWidth() > 0)
+            image->getBitmap().setResolution(Geometry::roundToInt(72.0 * kRegionRenderScale));
+        image->setMadeFromNoninterpretableVectorGraphics(true);
+        image->setDocumentPosition(x / kRegionPixelsPerPoint, y / kRegionPixelsPerPoint);
+        image->setDocumentSize(width / kRegionPixelsPerPoint, height / kRegionPixelsPerPoint);
+        removeUnselectedImageRegions(image);
+    }
+    return true;
+}
+
+void PdfDocumentDataExtractor::initPageBitmap(Page* page, GdkPixbuf* pixbuf, bool packedRows)
+{
+    if (!pixbuf)
+        return;
+    if (!page) {
+        g_object_unref(pixbuf);
+        return;
+    }
+    const int width = gdk_pixbuf_get_width(pixbuf);
+    const int height = gdk_pixbuf_get_height(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+    const gsize byteLength = gdk_pixbuf_get_byte_length(pixbuf);
+
+    const gsize packedRow = static_cast<gsize>(width > 0 ? width : 0) * static_cast<gsize>(channels > 0 ? channels : 0);
+    const gsize step = packedRows ? packedRow : static_cast<gsize>(rowstride > 0 ? rowstride : 0);
+    // The last row needs only its pixels.
+    const bool fits = width > 0 && height > 0 && channels >= 3 && pixels && step >= packedRow &&
+                      static_cast<gsize>(height - 1) * step + packedRow <= byteLength;
+
+    Bitmap& bitmap = page->getBitmap();
+    if (fits)
+        bitmap.init(width, height);
+    if (fits && bitmap.getWidth() == width && bitmap.getBuffer()) {
+        unsigned char* target = bitmap.getBuffer();
+        for (int y = 0; y < height; ++y) {
+            const guchar* source = pixels + static_cast<gsize>(y) * step;
+            for (int x = 0; x < width; ++x, source += channels, target += 3) {
+                target[0] = source[0];
+                target[1] = source[1];
+                target[2] = source[2];
+            }
+        }
+        page->setPixelSize(width, height);
+    }
+    g_object_unref(pixbuf);
+}
+
+} // namespace Io
+} // namespace Talvo

@@ -1,0 +1,370 @@
+#include "batch/settings/AppSettings.h"
+
+#include "batch/settings/AppInfo.h"
+#include "batch/settings/Options.h"
+#include "utility/FileHandlers.h"
+#include "utility/SystemHandlers.h"
+
+#include <libintl.h>
+
+namespace Configurations {
+
+using Utility::Handlers::DirectoryHandler;
+using Utility::Handlers::FileHandler;
+using Utility::Handlers::FilePathHandler;
+
+namespace {
+
+struct DataFile {
+    int id;
+    const char* name;
+    const char* message; // null: never checked
+};
+
+const DataFile kDataFiles[] = {
+    {13, "talvo_parameters.txt", "Could not open parameter file at '%s'"},
+    {14, "talvo_preferences.txt", "Could not open preferences file at '%s'"},
+    {15, "PeriodicTable.txt", "Could not open periodic table file at '%s'"},
+    {16, "SuperAtom.dat", "Could not open Super Atom Database at '%s'"},
+    {17, "SuperAtom_dat.bk", nullptr},
+    {18, "SuperAtom.ind0", "Could not open Super Atom Database index file at '%s'"},
+    {19, "SuperAtom.ind1", "Could not open Super Atom Database index file at '%s'"},
+    {20, "SuperAtom.ind2", "Could not open Super Atom Database index file at '%s'"},
+    {21, "SuperAtom.ind3", "Could not open Super Atom Database index file at '%s'"},
+    {22, "SuperAtom.ind4", "Could not open Super Atom Database index file at '%s'"},
+    {23, "SuperAtom.ind5", "Could not open Super Atom Database index file at '%s'"},
+    {24, "SuperAtom.ind6", "Could not open Super Atom Database index file at '%s'"},
+    {25, "SuperAtom.ind0.bk", nullptr},
+    {26, "SuperAtom.ind1.bk", nullptr},
+    {27, "SuperAtom.ind2.bk", nullptr},
+    {28, "SuperAtom.ind3.bk", nullptr},
+    {29, "SuperAtom.ind4.bk", nullptr},
+    {30, "SuperAtom.ind5.bk", nullptr},
+    {31, "SuperAtom.ind6.bk", nullptr},
+    {32, "ScoreTable_Line.txt", "Could not open line score table file at '%s'"},
+    {33, "ScoreTable_Curve.txt", "Could not open curve score table file at '%s'"},
+    {34, "OCR_CharFilter.txt", "Could not open OCR character filter file at '%s'"},
+    {35, "OCR_CharFilter_help.txt", "Could not open OCR character filter help file at '%s'"},
+    {36, "OCR_CharFilter_line.txt", "Could not open OCR character filter line file at '%s'"},
+    {37, "OCR_CharAttr.matrix", "Could not open OCR character attribute file at '%s'"},
+    {38, "OCR_SideFuncTypes.matrix", "Could not open OCR side func types file at '%s'"},
+    {39, "OCR_CharComp_times.matrix", "Could not open OCR times character comparison file at '%s'"},
+    {40, "OCR_CharComp_helvetica.matrix", "Could not open OCR helvetica character comparison file at '%s'"},
+    {41, "OCR_CharRules.txt", "Could not open OCR character rules file at '%s'"},
+    {42, "OCR_NonStd_CharSet.txt", "Could not open OCR non-standard character set file at '%s'"},
+    {43, "OCR_FontConf.txt", "Could not open OCR font config file at '%s'"},
+    {44, "OCR_LineConf.txt", "Could not open OCR line config file at '%s'"},
+};
+
+const DataFile* findDataFile(int id)
+{
+    for (const DataFile& file : kDataFiles)
+        if (file.id == id)
+            return &file;
+    return nullptr;
+}
+
+bool hasError(GError** error)
+{
+    return error && *error;
+}
+
+std::string joinPath(const std::string& folder, const std::string& name)
+{
+    return folder + FilePathHandler::getDirSeparator() + name;
+}
+
+std::string buildFilename(const std::string& first, const std::string& second)
+{
+    gchar* built = g_build_filename(first.c_str(), second.c_str(), nullptr);
+    std::string result = built ? built : "";
+    g_free(built);
+    return result;
+}
+
+// Key of the settings file for a path id; null when the id has none.
+const char* keyOf(int id)
+{
+    switch (id) {
+    case AppSettings::DataDir:
+        return "DataDirectory";
+    case AppSettings::HelpDir:
+        return "HelpDirectory";
+    case AppSettings::StylesDir:
+        return "StylesDirectory";
+    case AppSettings::WorkDir:
+        return "WorkDirectory";
+    case AppSettings::FontsDir:
+        return "FontsDirectory";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+const char* const AppSettings::ConfigFileName = "talvo.ini";
+const char* const AppSettings::ConfigGroupName = "Environment";
+
+std::vector<std::string> AppSettings::mPaths(AppSettings::PathCount);
+GKeyFile* AppSettings::mpConfigFile = nullptr;
+gchar* AppSettings::mpConfigFileName = nullptr;
+
+const char* AppSettings::getDataFileName(int id)
+{
+    const DataFile* file = findDataFile(id);
+    return file ? file->name : nullptr;
+}
+
+void AppSettings::setError(GError** error, const char* format, const std::string& path)
+{
+    if (!error || *error)
+        return;
+    std::string message = gettext(format);
+    const std::string::size_type marker = message.find("%s");
+    if (marker != std::string::npos)
+        message.replace(marker, 2, path);
+    g_set_error_literal(error, 1, 0, message.c_str());
+}
+
+void AppSettings::init(const char* programPath, GError** error)
+{
+    if (mpConfigFile)
+        return;
+    initPaths(programPath, error);
+    if (hasError(error))
+        return;
+    Utility::Configurations::ProgramInfo* program = AppInfo::getProgramInfo();
+    if (!program)
+        return;
+    g_free(mpConfigFileName);
+    mpConfigFileName = g_build_filename(mPaths[ConfigDir].c_str(), program->getPackageName().c_str(),
+                                        ConfigFileName, nullptr);
+    openConfigFile(error);
+    loadPaths(error);
+    for (PathIdType id : {WorkDir, DataDir, StylesDir, HelpDir, SecondHelpDir, PopplerDataDir, FontsDir})
+        checkPath(id, error);
+}
+
+void AppSettings::initPaths(const char* programPath, GError** error)
+{
+    if (!programPath || !*programPath) {
+        setError(error, "Could not locate application root directory", std::string());
+        return;
+    }
+    std::string binDir = programPath;
+    FilePathHandler::changeSlashes(binDir);
+    FilePathHandler::removeRepeatingSlashes(binDir);
+    FilePathHandler::trimToParentDirectory(binDir);
+    mPaths[BinDir] = binDir;
+    checkPath(BinDir, error);
+    if (hasError(error))
+        return;
+
+    mPaths[RootDir] = FilePathHandler::getParentDirectory(mPaths[BinDir]);
+    checkPath(RootDir, error);
+    if (hasError(error))
+        return;
+
+    const std::string programDir = Options::OptionStoreFactory::create()->mProgramDir.string();
+    mPaths[ProgramDir] = programDir.empty() ? mPaths[RootDir] : programDir;
+    checkPath(ProgramDir, error);
+    if (hasError(error))
+        return;
+
+    mPaths[ConfigDir] = joinPath(mPaths[RootDir], "etc");
+    checkPath(ConfigDir, error);
+    if (hasError(error))
+        return;
+
+    mPaths[ShareDir] = joinPath(mPaths[RootDir], "share");
+    checkPath(ShareDir, error);
+    if (hasError(error))
+        return;
+
+    Utility::Configurations::ProgramInfo* program = AppInfo::getProgramInfo();
+    // The work folder first: the data folder may fall back below it.
+    setPath(WorkDir, program ? program->getSettingsFolderName().c_str() : nullptr);
+    setPath(DataDir, "data");
+    setPath(StylesDir, "styles");
+    setPath(HelpDir, "help");
+    setPath(PopplerDataDir, "poppler");
+    setPath(FontsDir, "fonts");
+}
+
+void AppSettings::setPath(const PathIdType& id, const char* name)
+{
+    if (!name || !*name || !isValid(id))
+        return;
+    switch (id) {
+    case DataDir: {
+        const int mode = Options::OptionStoreFactory::create()->mExecMode;
+        const bool ownData = DirectoryHandler::isWriteable(mPaths[ProgramDir]) &&
+                             (mode == Utility::Options::ExecModeBatch || mode == Utility::Options::ExecModeEngine);
+        mPaths[DataDir] = joinPath(ownData ? mPaths[ProgramDir] : mPaths[WorkDir], name);
+        for (const DataFile& file : kDataFiles)
+            mPaths[file.id] = joinPath(mPaths[DataDir], file.name);
+        break;
+    }
+    case HelpDir:
+    case SecondHelpDir:
+        mPaths[id] = joinPath(mPaths[ProgramDir], name);
+        break;
+    case StylesDir:
+        break;
+    case WorkDir:
+        mPaths[WorkDir] = buildFilename(Utility::Handlers::UserHandler::getUserHomeDirectory(), name);
+        mPaths[ResultsDir] = joinPath(mPaths[WorkDir], "results");
+        mPaths[TmpDir] = joinPath(mPaths[WorkDir], "tmp");
+        break;
+    case PopplerDataDir:
+    case FontsDir:
+        mPaths[id] = joinPath(mPaths[ShareDir], name);
+        break;
+    default:
+        mPaths[id] = joinPath(mPaths[RootDir], name);
+        break;
+    }
+}
+
+void AppSettings::openConfigFile(GError**)
+{
+    if (!mpConfigFileName || mpConfigFile)
+        return;
+    const std::string folder = FilePathHandler::getParentDirectory(mpConfigFileName);
+    if (!DirectoryHandler::create(folder))
+        return;
+    if (!g_file_test(mpConfigFileName, G_FILE_TEST_IS_REGULAR))
+        return;
+    mpConfigFile = g_key_file_new();
+    if (!g_key_file_load_from_file(mpConfigFile, mpConfigFileName, G_KEY_FILE_NONE, nullptr)) {
+        g_key_file_free(mpConfigFile);
+        mpConfigFile = nullptr;
+    }
+}
+
+void AppSettings::loadPath(const PathIdType& id, GError** error)
+{
+    if (!mpConfigFile)
+        openConfigFile(error);
+    if (!mpConfigFile)
+        return;
+    const char* key = keyOf(id);
+    if (!key)
+        return;
+    gchar* value = g_key_file_get_string(mpConfigFile, ConfigGroupName, key, nullptr);
+    if (!value)
+        return;
+    FilePathHandler::changeSlashes(value);
+    setPath(id, value);
+    g_free(value);
+}
+
+void AppSettings::loadPaths(GError** error)
+{
+    loadPath(DataDir, error);
+    loadPath(HelpDir, error);
+    loadPath(FontsDir, error);
+}
+
+void AppSettings::requireFolder(int id, const char* format, GError** error)
+{
+    if (!DirectoryHandler::exists(mPaths[id]))
+        setError(error, format, mPaths[id]);
+}
+
+void AppSettings::ensureFolder(int id, const char* format, GError** error)
+{
+    if (!DirectoryHandler::ensureExists(mPaths[id]))
+        setError(error, format, mPaths[id]);
+}
+
+void AppSettings::checkDataFiles(GError** error)
+{
+    ensureFolder(DataDir, "Could not open data directory at '%s'", error);
+    if (hasError(error))
+        return;
+    // A missing file comes from the folder of the same name in the program
+    // directory; an existing one is never overwritten.
+    const std::string sourceFolder =
+        joinPath(mPaths[ProgramDir], FilePathHandler::getFileNameWithoutPath(mPaths[DataDir]));
+    for (const DataFile& file : kDataFiles) {
+        if (!file.message)
+            continue;
+        const std::string& target = mPaths[file.id];
+        if (FileHandler::exists(target))
+            continue;
+        if (!FileHandler::copy(joinPath(sourceFolder, file.name), target)) {
+            setError(error, file.message, target);
+            return;
+        }
+    }
+}
+
+void AppSettings::checkPath(const PathIdType& id, GError** error)
+{
+    if (!error || *error)
+        return;
+    switch (id) {
+    case RootDir:
+        requireFolder(RootDir, "Could not find root directory at '%s'", error);
+        break;
+    case ShareDir:
+        requireFolder(ShareDir, "Could not find share directory at '%s'", error);
+        break;
+    case DataDir:
+        checkDataFiles(error);
+        break;
+    case WorkDir:
+        ensureFolder(WorkDir, "Could not open work directory at '%s'", error);
+        if (!hasError(error))
+            ensureFolder(TmpDir, "Could not open tmp directory at '%s'", error);
+        if (!hasError(error))
+            ensureFolder(ResultsDir, "Could not open results directory at '%s'", error);
+        break;
+    case PopplerDataDir:
+        requireFolder(PopplerDataDir, "Could not find Poppler's data directory at '%s'", error);
+        break;
+    case FontsDir:
+        requireFolder(FontsDir, "Could not find the fonts directory at '%s'", error);
+        break;
+    default:
+        break;
+    }
+}
+
+void AppSettings::getPath(const PathIdType& id, std::string& out, GError** error)
+{
+    out = getPath(id, nullptr);
+    checkPath(id, error);
+}
+
+const std::string& AppSettings::getPath(const PathIdType& id, GError** error)
+{
+    static const std::string none;
+    if (!isValid(id))
+        return none;
+    checkPath(id, error);
+    return mPaths[id];
+}
+
+const char* AppSettings::getPathC(const PathIdType& id, GError** error)
+{
+    return getPath(id, error).c_str();
+}
+
+std::string AppSettings::getFileNameWithoutPath(const PathIdType& id, GError** error)
+{
+    return FilePathHandler::getFileNameWithoutPath(getPath(id, error));
+}
+
+void AppSettings::shutdown()
+{
+    if (mpConfigFile)
+        g_key_file_free(mpConfigFile);
+    mpConfigFile = nullptr;
+    g_free(mpConfigFileName);
+    mpConfigFileName = nullptr;
+}
+
+} // namespace Configurations

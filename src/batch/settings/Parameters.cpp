@@ -1,0 +1,174 @@
+#include "batch/settings/Parameters.h"
+
+#include "batch/settings/AppSettings.h"
+#include "utility/Exceptions.h"
+#include "utility/FileHandlers.h"
+#include "utility/StdioHandler.h"
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <limits>
+#include <locale>
+
+namespace Talvo {
+namespace Utils {
+
+using Configurations::AppSettings;
+
+namespace {
+
+const int kLineBufferSize = 399;
+
+std::locale namedLocale(const char* name)
+{
+    try {
+        return std::locale(name);
+    } catch (const std::exception&) {
+        return std::locale::classic();
+    }
+}
+
+[[noreturn]] void cannotLoad()
+{
+    throw Exceptions::BaseException(Exceptions::CannotLoadDataFile, Exceptions::Error);
+}
+
+const char* path(AppSettings::PathIdType id)
+{
+    return AppSettings::getPathC(id, nullptr);
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool endsLine(char c)
+{
+    return c == '\0' || c == '\n' || c == '\r';
+}
+
+Parameters::RecognitionDataMaker recognitionDataMaker = nullptr;
+
+} // namespace
+
+void Parameters::setRecognitionDataMaker(RecognitionDataMaker maker)
+{
+    recognitionDataMaker = maker;
+}
+
+Parameters::Parameters()
+{
+    if (recognitionDataMaker)
+        mpRecognitionData = recognitionDataMaker();
+    init();
+}
+
+void Parameters::init()
+{
+    std::locale::global(namedLocale("C"));
+    load(path(AppSettings::ParameterFile));
+    loadOcr();
+    std::locale::global(namedLocale(""));
+}
+
+bool Parameters::parseLine(const char* line, std::string& name, std::string& valueText)
+{
+    name.clear();
+    valueText.clear();
+    if (!line || line[0] == '#' || line[0] == '\r')
+        return false;
+    const char* p = line;
+    while (isBlank(*p))
+        ++p;
+    if (endsLine(*p))
+        return false; // a blank line holds nothing to read
+    const char* nameStart = p;
+    while (!endsLine(*p) && !isBlank(*p) && *p != '=')
+        ++p;
+    name.assign(nameStart, p);
+    while (isBlank(*p) || *p == '=')
+        ++p;
+    const char* valueStart = p;
+    while (!endsLine(*p) && !isBlank(*p) && *p != '#')
+        ++p;
+    valueText.assign(valueStart, p);
+    return true;
+}
+
+int32_t Parameters::parseValue(const std::string& text)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int64_t value = 0;
+    const int64_t limit = int64_t(std::numeric_limits<int32_t>::max()) + 1;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        if (value < limit)
+            value = value * 10 + (text[i] - '0');
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<int32_t>::max())
+        value = std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min())
+        value = std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+void Parameters::load(const char* filePath)
+{
+    using Utility::Handlers::StdioHandler;
+    if (filePath && !Utility::Handlers::FileHandler::exists(filePath))
+        cannotLoad();
+    FILE* file = filePath ? StdioHandler::fopen(filePath, "r") : nullptr;
+    if (!file)
+        cannotLoad();
+    char line[kLineBufferSize];
+    std::string name;
+    std::string valueText;
+    while (StdioHandler::fgets(line, kLineBufferSize, file)) {
+        if (!parseLine(line, name, valueText))
+            continue;
+        if (valueText.empty()) {
+            std::cout << "Incorrect settings value for parameter " << name << " read!\n" << std::flush;
+            continue;
+        }
+        mParameters[name] = parseValue(valueText);
+    }
+    StdioHandler::fclose(file);
+}
+
+void Parameters::loadOcr()
+{
+    if (mpRecognitionData && !mpRecognitionData->loadTables())
+        cannotLoad();
+    if (!mLineScoreTable.Load(path(AppSettings::LineScoreTableFile)) ||
+        !mCurveScoreTable.Load(path(AppSettings::CurveScoreTableFile)))
+        cannotLoad();
+    if (mpRecognitionData && !mpRecognitionData->loadCharSet())
+        cannotLoad();
+}
+
+int32_t& Parameters::operator()(const std::string& name)
+{
+    return mParameters[name];
+}
+
+void Parameters::setParameter(const std::string& name, int value)
+{
+    mParameters[name] = value;
+}
+
+void Parameters::Print()
+{
+    for (const auto& entry : mParameters)
+        std::cout << entry.first << '\t' << entry.second << '\n';
+    std::cout << std::flush;
+}
+
+} // namespace Utils
+} // namespace Talvo

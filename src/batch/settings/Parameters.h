@@ -1,0 +1,72 @@
+#pragma once
+
+// The named integer tuning parameters and the recognition data, loaded from
+// the data folder by the first user.
+
+#include "batch/geometry/IntTable.h"
+#include "utility/BaseSingletonFactory.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Talvo {
+namespace Utils {
+
+class Parameters {
+public:
+    // The character recogniser's tables live with the recogniser, which
+    // installs their maker before the first user; loadOcr() loads them
+    // around the score tables, in the order of the data files.
+    class RecognitionData {
+    public:
+        virtual ~RecognitionData() = default;
+        // The tables read before the score tables; false at the first
+        // file that cannot be read.
+        virtual bool loadTables() = 0;
+        // The tables read after them.
+        virtual bool loadCharSet() = 0;
+    };
+    typedef std::unique_ptr<RecognitionData> (*RecognitionDataMaker)();
+    static void setRecognitionDataMaker(RecognitionDataMaker maker);
+
+    // Loads everything; throws Exceptions::BaseException code 12.
+    Parameters();
+
+    // Reads the parameter file and the recognition data under the "C"
+    // locale, then makes the user's locale global again.
+    void init();
+    // Fills the parameter map; throws Exceptions::BaseException code 12
+    // when the file does not exist or cannot be opened.
+    void load(const char* path);
+    // Throws Exceptions::BaseException code 12 at the first file that a
+    // loader cannot read.
+    void loadOcr();
+
+    // A name the file did not set is added with 0.
+    int32_t& operator()(const std::string& name);
+    void setParameter(const std::string& name, int value);
+    // Every parameter in name order: name, tab, value.
+    void Print();
+
+    // Reads one line of the parameter file into name and value; false for a
+    // line to skip. valueText is empty when the line holds no value.
+    static bool parseLine(const char* line, std::string& name, std::string& valueText);
+    // Decimal with an optional sign, up to the first non-digit; 0 without
+    // digits; clamped to the int range.
+    static int32_t parseValue(const std::string& text);
+
+    // Null when no maker was installed.
+    RecognitionData* getRecognitionData() const { return mpRecognitionData.get(); }
+
+    std::unique_ptr<RecognitionData> mpRecognitionData;
+    IntTable mLineScoreTable;
+    IntTable mCurveScoreTable;
+    std::map<std::string, int32_t> mParameters;
+};
+
+typedef Utility::BaseSingletonFactory<Parameters> ParametersFactory;
+
+} // namespace Utils
+} // namespace Talvo

@@ -1,0 +1,120 @@
+// The bounded readers of engine buffers: every record that would run past
+// the end, and every negative count, is refused with nothing kept.
+
+#include "batch/document/loaders/EngineBuffers.h"
+#include "batch/ocr/TextPage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using Talvo::Io::ByteCursor;
+
+namespace {
+
+class Bytes {
+public:
+    Bytes& i16(int16_t v) { return raw(&v, 2); }
+    Bytes& i32(int32_t v) { return raw(&v, 4); }
+    Bytes& u8(uint8_t v) { return raw(&v, 1); }
+    Bytes& f32(float v) { return raw(&v, 4); }
+    Bytes& box(float x1, float y1, float x2, float y2) { return f32(x1).f32(y1).f32(x2).f32(y2); }
+    const std::vector<unsigned char>& data() const { return mData; }
+
+private:
+    // The tests run on little-endian machines, like the streams' writers.
+    Bytes& raw(const void* v, size_t n)
+    {
+        const unsigned char* p = static_cast<const unsigned char*>(v);
+        mData.insert(mData.end(), p, p + n);
+        return *this;
+    }
+    std::vector<unsigned char> mData;
+};
+
+// One block with one line of one word of the characters "a" and "bc".
+Bytes textPage()
+{
+    Bytes b;
+    b.i16(1).box(10, 20, 30, 40).i16(1).box(10, 20, 30, 40).i16(1).box(10, 20, 30, 40).i16(2);
+    b.box(10, 20, 20, 40).i16(1).u8('a');
+    b.box(20, 20, 30, 40).i16(2).u8('b').u8('c');
+    return b;
+}
+
+Bytes primitives()
+{
+    Bytes b;
+    b.i32(2).u8(0).i32(2).f32(0).f32(0).f32(4).f32(4).u8(1).i32(1).f32(100).f32(100);
+    return b;
+}
+
+} // namespace
+
+TEST(EngineBuffersTest, TextPageKeepsOneBlockPerBlockRecord)
+{
+    const Bytes b = textPage();
+    ByteCursor cursor(b.data().data(), b.data().size());
+    Ocr::TextPage page;
+    ASSERT_TRUE(Talvo::Io::readStructuredText(cursor, page));
+    EXPECT_TRUE(cursor.atEnd());
+    ASSERT_EQ(1, page.blockCount());
+    EXPECT_EQ(10, page.getBlock(0)->GetBBox().xMin);
+    EXPECT_EQ(40, page.getBlock(0)->GetBBox().yMax);
+}
+
+TEST(EngineBuffersTest, TruncatedRecordsLeaveTheTargetsUntouched)
+{
+    const Bytes text = textPage();
+    for (size_t length = 0; length < text.data().size(); ++length) {
+        ByteCursor cursor(text.data().data(), length);
+        Ocr::TextPage page;
+        EXPECT_FALSE(Talvo::Io::readStructuredText(cursor, page)) << length;
+        EXPECT_EQ(0, page.blockCount()) << length;
+    }
+    const Bytes vectors = primitives();
+    for (size_t length = 0; length < vectors.data().size(); ++length) {
+        ByteCursor cursor(vectors.data().data(), length);
+        std::vector<Talvo::Io::EnginePrimitive> read;
+        EXPECT_FALSE(Talvo::Io::readPrimitives(cursor, read)) << length;
+        EXPECT_TRUE(read.empty()) << length;
+    }
+}
+
+TEST(EngineBuffersTest, NegativeCountsAreRefused)
+{
+    Bytes text;
+    text.i16(-1);
+    ByteCursor textCursor(text.data().data(), text.data().size());
+    Ocr::TextPage page;
+    EXPECT_FALSE(Talvo::Io::readStructuredText(textCursor, page));
+
+    Bytes vectors;
+    vectors.i32(1).u8(0).i32(-3);
+    ByteCursor vectorCursor(vectors.data().data(), vectors.data().size());
+    std::vector<Talvo::Io::EnginePrimitive> read;
+    EXPECT_FALSE(Talvo::Io::readPrimitives(vectorCursor, read));
+}
+
+TEST(EngineBuffersTest, PrimitivesOutsideTheRegionsAreErased)
+{
+    const Bytes b = primitives();
+    ByteCursor cursor(b.data().data(), b.data().size());
+    std::vector<Talvo::Io::EnginePrimitive> read;
+    ASSERT_TRUE(Talvo::Io::readPrimitives(cursor, read));
+    ASSERT_EQ(2u, read.size());
+    EXPECT_FALSE(read[0].curve);
+    EXPECT_TRUE(read[1].curve);
+
+    BasicPolygon<int> region;
+    region.points = {BasicPoint<int>(-10, -10), BasicPoint<int>(50, -10), BasicPoint<int>(50, 50),
+                     BasicPoint<int>(-10, 50)};
+    std::vector<Talvo::Io::EnginePrimitive> kept = read;
+    Talvo::Io::eraseUnselectedPrimitives(kept, {});
+    EXPECT_EQ(2u, kept.size());
+    Talvo::Io::eraseUnselectedPrimitives(kept, {region});
+    ASSERT_EQ(1u, kept.size());
+    EXPECT_EQ(2u, kept[0].points.size());
+}

@@ -1,0 +1,377 @@
+// The engine loader on streams from the fixture writer: pages, sub-pages and
+// their engine data, regions, buffers, and the bounds that refuse broken
+// streams.
+
+#include "engine_test_support.h"
+
+#include "batch/document/extraction/DocumentDataExtractor.h"
+#include "batch/document/loaders/DocumentLoader.h"
+#include "batch/document/loaders/EngineDocument.h"
+#include "batch/document/model/Document.h"
+#include "batch/document/model/MappingStores.h"
+#include "batch/settings/AppSettings.h"
+#include "plugins/poppler/PopplerDocumentFactory.h"
+#include "utility/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+using Talvo::Document::EngineDataHolder;
+using Talvo::Document::Page;
+
+namespace {
+
+typedef std::vector<std::pair<int, int>> PointList;
+
+PointList pointsOf(const BasicPolygon<int>& polygon)
+{
+    PointList points;
+    for (const BasicPoint<int>& p : polygon.points)
+        points.emplace_back(p.x, p.y);
+    return points;
+}
+
+class EngineLoaderTest : public doctest::OptionsTest {
+protected:
+    void SetUp() override
+    {
+        OptionsTest::SetUp();
+        mpOptions->mExecMode = Utility::Options::ExecModeEngine;
+    }
+    void TearDown() override
+    {
+        Talvo::Io::DocumentDataExtractorFactory::destroy();
+        Talvo::Document::DocumentMappingListenerFactory::destroy();
+        OptionsTest::TearDown();
+    }
+
+    fs::path stream(const std::string& description, const std::string& name = "stream")
+    {
+        const fs::path path = mScratch.path() / name;
+        enginetest::makeStream(description, path);
+        return path;
+    }
+
+    // The error code of the load, 0 when it succeeds.
+    static int load(const fs::path& path, Talvo::Document::Document& document)
+    {
+        try {
+            Talvo::Io::EngineDocumentLoader loader(&document);
+            loader.load(path.string().c_str());
+        } catch (const Exceptions::BaseException& e) {
+            return e.mErrorCode;
+        }
+        return 0;
+    }
+
+    doctest::ScratchDir mScratch;
+};
+
+const char* const kTwoPages = R"({
+  "source": "doc.pdf",
+  "pages": [
+    {"id": 4, "width": 595, "height": 842,
+     "images": [{"tiff_size": 0},
+                {"tiff": "blank.tif", "id": 3, "placement": [10, 20, 30, 40], "molfile": "ethanol.mol"}],
+     "objects": [{"kind": 0}, {"kind": 3, "size": 0},
+                 {"kind": 3, "file": "ethanol.cml", "id": 7, "placement": [100, 110, 50, 60]}]},
+    {"id": -3, "width": 200, "height": 100}
+  ]})";
+
+} // namespace
+
+TEST_F(EngineLoaderTest, BuildsPagesWithSubPagesAndEngineData)
+{
+    const fs::path path = stream(kTwoPages);
+    Talvo::Document::Document document;
+    ASSERT_EQ(0, load(path, document));
+
+    EXPECT_EQ(Talvo::Document::EngineDocumentType, document.getDocumentType());
+    EXPECT_EQ(Talvo::Document::PdfDocumentType, document.getSourceDocumentType());
+    EXPECT_EQ("doc.pdf", document.getInputPath());
+    EXPECT_EQ(path.string(), document.getEngineStreamPath());
+    ASSERT_EQ(2, document.getPageCount());
+
+    Page* first = document.getDocumentPage(0);
+    EXPECT_EQ(4, first->getId());
+    EXPECT_EQ(4, first->getEngineDataHolder()->mPageId);
+    EXPECT_EQ(595, first->getDocumentWidth());
+    EXPECT_EQ(842, first->getDocumentHeight());
+    // Entries ended by a zero size or kind make no sub-page.
+    ASSERT_EQ(1, first->getImagePageCount());
+    ASSERT_EQ(1, first->getObjectPageCount());
+
+    const std::string bytes = enginetest::readBytes(path);
+    const std::string tiff = enginetest::readBytes(enginetest::dataDir() / "blank.tif");
+    const std::string molfile = enginetest::readBytes(enginetest::dataDir() / "ethanol.mol");
+    const std::string cml = enginetest::readBytes(enginetest::dataDir() / "ethanol.cml");
+
+    Page* image = first->getImagePage(0);
+    const EngineDataHolder* imageData = image->getEngineDataHolder();
+    EXPECT_EQ(3, imageData->mImageId);
+    EXPECT_EQ(tiff.size(), imageData->mDataSize);
+    EXPECT_EQ(tiff, bytes.substr(static_cast<size_t>(imageData->mDataOffset), tiff.size()));
+    EXPECT_EQ(molfile.size(), imageData->mMolfileSize);
+    EXPECT_EQ(molfile, bytes.substr(static_cast<size_t>(imageData->mMolfileOffset), molfile.size()));
+    EXPECT_EQ(10, image->getDocumentX());
+    EXPECT_EQ(20, image->getDocumentY());
+    EXPECT_EQ(30, image->getDocumentWidth());
+    EXPECT_EQ(40, image->getDocumentHeight());
+    EXPECT_EQ(image, first->getEngineImagePage(3));
+
+    Page* object = first->getObjectPage(0);
+    const EngineDataHolder* objectData = object->getEngineDataHolder();
+    EXPECT_EQ(EngineDataHolder::QlnObject, objectData->mObjectKind);
+    EXPECT_EQ(7, objectData->mObjectId);
+    EXPECT_EQ(cml, bytes.substr(static_cast<size_t>(objectData->mDataOffset), cml.size()));
+    EXPECT_EQ(100, object->getDocumentX());
+    EXPECT_EQ(110, object->getDocumentY());
+    EXPECT_EQ(50, object->getDocumentWidth());
+    EXPECT_EQ(60, object->getDocumentHeight());
+
+    Page* second = document.getDocumentPage(1);
+    EXPECT_EQ(-3, second->getEngineDataHolder()->mPageId);
+    EXPECT_EQ(200, second->getDocumentWidth());
+    EXPECT_EQ(0, second->getImagePageCount() + second->getObjectPageCount());
+}
+
+TEST_F(EngineLoaderTest, RegionsAreKeptInDeviceUnitsUnlessTheSourceIsABitmap)
+{
+    struct Case {
+        const char* source;
+        PointList pageRegion; // empty: the page keeps none
+    };
+    const Case cases[] = {
+        {"doc.pdf", {{40, 80}, {120, 80}, {120, 160}}},
+        {"doc.png", {}},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = stream(std::string(R"({"source": ")") + c.source + R"(", "pages": [
+            {"id": 0, "width": 595, "height": 842,
+             "images": [{"tiff": "blank.tif", "id": 3, "placement": [0, 0, 16, 12]}],
+             "regions": {"polygons": [[[10, 20], [30, 20], [30, 40]], []],
+                         "groups": [{"image": 3, "polygons": [[[1, 2], [5, 2], [5, 6]], []]},
+                                    {"image": 99, "polygons": [[[0, 0], [1, 0], [1, 1]]]}]}}]})");
+        Talvo::Document::Document document;
+        ASSERT_EQ(0, load(path, document)) << c.source;
+        Page* page = document.getDocumentPage(0);
+        const std::list<BasicPolygon<int>>& regions = page->getEngineDataHolder()->mRegions;
+        if (c.pageRegion.empty()) {
+            EXPECT_TRUE(regions.empty()) << c.source;
+        } else {
+            ASSERT_EQ(1u, regions.size()) << c.source;
+            EXPECT_EQ(c.pageRegion, pointsOf(regions.front())) << c.source;
+        }
+        // Image groups stay in the image's own frame for every source.
+        const std::list<BasicPolygon<int>>& imageRegions = page->getImagePage(0)->getEngineDataHolder()->mRegions;
+        ASSERT_EQ(1u, imageRegions.size()) << c.source;
+        EXPECT_EQ((PointList{{1, 2}, {5, 2}, {5, 6}}), pointsOf(imageRegions.front())) << c.source;
+        EXPECT_NE(0u, page->getImagePage(0)->getEngineDataHolder()->mDataSize) << c.source;
+    }
+}
+
+TEST_F(EngineLoaderTest, ImagesWithoutTheirOwnRegionAreNotDecodedWhenThePageHasRegions)
+{
+    const std::string images = R"("images": [{"tiff": "blank.tif", "id": 1, "placement": [0, 0, 16, 12]},
+                                              {"tiff": "blank.tif", "id": 2, "placement": [20, 0, 16, 12]}])";
+    const fs::path withRegion = stream(R"({"source": "doc.pdf", "pages": [{"id": 0, "width": 100, "height": 100, )" +
+                                           images + R"(, "regions": {"polygons": [[[0, 0], [50, 0], [50, 50]]],
+                                           "groups": [{"image": 2, "polygons": [[[0, 0], [4, 0], [4, 4]]]}]}}]})",
+                                       "with");
+    const fs::path withoutRegion =
+        stream(R"({"source": "doc.pdf", "pages": [{"id": 0, "width": 100, "height": 100, )" + images + "}]}",
+               "without");
+
+    fs::create_directories(mScratch.path() / "tmp");
+    Configurations::AppSettings::setPath(Configurations::AppSettings::TmpDir,
+                                         (mScratch.path() / "tmp").string().c_str());
+
+    Talvo::Document::Document selected;
+    ASSERT_EQ(0, load(withRegion, selected));
+    Page* page = selected.getDocumentPage(0);
+    EXPECT_EQ(0u, page->getImagePage(0)->getEngineDataHolder()->mDataSize);
+    EXPECT_NE(0u, page->getImagePage(1)->getEngineDataHolder()->mDataSize);
+    EXPECT_TRUE(page->getImagePage(0)->isSelected());
+    for (int i = 0; i < 2; ++i)
+        page->getImagePage(i)->rasterize(false);
+    EXPECT_FALSE(page->getImagePage(0)->isRasterized());
+    EXPECT_TRUE(page->getImagePage(1)->isRasterized());
+
+    Talvo::Document::Document all;
+    ASSERT_EQ(0, load(withoutRegion, all));
+    for (int i = 0; i < 2; ++i) {
+        Page* image = all.getDocumentPage(0)->getImagePage(i);
+        EXPECT_NE(0u, image->getEngineDataHolder()->mDataSize);
+        image->rasterize(false);
+        EXPECT_TRUE(image->isRasterized()) << i;
+    }
+}
+
+TEST_F(EngineLoaderTest, RawAndCompressedBuffersLoadAlike)
+{
+    // A text buffer: page id 9, one block (0, 0)-(1, 3) of no lines; a
+    // primitive buffer of one two-point line.
+    const std::string text = R"("hex": "09000000010000000000000000000000803f000040400000")";
+    const std::string vectors = R"("hex": "01000000000200000000000000000000000000803f0000803f")";
+    auto description = [&](bool compress) {
+        const std::string stored = compress ? R"(, "compress": true)" : "";
+        return R"({"source": "doc.pdf", "pages": [{"id": 0, "width": 100, "height": 100,
+            "regions": {"polygons": [[[1, 1], [90, 1], [90, 90], [1, 90]]])" + stored + R"(},
+            "text": {)" + text + stored + R"(}, "vectors": {)" + vectors + stored + "}}]}";
+    };
+    Talvo::Document::Document raw;
+    Talvo::Document::Document compressed;
+    ASSERT_EQ(0, load(stream(description(false), "raw"), raw));
+    ASSERT_EQ(0, load(stream(description(true), "compressed"), compressed));
+
+    const EngineDataHolder* a = raw.getDocumentPage(0)->getEngineDataHolder();
+    const EngineDataHolder* b = compressed.getDocumentPage(0)->getEngineDataHolder();
+    ASSERT_EQ(1u, a->mRegions.size());
+    ASSERT_EQ(1u, b->mRegions.size());
+    EXPECT_EQ(pointsOf(a->mRegions.front()), pointsOf(b->mRegions.front()));
+    ASSERT_EQ(24u, a->mTextBufferSize);
+    ASSERT_EQ(a->mTextBufferSize, b->mTextBufferSize);
+    EXPECT_EQ(0, std::memcmp(a->mpTextBuffer.get(), b->mpTextBuffer.get(), a->mTextBufferSize));
+    ASSERT_EQ(25u, a->mVectorBufferSize);
+    ASSERT_EQ(a->mVectorBufferSize, b->mVectorBufferSize);
+    EXPECT_EQ(0, std::memcmp(a->mpVectorBuffer.get(), b->mpVectorBuffer.get(), a->mVectorBufferSize));
+}
+
+TEST_F(EngineLoaderTest, BrokenStreamsEndWithCannotRead)
+{
+    const std::string page = R"("id": 0, "width": 100, "height": 100)";
+    const std::string regions = R"("polygons": [[[1, 1], [90, 1], [90, 90]]])";
+    const std::string bufferSizeWarning = "WARNING: EngineDocumentLoader::readBuffer() Could not uncompress buffer\n";
+    const std::string regionsWarning =
+        "WARNING: EngineDocumentLoader::readSelectedRegions() Could not read regions buffer\n";
+    struct Case {
+        const char* name;
+        std::string description;
+        std::string warnings;
+    };
+    const Case cases[] = {
+        {"compressed regions one byte short",
+         R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "regions": {)" + regions +
+             R"(, "compress": true, "extra_declared": 1}}]})",
+         bufferSizeWarning + regionsWarning},
+        {"compressed text one byte short",
+         R"({"source": "doc.pdf", "pages": [{)" + page +
+             R"(, "text": {"hex": "0000000000000000", "compress": true, "extra_declared": 1}}]})",
+         bufferSizeWarning + "WARNING: EngineDocumentLoader::readTextPage() Could not read buffer\n"},
+        {"compressed vectors with a huge declared size",
+         R"({"source": "doc.pdf", "pages": [{)" + page +
+             R"(, "vectors": {"hex": "00000000", "compress": true, "declared_size": 1099511627776}}]})",
+         bufferSizeWarning + "WARNING: EngineDocumentLoader::readVectorGraphics() Could not read buffer\n"},
+        {"raw buffer of 2^40 bytes",
+         R"({"source": "doc.pdf", "pages": [{)" + page +
+             R"(, "regions": {"hex": "00", "declared_size": 1099511627776, "stored_size": 1099511627776}}]})",
+         "WARNING: EngineDocumentLoader::readBuffer() Could not read buffer\n" + regionsWarning},
+        {"stored bytes beyond the end",
+         R"({"source": "doc.pdf", "pages": [{)" + page +
+             R"(, "regions": {"hex": "00000000", "stored_size": 4000}}]})",
+         "WARNING: EngineDocumentLoader::readBuffer() Could not read compressed buffer (with size 4000)\n" +
+             regionsWarning},
+        {"region count beyond the buffer",
+         R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "regions": {"hex": "05000000"}}]})", regionsWarning},
+        {"negative region count",
+         R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "regions": {"hex": "ffffffff"}}]})", regionsWarning},
+        {"point count beyond the buffer",
+         R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "regions": {"hex": "0100000009000000"}}]})",
+         regionsWarning},
+        {"regions without an image group count",
+         R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "regions": {"hex": "0100000000000000"}}]})",
+         regionsWarning},
+        {"negative TIFF size",
+         R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "images": [{"tiff_size": -5}]}]})", ""},
+        {"TIFF size beyond the end",
+         R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "images": [{"tiff_size": 1099511627776}]}]})", ""},
+        {"negative object size",
+         R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "objects": [{"kind": 3, "size": -1}]}]})", ""},
+        {"page count beyond the end", R"({"source": "doc.pdf", "page_count": 4294967295, "pages": []})", ""},
+        {"cut inside a page record",
+         R"({"source": "doc.pdf", "truncate_after": 30, "pages": [{)" + page + "}]}", ""},
+        {"cut inside the source path", R"({"source": "doc.pdf", "truncate_after": 6, "pages": []})", ""},
+        // The image leaves enough bytes for the page record that is cut.
+        {"cut inside a buffer size",
+         R"({"source": "doc.pdf", "truncate_after": 525, "pages": [{)" + page +
+             R"(, "images": [{"tiff": "blank.tif", "id": 0, "placement": [0, 0, 1, 1]}]}]})",
+         "WARNING: EngineDocumentLoader::readBuffer() Could not read buffer size: 0\n" + regionsWarning},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = stream(c.description);
+        Talvo::Document::Document document;
+        testing::internal::CaptureStderr();
+        const int code = load(path, document);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Exceptions::CannotReadInputFile, code) << c.name;
+        EXPECT_EQ(c.warnings, err) << c.name;
+    }
+}
+
+TEST_F(EngineLoaderTest, MissingStreamCannotBeOpened)
+{
+    Talvo::Document::Document document;
+    EXPECT_EQ(Exceptions::CannotOpenInputFile, load(mScratch.path() / "absent", document));
+}
+
+TEST_F(EngineLoaderTest, StreamWithoutPagesIsAnEmptyInputFile)
+{
+    const fs::path path = stream(R"({"source": "doc.pdf", "pages": []})");
+    Talvo::Document::Document document;
+    int code = 0;
+    try {
+        Talvo::Io::DocumentLoader().load(path, &document);
+    } catch (const Exceptions::BaseException& e) {
+        code = e.mErrorCode;
+    }
+    EXPECT_EQ(Exceptions::EmptyInputFile, code);
+}
+
+TEST_F(EngineLoaderTest, DispatcherPutsTheStreamPathBackAsInputPath)
+{
+    const fs::path path = stream(kTwoPages);
+    Talvo::Document::Document document;
+    testing::internal::CaptureStdout();
+    Talvo::Io::DocumentLoader().load(path, &document);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("Document loaded successfully")) << out;
+    EXPECT_EQ(path.string(), document.getInputPath());
+    EXPECT_EQ(Talvo::Document::PdfDocumentType, document.getSourceDocumentType());
+}
+
+TEST_F(EngineLoaderTest, ReadBufferLeavesAnEmptyBufferUntouched)
+{
+    Talvo::Io::EngineDocumentLoader loader(nullptr);
+    std::istringstream in(std::string(8, '\0'));
+    uint64_t size = 77;
+    std::unique_ptr<unsigned char[]> data(new unsigned char[1]);
+    unsigned char* kept = data.get();
+    EXPECT_TRUE(loader.readBuffer(in, size, data));
+    EXPECT_EQ(77u, size);
+    EXPECT_EQ(kept, data.get());
+}
+
+TEST_F(EngineLoaderTest, AnExistingPdfSourceIsOpened)
+{
+    const fs::path pdf = fs::path(TALVO_SOURCE_DIR) / "tests" / "data" / "plugins" / "poppler" / "vectors.pdf";
+    struct Case {
+        std::string source;
+        bool opened;
+    };
+    const Case cases[] = {{pdf.string(), true}, {(mScratch.path() / "missing.pdf").string(), false}};
+    for (const Case& c : cases) {
+        Plugins::Poppler::PopplerDocumentFactory::destroy();
+        const fs::path path =
+            stream(R"({"source": ")" + c.source + R"(", "pages": [{"id": 0, "width": 9, "height": 9}]})");
+        Talvo::Document::Document document;
+        ASSERT_EQ(0, load(path, document)) << c.source;
+        EXPECT_EQ(c.opened, Plugins::Poppler::PopplerDocumentFactory::isOpen()) << c.source;
+    }
+    Plugins::Poppler::PopplerDocumentFactory::destroy();
+}

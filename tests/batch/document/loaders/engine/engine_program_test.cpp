@@ -1,0 +1,329 @@
+// Runs the installed talvo-batch in engine mode on streams from the fixture
+// writer and checks what it prints and writes.
+
+#include "../../../frame/program_tree.h"
+#include "engine_test_support.h"
+
+#include "molgraph/cml/CmlFormat.h"
+#include "molgraph/ct/MolCT.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+using enginetest::capture;
+
+using frametest::Result;
+
+const char* const kEthanolObject = R"({"kind": 3, "file": "ethanol.cml", "id": 7, "placement": [100, 100, 50, 50]})";
+
+std::string pageWith(const std::string& fields)
+{
+    return R"({"id": 0, "width": 595, "height": 842)" + (fields.empty() ? "" : ", " + fields) + "}";
+}
+
+std::string streamOf(const std::string& source, const std::string& page)
+{
+    return R"({"source": ")" + source + R"(", "pages": [)" + page + "]}";
+}
+
+// The canonical SMILES Open Babel reads from a file, names dropped.
+std::string smiles(const fs::path& file, const std::string& format)
+{
+    std::string out = capture("obabel -i" + format + " '" + file.string() + "' -ocan -xn 2>/dev/null");
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\t' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+// The value of an SDfile data item, empty when there is none.
+std::string dataItem(const std::string& sdf, const std::string& name)
+{
+    const std::string head = "> 1 <" + name + ">\n";
+    const std::string::size_type start = sdf.find(head);
+    if (start == std::string::npos)
+        return std::string();
+    const std::string::size_type end = sdf.find('\n', start + head.size());
+    return sdf.substr(start + head.size(), end - start - head.size());
+}
+
+// The first start tag of the element from position on whose attributes
+// hold the attribute text; npos when there is none.
+std::string::size_type findTag(const std::string& xml, const std::string& element, const std::string& attribute,
+                               std::string::size_type position)
+{
+    for (std::string::size_type at = xml.find("<" + element + " ", position); at != std::string::npos;
+         at = xml.find("<" + element + " ", at + 1)) {
+        const std::string tag = xml.substr(at, xml.find('>', at) - at);
+        if (tag.find(" " + attribute) != std::string::npos)
+            return at;
+    }
+    return std::string::npos;
+}
+
+// Output files without the times of writing: the digits of the MDL header
+// lines that carry them are dropped.
+std::string withoutTimes(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line;
+    std::string kept;
+    while (std::getline(in, line)) {
+        if (line.find("$MDL  REV") != std::string::npos || line.find("TalvoBat") != std::string::npos)
+            line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; }),
+                       line.end());
+        kept += line + "\n";
+    }
+    return kept;
+}
+
+class EngineProgramTest : public frametest::ProgramTreeTest {
+protected:
+    fs::path home() const { return mDir / "home"; }
+
+    fs::path stream(const std::string& description, const std::string& name = "stream1")
+    {
+        const fs::path path = home() / name;
+        enginetest::makeStream(description, path);
+        return path;
+    }
+
+    Result runEngine(const std::string& name, const std::vector<std::string>& options = {})
+    {
+        std::vector<std::string> args = {"--engine"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(name);
+        return run(args);
+    }
+
+    static std::string errorBlock(const std::string& message, int status)
+    {
+        return "\nERROR: " + message + "\nExiting with an exit code of " + std::to_string(status) + "...\n";
+    }
+
+    // Sanitizer reports from the program.
+    static void expectClean(const Result& result, const std::string& name)
+    {
+        EXPECT_EQ(std::string::npos, result.err.find("runtime error")) << name << result.err;
+        EXPECT_EQ(std::string::npos, result.err.find("AddressSanitizer")) << name << result.err;
+    }
+};
+
+} // namespace
+
+TEST_F(EngineProgramTest, ObjectIsWrittenLikeARecognisedStructure)
+{
+    stream(streamOf("doc.png", pageWith(std::string(R"("objects": [)") + kEthanolObject + "]")));
+    const Result result = runEngine("stream1");
+    ASSERT_EQ(0, result.status) << result.err;
+    expectClean(result, "stream1");
+    EXPECT_NE(std::string::npos, result.out.find("Loading document from '")) << result.out;
+    EXPECT_NE(std::string::npos, result.out.find("stream1'...\nDocument loaded successfully\n")) << result.out;
+    EXPECT_EQ(std::string::npos, result.out.find("Processing")) << result.out;
+    EXPECT_NE(std::string::npos, result.out.find("stream1.sdf'\n")) << result.out;
+
+    const std::string sdf = frametest::readFile(home() / "stream1.sdf");
+    EXPECT_EQ(1u, [&] {
+        size_t records = 0;
+        for (std::string::size_type at = sdf.find("$$$$"); at != std::string::npos; at = sdf.find("$$$$", at + 1))
+            ++records;
+        return records;
+    }()) << sdf;
+    const std::string location = dataItem(sdf, "DOCUMENT.LOCATION");
+    EXPECT_EQ("stream1", fs::path(location).filename().string()) << sdf;
+    EXPECT_EQ("1", dataItem(sdf, "PAGE.NUMBER")) << sdf;
+    EXPECT_EQ("1", dataItem(sdf, "OBJECT.NUMBER")) << sdf;
+    EXPECT_EQ("1", dataItem(sdf, "STRUCTURE.NUMBER")) << sdf;
+    EXPECT_EQ("NO", dataItem(sdf, "FAULTY")) << sdf;
+    EXPECT_EQ(std::string::npos, sdf.find("<IMAGE.NUMBER>")) << sdf;
+    EXPECT_EQ("CCO", smiles(home() / "stream1.sdf", "sdf"));
+}
+
+TEST_F(EngineProgramTest, EveryFormatHoldsTheObject)
+{
+    stream(streamOf("doc.png", pageWith(std::string(R"("objects": [)") + kEthanolObject + "]")));
+    const Result result = runEngine("stream1", {"-f", "mol,inchi,cml,qln,rg,xml"});
+    ASSERT_EQ(0, result.status) << result.err;
+    expectClean(result, "stream1");
+
+    EXPECT_EQ("CCO", smiles(home() / "stream1-structure1.mol", "mol"));
+    EXPECT_EQ("CCO", smiles(home() / "stream1.cml", "cml"));
+    const std::string inchi = frametest::readFile(home() / "stream1-structure1.inchi");
+    EXPECT_EQ(0u, inchi.find("InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3\n")) << inchi;
+    EXPECT_TRUE(fs::exists(home() / "stream1-structure1.rg"));
+
+    std::ifstream qln((home() / "stream1.qln").string(), std::ios::binary);
+    std::list<CT::MolCT> read;
+    IO::Cml::CmlReader reader;
+    reader.setStream(qln);
+    reader.setMolCTList(&read);
+    ASSERT_TRUE(reader.readMolecule());
+    ASSERT_EQ(1u, read.size());
+    EXPECT_EQ(3, read.front().atomCount());
+    EXPECT_EQ(2, read.front().bondCount());
+
+    const std::string xml = frametest::readFile(home() / "stream1.xml");
+    const std::string::size_type page = findTag(xml, "page", "id=\"1\"", 0);
+    ASSERT_NE(std::string::npos, page) << xml;
+    const std::string::size_type object = findTag(xml, "object", "id=\"8\"", page);
+    ASSERT_NE(std::string::npos, object) << xml;
+    const std::string::size_type structure = xml.find("<structure ", object);
+    EXPECT_NE(std::string::npos, structure) << xml;
+    EXPECT_EQ(std::string::npos, xml.find("<structure ", structure + 1)) << xml;
+}
+
+TEST_F(EngineProgramTest, RawAndCompressedRegionsGiveTheSameFiles)
+{
+    const std::string region = R"("polygons": [[[90, 90], [160, 90], [160, 160], [90, 160]]])";
+    const std::string objects = std::string(R"("objects": [)") + kEthanolObject + "]";
+    std::vector<std::string> files;
+    for (const char* stored : {"", R"(, "compress": true)"}) {
+        stream(streamOf("doc.pdf", pageWith(objects + R"(, "regions": {)" + region + stored + "}")));
+        const Result result = runEngine("stream1", {"-f", "sdf,xml"});
+        ASSERT_EQ(0, result.status) << result.err;
+        files.push_back(withoutTimes(frametest::readFile(home() / "stream1.sdf")));
+        files.push_back(withoutTimes(frametest::readFile(home() / "stream1.xml")));
+    }
+    EXPECT_NE(std::string::npos, files[0].find("<OBJECT.NUMBER>")) << files[0];
+    EXPECT_EQ(files[0], files[2]);
+    EXPECT_EQ(files[1], files[3]);
+}
+
+TEST_F(EngineProgramTest, BrokenStreamsEndTheRunAtOnce)
+{
+    const std::string cannotRead = "Cannot read the input file";
+    struct Case {
+        const char* name;
+        std::string description;
+        std::string message;
+        int status;
+        std::string warnings;
+    };
+    const Case cases[] = {
+        {"compressed regions one byte short",
+         streamOf("doc.pdf", pageWith(R"("regions": {"polygons": [[[0, 0], [9, 0], [9, 9]]], "compress": true,
+                                          "extra_declared": 1})")),
+         cannotRead, 74,
+         "WARNING: EngineDocumentLoader::readBuffer() Could not uncompress buffer\n"
+         "WARNING: EngineDocumentLoader::readSelectedRegions() Could not read regions buffer\n"},
+        {"no pages", streamOf("doc.pdf", ""), "The input file is empty", 65, ""},
+        {"cut inside a page record", R"({"source": "doc.pdf", "truncate_after": 30, "pages": [)" + pageWith("") + "]}",
+         cannotRead, 74, ""},
+        {"TIFF size of -5", streamOf("doc.pdf", pageWith(R"("images": [{"tiff_size": -5}])")), cannotRead, 74, ""},
+        {"buffer of 2^40 bytes",
+         streamOf("doc.pdf", pageWith(R"("text": {"hex": "00", "declared_size": 1099511627776,
+                                       "stored_size": 1099511627776})")),
+         cannotRead, 74,
+         "WARNING: EngineDocumentLoader::readBuffer() Could not read buffer\n"
+         "WARNING: EngineDocumentLoader::readTextPage() Could not read buffer\n"},
+    };
+    for (const Case& c : cases) {
+        stream(c.description);
+        const Result result = runEngine("stream1");
+        EXPECT_EQ(c.status, result.status) << c.name;
+        EXPECT_EQ(c.warnings + errorBlock(c.message, c.status), result.err) << c.name;
+        EXPECT_EQ(std::string::npos, result.out.find("Document loaded successfully")) << c.name;
+        EXPECT_FALSE(fs::exists(home() / "stream1.sdf")) << c.name;
+    }
+}
+
+TEST_F(EngineProgramTest, ObjectsOutsideTheRegionsAreLeftOut)
+{
+    const std::string objects = std::string(R"("objects": [)") + kEthanolObject + "]";
+    const std::string farRegion = R"("regions": {"polygons": [[[400, 400], [500, 400], [500, 500], [400, 500]]]})";
+    stream(streamOf("doc.pdf", pageWith(objects + ", " + farRegion)));
+    Result result = runEngine("stream1");
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_NE(std::string::npos, result.out.find("handleMolecule --> #atoms: 3\n")) << result.out;
+    EXPECT_NE(std::string::npos, result.out.find("\n   NOT SELECTED\n")) << result.out;
+    EXPECT_NE(std::string::npos, result.err.find("WARNING: No structure has been saved\n")) << result.err;
+    EXPECT_FALSE(fs::exists(home() / "stream1.sdf"));
+
+    // Around the object, bent or with its atoms on a line.
+    for (const char* file : {"ethanol.cml", "ethanol-line.cml"}) {
+        const std::string object = std::string(R"("objects": [{"kind": 3, "file": ")") + file +
+                                   R"(", "id": 7, "placement": [100, 100, 50, 50]}])";
+        const std::string region = R"("regions": {"polygons": [[[90, 90], [160, 90], [160, 160], [90, 160]]]})";
+        stream(streamOf("doc.pdf", pageWith(object + ", " + region)));
+        result = runEngine("stream1");
+        EXPECT_EQ(0, result.status) << file << result.err;
+        expectClean(result, file);
+        EXPECT_EQ(std::string::npos, result.out.find("NOT SELECTED")) << file << result.out;
+        EXPECT_EQ("CCO", smiles(home() / "stream1.sdf", "sdf")) << file;
+        fs::remove(home() / "stream1.sdf");
+    }
+}
+
+TEST_F(EngineProgramTest, ImageMolfileIsWrittenOrTheTiffIsDecoded)
+{
+    struct Case {
+        const char* molfile;
+        bool saved;
+    };
+    for (const Case& c : {Case{"ethanol.mol", true}, Case{"broken.mol", false}}) {
+        stream(streamOf("doc.png", pageWith(std::string(R"("images": [{"tiff": "blank.tif", "id": 0,
+                                        "placement": [10, 10, 16, 12], "molfile": ")") + c.molfile + "\"}]")));
+        const Result result = runEngine("stream1");
+        EXPECT_EQ(0, result.status) << c.molfile << result.err;
+        expectClean(result, c.molfile);
+        const fs::path sdfPath = home() / "stream1.sdf";
+        if (c.saved) {
+            const std::string sdf = frametest::readFile(sdfPath);
+            EXPECT_EQ("1", dataItem(sdf, "IMAGE.NUMBER")) << sdf;
+            EXPECT_EQ("NO", dataItem(sdf, "FAULTY")) << sdf;
+            EXPECT_EQ("CCO", smiles(sdfPath, "sdf"));
+            fs::remove(sdfPath);
+        } else {
+            EXPECT_FALSE(fs::exists(sdfPath)) << c.molfile;
+            EXPECT_NE(std::string::npos, result.err.find("WARNING: No structure has been saved\n")) << result.err;
+        }
+        const fs::path tmp = workDir() / "tmp";
+        EXPECT_TRUE(!fs::exists(tmp) || fs::is_empty(tmp)) << c.molfile;
+    }
+}
+
+TEST_F(EngineProgramTest, CdxFileIsNamedAsItsMolfileAndReadsBack)
+{
+    stream(streamOf("doc.png", pageWith(std::string(R"("objects": [)") + kEthanolObject + "]")));
+    const fs::path tools = fs::path(TALVO_SOURCE_DIR) / "tests" / "tools" / "cdx";
+    const fs::path cdx = home() / "stream1-structure1.cdx";
+    struct Case {
+        std::vector<std::string> options;
+        std::string bondLength;
+    };
+    const Case cases[] = {{{"-f", "cdx"}, ""}, {{"-f", "cdx", "--chemdraw-style=19"}, "1114112"}};
+    for (const Case& c : cases) {
+        fs::remove(cdx);
+        const Result result = runEngine("stream1", c.options);
+        ASSERT_EQ(0, result.status) << result.err;
+        expectClean(result, "stream1");
+        EXPECT_NE(std::string::npos, result.out.find("stream1-structure1.cdx'\n")) << result.out;
+        ASSERT_TRUE(fs::exists(cdx));
+
+        // The peer's molfile, mended for its two reading habits, is ethanol.
+        const fs::path peer = home() / "peer.mol";
+        capture("obabel -icdx '" + cdx.string() + "' -omol -O '" + peer.string() + "' 2>/dev/null");
+        int status = -1;
+        const std::string compared = capture("/usr/bin/python3 '" + (tools / "peer_check.py").string() + "' '" +
+                                                 (enginetest::dataDir() / "ethanol.mol").string() + "' '" +
+                                                 peer.string() + "'",
+                                             &status);
+        EXPECT_EQ(0, status) << compared;
+
+        if (!c.bondLength.empty()) {
+            const std::string dump =
+                capture("/usr/bin/python3 '" + (tools / "cdx_dump.py").string() + "' '" + cdx.string() + "'");
+            EXPECT_NE(std::string::npos, dump.find("prop BondLength len=4 " + c.bondLength + "\n")) << dump;
+        }
+    }
+}

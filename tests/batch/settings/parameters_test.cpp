@@ -1,0 +1,165 @@
+// Tuning parameters and the recognition data they load, over the data
+// folder of an installed program tree.
+
+#include "../frame/program_tree.h"
+#include "batch/ocr/CharBitmap.h"
+#include "batch/ocr/RecognitionData.h"
+#include "batch/settings/AppSettings.h"
+#include "batch/settings/Options.h"
+#include "batch/settings/Parameters.h"
+#include "utility/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <sstream>
+#include <string>
+
+namespace fs = boost::filesystem;
+
+using Configurations::AppSettings;
+using Talvo::Utils::Parameters;
+using Talvo::Utils::ParametersFactory;
+using Talvo::Utils::RecognitionTables;
+using frametest::writeFile;
+
+namespace {
+
+class ParametersTest : public frametest::ProgramTreeTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTreeTest::SetUp();
+        AppSettings::shutdown();
+        Options::OptionStoreFactory::destroy();
+        GError* error = nullptr;
+        AppSettings::init((mRoot / "bin" / "talvo-batch").c_str(), &error);
+        ASSERT_EQ(nullptr, error) << error->message;
+        RecognitionTables::install();
+    }
+    void TearDown() override
+    {
+        ParametersFactory::destroy();
+        AppSettings::shutdown();
+        ProgramTreeTest::TearDown();
+    }
+
+    // The error code of a failing call, or 0.
+    template <typename Call>
+    static int errorCodeOf(Call call)
+    {
+        try {
+            call();
+        } catch (const Exceptions::BaseException& error) {
+            return error.mErrorCode;
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST_F(ParametersTest, LinesAreReadAlikeWhateverSeparatesNameAndValue)
+{
+    Parameters* parameters = ParametersFactory::create();
+    const fs::path file = mDir / "parameters.txt";
+    writeFile(file, "A = 5 # c\n\tB\t7\nC\n=9\nA 6\n# skipped 1\n\r\n  #x 3\nD=12abc\nE=abc\nF = -4\n"
+                    "G=99999999999\n\n   \nH =\t= 8#c\nI 1");
+    testing::internal::CaptureStdout();
+    parameters->load(file.c_str());
+    EXPECT_EQ("Incorrect settings value for parameter C read!\n", testing::internal::GetCapturedStdout());
+
+    struct Case {
+        const char* name;
+        int value;
+    };
+    const Case cases[] = {{"A", 6},  {"B", 7}, {"", 9},  {"#x", 3},         {"D", 12},
+                          {"E", 0},  {"F", -4}, {"G", 2147483647}, {"H", 8}, {"I", 1}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(1u, parameters->mParameters.count(c.name)) << c.name;
+        EXPECT_EQ(c.value, (*parameters)(c.name)) << c.name;
+    }
+    EXPECT_EQ(0u, parameters->mParameters.count("C"));
+
+    // An unknown name reads 0 and joins the table.
+    EXPECT_EQ(0, (*parameters)("Unknown"));
+    parameters->setParameter("MaxLineScoreMargin", 10);
+    testing::internal::CaptureStdout();
+    parameters->Print();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, printed.find("\nUnknown\t0\n")) << printed;
+    EXPECT_NE(std::string::npos, printed.find("\nMaxLineScoreMargin\t10\n")) << printed;
+    EXPECT_EQ(0u, printed.find("\t9\n")); // the empty name sorts first
+
+    EXPECT_EQ(Exceptions::CannotLoadDataFile, errorCodeOf([&] { parameters->load((mDir / "none.txt").c_str()); }));
+    EXPECT_EQ(Exceptions::CannotLoadDataFile, errorCodeOf([&] { parameters->load(nullptr); }));
+}
+
+TEST_F(ParametersTest, FirstUserLoadsTheShippedDataFiles)
+{
+    testing::internal::CaptureStdout();
+    Parameters* parameters = ParametersFactory::create();
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+
+    // Every name the recogniser reads has a value in the shipped file.
+    EXPECT_EQ(43u, parameters->mParameters.size());
+    EXPECT_EQ(300, (*parameters)("ImageResolution"));
+    EXPECT_TRUE(parameters->mLineScoreTable.hasRows());
+    EXPECT_TRUE(parameters->mCurveScoreTable.hasRows());
+    const RecognitionTables* tables = RecognitionTables::get();
+    ASSERT_NE(nullptr, tables);
+    EXPECT_EQ(96, tables->mCharAttributes.recordCount());
+    EXPECT_EQ(60, tables->mSideFuncTypes.valueCount());
+    // Zero matrix: every record but the last has an equal later one.
+    for (int i = 0; i < 31; ++i)
+        EXPECT_EQ(0, tables->mSideFuncMinDistances[i]) << i;
+    EXPECT_EQ(32000, tables->mSideFuncMinDistances[31]);
+    EXPECT_EQ(32000, tables->mSideFuncMinDistances[32]);
+}
+
+TEST_F(ParametersTest, MissingDataFileAfterStartUpEndsWithCode12)
+{
+    for (const char* name : {"talvo_parameters.txt", "OCR_CharRules.txt", "ScoreTable_Line.txt",
+                             "OCR_SideFuncTypes.matrix", "OCR_NonStd_CharSet.txt"}) {
+        const fs::path file = mRoot / "data" / name;
+        const fs::path saved = mDir / "saved";
+        fs::rename(file, saved);
+        EXPECT_EQ(Exceptions::CannotLoadDataFile, errorCodeOf([] { ParametersFactory::create(); })) << name;
+        EXPECT_EQ(nullptr, ParametersFactory::get()) << name;
+        fs::rename(saved, file);
+    }
+    // A score table that is no table.
+    writeFile(mRoot / "data" / "ScoreTable_Curve.txt", "2 1\n0 0\n");
+    EXPECT_EQ(Exceptions::CannotLoadDataFile, errorCodeOf([] { ParametersFactory::create(); }));
+}
+
+TEST(CharBitmapTest, SmallestDistanceToALaterRecord)
+{
+    const fs::path file = fs::temp_directory_path() / fs::unique_path("char-bitmap-%%%%-%%%%.matrix");
+    writeFile(file, "0 0\n1 0\n\n0   2\n");
+    CharBitmap matrix;
+    matrix.Init(3, 2);
+    ASSERT_TRUE(matrix.Load(file.c_str()));
+    EXPECT_FLOAT_EQ(2.0f, matrix.value(2, 1));
+    EXPECT_FLOAT_EQ(0.0f, matrix.value(3, 0));
+
+    int distances[4] = {-1, -1, -1, -1};
+    matrix.CalcMinDist_of_MatrixRows(distances, 4);
+    EXPECT_EQ(10000, distances[0]); // 100 squared to record 1
+    EXPECT_EQ(32000, distances[1]); // 50000 to record 2, capped
+    EXPECT_EQ(32000, distances[2]); // no later record
+    EXPECT_EQ(-1, distances[3]);    // beyond the records
+
+    int two[2] = {-1, -1};
+    matrix.CalcMinDist_of_MatrixRows(two, 1);
+    EXPECT_EQ(-1, two[1]);
+
+    CharBitmap larger;
+    larger.Init(4, 2);
+    EXPECT_FALSE(larger.Load(file.c_str())); // too few numbers
+    writeFile(file, "0 x 1 1 1 1\n");
+    EXPECT_FALSE(matrix.Load(file.c_str()));
+    fs::remove(file);
+    EXPECT_FALSE(matrix.Load(file.c_str()));
+}
