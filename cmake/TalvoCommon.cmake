@@ -5,6 +5,10 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# A binary records only the shared libraries it uses: most tests never touch
+# the magnifier, and FFmpeg's filter library brings some 140 libraries that
+# every process start would load.
+add_link_options(-Wl,--as-needed)
 
 if(TALVO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
@@ -36,9 +40,16 @@ function(talvo_expose_headers target)
   endif()
 endfunction()
 
+option(TALVO_TESTS_PER_CASE
+       "One CTest test per GoogleTest case; by default one per test program, which starts a process per program instead of per case"
+       OFF)
+
 # talvo_add_gtest(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>]
 #                 [PROPERTIES <test properties...>])
-# PROPERTIES are added to every discovered test (for example FIXTURES_REQUIRED).
+# By default the program is one CTest test named <name> that runs all its
+# cases in one process (TIMEOUT is per case and scaled up for the whole
+# program); with TALVO_TESTS_PER_CASE every case is a test of its own.
+# PROPERTIES are added to every test (for example FIXTURES_REQUIRED).
 function(talvo_add_gtest name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -50,11 +61,17 @@ function(talvo_add_gtest name)
     TALVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TALVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests
-                       PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-                         ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp"
+  set(environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
+  if(TALVO_TESTS_PER_CASE)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                         WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests
+                         PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}" ${ARG_PROPERTIES})
+  else()
+    math(EXPR whole_timeout "${ARG_TIMEOUT} * 6")
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${whole_timeout} ENVIRONMENT "${environment}"
                          ${ARG_PROPERTIES})
+  endif()
 endfunction()
 
 # talvo_add_program_gtest(<name> <talvo_add_gtest arguments>...)
