@@ -176,6 +176,12 @@ void CmlAtomArrayBuilder::build(const CmlAtomAttributeHolder& holder, CmlReaderI
         type = 3;
     } else if (equalsIgnoringCase(holder.mElementType, "X")) {
         type = 4;
+    } else if (holder.hasSgroupRef() && !holder.hasRgroupRef() && !holder.hasAlias()) {
+        // A superatom's placeholder: the group that replaces it is read
+        // later, so the molecule is judged faulty for it only then.
+        molCT->setAtomElement(atom, -1);
+        molCT->setAtomSymbol(atom, holder.mElementType);
+        molecules.storePlaceholderAtom(atom);
     } else {
         molCT->setUnrecognizedAtom(atom);
         if (holder.hasRgroupRef()) {

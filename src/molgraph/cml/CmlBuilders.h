@@ -142,6 +142,9 @@ struct CmlMoleculeAttributeHolder {
     std::map<int, std::vector<int>> mAttachmentLists;
     // Superatom's first atom -> its bonds, in reading order.
     std::map<int, std::vector<int>> mMainAttachmentBonds;
+    // Atoms that stand for a superatom group: unrecognised only when no group
+    // replaces them.
+    std::vector<int> mPlaceholderAtoms;
 
     CmlMoleculeAttributeHolder();
     ~CmlMoleculeAttributeHolder();
@@ -198,9 +201,14 @@ public:
     void storeSuperatomId(const std::string& groupId, int atom);
     int lookupSuperatomId(const std::string& groupId);
     void setSuperatomAttachmentAtomId(int atom, const std::string& point);
+    // An atom of the current molecule that names a superatom group and has
+    // no element of its own.
+    void storePlaceholderAtom(int atom);
 
 private:
     void buildSuperatom(CmlMoleculeAttributeHolder& holder, int index, CmlReaderImp& imp);
+    // Placeholders that no group replaced are unrecognised atoms.
+    void markRemainingPlaceholders();
 
     CmlMoleculeAttributeHolderManager mManager;
 };

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,6 +49,7 @@ void CmlMoleculeAttributeHolder::reset()
     mSuperatomIds.clear();
     mAttachmentLists.clear();
     mMainAttachmentBonds.clear();
+    mPlaceholderAtoms.clear();
 }
 
 bool CmlMoleculeAttributeHolder::isSuperatomGroup() const
@@ -241,6 +241,12 @@ void CmlMoleculeBuilder::setSuperatomAttachmentAtomId(int atom, const std::strin
     list[static_cast<size_t>(number - 1)] = atom;
 }
 
+void CmlMoleculeBuilder::storePlaceholderAtom(int atom)
+{
+    if (CmlMoleculeAttributeHolder* holder = mManager.getCurrentHolder())
+        holder->mPlaceholderAtoms.push_back(atom);
+}
+
 void CmlMoleculeBuilder::build(CmlReaderImp& imp)
 {
     const int main = mManager.getMainMoleculeId();
@@ -249,6 +255,20 @@ void CmlMoleculeBuilder::build(CmlReaderImp& imp)
     for (int index = main + 1; index < mManager.holderCount(); ++index)
         if (CmlMoleculeAttributeHolder* holder = mManager.getHolder(index))
             buildSuperatom(*holder, index, imp);
+    markRemainingPlaceholders();
+}
+
+void CmlMoleculeBuilder::markRemainingPlaceholders()
+{
+    for (int index = mManager.getMainMoleculeId(); index >= 0 && index < mManager.holderCount(); ++index) {
+        CmlMoleculeAttributeHolder* holder = mManager.getHolder(index);
+        if (!holder || !holder->mpMolCT)
+            continue;
+        for (int atom : holder->mPlaceholderAtoms)
+            if (holder->mpMolCT->isUnrecognizedAtom(atom))
+                holder->mpMolCT->setUnrecognizedAtom(atom);
+        holder->mPlaceholderAtoms.clear();
+    }
 }
 
 void CmlMoleculeBuilder::buildSuperatom(CmlMoleculeAttributeHolder& holder, int index, CmlReaderImp& imp)
@@ -301,20 +321,23 @@ void CmlMoleculeBuilder::buildSuperatom(CmlMoleculeAttributeHolder& holder, int 
     const int atomCount = target.atomCount();
     CT::Operators::MolCTSuperatom::merge(target, superatom, group, root, holder.mTitle);
 
-    const size_t count = std::min(points.size(), neighbours.size());
-    for (size_t j = 0; j < count; ++j) {
-        const int groupAtom = points[j];
+    // Every connecting bond comes back: at the group atom numbered for it, or,
+    // where no group atom carries its number (an atom can carry only one),
+    // at the atom the placeholder became.
+    for (size_t j = 0; j < neighbours.size(); ++j) {
         const int neighbour = neighbours[j];
-        if (groupAtom == 0 || neighbour == 0)
-            continue;
-        const int merged = CT::Operators::MolCTT<int>::getAtomIdOfMergedMolCT(groupAtom);
-        if (merged <= 0)
-            continue;
-        const std::pair<int, bool> added = target.addBond(neighbour, merged);
-        if (!added.second)
+        if (neighbour == 0)
             continue;
         const SavedBond& record = saved[j];
-        if (!record.valid)
+        const int groupAtom = j < points.size() ? points[j] : 0;
+        int end = groupAtom == 0 ? -1 : CT::Operators::MolCTT<int>::getAtomIdOfMergedMolCT(groupAtom);
+        if (end <= 0) {
+            if (!record.valid)
+                continue; // nothing was taken away
+            end = superatom;
+        }
+        const std::pair<int, bool> added = target.addBond(neighbour, end);
+        if (!added.second || !record.valid)
             continue;
         target.setBondType(added.first, record.type);
         target.setBondOrder(added.first, record.order);

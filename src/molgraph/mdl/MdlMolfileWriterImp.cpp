@@ -85,6 +85,7 @@ MdlMolfileWriterImp::MdlMolfileWriterImp(BaseStreamWriter* writer)
     : mpWriter(writer),
       mNextAtomNumber(1),
       mNextBondNumber(1),
+      mNextSGroupNumber(1),
       mChargedAtoms(0),
       mRadicalAtoms(0),
       mIsotopeAtoms(0),
@@ -115,6 +116,7 @@ void MdlMolfileWriterImp::reset()
     mNextAtomNumber = 1;
     mBondNumbers.clear();
     mNextBondNumber = 1;
+    mNextSGroupNumber = 1;
     mLineStyleBonds.clear();
     mChargedAtoms = 0;
     mRadicalAtoms = 0;
@@ -334,6 +336,7 @@ void MdlMolfileWriterImp::writeCtab()
 {
     if (!mpWriter || !mpWriter->getStream())
         return;
+    mNextSGroupNumber = 1;
     MdlCtabLayout layout = buildLayout();
     writeCountsLine(layout);
     writeAtoms(layout);
@@ -474,17 +477,18 @@ void MdlMolfileWriterImp::writeSuperatom(int atomId)
             crossingNumbers.push_back(bondNumber);
     }
 
-    writeLine((FixedWidthFormat("M  STY  1 %>3s SUP") % number).str());
-    writeLine((FixedWidthFormat("M  SLB  1 %>3s %>3s") % number % number).str());
-    std::string line = (FixedWidthFormat("M  SAL %>3s%>3s") % number % static_cast<int>(members.size())).str();
+    const int sgroup = nextSGroupNumber();
+    writeLine((FixedWidthFormat("M  STY  1 %>3s SUP") % sgroup).str());
+    writeLine((FixedWidthFormat("M  SLB  1 %>3s %>3s") % sgroup % sgroup).str());
+    std::string line = (FixedWidthFormat("M  SAL %>3s%>3s") % sgroup % static_cast<int>(members.size())).str();
     for (int member : members)
         line += (FixedWidthFormat(" %>3s") % member).str();
     writeLine(line);
-    line = (FixedWidthFormat("M  SBL %>3s%>3s") % number % static_cast<int>(crossingNumbers.size())).str();
+    line = (FixedWidthFormat("M  SBL %>3s%>3s") % sgroup % static_cast<int>(crossingNumbers.size())).str();
     for (int bondNumber : crossingNumbers)
         line += (FixedWidthFormat(" %>3s") % bondNumber).str();
     writeLine(line);
-    writeLine((FixedWidthFormat("M  SMT %>3s ") % number).str() + labelText);
+    writeLine((FixedWidthFormat("M  SMT %>3s ") % sgroup).str() + labelText);
 }
 
 void MdlMolfileWriterImp::writeRgroupLabelLocations(const MdlCtabLayout& layout)
@@ -550,12 +554,12 @@ void MdlMolfileWriterImp::writeBondProperty(int bondId)
     const int number = lookupBondId(bondId);
     if (first == -1 || second == -1 || number == -1)
         return;
-    // Every bond S-group is number 1.
-    writeLine("M  STY  1   1 DAT");
-    writeLine("M  SLB  1   1   1");
-    writeLine((FixedWidthFormat("M  SAL   1  2 %>3s %>3s") % first % second).str());
-    writeLine((FixedWidthFormat("M  SBL   1  1 %>3s") % number).str());
-    writeLine((FixedWidthFormat("M  SDT   1 %s") % mProperties.getName(property)).str());
+    const int sgroup = nextSGroupNumber();
+    writeLine((FixedWidthFormat("M  STY  1 %>3s DAT") % sgroup).str());
+    writeLine((FixedWidthFormat("M  SLB  1 %>3s %>3s") % sgroup % sgroup).str());
+    writeLine((FixedWidthFormat("M  SAL %>3s  2 %>3s %>3s") % sgroup % first % second).str());
+    writeLine((FixedWidthFormat("M  SBL %>3s  1 %>3s") % sgroup % number).str());
+    writeLine((FixedWidthFormat("M  SDT %>3s %s") % sgroup % mProperties.getName(property)).str());
 }
 
 void MdlMolfileWriterImp::writeAtomProperties()
@@ -581,12 +585,13 @@ void MdlMolfileWriterImp::writeAtomSGroup(int atomId, const char* fieldName, con
     const int number = lookupAtomId(atomId);
     if (number == -1)
         return;
-    writeLine((FixedWidthFormat("M  STY  1 %>3s DAT") % number).str());
-    writeLine((FixedWidthFormat("M  SLB  1 %>3s %>3s") % number % number).str());
-    writeLine((FixedWidthFormat("M  SAL %>3s  1 %>3s") % number % number).str());
-    writeLine((FixedWidthFormat("M  SDT %>3s %s") % number % fieldName).str());
+    const int sgroup = nextSGroupNumber();
+    writeLine((FixedWidthFormat("M  STY  1 %>3s DAT") % sgroup).str());
+    writeLine((FixedWidthFormat("M  SLB  1 %>3s %>3s") % sgroup % sgroup).str());
+    writeLine((FixedWidthFormat("M  SAL %>3s  1 %>3s") % sgroup % number).str());
+    writeLine((FixedWidthFormat("M  SDT %>3s %s") % sgroup % fieldName).str());
     if (value)
-        writeFieldData(number, *value);
+        writeFieldData(sgroup, *value);
 }
 
 void MdlMolfileWriterImp::writeFieldData(int number, const std::string& value)
@@ -728,13 +733,14 @@ void MdlMolfileWriterImp::writeCdxDocumentStyleProperty()
                                   })
                      ->second;
     std::string style = Cdx::CdxDocumentStyleInfo::getNameInOneWord(mpWriter->getCdxDocumentStyle());
-    writeLine((FixedWidthFormat("M  STY  1 %>3s DAT") % number).str());
-    writeLine((FixedWidthFormat("M  SLB  1 %>3s %>3s") % number % number).str());
-    writeLine((FixedWidthFormat("M  SAL %>3s  1 %>3s") % number % number).str());
-    writeLine((FixedWidthFormat("M  SDT %>3s %s") % number %
+    const int sgroup = nextSGroupNumber();
+    writeLine((FixedWidthFormat("M  STY  1 %>3s DAT") % sgroup).str());
+    writeLine((FixedWidthFormat("M  SLB  1 %>3s %>3s") % sgroup % sgroup).str());
+    writeLine((FixedWidthFormat("M  SAL %>3s  1 %>3s") % sgroup % number).str());
+    writeLine((FixedWidthFormat("M  SDT %>3s %s") % sgroup %
                mProperties.getName(BaseStreamProperties::DocumentStyleProperty))
                   .str());
-    writeFieldData(number, style);
+    writeFieldData(sgroup, style);
 }
 
 } // namespace Mdl

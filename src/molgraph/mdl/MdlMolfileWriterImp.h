@@ -111,6 +111,8 @@ private:
     void writeAtomProperties();
     void writeAtomSGroup(int atomId, const char* fieldName, const std::string* value);
     void writeFieldData(int number, const std::string& value);
+    // S-groups of one connection table are numbered 1, 2, 3 ... as written.
+    int nextSGroupNumber() { return mNextSGroupNumber++; }
     void writeUnrecognizedAtom(int atomId);
     void writeValenceViolatedAtom(int atomId);
     void writeClashedAtom(int atomId);
@@ -126,6 +128,7 @@ private:
     int mNextAtomNumber;
     std::map<int, int> mBondNumbers;
     int mNextBondNumber;
+    int mNextSGroupNumber;
     std::set<int> mLineStyleBonds;
     int mChargedAtoms;
     int mRadicalAtoms;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "molgraph/cml/CmlFormat.h"
 #include "molgraph/ct/GenericDescriptor.h"
 #include "molgraph/ct/MolCT.h"
+#include "support/MolfileBlock.h"
 
 namespace {
 
@@ -385,6 +388,31 @@ TEST(CmlReader, EntityAttacksAreRefused)
     std::remove(dtdPath.c_str());
 }
 
+TEST(CmlReader, DocumentDeclaringEntitiesIsRefused)
+{
+    // A 100 KB entity used 900 times in one qln object, and a plain entity
+    // in an otherwise good document: both fail as parse errors.
+    const std::string pad(100 * 1024, ' ');
+    std::string bomb = "<!DOCTYPE cml [<!ENTITY pad \"" + pad + "\">]><cml><QDocument><QChemicalStruct><molecule>"
+                       + "<atomArray><atom id=\"a1\" elementType=\"C\"/>";
+    for (int i = 0; i < 900; ++i)
+        bomb += "&pad;";
+    bomb += "</atomArray></molecule></QChemicalStruct></QDocument></cml>";
+    const std::string small = "<!DOCTYPE cml [<!ENTITY c \"Cl\">]>"
+                              + molecule("<atomArray><atom id=\"a1\" elementType=\"&c;\"/></atomArray>");
+    for (const std::string& xml : {bomb, small}) {
+        const auto start = std::chrono::steady_clock::now();
+        CT::MolCT ct;
+        EXPECT_FALSE(CmlTest::readCml(xml, ct)) << xml.substr(0, 60);
+        EXPECT_EQ(CmlTest::countAtoms(ct), 0) << xml.substr(0, 60);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << xml.substr(0, 60);
+    }
+    // Without the declaration the same document is read.
+    CT::MolCT ct;
+    ASSERT_TRUE(CmlTest::readCml(molecule("<atomArray><atom id=\"a1\" elementType=\"Cl\"/></atomArray>"), ct));
+    EXPECT_EQ(ct.getAtomElement(1), 17);
+}
+
 TEST(CmlReader, ListFormGivesOneTablePerTopLevelMolecule)
 {
     const std::string xml = "<cml><molecule><atom id=\"a1\" elementType=\"N\"/></molecule>"
@@ -689,4 +717,187 @@ TEST(CmlReader, SuperatomOfATableWithDeletedAtomsComesBackWhole)
     const std::vector<int> roots = superatomRoots(back);
     ASSERT_EQ(roots.size(), 1u);
     EXPECT_EQ(childCount(back, roots[0]), 5);
+}
+
+namespace {
+
+// A benzene ring centred at (x, 0); its atoms in turn from the one at angle
+// 0, so the first points right and the fourth left.
+std::vector<int> addBenzene(CT::MolCT& ct, float x)
+{
+    std::vector<int> ring;
+    for (int i = 0; i < 6; ++i) {
+        const float angle = 3.14159265f * static_cast<float>(i) / 3.0f;
+        ring.push_back(CmlTest::addAtom(ct, 6, x + 1.05f * std::cos(angle), 1.05f * std::sin(angle)));
+    }
+    for (int i = 0; i < 6; ++i)
+        CmlTest::addBond(ct, ring[i], ring[(i + 1) % 6], i % 2 == 0 ? 2 : 1);
+    return ring;
+}
+
+void setSuperatomLabel(CT::MolCT& ct, int root, const char* text)
+{
+    CT::FormattedLabel label;
+    label.setSymbol(text);
+    ct.setSuperatomFormattedLabel(root, label);
+}
+
+enum BridgeKind { BridgeAtBothEnds, BridgeAtOneAtom };
+
+// Two benzene rings joined by a bridging superatom, and CO2Et on the far side
+// of the first ring. The bridge is -CH2CH2- with a connecting bond at either
+// end, or -SO2- whose one sulphur carries both connecting bonds.
+void buildBridgedRings(CT::MolCT& ct, BridgeKind bridge, bool withUnrecognisedAtom)
+{
+    const std::vector<int> left = addBenzene(ct, 0.0f);
+    const float rightCentre = bridge == BridgeAtBothEnds ? 5.25f : 4.2f;
+    if (bridge == BridgeAtBothEnds) {
+        const int c1 = CmlTest::addAtom(ct, 6, 2.1f, 0.0f);
+        const int c2 = CmlTest::addAtom(ct, 6, 3.15f, 0.0f);
+        CmlTest::addBond(ct, c1, c2);
+        ct.addSuperatomChild(c1, c2);
+        setSuperatomLabel(ct, c1, "CH2CH2");
+        CmlTest::addBond(ct, left[0], c1);
+        const std::vector<int> right = addBenzene(ct, rightCentre);
+        CmlTest::addBond(ct, c2, right[3]);
+    } else {
+        const int s = CmlTest::addAtom(ct, 16, 2.1f, 0.0f);
+        for (float dy : {1.05f, -1.05f}) {
+            const int o = CmlTest::addAtom(ct, 8, 2.1f, dy);
+            CmlTest::addBond(ct, s, o, 2);
+            ct.addSuperatomChild(s, o);
+        }
+        setSuperatomLabel(ct, s, "SO2");
+        CmlTest::addBond(ct, left[0], s);
+        const std::vector<int> right = addBenzene(ct, rightCentre);
+        CmlTest::addBond(ct, s, right[3]);
+    }
+
+    // C(=O)OCC on the left ring's leftmost atom.
+    const int carbon = CmlTest::addAtom(ct, 6, -2.1f, 0.0f);
+    const int oxo = CmlTest::addAtom(ct, 8, -2.625f, 0.909f);
+    const int ether = CmlTest::addAtom(ct, 8, -2.625f, -0.909f);
+    const int methylene = CmlTest::addAtom(ct, 6, -3.675f, -0.909f);
+    const int methyl = CmlTest::addAtom(ct, 6, -4.2f, -1.818f);
+    CmlTest::addBond(ct, carbon, oxo, 2);
+    CmlTest::addBond(ct, carbon, ether);
+    CmlTest::addBond(ct, ether, methylene);
+    CmlTest::addBond(ct, methylene, methyl);
+    for (int child : {oxo, ether, methylene, methyl})
+        ct.addSuperatomChild(carbon, child);
+    setSuperatomLabel(ct, carbon, "CO2Et");
+    CmlTest::addBond(ct, left[3], carbon);
+
+    if (withUnrecognisedAtom) {
+        const int unknown = CmlTest::addAtom(ct, 6, 0.525f, 1.95f);
+        ct.setUnrecognizedAtom(unknown);
+        ct.setAtomSymbol(unknown, "Xq");
+        CmlTest::addBond(ct, left[1], unknown);
+    }
+}
+
+// Label, child count and connecting-bond count of every superatom, sorted.
+std::multiset<std::string> describeSuperatoms(const CT::MolCT& ct)
+{
+    std::multiset<std::string> found;
+    for (int root : superatomRoots(ct)) {
+        std::set<int> connecting;
+        ct.getSuperatomConnectingBonds(root, connecting);
+        found.insert(std::string(ct.getSuperatomLabel(root)) + " children " + std::to_string(childCount(ct, root))
+                     + " connecting " + std::to_string(connecting.size()));
+    }
+    return found;
+}
+
+// RDKit's canonical SMILES of each table, written as a molfile; empty when
+// RDKit is not there.
+std::vector<std::string> rdkitSmiles(const std::vector<const CT::MolCT*>& tables)
+{
+    std::string script = "import sys\nfrom rdkit import Chem, RDLogger\nRDLogger.DisableLog('rdApp.*')\n"
+                         "for path in sys.argv[1:]:\n"
+                         "    m = Chem.MolFromMolFile(path)\n"
+                         "    print(Chem.MolToSmiles(m) if m else 'unreadable')\n";
+    const std::string scriptPath = tempPath("smiles.py");
+    std::ofstream(scriptPath) << script;
+    std::string command = "/usr/bin/python3 " + scriptPath;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        paths.push_back(tempPath("table" + std::to_string(i) + ".mol"));
+        std::ofstream(paths.back()) << MolgraphTest::writeMolfile(*tables[i]);
+        command += " " + paths.back();
+    }
+    int status = 0;
+    const std::string output = CmlTest::runCommand(command + " 2>&1", status);
+    std::remove(scriptPath.c_str());
+    for (const std::string& path : paths)
+        std::remove(path.c_str());
+    std::vector<std::string> smiles;
+    if (output.find("No module named") != std::string::npos)
+        return smiles;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        smiles.push_back(line);
+    return smiles;
+}
+
+} // namespace
+
+TEST(CmlReader, SuperatomsComeBackWholeWithTheFaultyFlagTheyWereWrittenWith)
+{
+    struct Case {
+        const char* name;
+        BridgeKind bridge;
+        bool unrecognised;
+    };
+    const Case cases[] = {
+        {"-CH2CH2- bonded at both ends", BridgeAtBothEnds, false},
+        {"-SO2- bonded twice at its sulphur", BridgeAtOneAtom, false},
+        {"-CH2CH2- beside an unrecognised atom", BridgeAtBothEnds, true},
+        {"-SO2- beside an unrecognised atom", BridgeAtOneAtom, true},
+    };
+    bool smilesCompared = false;
+    for (const Case& c : cases) {
+        CT::MolCT source;
+        buildBridgedRings(source, c.bridge, c.unrecognised);
+        ASSERT_EQ(source.isFaulty(), c.unrecognised) << c.name;
+        for (bool quillon : {false, true}) {
+            const std::string what = std::string(c.name) + (quillon ? ", qln" : ", CML");
+            CT::MolCT back;
+            ASSERT_TRUE(CmlTest::readCml(CmlTest::writeCml(source, quillon), back)) << what;
+            EXPECT_EQ(CmlTest::countAtoms(back), CmlTest::countAtoms(source)) << what;
+            EXPECT_EQ(CmlTest::countBonds(back), CmlTest::countBonds(source)) << what;
+            EXPECT_EQ(describeSuperatoms(back), describeSuperatoms(source)) << what;
+            EXPECT_EQ(back.isFaulty(), source.isFaulty()) << what;
+
+            const std::vector<std::string> smiles = rdkitSmiles({&source, &back});
+            if (smiles.empty())
+                continue;
+            ASSERT_EQ(smiles.size(), 2u) << what;
+            EXPECT_NE(smiles[0], "unreadable") << what;
+            EXPECT_EQ(smiles[1], smiles[0]) << what;
+            smilesCompared = true;
+        }
+    }
+    if (!smilesCompared)
+        GTEST_SKIP() << "RDKit is not installed: SMILES not compared";
+}
+
+TEST(CmlReader, PlaceholderThatNoGroupReplacesStaysUnrecognised)
+{
+    // The group the placeholder names is missing, or is not a superatom
+    // group: the "R" atom is what the file says, an unrecognised atom.
+    const char* const groups[] = {"", "<molecule id=\"sg1\" role=\"other\" title=\"Ph\"><atomArray>"
+                                      "<atom id=\"g1\" elementType=\"C\" attachmentPoint=\"1\"/></atomArray>"
+                                      "</molecule>"};
+    for (const char* group : groups) {
+        const std::string xml = molecule(
+            "<atomArray><atom id=\"a1\" elementType=\"C\"/><atom id=\"a2\" elementType=\"R\" sgroupRef=\"sg1\"/>"
+            "</atomArray><bondArray><bond atomRefs2=\"a1 a2\" order=\"1\"/></bondArray>"
+            + std::string(group));
+        CT::MolCT ct;
+        ASSERT_TRUE(CmlTest::readCml(xml, ct)) << group;
+        EXPECT_TRUE(ct.isUnrecognizedAtom(2)) << group;
+        EXPECT_TRUE(ct.isFaulty()) << group;
+        EXPECT_TRUE(superatomRoots(ct).empty()) << group;
+    }
 }

@@ -402,7 +402,7 @@ TEST(MdlMolfileWriter, EqualConnectionsPutTheSecondAtomFirst)
     EXPECT_EQ(block.bondLines[0], "  2  1  1  1  0  0  0");
 }
 
-TEST(MdlMolfileWriter, BondDataGroupsCanBeSwitchedOffAndAllShareNumberOne)
+TEST(MdlMolfileWriter, BondDataGroupsCanBeSwitchedOffAndAreNumberedInTurn)
 {
     // Two hydrogen bonds: O1...H2 and H2...O3.
     CT::MolCT ct;
@@ -415,10 +415,12 @@ TEST(MdlMolfileWriter, BondDataGroupsCanBeSwitchedOffAndAllShareNumberOne)
     IO::Mdl::MdlMolfileWriter writer;
     writer.setFlagIndicateValenceViolations(false);
     Block block = parseBlock(write(writer, ct));
-    EXPECT_EQ(countLines(block.propertyLines, "M  STY  1   1 DAT"), 2);
-    EXPECT_EQ(countLines(block.propertyLines, "M  SDT   1 TalvoHydrogenBond"), 2);
+    EXPECT_EQ(countLines(block.propertyLines, "M  STY  1   1 DAT"), 1);
+    EXPECT_EQ(countLines(block.propertyLines, "M  STY  1   2 DAT"), 1);
+    EXPECT_TRUE(contains(block.propertyLines, "M  SDT   1 TalvoHydrogenBond"));
+    EXPECT_TRUE(contains(block.propertyLines, "M  SDT   2 TalvoHydrogenBond"));
     EXPECT_TRUE(contains(block.propertyLines, "M  SBL   1  1   1"));
-    EXPECT_TRUE(contains(block.propertyLines, "M  SBL   1  1   2"));
+    EXPECT_TRUE(contains(block.propertyLines, "M  SBL   2  1   2"));
 
     writer.setFlagWriteBondProperties(false);
     block = parseBlock(write(writer, ct));
@@ -445,8 +447,8 @@ TEST(MdlMolfileWriter, SuperatomGroupsListRootChildrenAndCrossingBonds)
     writer.setFlagIndicateValenceViolations(false);
     Block block = parseBlock(write(writer, ct));
     EXPECT_EQ(block.countsLine.substr(0, 6), "  4  3");
-    const std::vector<std::string> expected = {"M  STY  1   2 SUP", "M  SLB  1   2   2", "M  SAL   2  2   2   3",
-                                               "M  SBL   2  2   1   3", "M  SMT   2 CO", "M  END"};
+    const std::vector<std::string> expected = {"M  STY  1   1 SUP", "M  SLB  1   1   1", "M  SAL   1  2   2   3",
+                                               "M  SBL   1  2   1   3", "M  SMT   1 CO", "M  END"};
     EXPECT_EQ(block.propertyLines, expected);
 
     writer.setFlagExpandSuperatoms(true);
@@ -604,14 +606,14 @@ TEST(MdlMolfileWriter, WideListsAndLongValuesReadBackInObabelAndRdkit)
     EXPECT_EQ(rgp[0].substr(0, 9), "M  RGP  8");
     EXPECT_EQ(rgp[1], "M  RGP  2  18   9  20  10");
     EXPECT_EQ(linesStartingWith(lines, "M  APO").size(), 1u);
-    std::vector<std::string> sal = linesStartingWith(lines, "M  SAL  22 20");
+    std::vector<std::string> sal = linesStartingWith(lines, "M  SAL   1 20");
     EXPECT_EQ(sal.size(), 1u);
     std::string value;
     for (int i = 0; i < 20; ++i)
         value += std::to_string(100 + i) + "," + std::to_string(200 + i) + ";";
     ASSERT_EQ(value.size(), 160u);
-    const std::vector<std::string> data = {"M  SCD   1 " + value.substr(0, 69), "M  SCD   1 " + value.substr(69, 69),
-                                           "M  SED   1 " + value.substr(138)};
+    const std::vector<std::string> data = {"M  SCD   2 " + value.substr(0, 69), "M  SCD   2 " + value.substr(69, 69),
+                                           "M  SED   2 " + value.substr(138)};
     EXPECT_NE(std::search(lines.begin(), lines.end(), data.begin(), data.end()), lines.end()) << molfile;
 
     MdlTest::TempDir dir;
@@ -637,6 +639,6 @@ TEST(MdlMolfileWriter, WideListsAndLongValuesReadBackInObabelAndRdkit)
     std::string result = MdlTest::run(std::string(python) + " " + dir.file("read.py") + " 2>&1");
     if (result.find("No module named") != std::string::npos)
         GTEST_SKIP() << "RDKit is not installed";
-    const std::vector<std::string> expected = {"10", "10", "DAT 1 " + value, "SUP 20 -"};
+    const std::vector<std::string> expected = {"10", "10", "SUP 20 -", "DAT 1 " + value};
     EXPECT_EQ(splitLines(result), expected) << result;
 }

@@ -100,7 +100,7 @@ TEST_F(CheckerTest, BrokenUpStructureBecomesOneMolecule)
     ASSERT_TRUE(writer.writeMolecule());
     // The two marked atoms are one atom after the merge.
     EXPECT_EQ(countLines(out.str(), "TalvoBreakUpAtom"), 1) << out.str();
-    EXPECT_NE(out.str().find("M  SAL   4  1   4"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("M  SAL   1  1   4"), std::string::npos) << out.str();
     if (ctdata::haveObabel()) {
         EXPECT_EQ(ctdata::canonicalSmiles(out.str(), "sdf"), (std::vector<std::string>{"OCCNOCN"})) << out.str();
     }
