@@ -1,7 +1,5 @@
 #include "utility/PathBuilder.h"
 
-#include "utility/FileHandlers.h"
-
 #include <boost/filesystem/operations.hpp>
 
 namespace Utility {
@@ -11,21 +9,22 @@ namespace fs = boost::filesystem;
 
 fs::path PathBuilder::resolve(const fs::path& path)
 {
-    try {
-        return PathHandler::getAbsolute(path);
-    } catch (const std::exception&) {
-        // An unreadable working directory or program root.
+    if (path.has_root_directory())
         return path;
-    }
+    boost::system::error_code error;
+    fs::path resolved = fs::current_path(error);
+    if (error)
+        return path;
+    for (const fs::path& part : path)
+        if (part != ".")
+            resolved /= part;
+    return resolved;
 }
 
 bool PathBuilder::exists(const fs::path& path)
 {
-    try {
-        return PathHandler::exists(path);
-    } catch (const std::exception&) {
-        return false;
-    }
+    boost::system::error_code error;
+    return fs::exists(resolve(path), error) && !error;
 }
 
 void PathBuilder::addPath(const fs::path& path)
@@ -78,7 +77,7 @@ void PathBuilder::buildPaths()
             prefix.erase(blank);
         }
         if (!prefix.empty())
-            mPaths.push_back(prefix);
+            addPath(prefix);
         text.erase(0, blank + 1);
     }
 }

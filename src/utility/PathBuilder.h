@@ -11,6 +11,8 @@ namespace Paths {
 // Turns the words of a path option into paths. Words are joined with blanks
 // and split again where a leading run of words names an existing file or
 // directory, so "My Scan.png b.png" gives two paths when both exist.
+// These are the user's names: a relative one means the working directory,
+// never the program root, and every path built is absolute.
 class PathBuilder {
 public:
     PathBuilder() = default;
@@ -25,8 +27,9 @@ public:
     const std::vector<boost::filesystem::path>& getPaths() const { return mPaths; }
     void clear() { mPaths.clear(); mText.clear(); }
 
-    // Absolute paths as they are; relative ones under the program root when
-    // they exist there, else under the working directory.
+    // Absolute paths as they are; relative ones under the working directory,
+    // without their "." components. As given when the working directory
+    // cannot be read.
     static boost::filesystem::path resolve(const boost::filesystem::path& path);
     // A failed status query counts as not existing.
     static bool exists(const boost::filesystem::path& path);

@@ -52,9 +52,9 @@ TEST_F(PathBuilderTest, SplitsWordsAtExistingLeadingRuns)
         std::vector<fs::path> paths;
     };
     const std::vector<Case> cases = {
-        {{"My", "Scan.png", "b.png"}, {"My Scan.png", mDir / "b.png"}},
+        {{"My", "Scan.png", "b.png"}, {mDir / "My Scan.png", mDir / "b.png"}},
         {{"=My", "Scan.png"}, {mDir / "My Scan.png"}},
-        {{"out", "image.png"}, {"out", mDir / "image.png"}},
+        {{"out", "image.png"}, {mDir / "out", mDir / "image.png"}},
         {{"missing", "words", "here"}, {mDir / "missing words here"}},
         {{"b.png"}, {mDir / "b.png"}},
         {{"/abs/none"}, {"/abs/none"}},
@@ -90,17 +90,51 @@ TEST_F(PathBuilderTest, EmptyTextYieldsNothingAndDropsEarlierPaths)
     EXPECT_EQ(1u, builder.getPaths().size());
 }
 
-TEST_F(PathBuilderTest, RelativePathsPreferTheProgramRoot)
+TEST_F(PathBuilderTest, RelativePathsMeanTheWorkingDirectoryNotTheProgramRoot)
 {
+    // Names that exist below the program root only, as a user's "-d ." or
+    // "data/x.txt" would there.
     const fs::path root = mDir / "root";
     fs::create_directories(root / "data");
     touch(root / "data" / "x.txt");
+    touch(root / "b.png");
+    fs::create_directories(mDir / "out");
+    touch(mDir / "b.png");
     Utility::Paths::PathSettingsT<int>::mProgramRootDir = root;
+
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<fs::path> paths;
+    };
+    const std::vector<Case> cases = {
+        {{"data/x.txt"}, {mDir / "data/x.txt"}},
+        {{"."}, {mDir}},
+        {{"./out/"}, {mDir / "out"}},
+        {{"out/./x.png"}, {mDir / "out/x.png"}},
+        {{"../up.png"}, {mDir / "../up.png"}},
+        {{"/abs/./x"}, {"/abs/./x"}},
+        // Word joining looks in the working directory too.
+        {{"data/x.txt", "b.png"}, {mDir / "data/x.txt b.png"}},
+        {{"out", "b.png"}, {mDir / "out", mDir / "b.png"}},
+    };
+    for (const Case& c : cases) {
+        PathBuilder builder;
+        fs::path first;
+        builder.build(c.words, first);
+        EXPECT_EQ(c.paths, builder.getPaths()) << c.words.front();
+    }
+}
+
+TEST_F(PathBuilderTest, UnreadableWorkingDirectoryKeepsThePathAsGiven)
+{
+    const fs::path gone = mDir / "gone";
+    fs::create_directories(gone);
+    fs::current_path(gone);
+    fs::remove(gone);
 
     PathBuilder builder;
     fs::path out;
-    builder.build({"data/x.txt"}, out);
-    EXPECT_EQ(root / "data" / "x.txt", out);
-    builder.build({"data/y.txt"}, out);
-    EXPECT_EQ(mDir / "data" / "y.txt", out);
+    builder.build({"x.png"}, out);
+    EXPECT_EQ(fs::path("x.png"), out);
+    EXPECT_EQ(fs::path("/abs/x.png"), PathBuilder::resolve("/abs/x.png"));
 }
