@@ -9,7 +9,10 @@ build="$root/build/release"
 tree="$root/build/talvo-batch"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/talvo-ccache}"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVO_TESTS=OFF
+# A configured tree reconfigures itself when a CMake file changes.
+if [[ ! -f "$build/build.ninja" ]]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVO_TESTS=OFF
+fi
 cmake --build "$build" -j "$(nproc)"
 cmake --install "$build" --prefix "$tree" >/dev/null
 

@@ -6,9 +6,12 @@
 #include "utility/Options.h"
 #include "utility/PathBuilder.h"
 #include "utility/StringHandlers.h"
+#include "utility/TimePeriodWriter.h"
 
 #include <boost/program_options.hpp>
 
+#include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +38,13 @@ public:
 
     // "1d2h30m20s"; unknown characters are skipped, trailing digits are seconds.
     static inline Time::TimePeriodType parsePeriod(const std::string& text);
+    // Digits and unit letters only (blanks and one leading '=' aside), with
+    // at least one digit: nothing of it is skipped by parsePeriod.
+    static inline bool isPeriodText(const std::string& text);
+
+    // One line per option value that was not valid and fell back to another,
+    // in parsing order; the program reports them as warnings.
+    const std::vector<std::string>& getWarnings() const { return mWarnings; }
 
     const Paths::PathBuilder& getPathBuilder() const { return mPathBuilder; }
 
@@ -43,14 +53,23 @@ protected:
     // an empty text.
     inline const std::vector<boost::filesystem::path>& buildPaths(const boost::program_options::variable_value& value);
 
+    // Keeps "Option --<name>: the value '<value>' is not valid; using '<used>' instead".
+    void warnInvalidValue(const std::string& name, const std::string& value, const std::string& used)
+    {
+        mWarnings.push_back("Option --" + name + ": the value '" + value + "' is not valid; using '" + used +
+                            "' instead");
+    }
+
     OptionStore* mpOptionStore;                       // borrowed
     OptionDescriptionStore* mpOptionDescriptionStore; // borrowed
     Paths::PathBuilder mPathBuilder;
+    std::vector<std::string> mWarnings;
 };
 
 void OptionParser::parse(int argc, char** argv, boost::program_options::variables_map& map)
 {
     namespace po = boost::program_options;
+    mWarnings.clear();
     po::options_description options(po::options_description::m_default_line_length,
                                     po::options_description::m_default_line_length / 2);
     po::positional_options_description positional;
@@ -144,12 +163,35 @@ void OptionParser::parseGeneralOptions(boost::program_options::variables_map& ma
     }
     if (map.count("log"))
         store->mWriteLog = true;
-    if (map.count("maximum-timeout"))
-        store->mMaximumTimeout = parsePeriod(map["maximum-timeout"].as<std::string>());
+    if (map.count("maximum-timeout")) {
+        const std::string text = map["maximum-timeout"].as<std::string>();
+        store->mMaximumTimeout = parsePeriod(text);
+        if (!isPeriodText(text)) {
+            std::ostringstream used;
+            Time::TimePeriodWriter::write(store->mMaximumTimeout, used);
+            std::string period = used.str();
+            if (!period.empty() && period.back() == ' ')
+                period.pop_back();
+            warnInvalidValue("maximum-timeout", text, period.empty() ? "0 (no time limit)" : period);
+        }
+    }
 
     // An input file typed after a path option was swallowed by its words.
     if (store->mInputFileCount == 0 && mPathBuilder.getPaths().size() >= 2)
         store->addInputFile(mPathBuilder.getPaths()[1]);
+}
+
+bool OptionParser::isPeriodText(const std::string& text)
+{
+    bool digit = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '\0' || (!std::strchr("wWdDhHmMsS ", c) && !(c == '=' && i == 0)))
+            return false;
+    }
+    return digit;
 }
 
 Time::TimePeriodType OptionParser::parsePeriod(const std::string& text)

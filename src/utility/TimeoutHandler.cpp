@@ -1,5 +1,6 @@
 #include "utility/TimeoutHandler.h"
 
+#include "utility/Exceptions.h"
 #include "utility/ExitHandler.h"
 
 #include <algorithm>
@@ -134,14 +135,28 @@ std::mutex gPointerMutex;
 // was waiting for it when the exit path retired it must not wait on freed
 // memory. It is made at most once (never again after the exit path).
 alignas(TimeoutMutex::Mutex) unsigned char gMutexStorage[sizeof(TimeoutMutex::Mutex)];
+// How many guards this thread holds.
+thread_local int tGuardDepth = 0;
 } // namespace
 
 TimeoutMutex::Mutex* TimeoutMutex::mpMutex = nullptr;
 std::atomic<bool> TimeoutMutex::mStopped(false);
+std::atomic<bool> TimeoutMutex::mStopping(false);
 
 bool TimeoutMutex::stopped()
 {
     return mStopped;
+}
+
+bool TimeoutMutex::stopping()
+{
+    return mStopping;
+}
+
+void TimeoutMutex::throwIfStopping()
+{
+    if (mStopping)
+        throw Exceptions::BaseException(Exceptions::MaximumTimeoutExceeded, Exceptions::Error);
 }
 
 TimeoutMutex::Mutex* TimeoutMutex::createMutex()
@@ -191,6 +206,7 @@ void TimeoutMutex::destroy()
     }
     if (!mutex)
         return;
+    mStopping = true;
     mutex->lock();
     mStopped = true;
     {
@@ -204,7 +220,9 @@ void TimeoutMutex::destroy()
 
 TimeoutMutexGuard::TimeoutMutexGuard() : mpMutex(nullptr)
 {
-    if (TimeoutMutex::stopped())
+    // A section nested in one this thread holds may still run: the exit
+    // path is waiting for the outer one to finish.
+    if (TimeoutMutex::stopped() || (TimeoutMutex::stopping() && tGuardDepth == 0))
         return;
     TimeoutMutex::Mutex* mutex = TimeoutMutex::createMutex();
     if (!mutex)
@@ -215,12 +233,15 @@ TimeoutMutexGuard::TimeoutMutexGuard() : mpMutex(nullptr)
         return;
     }
     mpMutex = mutex;
+    ++tGuardDepth;
 }
 
 TimeoutMutexGuard::~TimeoutMutexGuard()
 {
-    if (mpMutex)
-        mpMutex->unlock();
+    if (!mpMutex)
+        return;
+    --tGuardDepth;
+    mpMutex->unlock();
 }
 
 } // namespace Handlers

@@ -79,12 +79,22 @@ private:
 };
 
 // The process-wide stop mutex with its "stopped" flag. The mutex may be
-// re-entered by the thread that holds it.
+// re-entered by the thread that holds it. It guards short critical sections
+// only (a stdio call, a result file written and renamed into place), so an
+// exit never waits long; long work such as loading runs outside it and
+// polls stopping() between pages and buffers.
 class TimeoutMutex {
 public:
     typedef std::recursive_mutex Mutex;
 
     static bool stopped();
+    // True from the moment an exit path begins, before it waits for the
+    // mutex; stopped() follows once it holds it.
+    static bool stopping();
+    // Throws Exceptions::BaseException with code 17 once stopping(): long
+    // steps call it between pages and buffers, so the thread unwinds to the
+    // exit path already under way instead of working on.
+    static void throwIfStopping();
     // The mutex, made on first use; null once the exit path has run.
     static Mutex* createMutex();
     // Callers test stopped() first.
@@ -97,11 +107,14 @@ public:
 private:
     static Mutex* mpMutex;
     static std::atomic<bool> mStopped;
+    static std::atomic<bool> mStopping;
 };
 
-// Holds the stop mutex for a guarded operation (loading, writing, stdio).
+// Holds the stop mutex for a guarded operation (writing, stdio).
 // acquired() is false when the process is stopping; the operation must then
-// fail without doing its work.
+// fail without doing its work. Once an exit has begun only a thread that
+// already holds the mutex may enter again, so the exit waits for the
+// section in progress and for nothing that starts after it.
 class TimeoutMutexGuard {
 public:
     TimeoutMutexGuard();

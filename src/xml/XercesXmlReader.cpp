@@ -105,8 +105,45 @@ private:
 // ---------------------------------------------------------------------------
 
 XercesXmlSaxHandler::XercesXmlSaxHandler(Exceptions::BaseException* exception)
-    : mpException(exception)
+    : mpException(exception), mpLocator(nullptr)
 {
+}
+
+void XercesXmlSaxHandler::setDocumentLocator(const Locator* const locator)
+{
+    mpLocator = locator;
+}
+
+void XercesXmlSaxHandler::internalEntityDecl(const XMLCh* const name, const XMLCh* const /*value*/)
+{
+    refuseEntityDeclaration(name);
+}
+
+void XercesXmlSaxHandler::externalEntityDecl(const XMLCh* const name, const XMLCh* const /*publicId*/,
+                                             const XMLCh* const /*systemId*/)
+{
+    refuseEntityDeclaration(name);
+}
+
+void XercesXmlSaxHandler::unparsedEntityDecl(const XMLCh* const name, const XMLCh* const /*publicId*/,
+                                             const XMLCh* const /*systemId*/, const XMLCh* const /*notationName*/)
+{
+    refuseEntityDeclaration(name);
+}
+
+void XercesXmlSaxHandler::refuseEntityDeclaration(const XMLCh* name)
+{
+    const std::string message =
+        std::string("Entity declarations are not accepted (entity '") + LocalText(name).c_str() + "')";
+    ParserText text(message.c_str());
+    if (mpLocator) {
+        fatalError(SAXParseException(text.get(), *mpLocator));
+    } else {
+        static const XMLCh kNoId[] = {0};
+        fatalError(SAXParseException(text.get(), kNoId, kNoId, 0, 0));
+    }
+    // Stops the parse here; the fail status set above makes the read fail.
+    throw XmlQuitParserException();
 }
 
 void XercesXmlSaxHandler::startDocument()
@@ -277,6 +314,8 @@ bool XercesXmlReader::read(InputSource& source, const char* schema)
 
         parser->setContentHandler(&mSaxHandler);
         parser->setErrorHandler(&mSaxHandler);
+        parser->setDeclarationHandler(&mSaxHandler);
+        parser->setDTDHandler(&mSaxHandler);
         parser->parse(source);
         if (parser->getErrorCount() != 0)
             mFailed = true;
@@ -302,6 +341,7 @@ bool XercesXmlReader::read(InputSource& source, const char* schema)
         message.replace(message.find("%s"), 2, publicId);
         setExceptionMessage(message);
     }
+    mSaxHandler.setDocumentLocator(nullptr); // the locator goes with the parser
     if (!mFailed)
         mFailed = mSaxHandler.getFailStatus();
     return !mFailed;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <xercesc/sax/InputSource.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 
@@ -33,11 +34,22 @@ public:
     void error(const XERCES_CPP_NAMESPACE::SAXParseException& exception) override;
     void fatalError(const XERCES_CPP_NAMESPACE::SAXParseException& exception) override;
 
+    // No format read here needs entities of its own, and expanded entity text
+    // has no bound: a document that declares one fails as a parse error
+    // before any of it is expanded.
+    void setDocumentLocator(const XERCES_CPP_NAMESPACE::Locator* const locator) override;
+    void internalEntityDecl(const XMLCh* const name, const XMLCh* const value) override;
+    void externalEntityDecl(const XMLCh* const name, const XMLCh* const publicId, const XMLCh* const systemId) override;
+    void unparsedEntityDecl(const XMLCh* const name, const XMLCh* const publicId, const XMLCh* const systemId,
+                            const XMLCh* const notationName) override;
+
 private:
     void setMessage(const XERCES_CPP_NAMESPACE::SAXParseException& exception, bool isWarning);
+    [[noreturn]] void refuseEntityDeclaration(const XMLCh* name);
 
     Exceptions::BaseException* mpException; // not owned, may be null
     Base::BaseXmlHandler mHandler;
+    const XERCES_CPP_NAMESPACE::Locator* mpLocator; // the parser's, valid during a parse
 };
 
 class XercesXmlReader : public Base::BaseXmlReader {

@@ -7,6 +7,8 @@
 //   exit_probe timeout <sec> <busySec>    arm a timeout, stay busy
 //   exit_probe timeout-stop <sec>         arm a timeout, stop it at once, exit 0
 //   exit_probe timeout-in-write <sec> <holdMs>  hold the stop mutex past the deadline
+//   exit_probe timeout-in-load <sec> <busySec>   short guarded calls back to back, as
+//                                               a load does, polling the stop between
 //
 // Hook operations and static destruction are reported on standard output.
 #include "utility/ExitHandler.h"
@@ -14,6 +16,7 @@
 #include "utility/TimeoutHandler.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -119,6 +122,26 @@ int main(int argc, char** argv)
         }
         Handlers::ThreadHandler::sleep(5000);
         say("after the deadline");
+        return 0;
+    }
+    if (mode == "timeout-in-load" && argc > 3) {
+        Handlers::TimeoutHandler timeout;
+        timeout.startCounting(seconds(argv[2]));
+        std::FILE* sink = std::fopen("/dev/null", "w");
+        const auto start = std::chrono::steady_clock::now();
+        const double busySeconds = std::atof(argv[3]);
+        try {
+            while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < busySeconds) {
+                Handlers::TimeoutMutex::throwIfStopping();
+                for (int i = 0; i < 100; ++i)
+                    Handlers::StdioHandler::fprintf(sink, "%d\n", i);
+            }
+            say("load finished");
+        } catch (const Exceptions::BaseException&) {
+            // The exit path is under way on the timeout thread; this thread
+            // waits for it as the batch run does, in the handler's stop.
+            timeout.stopCounting();
+        }
         return 0;
     }
     return 2;

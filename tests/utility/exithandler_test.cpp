@@ -133,6 +133,18 @@ TEST(TimeoutHandler, StopRightAfterStartEndsAtOnce)
     EXPECT_LT(run.seconds, 1.0);
 }
 
+TEST(TimeoutHandler, DeadlineIsNotHeldUpByShortGuardedCallsBackToBack)
+{
+    // A load outside the stop mutex that makes stdio calls without pause:
+    // the exit path gets the mutex between two of them, on time.
+    const ProbeRun run = runProbe({"timeout-in-load", "1", "8"});
+    EXPECT_EQ(run.status, 30);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "\nERROR: Maximum timeout exceeded\nExiting with an exit code of 30...\n");
+    EXPECT_GE(run.seconds, 0.9);
+    EXPECT_LT(run.seconds, 2.0);
+}
+
 TEST(TimeoutHandler, DeadlineWaitsForGuardedWriteToFinish)
 {
     const ProbeRun run = runProbe({"timeout-in-write", "1", "2500"});

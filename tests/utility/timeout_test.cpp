@@ -1,3 +1,4 @@
+#include "utility/Exceptions.h"
 #include "utility/StdioHandler.h"
 #include "utility/TimeoutHandler.h"
 
@@ -103,6 +104,53 @@ void stopAndUseStdioChild()
     struct stat info;
     CHILD_CHECK(stat(path, &info) == 0 && info.st_size == 3); // nothing reached the file
     unlink(path);
+    std::_Exit(gChildFailures);
+}
+
+// An exit path begins on another thread while this one holds the mutex.
+void stoppingWhileHeldChild()
+{
+    CHILD_CHECK(!TimeoutMutex::stopping());
+    TimeoutMutex::throwIfStopping(); // nothing before an exit
+    std::thread exitPath;
+    {
+        TimeoutMutexGuard outer;
+        CHILD_CHECK(outer.acquired());
+        exitPath = std::thread([] { TimeoutMutex::destroy(); });
+        const auto start = std::chrono::steady_clock::now();
+        while (!TimeoutMutex::stopping() && secondsSince(start) < 5)
+            std::this_thread::yield();
+        CHILD_CHECK(TimeoutMutex::stopping());
+        CHILD_CHECK(!TimeoutMutex::stopped()); // it waits for this section
+        // The section in progress may still use the stdio wrappers...
+        TimeoutMutexGuard nested;
+        CHILD_CHECK(nested.acquired());
+        // ...while nothing new starts on another thread, and it does not wait.
+        std::atomic<bool> otherDone(false);
+        std::atomic<bool> otherAcquired(true);
+        std::thread other([&] {
+            TimeoutMutexGuard late;
+            otherAcquired = late.acquired();
+            otherDone = true;
+        });
+        const auto asked = std::chrono::steady_clock::now();
+        while (!otherDone && secondsSince(asked) < 2)
+            std::this_thread::yield();
+        CHILD_CHECK(otherDone);
+        if (!otherDone)
+            std::_Exit(gChildFailures); // it waits for this thread: never joined
+        other.join();
+        CHILD_CHECK(!otherAcquired);
+        int code = -1;
+        try {
+            TimeoutMutex::throwIfStopping();
+        } catch (const Exceptions::BaseException& error) {
+            code = error.mErrorCode;
+        }
+        CHILD_CHECK(code == Exceptions::MaximumTimeoutExceeded);
+    }
+    exitPath.join();
+    CHILD_CHECK(TimeoutMutex::stopped());
     std::_Exit(gChildFailures);
 }
 
@@ -235,4 +283,10 @@ TEST(TimeoutMutexDeathTest, AfterDestroyEveryStdioCallFailsAtOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(stopAndUseStdioChild(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(TimeoutMutexDeathTest, ExitWaitsForTheSectionInProgressAndNothingNew)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(stoppingWhileHeldChild(), ::testing::ExitedWithCode(0), "");
 }

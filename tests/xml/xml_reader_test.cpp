@@ -340,6 +340,63 @@ TEST(XercesXmlReader, NestedEntityExpansionFailsQuickly)
     EXPECT_LT(elapsed, std::chrono::seconds(2));
 }
 
+TEST(XercesXmlReader, EntityDeclarationsFailAsParseErrors)
+{
+    // One entity of 100 KB used 900 times: 90 MB of text under any count of
+    // expansions. Refused at its declaration, before any of it is expanded.
+    std::string bomb = "<!DOCTYPE a [<!ENTITY big \"" + std::string(100 * 1024, 'x') + "\">]><a>";
+    for (int i = 0; i < 900; ++i)
+        bomb += "&big;";
+    bomb += "</a>";
+    const std::string refused[] = {
+        bomb,
+        "<!DOCTYPE a [<!ENTITY x \"y\">]><a/>",
+        "<?xml version='1.0'?><!DOCTYPE a [<!ELEMENT a ANY><!ENTITY x 'y'>]><a>&x;</a>",
+        "<!DOCTYPE a [<!ENTITY % p \"<!ELEMENT a ANY>\">]><a/>",
+        "<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><a/>",
+        "<!DOCTYPE a [<!NOTATION n SYSTEM \"viewer\"><!ENTITY x SYSTEM \"picture\" NDATA n>]><a/>",
+        "<!DOCTYPE a SYSTEM \"not-loaded.dtd\" [<!ENTITY x \"y\">]><a/>",
+    };
+    for (const std::string& document : refused) {
+        for (bool fromFile : {false, true}) {
+            const std::string what = document.substr(0, 60) + (fromFile ? " (file)" : " (stream)");
+            RecordingHandler handler;
+            XercesXmlReader reader;
+            reader.setHandlerImp(&handler);
+            const auto start = std::chrono::steady_clock::now();
+            bool read = true;
+            if (fromFile) {
+                const std::string path = tempPath("entity.xml");
+                writeFile(path, document);
+                read = reader.read(path.c_str(), nullptr);
+                std::remove(path.c_str());
+            } else {
+                read = readText(reader, document);
+            }
+            EXPECT_FALSE(read) << what;
+            EXPECT_TRUE(reader.hasFailed()) << what;
+            EXPECT_EQ(handler.events, std::vector<std::string>{"enter"}) << what;
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << what;
+        }
+    }
+
+    // A document type without entity declarations is read as before.
+    const std::string accepted[] = {
+        "<!DOCTYPE a><a>&amp;&#65;</a>",
+        "<!DOCTYPE a SYSTEM \"not-loaded.dtd\"><a/>",
+        "<!DOCTYPE a [<!ELEMENT a (#PCDATA)><!ATTLIST a b CDATA #IMPLIED><!-- note -->]><a b='1'>t</a>",
+    };
+    for (const std::string& document : accepted) {
+        RecordingHandler handler;
+        XercesXmlReader reader;
+        reader.setHandlerImp(&handler);
+        EXPECT_TRUE(readText(reader, document)) << document;
+        EXPECT_EQ(handler.events.at(1), "start a") << document;
+        // The same reader reads on after an accepted document type.
+        EXPECT_TRUE(readText(reader, "<c/>")) << document;
+    }
+}
+
 TEST(XercesXmlReader, ManyPredefinedEntitiesStayReadable)
 {
     std::string document = "<a>";

@@ -715,15 +715,14 @@ void SuperAtomDBase::Init()
             throwDatabaseError();
         }
         int length = 0;
-        if (SuperAtomFiles::readBigEndianInt(file, length)) {
-            mFileLength = length;
-        } else {
-            std::cout << "\n New SuperAtomDBase file initialised";
-            std::cout.flush();
-            mFileLength = 4;
-            StdioHandler::fseek(file, 0, SEEK_SET);
-            SuperAtomFiles::writeBigEndianInt(file, 4);
+        // A file without its length holds no superatom: the database is
+        // refused like a missing one (New makes a fresh database).
+        if (!SuperAtomFiles::readBigEndianInt(file, length)) {
+            StdioHandler::fclose(file);
+            report("SuperAtomDBase::Init - Empty database file: ", mPath);
+            throwDatabaseError();
         }
+        mFileLength = length;
         StdioHandler::fclose(file);
     } catch (const Exceptions::BaseException&) {
         throw;

@@ -134,9 +134,9 @@ public:
     SuperAtomDBase(const SuperAtomDBase&) = delete;
     SuperAtomDBase& operator=(const SuperAtomDBase&) = delete;
 
-    // Opens the file for update, else read-only; writes the length of an
-    // empty file. Throws Exceptions::BaseException code 13 when it cannot be
-    // opened at all.
+    // Opens the file for update, else read-only, and reads its length.
+    // Throws Exceptions::BaseException code 13 when it cannot be opened at
+    // all or is too short to hold its length.
     void Init();
     // The record length read, 0 on failure.
     int Read(SuperAtom& record, int address);

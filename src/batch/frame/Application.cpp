@@ -35,6 +35,8 @@
 #include <cstring>
 #include <exception>
 #include <locale>
+#include <string>
+#include <vector>
 
 namespace Talvo {
 namespace Application {
@@ -149,10 +151,11 @@ void AppInitializer::initLocale()
 
 fs::path AppInitializer::getProgramPath(const char* argv0)
 {
-    if (argv0 && std::strchr(argv0, '/'))
-        return fs::path(argv0);
-    // Found through PATH: the command line does not say where it lives.
     boost::system::error_code error;
+    if (argv0 && std::strchr(argv0, '/') && !fs::is_symlink(fs::symlink_status(argv0, error)))
+        return fs::path(argv0);
+    // Found through PATH, or through a link whose folder is not the program's:
+    // the command line does not say where the program lives.
     const fs::path executable = fs::read_symlink("/proc/self/exe", error);
     if (!error && !executable.empty())
         return executable;
@@ -231,14 +234,14 @@ void AppInitializer::init(const char* programPath)
 void AppInitializer::parseOptions(int argc, char** argv)
 {
     Options::OptionParser* parser = Options::OptionSettings::mpOptionParser;
-    std::string pageError;
+    std::vector<std::string> warnings;
     try {
         if (parser && parser->getOptionStore() && parser->getOptionDescriptionStore()) {
             boost::program_options::variables_map map;
             parser->parse(argc, argv, map);
             parser->parseGeneralOptions(map);
             parser->parseOptions(map);
-            pageError = parser->getPageError();
+            warnings = parser->getWarnings();
         }
     } catch (const std::exception& error) {
         AppReporterFactory::create()->reportError(error.what(), true);
@@ -255,9 +258,10 @@ void AppInitializer::parseOptions(int argc, char** argv)
     default:
         break;
     }
-    // A page text that could not be read means every page; say why.
-    if (!pageError.empty())
-        AppReporterFactory::create()->reportWarning(pageError);
+    // Values that fell back to another (a page text that could not be read
+    // means every page): say which and why.
+    for (const std::string& warning : warnings)
+        AppReporterFactory::create()->reportWarning(warning);
 }
 
 void AppInitializer::checkOptions()

@@ -46,7 +46,8 @@ public:
     static void checkOptions();
 
     // The executable as started; from /proc/self/exe when the command line
-    // holds a bare file name.
+    // holds a bare file name or names a symbolic link, so a link in another
+    // folder still finds the program tree.
     static boost::filesystem::path getProgramPath(const char* argv0);
 
     static const boost::filesystem::path& getProgramFile() { return mProgramFile; }

@@ -12,6 +12,10 @@
 #include "utility/TraceStreams.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = boost::filesystem;
 
@@ -28,6 +32,41 @@ void writeToLog(const std::string& message)
         Utility::Tracers::StreamTracerFactory::clearTraceIndent(Tracers::TalvoTracer::LogStream);
     tracer->writeMessage("", false);
     tracer->writeMessage(message, false);
+}
+
+// The system's reason when the file cannot be opened for reading; empty
+// when it can. A pipe without a writer does not block the check.
+std::string openFailure(const fs::path& path)
+{
+    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return std::strerror(errno);
+    ::close(file);
+    return std::string();
+}
+
+// Loads inputPath into document. A load that failed on the file's content
+// is reported as the open failure it was when the file cannot be read.
+void loadDocument(const fs::path& inputPath, Talvo::Document::Document* document)
+{
+    try {
+        Io::DocumentLoaderFactory::create()->load(inputPath, document);
+    } catch (const Exceptions::BaseException& error) {
+        switch (error.mErrorCode) {
+        case Exceptions::CannotOpenInputFile:
+        case Exceptions::CannotReadInputFile:
+        case Exceptions::InvalidInputFileFormat:
+        case Exceptions::EmptyInputFile: {
+            const fs::path found = Io::DocumentLoader::findInputFile(inputPath);
+            const std::string reason = openFailure(found);
+            if (!reason.empty())
+                throw Exceptions::BaseException(Exceptions::CannotOpenInputFile, found.string() + ": " + reason);
+            throw;
+        }
+        default:
+            throw;
+        }
+    }
 }
 
 } // namespace
@@ -63,7 +102,7 @@ void BatchExecuter::process(const fs::path& inputPath)
     Talvo::Document::DocumentHolder* holder = manager->Create();
     try {
         Talvo::Document::Document* document = holder->GetDocument();
-        Io::DocumentLoaderFactory::create()->load(inputPath, document);
+        loadDocument(inputPath, document);
         ExtractionEngine::DocumentChemicalExtractor::extractUntilState(
             document, store->mInterpretGenerics ? ExtractionEngine::GenericMoleculesConnected
                                                 : ExtractionEngine::ConnectionTablesBuilt);

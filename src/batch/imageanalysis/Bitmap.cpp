@@ -140,8 +140,8 @@ void swap(int& a, int& b)
 // ---------------------------------------------------------------- storage
 
 Bitmap::Bitmap()
-    : mXorDrawing(false), mWidth(0), mHeight(0), mPixelCount(0), mResolution(DefaultResolution),
-      mpPixels(nullptr), mBackgroundColor(DefaultBackground), mBinaryThreshold(DefaultThreshold)
+    : mXorDrawing(false), mWidth(0), mHeight(0), mPixelCount(0), mResolution(DefaultResolution), mpPixels(nullptr),
+      mBackgroundColor(DefaultBackground), mBinaryThreshold(DefaultThreshold), mpRelease(nullptr), mpPixelOwner(nullptr)
 {
 }
 
@@ -186,7 +186,18 @@ Bitmap& Bitmap::operator=(const Bitmap& other)
 
 Bitmap::~Bitmap()
 {
-    std::free(mpPixels);
+    releasePixels();
+}
+
+void Bitmap::releasePixels()
+{
+    if (mpRelease)
+        mpRelease(mpPixelOwner);
+    else
+        std::free(mpPixels);
+    mpPixels = nullptr;
+    mpRelease = nullptr;
+    mpPixelOwner = nullptr;
 }
 
 void Bitmap::resetSettings()
@@ -198,8 +209,7 @@ void Bitmap::resetSettings()
 
 bool Bitmap::allocate(long long count)
 {
-    std::free(mpPixels);
-    mpPixels = nullptr;
+    releasePixels();
     if (count <= 0)
         return true;
     mpPixels = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(count) * 3));
@@ -280,8 +290,7 @@ void Bitmap::copy(const Bitmap& other)
 
 void Bitmap::destroy()
 {
-    std::free(mpPixels);
-    mpPixels = nullptr;
+    releasePixels();
     mWidth = mHeight = mPixelCount = 0;
 }
 
@@ -295,17 +304,14 @@ void Bitmap::createPixels(int count)
     mPixelCount = count;
     if (count > 0)
         allocate(count);
-    else {
-        std::free(mpPixels);
-        mpPixels = nullptr;
-    }
+    else
+        releasePixels();
 }
 
 void Bitmap::destroyPixels()
 {
     mPixelCount = 0;
-    std::free(mpPixels);
-    mpPixels = nullptr;
+    releasePixels();
 }
 
 bool Bitmap::hasPixels() const
@@ -322,6 +328,26 @@ void Bitmap::exchange(Bitmap& other)
     std::swap(mpPixels, other.mpPixels);
     std::swap(mBackgroundColor, other.mBackgroundColor);
     std::swap(mBinaryThreshold, other.mBinaryThreshold);
+    std::swap(mpRelease, other.mpRelease);
+    std::swap(mpPixelOwner, other.mpPixelOwner);
+}
+
+bool Bitmap::adoptPixels(unsigned char* pixels, int width, int height, PixelRelease release, void* owner)
+{
+    destroy();
+    resetSettings();
+    mpPixels = pixels;
+    mpRelease = release;
+    mpPixelOwner = owner;
+    const long long count = static_cast<long long>(width) * height;
+    if (!pixels || width <= 0 || height <= 0 || count > INT_MAX) {
+        releasePixels();
+        return false;
+    }
+    mWidth = width;
+    mHeight = height;
+    mPixelCount = static_cast<int>(count);
+    return true;
 }
 
 // ---------------------------------------------------------------- pixels

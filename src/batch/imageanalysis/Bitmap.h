@@ -50,6 +50,17 @@ public:
     static const int DefaultResolution = 300;
     static const unsigned long DefaultBackground = 0xFFFFFF;
     static const int DefaultThreshold = 210;
+    // The largest picture a loader decodes, checked from the file's header
+    // before any pixel is allocated: a 600-dpi A3 page is about 70 million.
+    static constexpr long long MaxPicturePixels = 100000000;
+    // Whether a width x height picture may be decoded.
+    static bool fitsPictureBudget(long long width, long long height)
+    {
+        return width > 0 && height > 0 && width <= MaxPicturePixels / height;
+    }
+
+    // Frees a buffer handed over with adoptPixels.
+    typedef void (*PixelRelease)(void* owner);
 
     Bitmap();
     Bitmap(const Bitmap& other);
@@ -70,6 +81,12 @@ public:
     bool hasPixels() const;
     // Swaps rasters and settings with other without allocating.
     void exchange(Bitmap& other);
+    // Takes over a decoder's buffer of at least 3 x width x height bytes,
+    // rows without padding, instead of copying it: release(owner) frees it
+    // (null release: the buffer came from malloc). Settings go back to the
+    // defaults. False, with the buffer released, for an impossible size.
+    bool adoptPixels(unsigned char* pixels, int width, int height, PixelRelease release = nullptr,
+                     void* owner = nullptr);
     unsigned char* getBuffer() { return mpPixels; }
     const unsigned char* getBuffer() const { return mpPixels; }
 
@@ -132,6 +149,7 @@ private:
     bool inkAt(long long index) const;
     unsigned long colourAt(long long index) const;
     bool allocate(long long count);
+    void releasePixels();
     void paintWhite();
     void resetSettings();
 
@@ -140,7 +158,10 @@ private:
     int mHeight;
     int mPixelCount;
     int mResolution;
-    unsigned char* mpPixels; // malloc'ed; loaders fill it through getBuffer
+    unsigned char* mpPixels; // malloc'ed, or adopted; loaders fill it through getBuffer
     unsigned long mBackgroundColor;
     int mBinaryThreshold;
+    // Set for an adopted buffer: frees it instead of free().
+    PixelRelease mpRelease;
+    void* mpPixelOwner;
 };

@@ -3,11 +3,21 @@
 #include "batch/settings/AppSettings.h"
 
 #include <fstream>
+#include <iterator>
 
 namespace {
+// The file opens and holds something besides blanks and line ends.
 bool opens(const char* path)
 {
-    return path && std::ifstream(path).is_open();
+    if (!path)
+        return false;
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in.is_open())
+        return false;
+    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it)
+        if (*it != ' ' && *it != '\t' && *it != '\r' && *it != '\n')
+            return true;
+    return false;
 }
 } // namespace
 
@@ -56,17 +66,31 @@ RecognitionTables::RecognitionTables() : mSideFuncMinDistances()
     mSideFuncMinDistances[SideFuncTypeCount - 1] = CharBitmap::MaxDistance;
 }
 
+bool RecognitionTables::loaded(bool result, AppSettings::PathIdType id)
+{
+    if (!result)
+        mFailedPath = path(id);
+    return result;
+}
+
 bool RecognitionTables::loadTables()
 {
+    mFailedPath.clear();
     mCharAttributes.Init(96, 24);
     mSideFuncTypes.Init(32, 60);
-    if (!mCharFilterSet.Load(path(AppSettings::OcrCharFilterFile)) ||
-        !mHelpFilterSet.Load(path(AppSettings::OcrCharFilterHelpFile)) ||
-        !mLineFilterSet.Load(path(AppSettings::OcrCharFilterLineFile)) ||
-        !mCharAttributes.Load(path(AppSettings::OcrCharAttrFile)) ||
-        !mSideFuncTypes.Load(path(AppSettings::OcrSideFuncTypesFile)) ||
-        !mCharCompare.Load(path(AppSettings::OcrCharCompTimesFile), path(AppSettings::OcrCharCompHelveticaFile)) ||
-        !mCharRules.Load(path(AppSettings::OcrCharRulesFile)))
+    if (!loaded(mCharFilterSet.Load(path(AppSettings::OcrCharFilterFile)), AppSettings::OcrCharFilterFile) ||
+        !loaded(mHelpFilterSet.Load(path(AppSettings::OcrCharFilterHelpFile)), AppSettings::OcrCharFilterHelpFile) ||
+        !loaded(mLineFilterSet.Load(path(AppSettings::OcrCharFilterLineFile)), AppSettings::OcrCharFilterLineFile) ||
+        !loaded(mCharAttributes.Load(path(AppSettings::OcrCharAttrFile)), AppSettings::OcrCharAttrFile) ||
+        !loaded(mSideFuncTypes.Load(path(AppSettings::OcrSideFuncTypesFile)), AppSettings::OcrSideFuncTypesFile))
+        return false;
+    const char* times = path(AppSettings::OcrCharCompTimesFile);
+    const char* helvetica = path(AppSettings::OcrCharCompHelveticaFile);
+    if (!mCharCompare.Load(times, helvetica)) {
+        mFailedPath = opens(times) ? helvetica : times;
+        return false;
+    }
+    if (!loaded(mCharRules.Load(path(AppSettings::OcrCharRulesFile)), AppSettings::OcrCharRulesFile))
         return false;
     mSideFuncTypes.CalcMinDist_of_MatrixRows(mSideFuncMinDistances, SideFuncTypeCount);
     return true;
@@ -74,7 +98,8 @@ bool RecognitionTables::loadTables()
 
 bool RecognitionTables::loadCharSet()
 {
-    return mNonStdCharSet.Load(path(AppSettings::OcrNonStdCharSetFile));
+    mFailedPath.clear();
+    return loaded(mNonStdCharSet.Load(path(AppSettings::OcrNonStdCharSetFile)), AppSettings::OcrNonStdCharSetFile);
 }
 
 void RecognitionTables::install()

@@ -1,9 +1,11 @@
 #pragma once
 
 // Loaders of the character-recognition data files. For now each answers
-// whether its files can be opened; the recogniser reads their contents.
+// whether its files can be opened and hold more than blanks; the
+// recogniser reads their contents.
 
 #include "batch/ocr/CharBitmap.h"
+#include "batch/settings/AppSettings.h"
 #include "batch/settings/Parameters.h"
 
 #include <memory>
@@ -57,6 +59,10 @@ public:
     CharCompare mCharCompare;
     CharRules mCharRules;
     NonStd_CharSet_Handler mNonStdCharSet;
+
+private:
+    // Keeps the file of id as the failed one when result is false.
+    bool loaded(bool result, Configurations::AppSettings::PathIdType id);
 };
 
 } // namespace Utils

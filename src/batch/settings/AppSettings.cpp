@@ -5,7 +5,15 @@
 #include "utility/FileHandlers.h"
 #include "utility/SystemHandlers.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include <libintl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Configurations {
 
@@ -55,6 +63,75 @@ const DataFile kDataFiles[] = {
     {43, "OCR_FontConf.txt", "Could not open OCR font config file at '%s'"},
     {44, "OCR_LineConf.txt", "Could not open OCR line config file at '%s'"},
 };
+
+// The preferences hold no option until one is set, and an empty index is
+// rebuilt from the database; every other data file has content.
+bool mayBeEmpty(int id)
+{
+    return id == AppSettings::PreferencesFile ||
+           (id >= AppSettings::SuperAtomIndexFile0 && id <= AppSettings::SuperAtomIndexFile6);
+}
+
+// A relative path as basekit's file tests resolve it; empty when it cannot
+// be resolved.
+std::string resolved(const std::string& path)
+{
+    try {
+        return Utility::Paths::PathHandler::getAbsolute(path).string();
+    } catch (const boost::filesystem::filesystem_error&) {
+        return std::string();
+    }
+}
+
+// A regular file that can be opened for reading and, unless it may be
+// empty, holds at least one byte.
+bool isUsableDataFile(const std::string& file, bool emptyAllowed)
+{
+    const std::string path = resolved(file);
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return false;
+    struct stat status;
+    const bool usable =
+        ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && (emptyAllowed || status.st_size > 0);
+    ::close(descriptor);
+    return usable;
+}
+
+bool isEmptyRegularFile(const std::string& file)
+{
+    struct stat status;
+    return ::lstat(resolved(file).c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
+}
+
+// Copies a usable source into the place of a missing or empty target. The
+// copy is made under a name of its own and then linked into place, so a
+// run beside this one never sees half a file and two runs never copy into
+// one file.
+bool copyDataFile(const std::string& source, const std::string& target, bool emptyAllowed)
+{
+    if (!isUsableDataFile(source, emptyAllowed) || resolved(target).empty())
+        return false;
+    namespace fs = boost::filesystem;
+    boost::system::error_code error;
+    const fs::path targetPath(resolved(target));
+    const fs::path temporary =
+        targetPath.parent_path() / fs::unique_path("." + targetPath.filename().string() + ".%%%%-%%%%-%%%%-%%%%");
+    fs::copy_file(fs::path(resolved(source)), temporary, error);
+    bool placed = false;
+    if (!error) {
+        if (isEmptyRegularFile(targetPath.string()))
+            placed = std::rename(temporary.c_str(), targetPath.c_str()) == 0;
+        else if (::link(temporary.c_str(), targetPath.c_str()) == 0)
+            placed = true;
+        else if (errno == EEXIST)
+            placed = true; // a run beside this one placed its copy first
+        else if (errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV || errno == EMLINK)
+            placed = std::rename(temporary.c_str(), targetPath.c_str()) == 0; // no hard links here
+    }
+    fs::remove(temporary, error);
+    return placed && isUsableDataFile(target, emptyAllowed);
+}
 
 const DataFile* findDataFile(int id)
 {
@@ -281,6 +358,7 @@ void AppSettings::ensureFolder(int id, const char* format, GError** error)
 
 void AppSettings::checkDataFiles(GError** error)
 {
+    const bool existed = DirectoryHandler::exists(mPaths[DataDir]);
     ensureFolder(DataDir, "Could not open data directory at '%s'", error);
     if (hasError(error))
         return;
@@ -292,10 +370,17 @@ void AppSettings::checkDataFiles(GError** error)
         if (!file.message)
             continue;
         const std::string& target = mPaths[file.id];
-        if (FileHandler::exists(target))
+        const bool emptyAllowed = mayBeEmpty(file.id);
+        if (isUsableDataFile(target, emptyAllowed))
             continue;
-        if (!FileHandler::copy(joinPath(sourceFolder, file.name), target)) {
+        // An empty file is replaced like a missing one; one that cannot be
+        // read is never overwritten.
+        const bool replaceable = !FileHandler::exists(target) || isEmptyRegularFile(target);
+        if (!replaceable || !copyDataFile(joinPath(sourceFolder, file.name), target, emptyAllowed)) {
             setError(error, file.message, target);
+            // A folder made for a tree that is not there is not left behind.
+            if (!existed)
+                DirectoryHandler::remove(mPaths[DataDir], true);
             return;
         }
     }

@@ -58,6 +58,16 @@ std::string dropLeadingEquals(const std::string& value)
     return (!value.empty() && value[0] == '=') ? value.substr(1) : value;
 }
 
+// "yes", "y", "no" or "n" in any case after one leading '='.
+bool isYesNo(const std::string& value)
+{
+    const std::string text = dropLeadingEquals(value);
+    for (const char* word : {"yes", "y", "no", "n"})
+        if (Utility::Handlers::StringHandler::caseCompare(text, word) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 const char* getChemDrawStyleName(int style)
@@ -339,17 +349,24 @@ void OptionParser::parseOptions(boost::program_options::variables_map& map)
     if (map.count("image-preprocessing-mode")) {
         const std::string mode = map["image-preprocessing-mode"].as<std::string>();
         static const char* const modes[] = {"b", "m", "bm", "mb"};
-        store->mImagePreprocessingMode = 0;
+        store->mImagePreprocessingMode = -1;
         for (int i = 0; i < 4; ++i) {
             if (Utility::Handlers::StringHandler::caseCompare(mode, modes[i]) == 0) {
                 store->mImagePreprocessingMode = i;
                 break;
             }
         }
+        if (store->mImagePreprocessingMode < 0) {
+            store->mImagePreprocessingMode = 0;
+            warnInvalidValue("image-preprocessing-mode", mode, modes[0]);
+        }
     }
     if (map.count("image-magnifying-factor")) {
         const int factor = map["image-magnifying-factor"].as<int>();
         store->mImageMagnifyingFactor = (factor >= 2 && factor <= 4) ? factor : 4;
+        if (store->mImageMagnifyingFactor != factor)
+            warnInvalidValue("image-magnifying-factor", std::to_string(factor),
+                             std::to_string(store->mImageMagnifyingFactor));
     }
 }
 
@@ -359,10 +376,12 @@ void OptionParser::parseRecognitionOptions(boost::program_options::variables_map
     if (!store)
         return;
 
+    std::string ignoredFormats;
     if (map.count("format")) {
         std::vector<std::string> tokens;
         Utility::Handlers::StringHandler::getTokens(map["format"].as<std::string>(), "=,", tokens);
         for (std::string token : tokens) {
+            const std::string given = token;
             if (!token.empty() && token[0] == '.')
                 token.erase(0, 1);
             int format = IO::MolCTStreamFormatInfo::getFormatFromShortName(token.c_str());
@@ -373,8 +392,10 @@ void OptionParser::parseRecognitionOptions(boost::program_options::variables_map
                     format = Talvo::Io::ExportTxt;
                 else if (Utility::Handlers::StringHandler::caseCompare(token, "ps") == 0)
                     format = Talvo::Io::ExportPs;
-                else
+                else {
+                    ignoredFormats += (ignoredFormats.empty() ? "" : ",") + given;
                     continue;
+                }
             }
             const auto value = static_cast<Talvo::Io::ExportFormatEnum>(format);
             if (std::find(store->mExportFormats.begin(), store->mExportFormats.end(), value) ==
@@ -384,14 +405,27 @@ void OptionParser::parseRecognitionOptions(boost::program_options::variables_map
     }
     if (store->mExportFormats.empty())
         store->mExportFormats.push_back(Talvo::Io::ExportSdf);
+    if (!ignoredFormats.empty()) {
+        std::string used;
+        for (Talvo::Io::ExportFormatEnum format : store->mExportFormats)
+            used += (used.empty() ? "" : ",") + std::string(Talvo::Io::getExportFormatName(format));
+        warnInvalidValue("format", ignoredFormats, used);
+    }
 
-    if (map.count("chemdraw-style"))
-        store->mChemDrawStyle = static_cast<int>(static_cast<long long>(map["chemdraw-style"].as<int>()) - 1);
+    if (map.count("chemdraw-style")) {
+        const int style = map["chemdraw-style"].as<int>();
+        store->mChemDrawStyle = static_cast<int>(static_cast<long long>(style) - 1);
+        // Styles outside the list are written as the first.
+        if (style < 1 || style > kChemDrawStyleCount)
+            warnInvalidValue("chemdraw-style", std::to_string(style), "1");
+    }
 
     mPageError.clear();
     if (map.count("page") &&
-        !Utility::Ranges::RangeParser<int>::parse(map["page"].as<std::string>(), store->mPageRanges))
+        !Utility::Ranges::RangeParser<int>::parse(map["page"].as<std::string>(), store->mPageRanges)) {
         mPageError = Utility::Ranges::RangeParser<int>::mErrorMessage;
+        mWarnings.push_back(mPageError);
+    }
 
     if (map.count("selected-regions"))
         store->mSelectedRegions = map["selected-regions"].as<std::string>();
@@ -408,9 +442,14 @@ void OptionParser::parseRecognitionOptions(boost::program_options::variables_map
         {"indicate-coordinates", store->mIndicateCoordinates},
         {"indicate-inside-table", store->mIndicateInsideTable},
     };
-    for (const auto& option : yesNoOptions)
-        if (map.count(option.name))
-            option.flag = isYes(map[option.name].as<std::string>());
+    for (const auto& option : yesNoOptions) {
+        if (!map.count(option.name))
+            continue;
+        const std::string value = map[option.name].as<std::string>();
+        option.flag = isYes(value);
+        if (!isYesNo(value))
+            warnInvalidValue(option.name, dropLeadingEquals(value), "no");
+    }
 
     const struct {
         const char* name;

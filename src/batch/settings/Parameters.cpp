@@ -10,6 +10,7 @@
 #include <iostream>
 #include <limits>
 #include <locale>
+#include <utility>
 
 namespace Talvo {
 namespace Utils {
@@ -29,9 +30,12 @@ std::locale namedLocale(const char* name)
     }
 }
 
-[[noreturn]] void cannotLoad()
+// Code 12 naming the file; without a path, the code's own message.
+[[noreturn]] void cannotLoad(const char* filePath)
 {
-    throw Exceptions::BaseException(Exceptions::CannotLoadDataFile, Exceptions::Error);
+    if (!filePath || !*filePath)
+        throw Exceptions::BaseException(Exceptions::CannotLoadDataFile, Exceptions::Error);
+    throw Exceptions::BaseException(Exceptions::CannotLoadDataFile, filePath);
 }
 
 const char* path(AppSettings::PathIdType id)
@@ -123,13 +127,14 @@ void Parameters::load(const char* filePath)
 {
     using Utility::Handlers::StdioHandler;
     if (filePath && !Utility::Handlers::FileHandler::exists(filePath))
-        cannotLoad();
+        cannotLoad(filePath);
     FILE* file = filePath ? StdioHandler::fopen(filePath, "r") : nullptr;
     if (!file)
-        cannotLoad();
+        cannotLoad(filePath);
     char line[kLineBufferSize];
     std::string name;
     std::string valueText;
+    bool read = false;
     while (StdioHandler::fgets(line, kLineBufferSize, file)) {
         if (!parseLine(line, name, valueText))
             continue;
@@ -138,19 +143,24 @@ void Parameters::load(const char* filePath)
             continue;
         }
         mParameters[name] = parseValue(valueText);
+        read = true;
     }
     StdioHandler::fclose(file);
+    // A file without a single parameter would leave every one at 0.
+    if (!read)
+        cannotLoad(filePath);
 }
 
 void Parameters::loadOcr()
 {
     if (mpRecognitionData && !mpRecognitionData->loadTables())
-        cannotLoad();
-    if (!mLineScoreTable.Load(path(AppSettings::LineScoreTableFile)) ||
-        !mCurveScoreTable.Load(path(AppSettings::CurveScoreTableFile)))
-        cannotLoad();
+        cannotLoad(mpRecognitionData->getFailedPath().c_str());
+    for (auto table : {std::make_pair(&mLineScoreTable, AppSettings::LineScoreTableFile),
+                       std::make_pair(&mCurveScoreTable, AppSettings::CurveScoreTableFile)})
+        if (!table.first->Load(path(table.second)))
+            cannotLoad(path(table.second));
     if (mpRecognitionData && !mpRecognitionData->loadCharSet())
-        cannotLoad();
+        cannotLoad(mpRecognitionData->getFailedPath().c_str());
 }
 
 int32_t& Parameters::operator()(const std::string& name)

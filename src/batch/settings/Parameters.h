@@ -27,6 +27,11 @@ public:
         virtual bool loadTables() = 0;
         // The tables read after them.
         virtual bool loadCharSet() = 0;
+        // The file the last failed load could not read.
+        const std::string& getFailedPath() const { return mFailedPath; }
+
+    protected:
+        std::string mFailedPath;
     };
     typedef std::unique_ptr<RecognitionData> (*RecognitionDataMaker)();
     static void setRecognitionDataMaker(RecognitionDataMaker maker);
@@ -37,11 +42,12 @@ public:
     // Reads the parameter file and the recognition data under the "C"
     // locale, then makes the user's locale global again.
     void init();
-    // Fills the parameter map; throws Exceptions::BaseException code 12
-    // when the file does not exist or cannot be opened.
+    // Fills the parameter map; throws Exceptions::BaseException code 12,
+    // naming the file, when it does not exist, cannot be opened or sets no
+    // parameter.
     void load(const char* path);
-    // Throws Exceptions::BaseException code 12 at the first file that a
-    // loader cannot read.
+    // Throws Exceptions::BaseException code 12, naming the file, at the
+    // first file that a loader cannot read.
     void loadOcr();
 
     // A name the file did not set is added with 0.

@@ -7,6 +7,7 @@
 
 #include "batch/settings/AppSettings.h"
 #include "utility/BaseSingletonFactory.h"
+#include "utility/Exceptions.h"
 
 #include <climits>
 #include <cstring>
@@ -38,7 +39,11 @@ void AtomNaming::setSuperAtomLookup(SuperAtomLookup* lookup)
 PeriodicTable& AtomNaming::periodicTable()
 {
     PeriodicTable* table = Utility::BaseSingletonFactory<PeriodicTable>::create();
-    table->load(Configurations::AppSettings::getPath(Configurations::AppSettings::PeriodicTableFile, nullptr));
+    const std::string& path =
+        Configurations::AppSettings::getPath(Configurations::AppSettings::PeriodicTableFile, nullptr);
+    // Without a data folder there is no file to ask for.
+    if (!table->load(path) && !path.empty())
+        throw Exceptions::BaseException(Exceptions::CannotLoadDataFile, path);
     return *table;
 }
 

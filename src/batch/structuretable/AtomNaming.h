@@ -33,8 +33,10 @@ public:
 void setSuperAtomLookup(SuperAtomLookup* lookup);
 
 // The process-wide periodic table, created on first use and loaded from the
-// path of "PeriodicTable.txt" in the application settings; a missing file
-// leaves it empty and the next call tries again.
+// path of "PeriodicTable.txt" in the application settings. A file that is
+// missing, unreadable or holds no element throws Exceptions::BaseException
+// code 12 naming it; without a path in the settings the table stays empty.
+// A call after a failure tries again.
 PeriodicTable& periodicTable();
 
 } // namespace AtomNaming

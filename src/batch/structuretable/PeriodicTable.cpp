@@ -210,12 +210,17 @@ PeriodicTable::PeriodicTable() {}
 
 PeriodicTable::~PeriodicTable() {}
 
-void PeriodicTable::load(const std::string& path)
+bool PeriodicTable::load(const std::string& path)
 {
-    if (!mElements.empty() || !Utility::Handlers::FileHandler::exists(path))
-        return;
+    if (!mElements.empty())
+        return true;
+    if (!Utility::Handlers::FileHandler::exists(path))
+        return false;
     std::ifstream in(path.c_str());
+    if (!in.is_open())
+        return false;
     in >> *this;
+    return !mElements.empty();
 }
 
 ChemicalElement PeriodicTable::GetChemicalElement(unsigned int n) const

@@ -69,8 +69,10 @@ public:
     ~PeriodicTable();
 
     // Reads the file when the table is still empty and the file exists;
-    // a filled table is never reloaded.
-    void load(const std::string& path);
+    // a filled table is never reloaded. False when the table is still
+    // empty afterwards: the file is missing, cannot be opened or holds no
+    // element line.
+    bool load(const std::string& path);
 
     // The caller keeps n below size(); beyond it a default element.
     ChemicalElement GetChemicalElement(unsigned int n) const;

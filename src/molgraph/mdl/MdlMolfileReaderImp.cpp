@@ -51,6 +51,22 @@ bool readFixedLine(std::istream& stream, char (&buffer)[kFixedLineSize])
     return true;
 }
 
+// Coordinates beyond this are refused: no drawing spans them, and float
+// arithmetic on them can no longer tell atoms a bond length apart.
+const double kMaxCoordinate = 1e6;
+
+// False for a coordinate field that holds "nan", "inf" or a value beyond
+// kMaxCoordinate; a field without a number is 0, as any other.
+bool isReadableCoordinate(const char* text, size_t length)
+{
+    const std::string field(text, strnlen(text, length));
+    char* end = nullptr;
+    const double value = std::strtod(field.c_str(), &end);
+    if (end == field.c_str())
+        return true;
+    return std::isfinite(value) && std::fabs(value) <= kMaxCoordinate;
+}
+
 std::string trim(const std::string& text)
 {
     size_t begin = 0;
@@ -241,7 +257,8 @@ bool MdlMolfileReaderImp::readCountsLine(std::istream& stream, int& atomCount, i
         return false;
     atomCount = convertToType<int>(buffer, 3);
     bondCount = convertToType<int>(buffer + 3, 3);
-    return true;
+    // "-1 -1" is no table, not an empty one.
+    return atomCount >= 0 && bondCount >= 0;
 }
 
 bool MdlMolfileReaderImp::readAtoms(std::istream& stream, int atomCount)
@@ -253,6 +270,8 @@ bool MdlMolfileReaderImp::readAtoms(std::istream& stream, int atomCount)
     for (int line = 0; line < atomCount && !stream.eof(); ++line) {
         if (!readFixedLine(stream, buffer))
             break;
+        if (!isReadableCoordinate(buffer, 10) || !isReadableCoordinate(buffer + 10, 10))
+            return false;
         const float x = convertToType<float>(buffer, 10);
         const float y = convertToType<float>(buffer + 10, 10);
         const std::string symbol = trim(std::string(buffer + 31, strnlen(buffer + 31, 3)));

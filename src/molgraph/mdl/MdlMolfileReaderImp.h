@@ -116,7 +116,9 @@ public:
     bool readHeader();
     // Counts line, atom and bond blocks and the lines after them.
     bool readCtab();
+    // False for negative counts.
     bool readCountsLine(std::istream& stream, int& atomCount, int& bondCount);
+    // False for a coordinate that is not finite or beyond any drawing.
     bool readAtoms(std::istream& stream, int atomCount);
     bool readBonds(std::istream& stream, int bondCount);
     bool readExtra(std::istream& stream);

@@ -27,6 +27,16 @@ bool IsisSketchReader::read()
     return mpImp->read();
 }
 
+bool IsisSketchReader::isPartialRead() const
+{
+    return mpImp->isPartialRead();
+}
+
+long long IsisSketchReader::getStopOffset() const
+{
+    return mpImp->getStopOffset();
+}
+
 bool IsisSketchReader::postRead()
 {
     mpImp->fixupLocalHydrogenCounts();

@@ -16,11 +16,20 @@ class IsisSketchWriterImp;
 
 // Binary ISIS sketch streams. With a target list every molecule object of the
 // stream becomes a table of its own; otherwise all go into one table.
-// Malformed input never fails the read: what could be read is kept.
+// Malformed input never fails the read: what could be read is kept, and the
+// table being filled when reading stopped is marked faulty.
 class IsisSketchReader : public BaseStreamReader {
 public:
     IsisSketchReader();
     ~IsisSketchReader() override;
+
+    // After a read: true when the stream ended, or a malformed record ended
+    // the read, before the sketch was closed.
+    bool isPartialRead() const;
+    // Where a partial read stopped: the offset, from where the read began, of
+    // the record it could not use (the end of the stream when it stopped
+    // between records); -1 for a whole read or a stream that cannot tell.
+    long long getStopOffset() const;
 
     bool preRead() override;
     // False only when an exception ended the read; the table read into is

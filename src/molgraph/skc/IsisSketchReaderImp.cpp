@@ -19,7 +19,7 @@ const IsisSketchObjsEnum kRegisteredKinds[] = {IsisSketchDefaultObj, IsisSketchN
 } // namespace
 
 IsisSketchReaderImp::IsisSketchReaderImp(IsisSketchReader* reader)
-    : mReader(reader), mDepth(-1), mEndRequested(false)
+    : mReader(reader), mDepth(-1), mEndRequested(false), mPartialRead(false), mStopOffset(-1), mMolCTUsed(false)
 {
     addParser(0, new IsisSketchUnhandledTagParser());
     addParser(1, new IsisSketchVersionTagParser());
@@ -376,6 +376,7 @@ bool IsisSketchReaderImp::multipleMolCTs() const
 
 CT::MolCT& IsisSketchReaderImp::getMolCT()
 {
+    mMolCTUsed = true;
     return mReader->getMolCT();
 }
 
@@ -383,6 +384,7 @@ void IsisSketchReaderImp::createMolCT()
 {
     if (!multipleMolCTs())
         return;
+    mMolCTUsed = true;
     mReader->createMolCT();
     mReader->setMolCT(static_cast<CT::MolCT*>(nullptr), false);
 }
@@ -399,11 +401,18 @@ bool IsisSketchReaderImp::read()
     initialiseSubSketch();
     mShowLocalHydrogensAtoms.clear();
     std::istream* stream = mReader->getStream();
+    mPartialRead = false;
+    mStopOffset = -1;
+    mMolCTUsed = false;
     bool result = true;
     try {
         if (!multipleMolCTs())
             getMolCT().clear();
+        std::streamoff start = -1;
+        std::streamoff recordStart = -1;
         if (stream) {
+            start = stream->tellg();
+            recordStart = start;
             unsigned char tag = 0;
             bool haveTag = SketchBytes::readU8(*stream, tag);
             while (haveTag && *stream && mDepth != 0 && !mEndRequested) {
@@ -411,11 +420,22 @@ bool IsisSketchReaderImp::read()
                     parser->parseStream(tag, *stream, this);
                 if (mEndRequested)
                     break;
+                if (*stream)
+                    recordStart = stream->tellg();
                 haveTag = SketchBytes::readU8(*stream, tag);
             }
         }
+        // Only an end-sketch record closing the outermost level ends a
+        // sketch whole.
+        mPartialRead = mDepth != 0;
+        if (mPartialRead && start >= 0 && recordStart >= 0)
+            mStopOffset = static_cast<long long>(recordStart - start);
         while (mDepth > 0)
             popSubSketch();
+        // The table being filled may lack what the rest would have added; in
+        // list mode no table is made just to say so.
+        if (mPartialRead && (mMolCTUsed || !multipleMolCTs()))
+            getMolCT().setFaulty(true);
     } catch (...) {
         try {
             getMolCT().clear();

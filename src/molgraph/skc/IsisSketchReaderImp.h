@@ -92,6 +92,11 @@ public:
     int getDepth() const { return mDepth; }
 
     bool read();
+    // After a read: whether it stopped before the sketch was closed, and the
+    // offset from the read's start of the record it stopped at (the end of
+    // the stream when it stopped between records); -1 when not known.
+    bool isPartialRead() const { return mPartialRead; }
+    long long getStopOffset() const { return mStopOffset; }
 
 private:
     IsisSketchReader* mReader; // not owned
@@ -105,6 +110,9 @@ private:
     std::deque<SubSketchStruct> mSketchStack;
     int mDepth;
     bool mEndRequested;
+    bool mPartialRead;
+    long long mStopOffset;
+    bool mMolCTUsed; // a table was asked for or made in this read
 };
 
 } // namespace Isis

@@ -40,6 +40,18 @@ bool HtmlReaderImp::read(const char* path)
 {
     if (!openStream(path))
         return false;
+    TalvoCore::Document::TableDbStreamer::setDatabaseDirectory(mDatabaseDirectory);
+    // The echo is this reader's while it reads.
+    struct EchoScope {
+        explicit EchoScope(const TalvoCore::Document::TableDbStreamer::EchoFunction& echo)
+        {
+            TalvoCore::Document::TableDbStreamer::setEcho(echo);
+        }
+        ~EchoScope()
+        {
+            TalvoCore::Document::TableDbStreamer::setEcho(TalvoCore::Document::TableDbStreamer::standardOutputEcho());
+        }
+    } echoScope(mEcho);
     return readStream();
 }
 
@@ -289,6 +301,10 @@ bool HtmlReader::read(const char* path) { return mpImp->read(path); }
 void HtmlReader::setProgramDir(const std::string& programDir) { mpImp->setProgramDir(programDir); }
 
 void HtmlReader::setTableStore(TalvoCore::Document::TableStore* tableStore) { mpImp->setTableStore(tableStore); }
+
+void HtmlReader::setDatabaseDirectory(const std::string& directory) { mpImp->setDatabaseDirectory(directory); }
+
+void HtmlReader::setEcho(TalvoCore::Document::TableDbStreamer::EchoFunction echo) { mpImp->setEcho(std::move(echo)); }
 
 } // namespace Html
 } // namespace Plugins

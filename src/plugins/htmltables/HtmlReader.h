@@ -6,11 +6,13 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include <boost/filesystem/fstream.hpp>
 
 #include "plugins/htmltables/HtmlTokenizer.h"
 #include "plugins/htmltables/PublisherRules.h"
+#include "plugins/htmltables/TableDbStreamer.h"
 #include "plugins/htmltables/tablemodel/Table.h"
 
 namespace Plugins {
@@ -38,6 +40,11 @@ public:
     bool read(const char* path);
     void setProgramDir(const std::string& programDir) { mProgramDir = programDir; }
     void setTableStore(TalvoCore::Document::TableStore* tableStore) { mpTableStore = tableStore; }
+    // The folder of the table database; empty: the working directory.
+    void setDatabaseDirectory(const std::string& directory) { mDatabaseDirectory = directory; }
+    // Takes the statements and table lines of read; standard output unless
+    // set, nothing with an empty function.
+    void setEcho(TalvoCore::Document::TableDbStreamer::EchoFunction echo) { mEcho = std::move(echo); }
 
     boost::filesystem::ifstream& getStream() { return mStream; }
     TalvoCore::Document::TableStore* getTableStore() const { return mpTableStore; }
@@ -78,6 +85,9 @@ private:
 
     boost::filesystem::ifstream mStream;
     std::string mProgramDir;
+    std::string mDatabaseDirectory;
+    TalvoCore::Document::TableDbStreamer::EchoFunction mEcho =
+        TalvoCore::Document::TableDbStreamer::standardOutputEcho();
     std::deque<StateType> mStateStack;
     PublisherType mPublisher = PUBLISHER_UNKNOWN;
     std::deque<TagType> mTagStack;
@@ -86,7 +96,8 @@ private:
 };
 
 // Entry of the plug-in: reads one page into the caller's table store and
-// the table database "Tables". One reader per document.
+// the table database "Tables". One reader per document. The plug-in prints
+// the statements and table lines it makes through the echo it is given.
 class HtmlReader {
 public:
     HtmlReader();
@@ -98,6 +109,10 @@ public:
     void setProgramDir(const std::string& programDir);
     // Must be set before read.
     void setTableStore(TalvoCore::Document::TableStore* tableStore);
+    // "Tables" goes into this folder; the working directory when empty.
+    void setDatabaseDirectory(const std::string& directory);
+    // Standard output unless set; an empty function drops the echo.
+    void setEcho(TalvoCore::Document::TableDbStreamer::EchoFunction echo);
 
 private:
     std::unique_ptr<HtmlReaderImp> mpImp;

@@ -1,6 +1,6 @@
 #include "plugins/htmltables/StateParsers.h"
 
-#include <iostream>
+#include <sstream>
 
 #include "plugins/htmltables/HtmlReader.h"
 #include "plugins/htmltables/TableDbStreamer.h"
@@ -51,8 +51,9 @@ void TableHeadStateParser::endElement()
     if (!hasTable())
         return;
     Table& table = getTable();
-    table.getHeader().write(std::cout);
-    std::cout.flush();
+    std::ostringstream line;
+    table.getHeader().write(line);
+    TableDbStreamer::echo(line.str());
     TableDbStreamer::writeHeader(table);
 }
 
@@ -113,8 +114,9 @@ void TableBodyRowStateParser::endElement()
     if (!hasTable())
         return;
     Table& table = getTable();
-    table.getRow().write(std::cout);
-    std::cout.flush();
+    std::ostringstream line;
+    table.getRow().write(line);
+    TableDbStreamer::echo(line.str());
     TableDbStreamer::writeRow(table);
 }
 

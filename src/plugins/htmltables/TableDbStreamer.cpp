@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include <soci/soci.h>
 
@@ -12,8 +13,6 @@ namespace TalvoCore {
 namespace Document {
 
 namespace {
-
-const char* const kDatabaseName = "Tables";
 
 // The text as an SQL string literal, for the echo only.
 std::string quoted(const std::string& text)
@@ -30,10 +29,17 @@ std::string quoted(const std::string& text)
 
 } // namespace
 
+const char* const TableDbStreamer::DatabaseName = "Tables";
+
 TableDbWriter* TableDbStreamer::mpTableDbWriter = nullptr;
 TableDbReader* TableDbStreamer::mpTableDbReader = nullptr;
+std::string TableDbStreamer::mDatabasePath = TableDbStreamer::DatabaseName;
+TableDbStreamer::EchoFunction TableDbStreamer::mEcho = TableDbStreamer::standardOutputEcho();
 
-TableDbConnection::TableDbConnection() : mConnection(mRegistrar.getName(), kDatabaseName) {}
+TableDbConnection::TableDbConnection(const std::string& databasePath)
+    : mConnection(mRegistrar.getName(), TableDbStreamer::connectString(databasePath))
+{
+}
 
 void TableDbConnection::resetSql()
 {
@@ -44,7 +50,7 @@ void TableDbConnection::resetSql()
 void TableDbConnection::echoAndExecute()
 {
     const std::string text = mSql.str();
-    std::cout << text << std::endl;
+    TableDbStreamer::echo(text);
     mConnection << text;
 }
 
@@ -122,7 +128,7 @@ void TableDbWriter::writeRow()
     // The echo shows the values inline; the statement binds them.
     resetSql();
     mSql << "insert into " << table.getName() << "(Id" << columnList << ") values(" << rowId << literals << ")";
-    std::cout << mSql.str() << std::endl;
+    TableDbStreamer::echo(mSql.str());
 
     soci::statement statement(mConnection);
     statement.exchange(soci::use(rowId));
@@ -176,12 +182,64 @@ void TableDbReader::readRows()
     transaction.commit();
 }
 
+std::string TableDbStreamer::databasePath(const std::string& directory)
+{
+    if (directory.empty())
+        return DatabaseName;
+    return directory.back() == '/' ? directory + DatabaseName : directory + "/" + DatabaseName;
+}
+
+std::string TableDbStreamer::connectString(const std::string& databasePath)
+{
+    // SOCI reads a string holding "=" as key=value pairs; a quoted value
+    // keeps its "=" and blanks but ends at a quote before a blank, so such
+    // a path is refused rather than read as another file.
+    if (databasePath.find('=') == std::string::npos)
+        return databasePath;
+    if (databasePath.find('"') != std::string::npos)
+        throw soci::soci_error("Cannot name the table database \"" + databasePath + "\" to SQLite");
+    return "db=\"" + databasePath + "\"";
+}
+
+void TableDbStreamer::setDatabaseDirectory(const std::string& directory)
+{
+    const std::string path = databasePath(directory);
+    if (path == mDatabasePath)
+        return;
+    destroy();
+    mDatabasePath = path;
+}
+
+void TableDbStreamer::setEcho(EchoFunction echo)
+{
+    mEcho = std::move(echo);
+}
+
+TableDbStreamer::EchoFunction TableDbStreamer::standardOutputEcho()
+{
+    return [](const std::string& line) { std::cout << line << std::endl; };
+}
+
+void TableDbStreamer::echo(const std::string& text)
+{
+    if (!mEcho)
+        return;
+    std::string::size_type start = 0;
+    while (start < text.size()) {
+        std::string::size_type end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        mEcho(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
 void TableDbStreamer::init()
 {
     if (!mpTableDbWriter)
-        mpTableDbWriter = new TableDbWriter();
+        mpTableDbWriter = new TableDbWriter(mDatabasePath);
     if (!mpTableDbReader)
-        mpTableDbReader = new TableDbReader();
+        mpTableDbReader = new TableDbReader(mDatabasePath);
 }
 
 void TableDbStreamer::destroy()

@@ -1,6 +1,7 @@
 #ifndef HTMLTABLES_TABLEDBSTREAMER_H
 #define HTMLTABLES_TABLEDBSTREAMER_H
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,10 +15,10 @@ namespace Document {
 
 class Table;
 
-// One connection to the table database "Tables" in the working directory.
+// One connection to a table database file.
 class TableDbConnection {
 public:
-    TableDbConnection();
+    explicit TableDbConnection(const std::string& databasePath);
     TableDbConnection(const TableDbConnection&) = delete;
     TableDbConnection& operator=(const TableDbConnection&) = delete;
     virtual ~TableDbConnection() = default;
@@ -27,7 +28,7 @@ public:
 protected:
     // Empties the statement text.
     void resetSql();
-    // Prints the statement text, then runs it.
+    // Echoes the statement text, then runs it.
     void echoAndExecute();
     const std::string& columnName(int columnId);
 
@@ -40,6 +41,7 @@ protected:
 
 class TableDbWriter : public TableDbConnection {
 public:
+    using TableDbConnection::TableDbConnection;
     void dropTable();
     void writeHeader();
     void writeRow();
@@ -47,15 +49,40 @@ public:
 
 class TableDbReader : public TableDbConnection {
 public:
+    using TableDbConnection::TableDbConnection;
     void readRows();
 };
 
 // Streams extracted tables into the SQLite file "Tables": one SQL table
 // "Table<n>" per table with an "Id" column and one "Column<i>" per header
-// column. Every statement is echoed to standard output before it runs.
-// Database errors leave as soci::soci_error.
+// column. Every statement is echoed before it runs, to standard output
+// unless the caller hands in its own echo. Database errors leave as
+// soci::soci_error.
 class TableDbStreamer {
 public:
+    // Takes one echoed line, without its line end.
+    typedef std::function<void(const std::string& line)> EchoFunction;
+
+    static const char* const DatabaseName; // "Tables"
+
+    // The database file in directory; in the working directory when the
+    // directory is empty.
+    static std::string databasePath(const std::string& directory);
+    // The SOCI connect string that opens exactly that file; throws
+    // soci::soci_error for a path holding both "=" and a double quote.
+    static std::string connectString(const std::string& databasePath);
+
+    // Where later connections open the database; a change closes the open
+    // ones.
+    static void setDatabaseDirectory(const std::string& directory);
+    static const std::string& getDatabasePath() { return mDatabasePath; }
+
+    // An empty function drops the echo.
+    static void setEcho(EchoFunction echo);
+    static EchoFunction standardOutputEcho();
+    // Hands every line of text to the echo.
+    static void echo(const std::string& text);
+
     static void init();
     static void destroy();
     // Removes a table of that name left by an earlier run.
@@ -67,6 +94,8 @@ public:
 private:
     static TableDbWriter* mpTableDbWriter;
     static TableDbReader* mpTableDbReader;
+    static std::string mDatabasePath;
+    static EchoFunction mEcho;
 };
 
 } // namespace Document

@@ -279,31 +279,40 @@ TEST_F(SuperAtomRecordTest, TextDumpShowsEveryField)
 
 class SuperAtomDataFileTest : public ProgramTreeTest {};
 
-TEST_F(SuperAtomDataFileTest, EmptyFileGetsItsLengthWritten)
+TEST_F(SuperAtomDataFileTest, MissingEmptyOrShortFileEndsWithCode13)
 {
-    writeFile(data("SuperAtom.dat"), "");
-    SuperAtomDBase database;
-    testing::internal::CaptureStdout();
-    database.Init();
-    EXPECT_EQ("\n New SuperAtomDBase file initialised", testing::internal::GetCapturedStdout());
-    EXPECT_EQ(bigEndian(4), readFile(data("SuperAtom.dat")));
-    EXPECT_EQ(4, database.FileLength());
-}
-
-TEST_F(SuperAtomDataFileTest, MissingFileEndsWithCode13)
-{
-    fs::remove(data("SuperAtom.dat"));
-    SuperAtomDBase database;
-    testing::internal::CaptureStderr();
-    try {
-        database.Init();
-        FAIL() << "no exception";
-    } catch (const Exceptions::BaseException& error) {
-        EXPECT_EQ(Exceptions::SuperAtomDatabaseError, error.mErrorCode);
-        EXPECT_STREQ("Cannot load or save a SuperAtom Database file", error.what());
+    struct Case {
+        const char* what;
+        bool missing;
+        std::string bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", true, "", "SuperAtomDBase::Init - Unable to open database file: "},
+        {"empty", false, "", "SuperAtomDBase::Init - Empty database file: "},
+        {"cut inside its length", false, std::string(2, '\0'), "SuperAtomDBase::Init - Empty database file: "},
+    };
+    for (const Case& c : cases) {
+        if (c.missing)
+            fs::remove(data("SuperAtom.dat"));
+        else
+            writeFile(data("SuperAtom.dat"), c.bytes);
+        SuperAtomDBase database;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        try {
+            database.Init();
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const Exceptions::BaseException& error) {
+            EXPECT_EQ(Exceptions::SuperAtomDatabaseError, error.mErrorCode) << c.what;
+            EXPECT_STREQ("Cannot load or save a SuperAtom Database file", error.what()) << c.what;
+        }
+        EXPECT_EQ(c.message + data("SuperAtom.dat").string() + "\n", testing::internal::GetCapturedStderr())
+            << c.what;
+        EXPECT_EQ("", testing::internal::GetCapturedStdout()) << c.what;
+        // Nothing is written into the file.
+        EXPECT_EQ(c.missing ? std::string() : c.bytes, readFile(data("SuperAtom.dat"))) << c.what;
     }
-    EXPECT_EQ("SuperAtomDBase::Init - Unable to open database file: " + data("SuperAtom.dat").string() + "\n",
-              testing::internal::GetCapturedStderr());
 }
 
 TEST_F(SuperAtomDataFileTest, WritersAndReaderAgree)

@@ -169,7 +169,7 @@ TEST_F(StartupTest, DamagedDataFileDoesNotStopTheStartUp)
     EXPECT_NE(std::string::npos, result.err.find("SuperAtom")) << result.err;
 }
 
-TEST_F(StartupTest, UnreadableDatabaseEndsWithStatus74)
+TEST_F(StartupTest, UnreadableDatabaseEndsWithStatus78)
 {
     if (!isRoot())
         GTEST_SKIP() << "needs root to run the program as the unprivileged user nobody";
@@ -178,9 +178,10 @@ TEST_F(StartupTest, UnreadableDatabaseEndsWithStatus74)
     giveToNobody(mHome, true);
     ASSERT_EQ(0, chmod(data("SuperAtom.dat").c_str(), 0));
     const Result result = run(true);
-    EXPECT_EQ(74, result.status);
-    EXPECT_EQ("SuperAtomDBase::Init - Unable to open database file: " + data("SuperAtom.dat").string() + "\n" +
-                  kExit74,
+    EXPECT_EQ(78, result.status);
+    EXPECT_EQ("\nERROR: Could not open Super Atom Database at '" + data("SuperAtom.dat").string() +
+                  "'\n\nERROR: Failed to properly configure the application settings\n"
+                  "Exiting with an exit code of 78...\n",
               result.err);
 }
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -32,12 +33,14 @@ protected:
     void touch(const std::string& name) { frametest::writeFile(mDir / "home" / name, "x"); }
 
     // argv0 empty: the program's full path. A bare argv0 is looked up in
-    // the PATH given in env.
+    // the PATH given in env. cwd empty: the home folder.
     Result run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
-               const std::string& argv0 = std::string())
+               const std::string& argv0 = std::string(), const fs::path& cwd = fs::path())
     {
-        return ProgramTreeTest::run(frametest::RunOptions{args, env, argv0, false});
+        return frametest::runProgram(mProgram, home(), mDir, frametest::RunOptions{args, env, argv0, false}, cwd);
     }
+
+    fs::path home() const { return mDir / "home"; }
 };
 
 const std::string kNoInputFile = "\nERROR: No input file is specified\nExiting with an exit code of 64...\n";
@@ -198,7 +201,8 @@ TEST_F(ProgramTest, OnlyFirstInputFileWarnings)
     EXPECT_EQ(65, both.status);
     EXPECT_EQ(prefix + "specified selected regions\n" + prefix + "an output file name\n" + kInvalidFormat, both.err);
     const std::string report = afterTitle(both.out);
-    EXPECT_NE(std::string::npos, report.find("  Input file:\n    \"a.png\"\n  Output file:\n    \"r\"\n"))
+    EXPECT_NE(std::string::npos,
+              report.find("  Input file:\n    \"" + (home() / "a.png").string() + "\"\n  Output file:\n    \"r\"\n"))
         << report;
 
     const Result one = run({"a.png", "--selected-regions=[1:0,0,9,9]", "-o", "r"});
@@ -222,14 +226,111 @@ TEST_F(ProgramTest, UnreadablePageTextIsReported)
 
 TEST_F(ProgramTest, BareProgramNameStillFindsItsRoot)
 {
-    // Relative input words are looked up under the program root first, so
-    // bin/talvo-batch resolves there only when the root was found.
+    // Run from inside the program root: the tree's own names are the
+    // user's there. A run that reads its input found its settings, so the
+    // root was found through PATH.
     const std::string binDir = mProgram.parent_path().string();
     const Result result =
         run({"bin/talvo-batch"}, {{"PATH", binDir + ":" + std::string(getenv("PATH") ? getenv("PATH") : "")}},
-            "talvo-batch");
+            "talvo-batch", mRoot);
     EXPECT_EQ(65, result.status) << result.err;
     const fs::path expected = fs::canonical(mProgram);
     EXPECT_NE(std::string::npos, result.out.find("  Input file:\n    \"" + expected.string() + "\"\n"))
+        << result.out;
+}
+
+TEST_F(ProgramTest, UserPathsMeanTheWorkingDirectory)
+{
+    const fs::path picture = fs::path(TALVO_SOURCE_DIR) / "tests/data/batch/document/blank.png";
+    fs::copy_file(picture, home() / "scan.png");
+    fs::create_directories(home() / "data");
+    // The tree holds pictures by the names the user types; the user's own
+    // data/mine.png is no picture.
+    fs::copy_file(picture, mRoot / "data" / "mine.png");
+    fs::copy_file(picture, mRoot / "data" / "tree.png");
+    frametest::writeFile(home() / "data" / "mine.png", "not a picture");
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        fs::path output;    // relative to home; empty: none
+        std::string report; // part of the option report
+        fs::path loaded;    // relative to home
+    };
+    const std::string home = this->home().string();
+    const std::vector<Case> cases = {
+        {{"-d", ".", "--create-empty-output", "scan.png"}, 0, "scan.sdf",
+         "  Output directory:\n    \"" + home + "\"\n", "scan.png"},
+        {{"-d", "data/", "--create-empty-output", "./scan.png"}, 0, "data/scan.sdf",
+         "  Output directory:\n    \"" + home + "/data\"\n", "scan.png"},
+        {{"-o", "results.sdf", "--create-empty-output", "scan.png"}, 0, "results.sdf",
+         "  Output file:\n    \"results.sdf\"\n", "scan.png"},
+        {{"data/mine.png"}, 65, "", "  Input file:\n    \"" + home + "/data/mine.png\"\n", "data/mine.png"},
+        {{"data/tree.png"}, 66, "", "  Input file:\n    \"" + home + "/data/tree.png\"\n", "data/tree.png"},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& arg : c.args)
+            label += arg + " ";
+        const Result result = run(c.args);
+        EXPECT_EQ(c.status, result.status) << label << result.err;
+        const std::string out = afterTitle(result.out);
+        EXPECT_NE(std::string::npos, out.find(c.report)) << label << out;
+        EXPECT_NE(std::string::npos, out.find("\nLoading document from '" + home + "/" + c.loaded.string() + "'"))
+            << label << out;
+        if (!c.output.empty()) {
+            const fs::path output = this->home() / c.output;
+            EXPECT_TRUE(fs::is_regular_file(output)) << label;
+            EXPECT_NE(std::string::npos, out.find("Saved '" + output.string() + "' as an empty output")) << out;
+            fs::remove(output);
+        }
+    }
+    // Nothing was written into the program tree.
+    for (fs::recursive_directory_iterator entry(mRoot), end; entry != end; ++entry)
+        EXPECT_NE(".sdf", entry->path().extension()) << entry->path();
+}
+
+TEST_F(ProgramTest, SymlinkedProgramFindsItsTree)
+{
+    // A link in a bin folder beside a share folder, as in /usr/local.
+    const fs::path place = mDir / "place";
+    fs::create_directories(place / "bin");
+    fs::create_directories(place / "share");
+    const fs::path link = place / "bin" / "talvo-batch";
+    fs::create_symlink(mProgram, link);
+
+    const Result direct = run({"x.png"});
+    EXPECT_EQ(66, direct.status);
+    EXPECT_EQ(kInputNotFound, direct.err);
+    const Result linked = run({"x.png"}, {}, link.string());
+    EXPECT_EQ(direct.status, linked.status);
+    EXPECT_EQ(direct.err, linked.err);
+    EXPECT_EQ(frametest::beforeTotalTime(direct.out), frametest::beforeTotalTime(linked.out));
+
+    // Started as ./talvo-batch in the link's folder: as the program started
+    // from there by its own path.
+    const Result fromTree = run({"x.png"}, {}, "", place / "bin");
+    const Result fromLink = run({"x.png"}, {}, "./talvo-batch", place / "bin");
+    EXPECT_EQ(66, fromLink.status);
+    EXPECT_EQ(fromTree.err, fromLink.err);
+    EXPECT_EQ(frametest::beforeTotalTime(fromTree.out), frametest::beforeTotalTime(fromLink.out));
+
+    // Nothing was made in or beside the link's folder.
+    std::vector<std::string> made;
+    for (fs::recursive_directory_iterator entry(place), end; entry != end; ++entry)
+        made.push_back(entry->path().lexically_relative(place).string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ((std::vector<std::string>{"bin", "bin/talvo-batch", "share"}), made);
+}
+
+TEST_F(ProgramTest, InvalidOptionValuesAreNamed)
+{
+    const Result result = run({"--format=png", "-x", "maybe", "x.png"});
+    EXPECT_EQ(66, result.status);
+    EXPECT_EQ("\nWARNING: Option --format: the value 'png' is not valid; using 'sdf' instead\n"
+              "\nWARNING: Option --expand-superatoms: the value 'maybe' is not valid; using 'no' instead\n" +
+                  kInputNotFound,
+              result.err);
+    EXPECT_NE(std::string::npos, result.out.find("  Export formats:\n    sdf\n  Expand superatoms:\n    no\n"))
         << result.out;
 }

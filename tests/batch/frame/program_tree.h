@@ -56,9 +56,10 @@ struct RunOptions {
 
 const uid_t kNobody = 65534;
 
-// Runs program with HOME = home and home as working directory.
+// Runs program with HOME = home and home as working directory unless cwd
+// names another.
 inline Result runProgram(const fs::path& program, const fs::path& home, const fs::path& scratch,
-                         const RunOptions& options)
+                         const RunOptions& options, const fs::path& cwdOrHome = fs::path())
 {
     const fs::path outFile = scratch / "stdout.txt";
     const fs::path errFile = scratch / "stderr.txt";
@@ -68,11 +69,12 @@ inline Result runProgram(const fs::path& program, const fs::path& home, const fs
     words.push_back(options.argv0.empty() ? program.string() : options.argv0);
     words.insert(words.end(), options.args.begin(), options.args.end());
 
+    const fs::path cwd = cwdOrHome.empty() ? home : cwdOrHome;
     const pid_t pid = fork();
     if (pid == 0) {
         const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(home.c_str()) != 0)
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(cwd.c_str()) != 0)
             _exit(127);
         setenv("HOME", home.c_str(), 1);
         unsetenv("LC_ALL");

@@ -168,21 +168,51 @@ TEST_F(RunFrameTest, ReadOnlyTreeCopiesDataFilesIntoTheWorkFolderOnce)
     EXPECT_EQ(readFile(mRoot / "data" / "OCR_FontConf.txt"), readFile(copies / "OCR_FontConf.txt"));
 }
 
-TEST_F(RunFrameTest, UnreadableSuperAtomDatabaseEndsWithStatus74)
+TEST_F(RunFrameTest, EmptyOrUnreadableDataFilesEndLikeMissingOnes)
 {
-    if (!canDropPrivileges())
-        GTEST_SKIP() << "needs root to run the program as the unprivileged user nobody";
-    giveToNobody(mDir / "home");
-    giveToNobody(mRoot);
-    const fs::path database = mRoot / "data" / "SuperAtom.dat";
-    ASSERT_EQ(0, chmod(database.c_str(), 0));
-
-    const Result result = run(RunOptions{{"a.png"}, {}, "", true});
-    EXPECT_EQ(74, result.status);
-    EXPECT_EQ("", result.out);
-    EXPECT_EQ("SuperAtomDBase::Init - Unable to open database file: " + database.string() +
-                  "\n\nERROR: Cannot load or save a SuperAtom Database file\nExiting with an exit code of 74...\n",
-              result.err);
+    struct Case {
+        const char* name;
+        std::string message;
+        bool unreadable; // else empty
+    };
+    const std::string data = (mRoot / "data").string();
+    const std::vector<Case> cases = {
+        {"PeriodicTable.txt", "Could not open periodic table file at '" + data + "/PeriodicTable.txt'", false},
+        {"talvo_parameters.txt", "Could not open parameter file at '" + data + "/talvo_parameters.txt'", false},
+        {"SuperAtom.dat", "Could not open Super Atom Database at '" + data + "/SuperAtom.dat'", false},
+        {"ScoreTable_Line.txt", "Could not open line score table file at '" + data + "/ScoreTable_Line.txt'", false},
+        {"OCR_CharRules.txt", "Could not open OCR character rules file at '" + data + "/OCR_CharRules.txt'", false},
+        {"SuperAtom.dat", "Could not open Super Atom Database at '" + data + "/SuperAtom.dat'", true},
+        {"OCR_FontConf.txt", "Could not open OCR font config file at '" + data + "/OCR_FontConf.txt'", true},
+    };
+    if (canDropPrivileges()) {
+        giveToNobody(mDir / "home");
+        giveToNobody(mRoot);
+    }
+    for (const Case& c : cases) {
+        if (c.unreadable && !canDropPrivileges())
+            continue; // root reads every file
+        const fs::path file = mRoot / "data" / c.name;
+        const std::string content = readFile(file);
+        if (c.unreadable) {
+            ASSERT_EQ(0, chmod(file.c_str(), 0));
+        } else {
+            writeFile(file, "");
+        }
+        const Result result = run(RunOptions{{"a.png"}, {}, "", canDropPrivileges()});
+        if (c.unreadable) {
+            ASSERT_EQ(0, chmod(file.c_str(), 0644));
+        } else {
+            writeFile(file, content);
+        }
+        EXPECT_EQ(78, result.status) << c.name;
+        EXPECT_EQ("", result.out) << c.name;
+        EXPECT_EQ("\nERROR: " + c.message +
+                      "\n\nERROR: Failed to properly configure the application settings\n"
+                      "Exiting with an exit code of 78...\n",
+                  result.err)
+            << c.name;
+    }
     // The program's own data folder was used, not a copy.
     EXPECT_FALSE(fs::exists(workDir() / "data"));
 }
@@ -235,4 +265,25 @@ TEST_F(RunFrameTest, UncreatableLogIsReportedAndTheRunGoesOn)
     EXPECT_EQ("\nWARNING: Could not create the log file \"" + log +
                   "\"\n\nERROR: Cannot find the input file\nExiting with an exit code of 66...\n",
               result.err);
+}
+
+TEST_F(RunFrameTest, UnreadableInputIsAFileThatCannotBeOpened)
+{
+    if (!canDropPrivileges())
+        GTEST_SKIP() << "needs root to run the program as the unprivileged user nobody";
+    giveToNobody(mDir / "home");
+    // Every loader's way of failing on a file it may not read.
+    for (const char* name : {"scan.png", "scan.tif", "paper.pdf", "page.html"}) {
+        const fs::path input = mDir / "home" / name;
+        writeFile(input, "x");
+        ASSERT_EQ(0, chmod(input.c_str(), 0));
+        const Result result = run(RunOptions{{name}, {}, "", true});
+        EXPECT_EQ(66, result.status) << name;
+        const std::string block = "\nERROR: Cannot open the input file\nReason: " + input.string() +
+                                  ": Permission denied\nExiting with an exit code of 66...\n";
+        ASSERT_GE(result.err.size(), block.size()) << name << result.err;
+        EXPECT_EQ(block, result.err.substr(result.err.size() - block.size())) << name;
+        EXPECT_NE(std::string::npos, result.out.find("\nLoading document from '" + input.string() + "'...\n"))
+            << result.out;
+    }
 }

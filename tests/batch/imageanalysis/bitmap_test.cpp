@@ -355,6 +355,104 @@ TEST(Bitmap, StorageReserveCopyAndPixels)
     EXPECT_FALSE(bitmap.hasPixels());
 }
 
+TEST(Bitmap, AdoptedBufferIsReleasedOnceByWhoeverHoldsIt)
+{
+    struct Owner {
+        unsigned char* pixels;
+        int releases = 0;
+    };
+    auto release = [](void* owner) {
+        Owner* o = static_cast<Owner*>(owner);
+        std::free(o->pixels);
+        ++o->releases;
+    };
+    auto adopted = [&](Owner& owner, Bitmap& bitmap, int width, int height) {
+        owner.pixels = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(width) * height * 3 + 1));
+        for (int i = 0; i < width * height * 3; ++i)
+            owner.pixels[i] = static_cast<unsigned char>(i);
+        return bitmap.adoptPixels(owner.pixels, width, height, release, &owner);
+    };
+
+    // Every way a bitmap lets go of its buffer releases it through the owner.
+    struct Case {
+        const char* how;
+        void (*letGo)(Bitmap&);
+    };
+    const Case cases[] = {
+        {"destroy", [](Bitmap& b) { b.destroy(); }},
+        {"init", [](Bitmap& b) { b.init(); }},
+        {"init with a size", [](Bitmap& b) { b.init(3, 3); }},
+        {"destroyPixels", [](Bitmap& b) { b.destroyPixels(); }},
+        {"copy of another size", [](Bitmap& b) {
+             Bitmap other;
+             other.init(5, 5);
+             b = other;
+         }},
+        {"adopting another", [](Bitmap& b) {
+             b.adoptPixels(static_cast<unsigned char*>(std::malloc(3)), 1, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        Owner owner;
+        Bitmap bitmap;
+        bitmap.setResolution(600);
+        ASSERT_TRUE(adopted(owner, bitmap, 2, 3)) << c.how;
+        EXPECT_EQ(owner.pixels, bitmap.getBuffer()) << c.how;
+        EXPECT_EQ(6, bitmap.getPixelCount()) << c.how;
+        EXPECT_EQ(300, bitmap.getResolution()) << c.how; // the default
+        EXPECT_EQ(0x030405ul, bitmap.get_color(1, 0)) << c.how; // bytes 3, 4, 5: read in place
+        c.letGo(bitmap);
+        EXPECT_EQ(1, owner.releases) << c.how;
+    }
+
+    // Exchange hands the owner over with the buffer; the destructor releases.
+    Owner owner;
+    {
+        Bitmap other;
+        {
+            Bitmap bitmap;
+            ASSERT_TRUE(adopted(owner, bitmap, 4, 1));
+            bitmap.exchange(other);
+        }
+        EXPECT_EQ(0, owner.releases);
+        EXPECT_EQ(4, other.getWidth());
+        other.draw_pixel(3, 0, 0xABCDEF);
+        EXPECT_EQ(0xABCDEFul, other.get_color(3, 0));
+    }
+    EXPECT_EQ(1, owner.releases);
+
+    // An impossible size releases the buffer at once and leaves an empty bitmap.
+    const int sizes[][2] = {{0, 1}, {-2, 3}, {1 << 16, 1 << 16}};
+    for (const auto& size : sizes) {
+        Owner refused;
+        refused.pixels = static_cast<unsigned char*>(std::malloc(3));
+        Bitmap bitmap;
+        bitmap.init(2, 2);
+        EXPECT_FALSE(bitmap.adoptPixels(refused.pixels, size[0], size[1], release, &refused)) << size[0];
+        EXPECT_EQ(1, refused.releases) << size[0];
+        EXPECT_EQ(nullptr, bitmap.getBuffer());
+        EXPECT_EQ(0, bitmap.getWidth());
+    }
+}
+
+TEST(Bitmap, PictureBudgetIsOneHundredMillionPixels)
+{
+    struct Case {
+        long long width;
+        long long height;
+        bool fits;
+    };
+    const Case cases[] = {
+        {10000, 10000, true},         {10000, 10001, false}, {100000000, 1, true},
+        {100000001, 1, false},        {7016, 9921, true}, // a 600-dpi A3 page
+        {30000, 30000, false},        {32767, 32767, false}, {0, 5, false},
+        {5, 0, false},                {-1, -1, false},       {1LL << 40, 1LL << 40, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.fits, Bitmap::fitsPictureBudget(c.width, c.height)) << c.width << " x " << c.height;
+    EXPECT_EQ(100000000LL, Bitmap::MaxPicturePixels);
+}
+
 TEST(Bitmap, ClearPartErasesTowardsTheUpperLeftOnly)
 {
     // "\" stroke: cleared whole from its lower-right end.

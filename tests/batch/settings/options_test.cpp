@@ -294,11 +294,11 @@ TEST_F(ScratchDirTest, PathOptionsSplitTheirWords)
 
     Options::OptionStore& two = line.parse({"My", "Scan.png", "b.png"});
     ASSERT_EQ(2, two.inputFileCount());
-    EXPECT_EQ(fs::path("My Scan.png"), two.getInputFile(0));
+    EXPECT_EQ(mDir / "My Scan.png", two.getInputFile(0));
     EXPECT_EQ(mDir / "b.png", two.getInputFile(1));
 
     Options::OptionStore& swallowed = line.parse({"-d", "out", "image.png"});
-    EXPECT_EQ(fs::path("out"), swallowed.mOutputDir);
+    EXPECT_EQ(mDir / "out", swallowed.mOutputDir);
     ASSERT_EQ(1, swallowed.inputFileCount());
     EXPECT_EQ(mDir / "image.png", swallowed.getInputFile(0));
 
@@ -325,6 +325,70 @@ TEST_F(ScratchDirTest, EmptyPathOptionYieldsNothing)
     EXPECT_TRUE(dir.mProgramDir.empty());
     ASSERT_EQ(1, dir.inputFileCount());
     EXPECT_EQ(mDir / "a.png", dir.getInputFile(0));
+}
+
+TEST_F(ScratchDirTest, PathOptionsAreResolvedAgainstTheWorkingDirectory)
+{
+    CommandLine line;
+    Options::OptionStore& store =
+        line.parse({"-d", ".", "--program-dir=./prog/", "-o", "sub/r.sdf", "-i", "in.png"});
+    EXPECT_EQ(mDir, store.mOutputDir);
+    EXPECT_EQ(mDir / "prog", store.mProgramDir);
+    EXPECT_EQ(fs::path("r.sdf"), store.mOutputFile);
+    ASSERT_EQ(1, store.inputFileCount());
+    EXPECT_EQ(mDir / "in.png", store.getInputFile(0));
+}
+
+TEST(OptionParserTest, InvalidValuesFallBackWithAWarning)
+{
+    const auto warning = [](const std::string& option, const std::string& value, const std::string& used) {
+        return "Option --" + option + ": the value '" + value + "' is not valid; using '" + used + "' instead";
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> warnings;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}},
+        {{"--format=png"}, {warning("format", "png", "sdf")}},
+        {{"-f", "png,cml,.gif,CML"}, {warning("format", "png,.gif", "cml")}},
+        {{"-f=.sdf,rg,xml"}, {}},
+        {{"-x", "maybe"}, {warning("expand-superatoms", "maybe", "no")}},
+        {{"-g=true"}, {warning("interpret-generics", "true", "no")}},
+        {{"-x="}, {warning("expand-superatoms", "", "no")}},
+        {{"-x=Y", "-e", "n", "-g", "YES", "-r=No"}, {}},
+        {{"--image-preprocessing-mode=zz"}, {warning("image-preprocessing-mode", "zz", "b")}},
+        {{"--image-preprocessing-mode=MB", "--image-magnifying-factor=7"},
+         {warning("image-magnifying-factor", "7", "4")}},
+        {{"--image-magnifying-factor=2"}, {}},
+        {{"--maximum-timeout=xyz"}, {warning("maximum-timeout", "xyz", "0 (no time limit)")}},
+        {{"--maximum-timeout=h"}, {warning("maximum-timeout", "h", "0 (no time limit)")}},
+        {{"--maximum-timeout=1x2s"}, {warning("maximum-timeout", "1x2s", "12 seconds")}},
+        {{"--maximum-timeout=1h 30m"}, {}},
+        {{"--maximum-timeout=0"}, {}},
+        {{"--maximum-timeout=90"}, {}},
+        {{"--chemdraw-style=99"}, {warning("chemdraw-style", "99", "1")}},
+        {{"--chemdraw-style=0"}, {warning("chemdraw-style", "0", "1")}},
+        {{"--chemdraw-style=19"}, {}},
+        {{"--page=a"}, {"Letter at position 0, a, is invalid"}},
+        // Several in parsing order: general options, then the program's.
+        {{"--image-magnifying-factor=9", "-x", "1", "-f", "png", "--maximum-timeout=x"},
+         {warning("maximum-timeout", "x", "0 (no time limit)"), warning("format", "png", "sdf"),
+          warning("expand-superatoms", "1", "no"), warning("image-magnifying-factor", "9", "4")}},
+    };
+    CommandLine line;
+    for (const Case& c : cases) {
+        line.parse(c.args);
+        EXPECT_EQ(c.warnings, line.parser().getWarnings()) << (c.args.empty() ? "" : c.args.front());
+    }
+    // The same parser starts each command line without the last one's warnings.
+    line.parse({"-f", "png"});
+    ASSERT_EQ(1u, line.parser().getWarnings().size());
+    char name[] = "talvo-batch";
+    char* argv[] = {name, nullptr};
+    boost::program_options::variables_map map;
+    line.parser().parse(1, argv, map);
+    EXPECT_TRUE(line.parser().getWarnings().empty());
 }
 
 TEST(OptionReportTest, ProgramBlockFollowsTheStore)

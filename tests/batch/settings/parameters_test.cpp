@@ -134,6 +134,44 @@ TEST_F(ParametersTest, MissingDataFileAfterStartUpEndsWithCode12)
     EXPECT_EQ(Exceptions::CannotLoadDataFile, errorCodeOf([] { ParametersFactory::create(); }));
 }
 
+TEST_F(ParametersTest, EmptyDataFileAfterStartUpEndsWithCode12NamingIt)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"talvo_parameters.txt", ""},
+        {"talvo_parameters.txt", "# no parameter here\n\nNameWithoutValue\n"},
+        {"OCR_CharFilter_help.txt", " \n\t\r\n"},
+        {"OCR_SideFuncTypes.matrix", ""},
+        {"OCR_CharComp_times.matrix", ""},
+        {"OCR_CharComp_helvetica.matrix", "\n"},
+        {"OCR_CharRules.txt", ""},
+        {"ScoreTable_Curve.txt", ""},
+        {"OCR_NonStd_CharSet.txt", ""},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = mRoot / "data" / c.name;
+        const std::string shipped = frametest::readFile(file);
+        writeFile(file, c.content);
+        testing::internal::CaptureStdout();
+        try {
+            ParametersFactory::create();
+            ADD_FAILURE() << c.name << ": no exception";
+        } catch (const Exceptions::BaseException& error) {
+            EXPECT_EQ(Exceptions::CannotLoadDataFile, error.mErrorCode) << c.name;
+            EXPECT_EQ(file.string(), error.mMessage) << c.name;
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(nullptr, ParametersFactory::get()) << c.name;
+        writeFile(file, shipped);
+    }
+    // Placeholders with a remark are content.
+    ParametersFactory::create();
+    EXPECT_NE(nullptr, ParametersFactory::get());
+}
+
 TEST(CharBitmapTest, SmallestDistanceToALaterRecord)
 {
     const fs::path file = fs::temp_directory_path() / fs::unique_path("char-bitmap-%%%%-%%%%.matrix");

@@ -238,3 +238,82 @@ TEST_F(SettingsTest, WithoutAnErrorPointerNothingIsChecked)
     EXPECT_EQ("Could not find Poppler's data directory at '" + poppler + "'", std::string(error->message));
     g_error_free(error);
 }
+
+TEST_F(SettingsTest, FailedDataCheckLeavesNoFolderItMade)
+{
+    // A data folder named in the settings that the tree does not hold: the
+    // folder made for the copies goes again with the failure.
+    writeSettings("[Environment]\nDataDirectory=other\n");
+    EXPECT_EQ("Could not open parameter file at '" + (mRoot / "other/talvo_parameters.txt").string() + "'",
+              init((mRoot / "bin" / "talvo-batch").string()));
+    EXPECT_FALSE(fs::exists(mRoot / "other"));
+
+    // A folder that was there stays, with what it holds.
+    AppSettings::shutdown();
+    writeSettings("");
+    fs::remove(mRoot / "data" / "OCR_LineConf.txt");
+    EXPECT_EQ("Could not open OCR line config file at '" + (mRoot / "data/OCR_LineConf.txt").string() + "'",
+              init((mRoot / "bin" / "talvo-batch").string()));
+    EXPECT_TRUE(fs::is_regular_file(mRoot / "data" / "talvo_parameters.txt"));
+}
+
+TEST_F(SettingsTest, EmptyDataFileEndsLikeAMissingOne)
+{
+    struct Case {
+        const char* name;
+        std::string message; // empty: the file may be empty
+    };
+    const std::string data = (mRoot / "data").string();
+    const Case cases[] = {
+        {"PeriodicTable.txt", "Could not open periodic table file at '" + data + "/PeriodicTable.txt'"},
+        {"talvo_parameters.txt", "Could not open parameter file at '" + data + "/talvo_parameters.txt'"},
+        {"SuperAtom.dat", "Could not open Super Atom Database at '" + data + "/SuperAtom.dat'"},
+        {"ScoreTable_Curve.txt", "Could not open curve score table file at '" + data + "/ScoreTable_Curve.txt'"},
+        {"OCR_CharAttr.matrix", "Could not open OCR character attribute file at '" + data + "/OCR_CharAttr.matrix'"},
+        {"OCR_NonStd_CharSet.txt",
+         "Could not open OCR non-standard character set file at '" + data + "/OCR_NonStd_CharSet.txt'"},
+        // An empty index is rebuilt from the database; empty preferences
+        // hold no option.
+        {"SuperAtom.ind2", ""},
+        {"talvo_preferences.txt", ""},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = mRoot / "data" / c.name;
+        const std::string content = readFile(file);
+        writeFile(file, "");
+        AppSettings::shutdown();
+        // In the program's own data folder the file is its own copy source.
+        EXPECT_EQ(c.message, init((mRoot / "bin" / "talvo-batch").string())) << c.name;
+        EXPECT_TRUE(fs::is_regular_file(file)) << c.name;
+        writeFile(file, content);
+    }
+}
+
+TEST_F(SettingsTest, EmptyCopyInTheWorkFolderIsCopiedAgainAndCopiesArePlacedWhole)
+{
+    Options::OptionStoreFactory::create()->mExecMode = static_cast<Utility::Options::ExecModeType>(0);
+    ASSERT_EQ("", init((mRoot / "bin" / "talvo-batch").string()));
+    const fs::path copies = workDir() / "data";
+    writeFile(copies / "PeriodicTable.txt", "");
+    writeFile(copies / "OCR_LineConf.txt", "# kept\n");
+
+    AppSettings::shutdown();
+    ASSERT_EQ("", init((mRoot / "bin" / "talvo-batch").string()));
+    EXPECT_EQ(readFile(mRoot / "data" / "PeriodicTable.txt"), readFile(copies / "PeriodicTable.txt"));
+    EXPECT_EQ("# kept\n", readFile(copies / "OCR_LineConf.txt"));
+    // Every copy is made under a name of its own and placed when whole.
+    for (fs::directory_iterator entry(copies), end; entry != end; ++entry)
+        EXPECT_NE('.', entry->path().filename().string()[0]) << entry->path();
+
+    // An empty source gives no copy: the copy's message, and nothing placed.
+    const std::string shipped = readFile(mRoot / "data" / "ScoreTable_Line.txt");
+    writeFile(mRoot / "data" / "ScoreTable_Line.txt", "");
+    fs::remove(copies / "ScoreTable_Line.txt");
+    AppSettings::shutdown();
+    EXPECT_EQ("Could not open line score table file at '" + (copies / "ScoreTable_Line.txt").string() + "'",
+              init((mRoot / "bin" / "talvo-batch").string()));
+    EXPECT_FALSE(fs::exists(copies / "ScoreTable_Line.txt"));
+    for (fs::directory_iterator entry(copies), end; entry != end; ++entry)
+        EXPECT_NE('.', entry->path().filename().string()[0]) << entry->path();
+    writeFile(mRoot / "data" / "ScoreTable_Line.txt", shipped);
+}

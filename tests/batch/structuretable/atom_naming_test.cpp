@@ -3,7 +3,9 @@
 
 #include "../chemtext/superatom_seed.h"
 
+#include "batch/structuretable/AtomNaming.h"
 #include "batch/structuretable/ChemStrucTable.h"
+#include "utility/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -141,4 +143,36 @@ TEST_F(AtomNamingTest, ValenceViolations)
             row.connections.push_back(bondOf(order));
         EXPECT_EQ(c.violated, row.IsValencyViolated()) << c.code << " with " << c.orders.size() << " bonds";
     }
+}
+
+TEST_F(AtomNamingTest, PeriodicTableThatCannotBeReadEndsWithCode12NamingIt)
+{
+    const std::string shipped = readFile(data("PeriodicTable.txt"));
+    struct Case {
+        const char* what;
+        bool missing;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"empty", false, ""},
+        {"no element line", false, "# header\n# header\n"},
+        {"missing", true, ""},
+    };
+    for (const Case& c : cases) {
+        Utility::BaseSingletonFactory<PeriodicTable>::destroy();
+        if (c.missing)
+            fs::remove(data("PeriodicTable.txt"));
+        else
+            writeFile(data("PeriodicTable.txt"), c.text);
+        try {
+            AtomInStr oxygen(8, 0);
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const Exceptions::BaseException& error) {
+            EXPECT_EQ(Exceptions::CannotLoadDataFile, error.mErrorCode) << c.what;
+            EXPECT_EQ(data("PeriodicTable.txt").string(), error.mMessage) << c.what;
+        }
+    }
+    // The next call tries again.
+    writeFile(data("PeriodicTable.txt"), shipped);
+    EXPECT_EQ(119u, AtomNaming::periodicTable().size());
 }

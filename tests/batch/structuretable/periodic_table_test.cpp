@@ -135,14 +135,34 @@ TEST(PeriodicTableFile, SkipsBadLinesAndReadsLastLineWithoutLineEnd)
 TEST(PeriodicTableFile, LoadsOnceAndRetriesAfterMissingFile)
 {
     PeriodicTable table;
-    table.load("/nonexistent/PeriodicTable.txt");
+    EXPECT_FALSE(table.load("/nonexistent/PeriodicTable.txt"));
     EXPECT_TRUE(table.empty());
-    table.load(kShippedTable);
+    EXPECT_TRUE(table.load(kShippedTable));
     ASSERT_EQ(table.size(), 119u);
     const std::string other = writeTempFile("h\nh\n0 ~~ Unknown 0.0 0 0 N/A N/A N/A\n");
-    table.load(other);
+    EXPECT_TRUE(table.load(other)) << "a filled table answers true";
     std::remove(other.c_str());
     EXPECT_EQ(table.size(), 119u);
+}
+
+TEST(PeriodicTableFile, FileWithoutAnElementIsRefused)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"headers only", "# header one\n# header two\n"},
+        {"no line parses", "h\nh\n1 H Hydrogen 1.008 1 1 Gas OM\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = writeTempFile(c.text);
+        PeriodicTable table;
+        EXPECT_FALSE(table.load(path)) << c.what;
+        std::remove(path.c_str());
+        EXPECT_TRUE(table.empty()) << c.what;
+    }
 }
 
 TEST(PeriodicTableFile, StreamNotGoodReadsNothing)

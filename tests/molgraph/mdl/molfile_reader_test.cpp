@@ -116,6 +116,61 @@ TEST(MdlMolfileReader, AtomColumnsMapOntoTheAtom)
     EXPECT_FLOAT_EQ(ct.getAtomY(2), 2.0f);
 }
 
+TEST(MdlMolfileReader, RefusesNegativeCountsAndCoordinatesNoDrawingHas)
+{
+    const std::string carbon = atomLine(0, 0, "C");
+    // x, y and z fields, then the symbol and the rest as atomLine has them.
+    auto atomWith = [&](const std::string& x, const std::string& y, const std::string& z = "    0.0000") {
+        return x + y + z + carbon.substr(30);
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool read;
+    };
+    const std::string end = "M  END\n";
+    const Case cases[] = {
+        {"counts -1 -1", "name\n\n\n -1 -1  0  0  0  0  0  0  0  0999 V2000\n" + end, false},
+        {"atom count -1", "name\n\n\n -1  0  0  0  0  0  0  0  0  0999 V2000\n" + end, false},
+        {"bond count -1", "name\n\n\n  1 -1  0  0  0  0  0  0  0  0999 V2000\n" + carbon + "\n" + end, false},
+        {"x nan", molfile({atomWith("       nan", "    0.0000")}, {}), false},
+        {"y inf", molfile({atomWith("    0.0000", "       inf")}, {}), false},
+        {"x -inf", molfile({atomWith("      -inf", "    0.0000")}, {}), false},
+        {"y NaN in capitals", molfile({atomWith("    0.0000", "       NaN")}, {}), false},
+        {"x 1e308", molfile({atomWith("     1e308", "    0.0000")}, {}), false},
+        {"y 1e999, beyond double", molfile({atomWith("    0.0000", "     1e999")}, {}), false},
+        {"x of ten million", molfile({atomWith("  10000000", "    0.0000")}, {}), false},
+        {"y of minus two million", molfile({atomWith("    0.0000", "  -2000000")}, {}), false},
+        {"second atom nan", molfile({carbon, atomWith("       nan", "    1.0000")}, {}), false},
+        // Accepted as before.
+        {"counts 0 0", molfile({}, {}), true},
+        {"x of 999999", molfile({atomWith("999999.000", "    0.0000")}, {}), true},
+        {"x -12.5", molfile({atomWith("  -12.5000", "    0.0000")}, {}), true},
+        {"x without a number", molfile({atomWith("       abc", "    0.0000")}, {}), true},
+        {"z, which is not read, of nan", molfile({atomWith("    1.0000", "    0.0000", "       nan")}, {}), true},
+    };
+    for (const Case& c : cases) {
+        for (bool sdfile : {false, true}) {
+            CT::MolCT ct;
+            bool read = false;
+            if (sdfile) {
+                IO::Mdl::MdlSdfileReader reader;
+                read = readInto(reader, c.text + "$$$$\n", ct);
+            } else {
+                read = readMolfile(c.text, ct);
+            }
+            EXPECT_EQ(read, c.read) << c.name << (sdfile ? " (SDfile)" : "");
+            if (!c.read) {
+                EXPECT_EQ(ct.atomCount(), 0) << c.name;
+            }
+        }
+    }
+    CT::MolCT ct;
+    ASSERT_TRUE(readMolfile(molfile({atomWith("999999.000", "  -12.5000")}, {}), ct));
+    EXPECT_FLOAT_EQ(ct.getAtomX(1), 999999.0f);
+    EXPECT_FLOAT_EQ(ct.getAtomY(1), -12.5f);
+}
+
 TEST(MdlMolfileReader, BondCodesGiveTypeOrderAndStereoDirections)
 {
     struct Case {

@@ -199,3 +199,38 @@ TEST_F(IsisSketchEngine, SketchCutShortGivesWhatItHeld)
     for (const std::string& record : records)
         EXPECT_EQ(atomCountOf(record), (molCT++)->atomCount());
 }
+
+TEST_F(IsisSketchEngine, SketchCutShortIsNamedInAWarningAndMarkedFaulty)
+{
+    // Cut inside the second molecule: the first is whole and stays as it
+    // was, the second keeps its carbon and is marked faulty.
+    const std::string whole = fixture("two_molecules.skc");
+    ASSERT_GT(whole.size(), 30u);
+    const std::string cut = whole.substr(0, whole.size() - 22);
+    std::istringstream in(cut);
+    IO::Isis::IsisSketchReader reader;
+    std::list<CT::MolCT> held;
+    reader.setStream(in);
+    reader.setMolCTList(&held);
+    ASSERT_TRUE(reader.readMolecule());
+    ASSERT_TRUE(reader.isPartialRead());
+    ASSERT_GT(reader.getStopOffset(), 0);
+
+    ASSERT_EQ(runEngine("s4", cut), 0) << readFile(mWork / "stderr.txt");
+    const std::string warning = "WARNING: Object 1 on page 1: ISIS sketch read only in part, reading stopped at byte "
+                                + std::to_string(reader.getStopOffset()) + " of " + std::to_string(cut.size())
+                                + "; the structure it stopped in is marked faulty\n";
+    const std::string err = readFile(mWork / "stderr.txt");
+    EXPECT_NE(err.find(warning), std::string::npos) << err;
+    std::vector<std::string> records = sdRecords(mWork / "s4.sdf");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(dataItem(records[0], "FAULTY"), "NO");
+    EXPECT_EQ(dataItem(records[1], "FAULTY"), "YES");
+    EXPECT_EQ(atomCountOf(records[1]), 1);
+
+    // The whole sketch says nothing and is not faulty.
+    ASSERT_EQ(runEngine("s5", whole), 0) << readFile(mWork / "stderr.txt");
+    EXPECT_EQ(readFile(mWork / "stderr.txt").find("ISIS sketch read only in part"), std::string::npos);
+    for (const std::string& record : sdRecords(mWork / "s5.sdf"))
+        EXPECT_EQ(dataItem(record, "FAULTY"), "NO");
+}

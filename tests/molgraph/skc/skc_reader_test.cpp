@@ -420,6 +420,88 @@ TEST(IsisSketchReader, StreamCutShortKeepsCompletedObjects)
     }
 }
 
+TEST(IsisSketchReader, PartialReadIsReportedWithItsStopAndMarksTheTableFaulty)
+{
+    // Three atoms in one molecule; "stop" is where the read must say it
+    // stopped: the start of the record it could not use, or the end.
+    const std::string head = Stream().version().totObjs(1).mol().begin().str();
+    const std::string twoAtoms = Stream().atom().atomType(8).coords(0, 0).atom().coords(10, 0).str();
+    const std::string third = Stream().atom().atomType(7).coords(20, 0).str();
+    const std::string tail = Stream().end().end().str();
+    const std::string whole = head + twoAtoms + third + tail;
+    const std::string cutCharge = Stream().charge(17).str().substr(0, 2);
+    const std::string badList = Stream().record(23, Stream::word(275) + Stream::word(0)).str();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool partial;
+        long long stop;
+        size_t atoms; // in the one table
+    };
+    const Case cases[] = {
+        {"whole sketch", whole, false, -1, 3},
+        {"whole sketch with bytes after it", whole + "junk", false, -1, 3},
+        {"cut between records", head + twoAtoms + third, true, static_cast<long long>((head + twoAtoms + third).size()),
+         2},
+        {"cut inside a record", head + twoAtoms + third + cutCharge, true,
+         static_cast<long long>((head + twoAtoms + third).size()), 2},
+        {"malformed record", head + twoAtoms + badList + third + tail, true,
+         static_cast<long long>((head + twoAtoms).size()), 1},
+    };
+    for (const Case& c : cases) {
+        for (bool list : {false, true}) {
+            const std::string what = std::string(c.name) + (list ? " (list)" : " (single)");
+            std::istringstream in(c.bytes);
+            IO::Isis::IsisSketchReader reader;
+            reader.setStream(in);
+            CT::MolCT single;
+            std::list<CT::MolCT> molCTs;
+            if (list)
+                reader.setMolCTList(&molCTs);
+            else
+                reader.setMolCT(single, true);
+            ASSERT_TRUE(reader.readMolecule()) << what;
+            EXPECT_EQ(reader.isPartialRead(), c.partial) << what;
+            EXPECT_EQ(reader.getStopOffset(), c.stop) << what;
+            const CT::MolCT& molCT = list ? molCTs.back() : single;
+            EXPECT_EQ(list ? molCTs.size() : 1u, 1u) << what;
+            EXPECT_EQ(atomIds(molCT).size(), c.atoms) << what;
+            EXPECT_EQ(molCT.isFaulty(), c.partial) << what;
+        }
+    }
+
+    // A molecule closed before the cut stays as it was; the one the read
+    // stopped in is marked.
+    const std::string first = Stream().mol().begin().atom().atomType(8).atom().bond().bondAtoms(0, 1).end().str();
+    const std::string secondCut = Stream().mol().begin().atom().atomType(7).atom().str();
+    std::list<CT::MolCT> molCTs;
+    ASSERT_TRUE(readList(Stream().version().totObjs(2).str() + first + secondCut, molCTs));
+    ASSERT_EQ(molCTs.size(), 2u);
+    EXPECT_FALSE(molCTs.front().isFaulty());
+    EXPECT_TRUE(molCTs.back().isFaulty());
+    EXPECT_EQ(atomIds(molCTs.back()).size(), 1u);
+
+    // Nothing before the first level: no table is made to carry the mark.
+    std::istringstream stray(Stream().end().str() + whole);
+    IO::Isis::IsisSketchReader reader;
+    std::list<CT::MolCT> none;
+    reader.setStream(stray);
+    reader.setMolCTList(&none);
+    ASSERT_TRUE(reader.readMolecule());
+    EXPECT_TRUE(reader.isPartialRead());
+    EXPECT_EQ(reader.getStopOffset(), 0);
+    EXPECT_TRUE(none.empty());
+
+    // The reader starts afresh: a whole read after a partial one.
+    std::istringstream again(whole);
+    reader.setStream(again);
+    ASSERT_TRUE(reader.readMolecule());
+    EXPECT_FALSE(reader.isPartialRead());
+    EXPECT_EQ(reader.getStopOffset(), -1);
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_FALSE(none.front().isFaulty());
+}
+
 TEST(IsisSketchReader, GarbledStreamsNeverFail)
 {
     // Flipping any byte of a real stream, or cutting it, still gives true.

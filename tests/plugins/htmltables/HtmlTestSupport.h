@@ -40,15 +40,19 @@ protected:
         std::filesystem::current_path(mPreviousDir);
     }
 
-    // Output of the sqlite3 command-line shell run on "Tables" with sql on
-    // its standard input.
-    std::string sqlite(const std::string& sql)
+    // Output of the sqlite3 command-line shell run on a database ("Tables"
+    // in the working directory unless named) with sql on its standard input.
+    std::string sqlite(const std::string& sql, const std::string& database = "Tables")
     {
         {
             std::ofstream query(mDir / "query.sql");
             query << sql << "\n";
         }
-        const std::string command = "sqlite3 -batch Tables < query.sql > query.out 2>&1";
+        std::string quoted = "'";
+        for (char c : database)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        quoted += "'";
+        const std::string command = "sqlite3 -batch " + quoted + " < query.sql > query.out 2>&1";
         EXPECT_EQ(0, std::system(command.c_str())) << sql;
         std::ifstream in(mDir / "query.out");
         std::stringstream text;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -56,6 +57,17 @@ protected:
     bool readPage(const std::string& name) { return read(HtmlTest::pagePath(name)); }
 
     bool printed(const std::string& text) const { return mOut.find(text) != std::string::npos; }
+
+    // The echoed statements and table lines, in order.
+    std::vector<std::string> statementsAndRows() const
+    {
+        std::vector<std::string> found;
+        std::istringstream lines(mOut);
+        for (std::string line; std::getline(lines, line);)
+            if (isStatement(line) || line.rfind(" | ", 0) == 0 || (!line.empty() && std::isdigit(line[0])))
+                found.push_back(line);
+        return found;
+    }
 
     std::vector<std::string> statements() const
     {
@@ -252,6 +264,96 @@ TEST_F(HtmlPagesTest, TrailingBytesAfterTheLastTagChangeNothing)
     std::ofstream("trailing.html") << page.str() << "\r\n\t \x7f";
     ASSERT_TRUE(read("trailing.html"));
     EXPECT_EQ("1|1a|12.5|3.1a\n2|1b|13.0|2.9\n", sqlite("select * from Table1 order by Id;"));
+}
+
+TEST_F(HtmlPagesTest, EchoGoesWhereTheCallerSays)
+{
+    const std::vector<std::string> expected = {
+        "drop table if exists Table1",
+        " | A,x | B,y | B,z |",
+        "drop table if exists Table1",
+        "create table Table1 (Id integer not null, Column1 varchar(100), Column2 varchar(100), "
+        "Column3 varchar(100))",
+        "1: 1a | 12.5 | 3.1a",
+        "insert into Table1(Id, Column1, Column2, Column3) values(1, '1a', '12.5', '3.1a')",
+        "2: 1b | 13.0 | 2.9",
+        "insert into Table1(Id, Column1, Column2, Column3) values(2, '1b', '13.0', '2.9')",
+    };
+    struct Case {
+        const char* what;
+        bool collect;
+    };
+    for (const Case& c : {Case{"collected", true}, Case{"dropped", false}}) {
+        std::vector<std::string> lines;
+        HtmlReader reader;
+        reader.setTableStore(&mStore);
+        if (c.collect)
+            reader.setEcho([&lines](const std::string& line) { lines.push_back(line); });
+        else
+            reader.setEcho(nullptr);
+        ::testing::internal::CaptureStdout();
+        const bool read = reader.read(HtmlTest::pagePath("acs.html").c_str());
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(read) << c.what;
+        EXPECT_EQ("Charset: UTF-8 (from 2)\n", out) << c.what;
+        EXPECT_EQ(c.collect ? expected : std::vector<std::string>(), lines) << c.what;
+        EXPECT_EQ("1|1a|12.5|3.1a\n2|1b|13.0|2.9\n", sqlite("select * from Table1 order by Id;")) << c.what;
+    }
+    // A reader without an echo of its own prints on standard output.
+    ASSERT_TRUE(readPage("acs.html"));
+    EXPECT_EQ(expected, statementsAndRows());
+}
+
+TEST_F(HtmlPagesTest, EchoSplitsTextIntoLines)
+{
+    std::vector<std::string> lines;
+    TalvoCore::Document::TableDbStreamer::setEcho([&lines](const std::string& line) { lines.push_back(line); });
+    for (const char* text : {"one", "two\nthree\n", "", "\n", "a\n\nb"})
+        TalvoCore::Document::TableDbStreamer::echo(text);
+    TalvoCore::Document::TableDbStreamer::setEcho(TalvoCore::Document::TableDbStreamer::standardOutputEcho());
+    EXPECT_EQ((std::vector<std::string>{"one", "two", "three", "", "a", "", "b"}), lines);
+}
+
+TEST_F(HtmlPagesTest, DatabaseGoesIntoTheFolderGiven)
+{
+    // Blanks, "=" or quotes in a folder name reach SQLite unchanged.
+    for (const char* folder : {"out", "out/", "with blank=and equals", "quote\"d x"}) {
+        const std::filesystem::path directory = mDir / folder;
+        std::filesystem::create_directories(directory);
+        HtmlReader reader;
+        reader.setTableStore(&mStore);
+        reader.setEcho(nullptr);
+        reader.setDatabaseDirectory(directory.string());
+        ASSERT_TRUE(reader.read(HtmlTest::pagePath("acs.html").c_str())) << folder;
+        EXPECT_TRUE(std::filesystem::is_regular_file(directory / "Tables")) << folder;
+        EXPECT_EQ("1|1a|12.5|3.1a\n2|1b|13.0|2.9\n",
+                  sqlite("select * from Table1 order by Id;", (directory / "Tables").string()))
+            << folder;
+    }
+    EXPECT_FALSE(std::filesystem::exists(mDir / "Tables")) << "nothing in the working directory";
+    EXPECT_EQ((mDir / "quote\"d x" / "Tables").string(), TalvoCore::Document::TableDbStreamer::getDatabasePath());
+
+    // SOCI cannot be told a path with both: it is refused, not mistaken.
+    const std::filesystem::path unsayable = mDir / "a\" b=c";
+    std::filesystem::create_directories(unsayable);
+    HtmlReader reader;
+    reader.setTableStore(&mStore);
+    reader.setEcho(nullptr);
+    reader.setDatabaseDirectory(unsayable.string());
+    EXPECT_THROW(reader.read(HtmlTest::pagePath("acs.html").c_str()), soci::soci_error);
+    EXPECT_EQ(std::vector<std::string>{"a\" b=c"}, [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(mDir))
+            if (entry.path().filename().string().find('a') == 0)
+                names.push_back(entry.path().filename().string());
+        return names;
+    }()) << "no file of another name";
+    EXPECT_TRUE(std::filesystem::is_empty(unsayable));
+
+    // Back to the working directory.
+    ASSERT_TRUE(readPage("acs.html"));
+    EXPECT_EQ("Tables", TalvoCore::Document::TableDbStreamer::getDatabasePath());
+    EXPECT_EQ("Table1\n", tableNames());
 }
 
 TEST(SociRegisterSqlite3Test, CountedRegistrarKeepsBackendUsable)

@@ -11,6 +11,7 @@
 #include "molgraph/skc/IsisSketchFormat.h"
 
 #include <cmath>
+#include <iostream>
 #include <istream>
 #include <list>
 #include <memory>
@@ -36,6 +37,25 @@ std::unique_ptr<IO::BaseStreamReader> createReader(IO::MolCTStreamFormatEnum for
     }
 }
 
+// A sketch read only in part keeps what it held, marked faulty; the user is
+// told which object it was and where reading stopped.
+void warnOfPartialSketch(const Document::Page& page, std::istream& stream, long long stopOffset, bool kept)
+{
+    stream.clear();
+    const std::streamoff size = stream.seekg(0, std::ios::end).tellg();
+    const Document::Page* documentPage = page.getParentPage();
+    std::cerr << "WARNING: Object " << page.getIndex() + 1 << " on page "
+              << (documentPage ? documentPage->getIndex() + 1 : 1)
+              << ": ISIS sketch read only in part, reading stopped at byte ";
+    if (stopOffset >= 0)
+        std::cerr << stopOffset;
+    else
+        std::cerr << "?";
+    if (size >= 0)
+        std::cerr << " of " << size;
+    std::cerr << (kept ? "; the structure it stopped in is marked faulty" : "; no structure was read") << std::endl;
+}
+
 } // namespace
 
 bool MolCTDataExtractor::extractCT(Document::Page* page, std::istream& stream, IO::MolCTStreamFormatEnum format)
@@ -49,7 +69,11 @@ bool MolCTDataExtractor::extractCT(Document::Page* page, std::istream& stream, I
             return false;
         reader->setStream(stream);
         reader->setMolCTList(&molecules);
-        if (!reader->readMolecule() || molecules.empty())
+        const bool read = reader->readMolecule();
+        if (const IO::Isis::IsisSketchReader* sketch = dynamic_cast<IO::Isis::IsisSketchReader*>(reader.get()))
+            if (read && sketch->isPartialRead())
+                warnOfPartialSketch(*page, stream, sketch->getStopOffset(), !molecules.empty());
+        if (!read || molecules.empty())
             return false;
     }
 

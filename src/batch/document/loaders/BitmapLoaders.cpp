@@ -5,13 +5,20 @@
 #include "batch/imageanalysis/BitmapPreprocessor.h"
 #include "batch/settings/AppSettings.h"
 #include "batch/settings/Options.h"
+#include "utility/AppReporter.h"
+#include "utility/TimeoutHandler.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <tiffio.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Talvo {
 namespace Io {
@@ -24,10 +31,6 @@ struct PixbufRelease {
 
 struct TiffClose {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-
-struct RasterFree {
-    void operator()(uint32_t* raster) const { _TIFFfree(raster); }
 };
 
 // libtiff reports on standard error by default; failures here become the
@@ -55,6 +58,133 @@ void setPixel(unsigned char* pixel, unsigned char red, unsigned char green, unsi
     pixel[2] = transparent ? 255 : blue;
 }
 
+struct MallocFree {
+    void operator()(void* block) const { std::free(block); }
+};
+
+struct PixbufLoaderRelease {
+    void operator()(GdkPixbufLoader* loader) const
+    {
+        // A loader must be closed before its last reference goes.
+        gdk_pixbuf_loader_close(loader, nullptr);
+        g_object_unref(loader);
+    }
+};
+
+// Bytes fed to the picture decoder at a time; the stop is polled between.
+const size_t DecodeChunkSize = 256 * 1024;
+
+void unrefPixbuf(void* pixbuf)
+{
+    g_object_unref(static_cast<GdkPixbuf*>(pixbuf));
+}
+
+bool refuseLargePicture(long long width, long long height, std::string* failure)
+{
+    if (Bitmap::fitsPictureBudget(width, height))
+        return false;
+    if (failure)
+        *failure = "The picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels is larger than the limit of " + std::to_string(Bitmap::MaxPicturePixels) + " pixels";
+    return true;
+}
+
+// The size the decoder announces before it allocates the picture; a
+// picture above the budget is stopped there (a size of 0 x 0 ends the
+// load in every decoder).
+struct AnnouncedSize {
+    int width = 0;
+    int height = 0;
+    bool announced = false;
+    bool tooLarge = false;
+};
+
+void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data)
+{
+    AnnouncedSize* size = static_cast<AnnouncedSize*>(data);
+    size->width = width;
+    size->height = height;
+    size->announced = true;
+    size->tooLarge = !Bitmap::fitsPictureBudget(width, height);
+    if (size->tooLarge)
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+// A loader for the format the file info found (which, like a whole-file
+// decode, also weighs the file name), else one that finds it itself.
+GdkPixbufLoader* newPixbufLoader(GdkPixbufFormat* format)
+{
+    GdkPixbufLoader* loader = nullptr;
+    if (format) {
+        gchar* name = gdk_pixbuf_format_get_name(format);
+        loader = gdk_pixbuf_loader_new_with_type(name, nullptr);
+        g_free(name);
+    }
+    return loader ? loader : gdk_pixbuf_loader_new();
+}
+
+// The decoded picture of path, fed in chunks through an incremental loader
+// so that the size is checked before the pixels exist; null when it cannot
+// be decoded, the size breaks the budget or the process is stopping.
+GdkPixbuf* decodePixbuf(const char* path, GdkPixbufFormat* format, std::string* failure)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), &std::fclose);
+    if (!file)
+        return nullptr;
+    std::unique_ptr<GdkPixbufLoader, PixbufLoaderRelease> loader(newPixbufLoader(format));
+    AnnouncedSize size;
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &size);
+    std::vector<guchar> chunk(DecodeChunkSize);
+    GError* error = nullptr;
+    bool fed = true;
+    bool unsupported = false;
+    for (;;) {
+        if (Utility::Handlers::TimeoutMutex::stopping())
+            return nullptr;
+        const size_t count = std::fread(chunk.data(), 1, chunk.size(), file.get());
+        if (count == 0)
+            break;
+        if (!gdk_pixbuf_loader_write(loader.get(), chunk.data(), count, &error)) {
+            fed = false;
+            break;
+        }
+        if (size.tooLarge)
+            break;
+    }
+    if (!error && !size.tooLarge && !gdk_pixbuf_loader_close(loader.get(), fed ? &error : nullptr))
+        fed = false;
+    if (error) {
+        unsupported = error->domain == GDK_PIXBUF_ERROR && error->code == GDK_PIXBUF_ERROR_UNSUPPORTED_OPERATION;
+        g_error_free(error);
+    }
+    if (size.announced && refuseLargePicture(size.width, size.height, failure))
+        return nullptr;
+    if (unsupported) {
+        // A decoder that only reads whole files (none of the common
+        // formats): the size is checked once it is decoded.
+        loader.reset();
+        file.reset();
+        return gdk_pixbuf_new_from_file(path, nullptr);
+    }
+    GdkPixbuf* pixbuf = fed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    return pixbuf ? static_cast<GdkPixbuf*>(g_object_ref(pixbuf)) : nullptr;
+}
+
+// Turns a tight raster of libtiff's 32-bit ABGR values into RGB rows in the
+// same block and gives the spare quarter back.
+unsigned char* packRgb(uint32_t* raster, size_t count)
+{
+    unsigned char* out = reinterpret_cast<unsigned char*>(raster);
+    for (size_t i = 0; i < count; ++i, out += 3) {
+        uint32_t value = 0;
+        std::memcpy(&value, raster + i, sizeof(value)); // before its bytes are overwritten
+        setPixel(out, static_cast<unsigned char>(TIFFGetR(value)), static_cast<unsigned char>(TIFFGetG(value)),
+                 static_cast<unsigned char>(TIFFGetB(value)), TIFFGetA(value) == 0);
+    }
+    void* smaller = std::realloc(raster, count * 3);
+    return static_cast<unsigned char*>(smaller ? smaller : raster);
+}
+
 } // namespace
 
 BaseBitmapLoader::BaseBitmapLoader(Bitmap* bitmap) : mpBitmap(bitmap)
@@ -64,21 +194,18 @@ BaseBitmapLoader::BaseBitmapLoader(Bitmap* bitmap) : mpBitmap(bitmap)
         mTemporaryDirectory += '/';
 }
 
-bool ImageLoader::decode(const char* path, Bitmap& bitmap)
+bool ImageLoader::decode(const char* path, Bitmap& bitmap, std::string* failure)
 {
     if (!path)
         return false;
-    // A header promising more pixels than a bitmap holds is refused before
-    // anything is decoded.
+    // A header promising more pixels than the budget is refused before
+    // anything is decoded; the decoder checks once more what it announces.
     int headerWidth = 0;
     int headerHeight = 0;
-    if (gdk_pixbuf_get_file_info(path, &headerWidth, &headerHeight) &&
-        static_cast<long long>(headerWidth) * headerHeight > INT_MAX)
+    GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path, &headerWidth, &headerHeight);
+    if (format && refuseLargePicture(headerWidth, headerHeight, failure))
         return false;
-    GError* error = nullptr;
-    std::unique_ptr<GdkPixbuf, PixbufRelease> pixbuf(gdk_pixbuf_new_from_file(path, &error));
-    if (error)
-        g_error_free(error);
+    std::unique_ptr<GdkPixbuf, PixbufRelease> pixbuf(decodePixbuf(path, format, failure));
     if (!pixbuf)
         return false;
 
@@ -92,26 +219,34 @@ bool ImageLoader::decode(const char* path, Bitmap& bitmap)
         gdk_pixbuf_get_bits_per_sample(pixbuf.get()) != 8 || channels != (alpha ? 4 : 3) || width <= 0 ||
         height <= 0 || stride < rowBytes)
         return false;
+    if (refuseLargePicture(width, height, failure))
+        return false;
     const long long needed = static_cast<long long>(height - 1) * stride + rowBytes;
     if (static_cast<long long>(gdk_pixbuf_get_byte_length(pixbuf.get())) < needed)
         return false;
 
-    Bitmap decoded;
-    decoded.init(width, height);
-    unsigned char* out = decoded.getBuffer();
-    if (!out || decoded.getWidth() != width || decoded.getHeight() != height)
-        return false;
-    const guint8* rows = gdk_pixbuf_read_pixels(pixbuf.get());
+    // The decoder's buffer becomes the bitmap's: each pixel moves to its
+    // place in tight RGB rows, which never lies behind where it is read.
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf.get());
+    unsigned char* out = pixels;
     for (int y = 0; y < height; ++y) {
-        const guint8* in = rows + static_cast<size_t>(y) * static_cast<size_t>(stride);
-        for (int x = 0; x < width; ++x, in += channels, out += 3)
-            setPixel(out, in[0], in[1], in[2], alpha && in[3] == 0);
+        const guchar* in = pixels + static_cast<size_t>(y) * static_cast<size_t>(stride);
+        for (int x = 0; x < width; ++x, in += channels, out += 3) {
+            const unsigned char red = in[0];
+            const unsigned char green = in[1];
+            const unsigned char blue = in[2];
+            setPixel(out, red, green, blue, alpha && in[3] == 0);
+        }
     }
+    Bitmap decoded;
+    GdkPixbuf* owner = pixbuf.release();
+    if (!decoded.adoptPixels(pixels, width, height, &unrefPixbuf, owner))
+        return false;
     bitmap.exchange(decoded);
     return true;
 }
 
-bool TiffLoader::decode(const char* path, Bitmap& bitmap)
+bool TiffLoader::decode(const char* path, Bitmap& bitmap, std::string* failure)
 {
     if (!path)
         return false;
@@ -127,25 +262,25 @@ bool TiffLoader::decode(const char* path, Bitmap& bitmap)
     if (width == 0 || height == 0 || width > static_cast<uint32_t>(MaxTiffSide) ||
         height > static_cast<uint32_t>(MaxTiffSide))
         return false;
+    if (refuseLargePicture(width, height, failure))
+        return false;
     float xResolution = 0;
     float yResolution = 0;
     const bool hasX = TIFFGetField(tiff.get(), TIFFTAG_XRESOLUTION, &xResolution) == 1;
     const bool hasY = TIFFGetField(tiff.get(), TIFFTAG_YRESOLUTION, &yResolution) == 1;
 
     const size_t count = static_cast<size_t>(width) * height;
-    std::unique_ptr<uint32_t, RasterFree> raster(static_cast<uint32_t*>(_TIFFmalloc(
-        static_cast<tmsize_t>(count * sizeof(uint32_t)))));
+    std::unique_ptr<uint32_t, MallocFree> raster(static_cast<uint32_t*>(std::malloc(count * sizeof(uint32_t))));
     if (!raster)
         return false;
-    // The raster comes bottom-up, already turned into the picture's
+    // The raster comes top row first, already turned into the picture's
     // orientation.
-    if (!TIFFReadRGBAImage(tiff.get(), width, height, raster.get(), 0))
+    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.get(), ORIENTATION_TOPLEFT, 0))
         return false;
 
+    // The raster becomes the bitmap's buffer: no second copy of the picture.
     Bitmap decoded;
-    decoded.init(static_cast<int>(width), static_cast<int>(height));
-    unsigned char* pixels = decoded.getBuffer();
-    if (!pixels || decoded.getWidth() != static_cast<int>(width))
+    if (!decoded.adoptPixels(packRgb(raster.release(), count), static_cast<int>(width), static_cast<int>(height)))
         return false;
     if (hasX || hasY) {
         const double larger = std::max(hasX ? xResolution : 0.0f, hasY ? yResolution : 0.0f);
@@ -153,13 +288,10 @@ bool TiffLoader::decode(const char* path, Bitmap& bitmap)
         if (resolution > 0)
             decoded.setResolution(resolution);
     }
-    for (uint32_t r = 0; r < height; ++r) {
-        const uint32_t* in = raster.get() + static_cast<size_t>(r) * width;
-        unsigned char* out = pixels + static_cast<size_t>(height - 1 - r) * width * 3;
-        for (uint32_t c = 0; c < width; ++c, ++in, out += 3)
-            setPixel(out, static_cast<unsigned char>(TIFFGetR(*in)), static_cast<unsigned char>(TIFFGetG(*in)),
-                     static_cast<unsigned char>(TIFFGetB(*in)), TIFFGetA(*in) == 0);
-    }
+    const auto images = TIFFNumberOfDirectories(tiff.get());
+    if (images > 1)
+        Utility::Application::AppReporter().reportWarning("The TIFF file holds " + std::to_string(images) +
+                                                          " images; only the first one is read");
     bitmap.exchange(decoded);
     return true;
 }

@@ -32,25 +32,29 @@ class ImageLoader : public BaseBitmapLoader {
 public:
     ImageLoader() : BaseBitmapLoader(nullptr) {}
 
-    // False, bitmap untouched, when GDK-Pixbuf cannot decode the file.
+    // False, bitmap untouched, when GDK-Pixbuf cannot decode the file or
+    // the picture is above Bitmap::MaxPicturePixels.
     bool load(const char* path, Bitmap& bitmap);
 
     // The decoding alone: alpha 0 becomes white, other pixels keep their
-    // colour unblended.
-    static bool decode(const char* path, Bitmap& bitmap);
+    // colour unblended. A picture above the pixel budget is refused from its
+    // header, before it is decoded, with the reason in failure.
+    static bool decode(const char* path, Bitmap& bitmap, std::string* failure = nullptr);
 };
 
 class TiffLoader : public BaseBitmapLoader {
 public:
     TiffLoader() : BaseBitmapLoader(nullptr) {}
 
-    // False, bitmap untouched, when the first image cannot be read or a
-    // side is above MaxTiffSide.
+    // False, bitmap untouched, when the first image cannot be read, a side
+    // is above MaxTiffSide or the picture above Bitmap::MaxPicturePixels.
     bool load(const char* path, Bitmap& bitmap);
 
     // The decoding alone, in the picture's orientation; the resolution is
-    // the larger of the two resolution tags when there are any.
-    static bool decode(const char* path, Bitmap& bitmap);
+    // the larger of the two resolution tags when there are any. The size
+    // tags are checked against the pixel budget before the raster is read,
+    // with the reason in failure.
+    static bool decode(const char* path, Bitmap& bitmap, std::string* failure = nullptr);
 };
 
 // Binarises and/or magnifies as the image preprocessing options say.

@@ -29,12 +29,26 @@ namespace {
     throw Exceptions::BaseException(code, Exceptions::Error);
 }
 
-// Picture documents hold one document page and one image sub-page.
-void addPicturePages(Document::Document* document, const Bitmap& picture)
+// The code with the decoder's reason when it gave one.
+[[noreturn]] void fail(Exceptions::ErrorCodeType code, const std::string& reason)
+{
+    if (reason.empty())
+        fail(code);
+    throw Exceptions::BaseException(code, reason);
+}
+
+// Picture documents hold one document page and one image sub-page. The
+// picture moves into the sub-page, whose source bitmap is its one copy.
+void addPicturePages(Document::Document* document, Bitmap& picture)
 {
     Document::Page* page = document->getDocumentPage(document->getPageCount() - 1);
-    Document::Page* image = new Document::Page(document, picture, page, true); // owned by page
-    image->setPixelSize(picture.getWidth(), picture.getHeight());
+    Document::Page* image = new Document::Page(document, Bitmap(), page, true); // owned by page
+    image->getBitmap().exchange(picture);
+    image->getSourceBitmap() = image->getBitmap();
+    const int width = image->getBitmap().getWidth();
+    const int height = image->getBitmap().getHeight();
+    image->setDocumentSize(width, height);
+    image->setPixelSize(width, height);
 }
 
 Document::Page* startPictureDocument(Document::Document* document)
@@ -75,8 +89,9 @@ void ImageDocumentLoader::load(const char* path)
         return;
     startPictureDocument(mpDocument);
     Bitmap picture;
-    if (!ImageLoader::decode(path, picture))
-        fail(Exceptions::InvalidInputFileFormat);
+    std::string failure;
+    if (!ImageLoader::decode(path, picture, &failure))
+        fail(Exceptions::InvalidInputFileFormat, failure);
     preprocessBitmap(&picture);
     addPicturePages(mpDocument, picture);
 }
@@ -88,8 +103,9 @@ void TiffDocumentLoader::load(const char* path)
         return;
     startPictureDocument(mpDocument);
     Bitmap picture;
-    if (!TiffLoader::decode(path, picture))
-        fail(Exceptions::CannotOpenInputFile);
+    std::string failure;
+    if (!TiffLoader::decode(path, picture, &failure))
+        fail(Exceptions::CannotOpenInputFile, failure);
     preprocessBitmap(&picture);
     addPicturePages(mpDocument, picture);
 }
@@ -119,11 +135,9 @@ void DocumentLoader::clear()
 
 void DocumentLoader::load(const fs::path& path, Document::Document* document)
 {
+    // Loading runs outside the stop mutex, so an exit never waits for a
+    // whole load; the loaders poll the stop between pages and buffers.
     if (Utility::Handlers::TimeoutMutex::stopped())
-        return;
-    // The process must not exit in the middle of a load.
-    Utility::Handlers::TimeoutMutexGuard guard;
-    if (!guard.acquired())
         return;
 
     Tracers::TalvoTracer* tracer = Tracers::TalvoTracerFactory::create();
@@ -141,6 +155,7 @@ void DocumentLoader::load(const fs::path& path, Document::Document* document)
         fail(Exceptions::InputFileNotFound);
 
     const Document::DocumentType type = Document::DocumentTypeCalculator::getDocumentType(path);
+    std::unique_ptr<Utility::Handlers::TimeoutMutexGuard> guard;
     switch (type) {
     case Document::ImageDocumentType:
         if (Document::DocumentTypeCalculator::isTiff(path))
@@ -155,6 +170,10 @@ void DocumentLoader::load(const fs::path& path, Document::Document* document)
         mpLoader.reset(new PdfDocumentLoader(document));
         break;
     case Document::HtmlDocumentType:
+        // It writes the table files while it reads: one critical section.
+        guard.reset(new Utility::Handlers::TimeoutMutexGuard());
+        if (!guard->acquired())
+            return;
         mpLoader.reset(new HtmlDocumentLoader(document));
         break;
     default:

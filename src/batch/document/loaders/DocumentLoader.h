@@ -1,7 +1,8 @@
 #pragma once
 
 // Loading of one input file into a document: the dispatch by document type
-// under the stop mutex, and the per-type loaders.
+// and the per-type loaders. Loads run outside the stop mutex (but for HTML,
+// whose loader writes the table files) and poll the stop between pages.
 
 #include "utility/BaseSingletonFactory.h"
 #include "utility/Ranges.h"
@@ -48,7 +49,8 @@ class ImageDocumentLoader : public BaseDocumentLoader {
 public:
     using BaseDocumentLoader::BaseDocumentLoader;
     // Throws Exceptions::BaseException: 8 for a document of another type,
-    // 9 for a file that cannot be decoded.
+    // 9 for a file that cannot be decoded or a picture above the pixel
+    // budget (with a reason naming its size).
     void load(const char* path) override;
 };
 
@@ -57,7 +59,8 @@ class TiffDocumentLoader : public BaseDocumentLoader {
 public:
     using BaseDocumentLoader::BaseDocumentLoader;
     // Throws Exceptions::BaseException: 8 for a document of another type,
-    // 6 for a file that cannot be opened or read, or is too large.
+    // 6 for a file that cannot be opened or read, or is too large (above
+    // the pixel budget with a reason naming its size).
     void load(const char* path) override;
 };
 
@@ -70,7 +73,8 @@ public:
 
     // Throws Exceptions::BaseException: 25 without a document, 5 for a
     // missing file, 8 for an unsupported type, 11 for a document without
-    // pages, or the per-type loader's or the selected regions' error.
+    // pages, or the per-type loader's or the selected regions' error (17
+    // when the process is stopping).
     void load(const boost::filesystem::path& path, Document::Document* document);
     // Drops the per-type loader of a load in progress.
     void clear();

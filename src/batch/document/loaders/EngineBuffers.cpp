@@ -2,6 +2,9 @@
 
 #include "batch/ocr/TextPage.h"
 
+#include <zlib.h>
+
+#include <climits>
 
 namespace Talvo {
 namespace Io {
@@ -80,6 +83,18 @@ std::list<BasicGdkPolygon<int>> insideTests(const std::list<BasicPolygon<int>>& 
 }
 
 } // namespace
+
+std::unique_ptr<unsigned char[]> inflateBuffer(const unsigned char* stored, uint64_t storedSize, uint64_t size)
+{
+    std::unique_ptr<unsigned char[]> result;
+    if (!stored || size == 0 || size / MaximumInflationRatio > storedSize || size > ULONG_MAX || storedSize > ULONG_MAX)
+        return result;
+    result.reset(new unsigned char[size]);
+    uLongf inflated = static_cast<uLongf>(size);
+    if (uncompress(result.get(), &inflated, stored, static_cast<uLong>(storedSize)) != Z_OK || inflated != size)
+        result.reset();
+    return result;
+}
 
 // ---- Structured text ----------------------------------------------------------------
 

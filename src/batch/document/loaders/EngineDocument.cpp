@@ -12,9 +12,9 @@
 #include "utility/Exceptions.h"
 #include "utility/FileHandlers.h"
 #include "utility/SystemHandlers.h"
+#include "utility/TimeoutHandler.h"
 
-#include <zlib.h>
-
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <iostream>
@@ -30,8 +30,6 @@ namespace {
 // The smallest page record: id, width, height, two counts, three empty
 // buffers.
 const uint64_t MinimumPageRecordSize = 5 * 4 + 3 * 8;
-// Deflate never inflates more than this per stored byte.
-const uint64_t MaximumInflationRatio = 1032;
 
 [[noreturn]] void fail(Exceptions::ErrorCodeType code)
 {
@@ -138,6 +136,7 @@ void EngineDocumentLoader::load(const char* path)
     mpDocument->addPages(static_cast<int>(pageCount), -1);
 
     for (int i = 0; i < static_cast<int>(pageCount); ++i) {
+        Utility::Handlers::TimeoutMutex::throwIfStopping();
         Page* page = mpDocument->getDocumentPage(i);
         int32_t pageId = 0;
         if (!readValue(stream, pageId))
@@ -156,7 +155,11 @@ void EngineDocumentLoader::load(const char* path)
             fail(Exceptions::CannotReadInputFile);
         }
         regions.reset();
-        if (!readTextPage(stream, page) || !readVectorGraphics(stream, page))
+        Utility::Handlers::TimeoutMutex::throwIfStopping();
+        if (!readTextPage(stream, page))
+            fail(Exceptions::CannotReadInputFile);
+        Utility::Handlers::TimeoutMutex::throwIfStopping();
+        if (!readVectorGraphics(stream, page))
             fail(Exceptions::CannotReadInputFile);
         removeUnselectedImages(page);
     }
@@ -249,8 +252,10 @@ bool EngineDocumentLoader::readObjects(std::istream& stream, Page* page)
     return true;
 }
 
-bool EngineDocumentLoader::readBuffer(std::istream& stream, uint64_t& size, std::unique_ptr<unsigned char[]>& data)
+bool EngineDocumentLoader::readBuffer(std::istream& stream, uint64_t& size, std::unique_ptr<unsigned char[]>& data,
+                                      BufferPlace* place)
 {
+    mPastBudget = false;
     uint64_t declared = 0;
     if (!readValue(stream, declared)) {
         std::cerr << "WARNING: EngineDocumentLoader::readBuffer() Could not read buffer size: " << declared
@@ -268,6 +273,12 @@ bool EngineDocumentLoader::readBuffer(std::istream& stream, uint64_t& size, std:
     if (!readValue(stream, stored)) {
         std::cerr << "WARNING: EngineDocumentLoader::readBuffer() Could not read compressed buffer size: " << stored
                   << std::endl;
+    } else if (place) {
+        place->offset = static_cast<int64_t>(stream.tellg());
+        place->storedSize = stored;
+    }
+    if (!stream) {
+        // The stored size could not be read.
     } else if (stored == declared) {
         if (declared <= bytesLeft(stream)) {
             result.reset(new unsigned char[declared]);
@@ -275,6 +286,13 @@ bool EngineDocumentLoader::readBuffer(std::istream& stream, uint64_t& size, std:
         }
         if (!ok)
             std::cerr << "WARNING: EngineDocumentLoader::readBuffer() Could not read buffer" << std::endl;
+    } else if (stored <= bytesLeft(stream) && declared / MaximumInflationRatio <= stored &&
+               declared > mInflateBudget - std::min(mInflateBudget, mInflatedSize)) {
+        // Past the document's budget: not inflated, and the stream goes on
+        // after it.
+        mPastBudget = static_cast<bool>(stream.seekg(static_cast<std::streamoff>(stored), std::ios::cur));
+        std::cerr << "WARNING: EngineDocumentLoader::readBuffer() Could not uncompress buffer (" << declared
+                  << " bytes past the inflate budget of " << mInflateBudget << " bytes of the document)" << std::endl;
     } else {
         std::unique_ptr<unsigned char[]> scratch;
         if (stored <= bytesLeft(stream)) {
@@ -285,13 +303,10 @@ bool EngineDocumentLoader::readBuffer(std::istream& stream, uint64_t& size, std:
             std::cerr << "WARNING: EngineDocumentLoader::readBuffer() Could not read compressed buffer (with size "
                       << stored << ")" << std::endl;
         } else {
-            ok = false;
-            if (declared / MaximumInflationRatio <= stored) {
-                result.reset(new unsigned char[declared]);
-                uLongf inflated = static_cast<uLongf>(declared);
-                ok = uncompress(result.get(), &inflated, scratch.get(), static_cast<uLong>(stored)) == Z_OK &&
-                     inflated == declared;
-            }
+            if (declared / MaximumInflationRatio <= stored)
+                mInflatedSize += declared;
+            result = inflateBuffer(scratch.get(), stored, declared);
+            ok = static_cast<bool>(result);
             if (!ok)
                 std::cerr << "WARNING: EngineDocumentLoader::readBuffer() Could not uncompress buffer" << std::endl;
         }
@@ -356,9 +371,12 @@ bool EngineDocumentLoader::readTextPage(std::istream& stream, Page* page)
     data->mTextBufferSize = 0;
     if (!readBuffer(stream, data->mTextBufferSize, data->mpTextBuffer)) {
         std::cerr << "WARNING: EngineDocumentLoader::readTextPage() Could not read buffer" << std::endl;
-        return false;
+        return mPastBudget; // the page goes on without its text
     }
     DocumentDataExtractorFactory::create()->extractTextPage(page);
+    // The page's text page holds what the buffer had.
+    data->mpTextBuffer.reset();
+    data->mTextBufferSize = 0;
     return true;
 }
 
@@ -367,11 +385,18 @@ bool EngineDocumentLoader::readVectorGraphics(std::istream& stream, Page* page)
     Document::EngineDataHolder* data = page->getEngineDataHolder();
     data->mpVectorBuffer.reset();
     data->mVectorBufferSize = 0;
-    if (!readBuffer(stream, data->mVectorBufferSize, data->mpVectorBuffer)) {
+    data->mVectorBufferOffset = 0;
+    data->mVectorBufferStoredSize = 0;
+    BufferPlace place;
+    if (!readBuffer(stream, data->mVectorBufferSize, data->mpVectorBuffer, &place)) {
         std::cerr << "WARNING: EngineDocumentLoader::readVectorGraphics() Could not read buffer" << std::endl;
-        return false;
+        return mPastBudget; // the page goes on without its vector graphics
     }
     DocumentDataExtractorFactory::create()->extractVectorGraphics(page);
+    // Read again from the stream when the page's vector route comes.
+    data->mpVectorBuffer.reset();
+    data->mVectorBufferOffset = place.offset;
+    data->mVectorBufferStoredSize = place.storedSize;
     return true;
 }
 
@@ -417,12 +442,26 @@ void EngineDocumentDataExtractor::extractVectorGraphics(Page* page)
     if (!page || !page->hasEngineDataHolder())
         return;
     const Document::EngineDataHolder* data = page->getEngineDataHolder();
-    if (!data->mpVectorBuffer || data->mVectorBufferSize == 0)
+    if (data->mVectorBufferSize == 0)
         return;
+    // Once loaded, the buffer is read again from the stream; its size was
+    // admitted then.
+    std::unique_ptr<unsigned char[]> reread;
+    const unsigned char* buffer = data->mpVectorBuffer.get();
+    if (!buffer) {
+        if (!openDocumentStream(page))
+            return;
+        reread = readBuffer(data->mVectorBufferOffset, data->mVectorBufferStoredSize);
+        if (reread && data->mVectorBufferStoredSize != data->mVectorBufferSize)
+            reread = inflateBuffer(reread.get(), data->mVectorBufferStoredSize, data->mVectorBufferSize);
+        if (!reread)
+            return;
+        buffer = reread.get();
+    }
     typedef VectorGraphics::Engine::VgExtractionEngine<float> VgEngine;
     Utility::BaseSingletonFactory<VgEngine>::create()->clear();
     mPrimitives.clear();
-    ByteCursor cursor(data->mpVectorBuffer.get(), data->mVectorBufferSize);
+    ByteCursor cursor(buffer, data->mVectorBufferSize);
     if (!readPrimitives(cursor, mPrimitives))
         mPrimitives.clear();
     eraseUnselectedPrimitives(mPrimitives, data->mRegions);

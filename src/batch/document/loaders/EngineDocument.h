@@ -22,13 +22,23 @@ class PdfDocumentDataExtractor;
 
 // Reads a whole stream front to back. Every count and size is checked
 // against the bytes left before anything is made or allocated; a stream
-// that breaks a bound fails like a failed read.
+// that breaks a bound fails like a failed read. Compressed buffers inflate
+// within DocumentInflateBudget for the whole document: a text or vector
+// buffer past it is left out of its page with the buffer warnings, and the
+// load goes on. Each page's buffers are freed once they are read.
 class EngineDocumentLoader : public BaseDocumentLoader {
 public:
     using BaseDocumentLoader::BaseDocumentLoader;
 
+    // Where a buffer's stored bytes lie in the stream.
+    struct BufferPlace {
+        int64_t offset = 0;
+        uint64_t storedSize = 0;
+    };
+
     // Throws Exceptions::BaseException: 6 when the stream cannot be opened,
-    // 7 when it cannot be read or breaks a bound.
+    // 7 when it cannot be read or breaks a bound (also a selected-regions
+    // buffer past the inflate budget), 17 when the process is stopping.
     void load(const char* path) override;
 
     // A document page: width and height; a sub-page: x, y, width, height.
@@ -36,8 +46,16 @@ public:
     bool readImages(std::istream& stream, Document::Page* page);
     bool readObjects(std::istream& stream, Document::Page* page);
     // One buffer, raw or zlib-compressed; data and size are left untouched
-    // for an empty buffer and reset on failure.
-    bool readBuffer(std::istream& stream, uint64_t& size, std::unique_ptr<unsigned char[]>& data);
+    // for an empty buffer and reset on failure. A buffer past the inflate
+    // budget is skipped and fails with wasPastBudget() set; place, when
+    // given, receives where the stored bytes lie.
+    bool readBuffer(std::istream& stream, uint64_t& size, std::unique_ptr<unsigned char[]>& data,
+                    BufferPlace* place = nullptr);
+    bool wasPastBudget() const { return mPastBudget; }
+    // What this document's compressed buffers have inflated to so far.
+    uint64_t getInflatedSize() const { return mInflatedSize; }
+    // DocumentInflateBudget unless set (tests use small ones).
+    void setInflateBudget(uint64_t bytes) { mInflateBudget = bytes; }
     bool readSelectedRegionsFromBuffer(Document::Page* page, const unsigned char* data, uint64_t size);
     bool readTextPage(std::istream& stream, Document::Page* page);
     bool readVectorGraphics(std::istream& stream, Document::Page* page);
@@ -47,6 +65,11 @@ public:
 
     // The bytes between the read position and the end; 0 when unknown.
     static uint64_t bytesLeft(std::istream& stream);
+
+private:
+    uint64_t mInflateBudget = DocumentInflateBudget;
+    uint64_t mInflatedSize = 0;
+    bool mPastBudget = false;
 };
 
 class EngineDocumentDataExtractor : public BaseDocumentDataExtractor, public MolCTDataExtractor {

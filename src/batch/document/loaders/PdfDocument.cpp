@@ -11,6 +11,7 @@
 #include "plugins/poppler/glib/PopplerPageFunctions.h"
 #include "utility/BaseSingletonFactory.h"
 #include "utility/Exceptions.h"
+#include "utility/TimeoutHandler.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -104,10 +105,15 @@ void PdfDocumentLoader::load(const char* path)
 
     mpDocument->setDocumentType(Document::PdfDocumentType);
     const int count = poppler_document_get_n_pages(Plugins::Poppler::PopplerDocumentFactory::get());
-    if (mPageRanges.empty())
-        mpDocument->addPages(count, -1);
-    else
-        mpDocument->addPages(count, mPageRanges);
+    // Page by page (each counts its images in the PDF), so that a stop is
+    // noticed between pages.
+    for (int number = 1; number <= count; ++number) {
+        Utility::Handlers::TimeoutMutex::throwIfStopping();
+        if (mPageRanges.empty())
+            mpDocument->addPages(1, -1);
+        else if (mPageRanges.contains(number))
+            mpDocument->addPages(1, number - 1);
+    }
     if (mpDocument->getPageCount() == 0)
         fail(Exceptions::EmptyInputFile);
 }

@@ -17,7 +17,8 @@ class PdfDocumentLoader : public BaseDocumentLoader {
 public:
     using BaseDocumentLoader::BaseDocumentLoader;
     // Throws Exceptions::BaseException: 8 for a document that already has a
-    // type, 6 for a file the plug-in cannot open, 11 when no page is added.
+    // type, 6 for a file the plug-in cannot open, 11 when no page is added,
+    // 17 when the process is stopping (polled between pages).
     void load(const char* path) override;
 };
 

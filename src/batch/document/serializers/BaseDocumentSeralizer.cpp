@@ -210,7 +210,7 @@ void BaseDocumentSeralizer::startFile()
     pushState(FileState);
     ++mFileNumber;
     mFileMoleculeCount = 0;
-    mFileName = mBasePath + ".tmp";
+    mFileName = temporaryPath();
     mWriteFailed = false;
     mTemporaryFileOpen = true;
 }
@@ -218,7 +218,7 @@ void BaseDocumentSeralizer::startFile()
 void BaseDocumentSeralizer::endFile()
 {
     popState(FileState);
-    const std::string temporary = mBasePath + ".tmp";
+    const std::string temporary = temporaryPath();
     const bool lastRestart = (mExportPerPage || mExportPerImage) && mStateStack.empty();
     if (lastRestart || (mFileMoleculeCount == 0 && !mCreateEmptyOutput)) {
         FileHandler::remove(temporary);
@@ -244,12 +244,19 @@ void BaseDocumentSeralizer::endFile()
         Utility::Tracers::StreamTracerFactory::decreaseTraceIndent(Tracers::TalvoTracer::LogStream);
 }
 
+const std::string& BaseDocumentSeralizer::temporaryPath()
+{
+    if (mTemporaryPath.empty())
+        mTemporaryPath = mBasePath + "." + fs::unique_path("%%%%-%%%%-%%%%-%%%%").string() + ".tmp";
+    return mTemporaryPath;
+}
+
 void BaseDocumentSeralizer::discardTemporaryFile()
 {
     if (!mTemporaryFileOpen)
         return;
     mTemporaryFileOpen = false;
-    const fs::path temporary(mBasePath + ".tmp");
+    const fs::path temporary(temporaryPath());
     boost::system::error_code error;
     // Never a folder that happens to carry the name.
     if (fs::is_regular_file(fs::symlink_status(temporary, error)))
@@ -444,6 +451,7 @@ void BaseDocumentSeralizer::calcFileName()
 void BaseDocumentSeralizer::write(const fs::path& path)
 {
     mBasePath = FilePathHandler::getFileNameWithoutExtension(path.string());
+    mTemporaryPath.clear();
     mOneStructurePerFile = mMoleculesPerFile == 1 && !mExportPerPage && !mExportPerImage;
     if (mMergeStructures)
         mMergeStructures = (mExportPerPage || mExportPerImage) && !mEnumerateGenerics;

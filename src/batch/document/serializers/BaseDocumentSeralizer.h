@@ -130,7 +130,15 @@ public:
     float getDocumentMoleculeAverageBondLength();
     void setDocumentPage(Document::Page* page, int pageNumber);
     void setChildPage(Document::Page* page, int imageNumber, int objectNumber);
-    void setBasePath(const std::string& basePath) { mBasePath = basePath; }
+    void setBasePath(const std::string& basePath)
+    {
+        mBasePath = basePath;
+        mTemporaryPath.clear();
+    }
+    // The name every file of one write has until it is kept: the base path,
+    // a random part and ".tmp", so that runs beside this one whose outputs
+    // share the base path never write into one file.
+    const std::string& temporaryPath();
 
 protected:
     void writeDocument(const boost::filesystem::path& path);
@@ -174,6 +182,7 @@ protected:
     bool mExportLabelFormatting;
     bool mCreateEmptyOutput;
     std::string mBasePath;
+    std::string mTemporaryPath; // made on first use for the base path
     std::string mExtension;
     std::string mFileName;
     std::string mDocumentPath;

@@ -164,7 +164,7 @@ void InchiDocumentSeralizer::startFile()
 bool InchiDocumentSeralizer::isFileWritten()
 {
     boost::system::error_code error;
-    return boost::filesystem::is_regular_file(mBasePath + ".tmp", error);
+    return boost::filesystem::is_regular_file(temporaryPath(), error);
 }
 
 } // namespace Io

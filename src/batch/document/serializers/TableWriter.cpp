@@ -1,5 +1,6 @@
 #include "batch/document/serializers/TableWriter.h"
 
+#include "plugins/htmltables/TableDbStreamer.h"
 #include "utility/FileHandlers.h"
 
 #include <soci/soci.h>
@@ -11,7 +12,6 @@ namespace Document {
 
 namespace {
 
-const char* const kDatabaseName = "Tables";
 const char* const kByteOrderMark = "\xEF\xBB\xBF";
 const char* const kRowIdColumn = "Id";
 
@@ -45,7 +45,7 @@ std::string cellText(const soci::row& row, std::size_t i)
 
 BaseTableWriter::BaseTableWriter(const std::string& extension, const std::string& separator,
                                  const std::string& lineEnd)
-    : mExtension(extension), mLineEnd(lineEnd), mSeparator(separator), mSession(mRegistrar.getName(), kDatabaseName)
+    : mExtension(extension), mLineEnd(lineEnd), mSeparator(separator)
 {
 }
 
@@ -70,6 +70,19 @@ void BaseTableWriter::writeLine(const std::vector<std::string>& values)
     mFile << mLineEnd;
 }
 
+soci::session& BaseTableWriter::session(const boost::filesystem::path& directory)
+{
+    const std::string path = TableDbStreamer::databasePath(directory.string());
+    if (!mpSession || mSessionPath != path) {
+        mpSession.reset();
+        mSessionPath.clear();
+        const std::string connectString = TableDbStreamer::connectString(path);
+        mpSession.reset(new soci::session(mRegistrar.getName(), connectString));
+        mSessionPath = path;
+    }
+    return *mpSession;
+}
+
 // Statements are built step by step: the "session <<" forms need type
 // information that Debian's SOCI library does not export, which the
 // sanitizer builds then fail to link.
@@ -77,7 +90,7 @@ bool BaseTableWriter::hasDatabaseTable(const std::string& name)
 {
     int count = 0;
     std::string boundName = name;
-    soci::statement statement(mSession);
+    soci::statement statement(*mpSession);
     statement.exchange(soci::into(count));
     statement.exchange(soci::use(boundName));
     statement.alloc();
@@ -95,10 +108,10 @@ std::vector<std::string> BaseTableWriter::readBodyRow(int rowNumber)
     // The name is the store's own "Table<n>", never text of the page.
     mQuery << "select * from " << mpTable->getName() << " where Id = :id";
 
-    soci::transaction transaction(mSession);
+    soci::transaction transaction(*mpSession);
     soci::row row;
     int id = rowNumber;
-    soci::statement statement(mSession);
+    soci::statement statement(*mpSession);
     statement.exchange(soci::into(row));
     statement.exchange(soci::use(id));
     statement.alloc();
@@ -113,10 +126,13 @@ std::vector<std::string> BaseTableWriter::readBodyRow(int rowNumber)
     return cells;
 }
 
-void BaseTableWriter::writeBodyRows()
+void BaseTableWriter::writeBodyRows(const boost::filesystem::path& directory)
 {
+    if (mpTable->rowCount() <= 0)
+        return;
+    session(directory);
     // A table without header columns has no database table.
-    if (mpTable->rowCount() <= 0 || !hasDatabaseTable(mpTable->getName()))
+    if (!hasDatabaseTable(mpTable->getName()))
         return;
     for (int n = 1; n <= mpTable->rowCount(); ++n) {
         const std::vector<std::string> cells = readBodyRow(n);
@@ -157,7 +173,7 @@ BaseTableWriter::ResultType BaseTableWriter::write(const boost::filesystem::path
             writeLine(subNames);
     }
 
-    writeBodyRows();
+    writeBodyRows(directory);
 
     const TableFootnote& footnotes = table.getFootnote();
     for (auto it = footnotes.elements().first; it != footnotes.elements().second; ++it)

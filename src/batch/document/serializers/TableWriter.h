@@ -2,7 +2,7 @@
 
 // Table text files: every table of a page's table store as one file, with
 // the caption, headers and footnotes of the table model and the body rows
-// read back from the table database "Tables" in the working directory.
+// read back from the table database "Tables" beside them.
 
 #include "plugins/htmltables/SociRegisterSqlite3.h"
 #include "plugins/htmltables/tablemodel/Table.h"
@@ -22,8 +22,9 @@ namespace Document {
 
 enum TableExportFormatType : int { TextTableExportFormat = 0, CsvTableExportFormat = 1 };
 
-// One output format. Opens its own session on the table database at
-// construction; database errors leave as soci::soci_error.
+// One output format. Opens its own session on the table database of the
+// directory it writes into, when a table has body rows to read; database
+// errors leave as soci::soci_error.
 class BaseTableWriter {
 public:
     enum ResultType : int { Written = 0, OpenFailed = 1, WriteFailed = 2 };
@@ -40,7 +41,8 @@ public:
     const std::string& getLineEnd() const { return mLineEnd; }
 
     // Writes the current table as <directory>/<table name><extension>,
-    // truncating an existing file. The file is closed afterwards.
+    // truncating an existing file, with the body rows of
+    // <directory>/Tables. The file is closed afterwards.
     ResultType write(const boost::filesystem::path& directory);
     // The file of the last write.
     const std::string& getFilePath() const { return mFilePath; }
@@ -53,7 +55,9 @@ protected:
 private:
     void close();
     void writeLine(const std::vector<std::string>& values);
-    void writeBodyRows();
+    void writeBodyRows(const boost::filesystem::path& directory);
+    // The session on the database of that directory, opened when needed.
+    soci::session& session(const boost::filesystem::path& directory);
     bool hasDatabaseTable(const std::string& name);
     // The cells of body row n; empty when the database has no such row.
     std::vector<std::string> readBodyRow(int rowNumber);
@@ -65,7 +69,8 @@ private:
     std::string mLineEnd;
     std::string mSeparator;
     soci::SociRegisterSqlite3 mRegistrar;
-    soci::session mSession;
+    std::unique_ptr<soci::session> mpSession;
+    std::string mSessionPath; // the database mpSession is open on
     std::stringstream mQuery;
 };
 

@@ -3,10 +3,14 @@
 
 #include "../../frame/program_tree.h"
 #include "../document_test_support.h"
+#include "limits_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -128,4 +132,100 @@ TEST_F(LoaderProgramTest, LogCarriesTheLoadingLines)
     EXPECT_NE(std::string::npos,
               log.find(loading(log, png) + "Unmarking unselected images\n\nDocument loaded successfully\n\n"))
         << log;
+}
+
+TEST_F(LoaderProgramTest, MultiImageTiffSaysOnlyTheFirstImageIsRead)
+{
+    const fs::path single = place("resolution.tif", "single.tif");
+    const fs::path three = home() / "three.tif";
+    const std::string command = "tiffcp '" + doctest::fixture("orient1.tif").string() + "' '" +
+                                doctest::fixture("orient3.tif").string() + "' '" + single.string() + "' '" +
+                                three.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(0, std::system(command.c_str())) << "tiffcp makes the three-image file";
+
+    const std::string warning = "\nWARNING: The TIFF file holds 3 images; only the first one is read\n";
+    struct Case {
+        fs::path input;
+        bool warned;
+    };
+    for (const Case& c : {Case{single, false}, Case{three, true}}) {
+        const Result result = run({c.input.filename().string()});
+        EXPECT_EQ(0, result.status) << c.input << result.err;
+        // One warning, before anything else goes wrong.
+        EXPECT_EQ(c.warned ? 0u : std::string::npos, result.err.find("\nWARNING: The TIFF")) << result.err;
+        EXPECT_EQ(c.warned, result.err.compare(0, warning.size(), warning) == 0) << result.err;
+        EXPECT_EQ(std::string::npos, result.err.find("WARNING: The TIFF", 2)) << result.err;
+        const std::string out = frametest::beforeTotalTime(result.out);
+        EXPECT_NE(std::string::npos, out.find(loading(out, c.input) + "Document loaded successfully\n\n")) << out;
+    }
+}
+
+TEST_F(LoaderProgramTest, PicturesAboveThePixelBudgetEndFastAndSmall)
+{
+    limitstest::runScript(doctest::fixture("make_large_pictures.py"), {home().string()});
+    struct Case {
+        const char* file;
+        std::string message;
+        int status;
+        std::string size;
+    };
+    const Case cases[] = {
+        {"header30000.png", "The input file has an invalid file format", 65, "30000 x 30000"},
+        {"bomb30000.png", "The input file has an invalid file format", 65, "30000 x 30000"},
+        {"header32767.tif", "Cannot open the input file", 66, "32767 x 32767"},
+    };
+    for (const Case& c : cases) {
+        const limitstest::MeasuredRun run =
+            limitstest::runMeasured(mProgram, home(), mDir, {c.file}, 120,
+                                    {{"ASAN_OPTIONS", limitstest::withoutQuarantineAndLeakScan()}},
+                                    "Loading document from");
+        ASSERT_FALSE(run.killed) << c.file;
+        EXPECT_EQ(c.status, run.result.status) << c.file;
+        EXPECT_EQ(errorBlock(c.message, c.status,
+                             "The picture of " + c.size + " pixels is larger than the limit of 100000000 pixels"),
+                  run.result.err)
+            << c.file;
+        // Under the sanitisers, which only add time and memory: the time
+        // from the batch run's start, as their slow start-up is not the
+        // picture's.
+        ASSERT_GE(run.startSeconds, 0) << c.file << run.result.out;
+        EXPECT_LT(run.seconds - run.startSeconds, 2.0) << c.file << " " << run.seconds;
+        EXPECT_LT(run.peakResidentKb, 200 * 1024) << c.file;
+    }
+}
+
+TEST_F(LoaderProgramTest, MaximumTimeoutEndsALongLoadOnTimeAndLeavesNoOutput)
+{
+    // The inputs sit in their own folder, where the outputs would go.
+    const fs::path folder = home() / "inputs";
+    fs::create_directories(folder);
+    limitstest::runScript(doctest::fixture("make_many_pages.py"), {(folder / "pages.pdf").string(), "1000"});
+    limitstest::runScript(doctest::fixture("make_large_pictures.py"), {folder.string()});
+    const std::vector<std::string> inputs = limitstest::filesIn(folder);
+    struct Case {
+        const char* file;
+        std::string message;
+        int status;
+    };
+    const Case cases[] = {
+        {"pages.pdf", "Maximum timeout exceeded", 30},
+        {"bomb30000.png", "The input file has an invalid file format", 65},
+    };
+    for (const Case& c : cases) {
+        const limitstest::MeasuredRun run = limitstest::runMeasured(
+            mProgram, home(), mDir, {"--maximum-timeout=2s", (folder / c.file).string()}, 120, {},
+            "Loading document from");
+        ASSERT_FALSE(run.killed) << c.file;
+        EXPECT_EQ(c.status, run.result.status) << c.file;
+        EXPECT_NE(std::string::npos, run.result.err.find("\nERROR: " + c.message + "\n")) << c.file << run.result.err;
+        const std::string end = "Exiting with an exit code of " + std::to_string(c.status) + "...\n";
+        EXPECT_EQ(end, run.result.err.substr(run.result.err.size() - std::min(run.result.err.size(), end.size())))
+            << c.file;
+        // Within 3 s of the batch run's start (the sanitised start-up before
+        // it is not the timeout's); the load alone takes longer.
+        ASSERT_GE(run.startSeconds, 0) << c.file << run.result.out;
+        EXPECT_LT(run.seconds - run.startSeconds, 3.0) << c.file << " " << run.seconds;
+        EXPECT_EQ(std::string::npos, run.result.out.find("Document loaded successfully")) << c.file;
+        EXPECT_EQ(inputs, limitstest::filesIn(folder)) << c.file; // nothing written, nothing half written
+    }
 }

@@ -1,6 +1,7 @@
 // Picture decoding and the loading of picture documents, in process.
 
 #include "../document_test_support.h"
+#include "limits_support.h"
 #include "batch/document/loaders/BitmapLoaders.h"
 #include "batch/document/loaders/DocumentLoader.h"
 #include "batch/document/model/Document.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -131,6 +133,89 @@ TEST_F(LoaderTest, UndecodableFilesLeaveTheBitmapAlone)
     ASSERT_TRUE(tiffLoader.load(doctest::fixture("wide32767.tif").c_str(), wide));
     EXPECT_EQ(32767, wide.getWidth());
     EXPECT_EQ(&wide, tiffLoader.getBitmap());
+}
+
+TEST_F(LoaderTest, PicturesAboveThePixelBudgetAreRefusedFromTheirHeader)
+{
+    limitstest::runScript(doctest::fixture("make_large_pictures.py"), {mScratch.path().string()});
+    struct Case {
+        const char* file;
+        bool tiff;
+        Exceptions::ErrorCodeType code;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"header30000.png", false, Exceptions::InvalidInputFileFormat, "30000 x 30000"},
+        {"bomb30000.png", false, Exceptions::InvalidInputFileFormat, "30000 x 30000"},
+        {"header32767.tif", true, Exceptions::CannotOpenInputFile, "32767 x 32767"},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = mScratch.path() / c.file;
+        const std::string reason =
+            std::string("The picture of ") + c.size + " pixels is larger than the limit of 100000000 pixels";
+        const auto start = std::chrono::steady_clock::now();
+
+        Bitmap bitmap;
+        bitmap.init(2, 2);
+        std::string failure;
+        const bool decoded = c.tiff ? TiffLoader::decode(path.c_str(), bitmap, &failure)
+                                    : ImageLoader::decode(path.c_str(), bitmap, &failure);
+        EXPECT_FALSE(decoded) << c.file;
+        EXPECT_EQ(reason, failure) << c.file;
+        EXPECT_EQ(2, bitmap.getWidth()) << c.file;
+
+        ImageLoader imageLoader;
+        TiffLoader tiffLoader;
+        EXPECT_FALSE(c.tiff ? tiffLoader.load(path.c_str(), bitmap) : imageLoader.load(path.c_str(), bitmap));
+
+        Document document;
+        testing::internal::CaptureStdout();
+        try {
+            mLoader.load(path, &document);
+            ADD_FAILURE() << c.file << " loaded";
+        } catch (const Exceptions::BaseException& error) {
+            EXPECT_EQ(c.code, error.mErrorCode) << c.file;
+            EXPECT_EQ(reason, error.mMessage) << c.file;
+        }
+        testing::internal::GetCapturedStdout();
+        // Refused from the header: nothing was decoded.
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0) << c.file;
+    }
+}
+
+TEST_F(LoaderTest, DecodedPicturesKeepTheirPixelsWhateverTheRowLayout)
+{
+    // GDK-Pixbuf pads rows to four bytes and adds alpha; the bitmap takes
+    // the decoder's buffer over in place, so every layout must come out as
+    // the same tight RGB rows.
+    const fs::path folder = mScratch.path();
+    const std::string script = "import cairo\n"
+                               "for name, width, fmt in (('odd.png', 7, cairo.FORMAT_RGB24), "
+                               "('alpha.png', 7, cairo.FORMAT_ARGB32), ('even.png', 8, cairo.FORMAT_RGB24)):\n"
+                               "    s = cairo.ImageSurface(fmt, width, 5)\n"
+                               "    c = cairo.Context(s)\n"
+                               "    for x in range(width):\n"
+                               "        for y in range(5):\n"
+                               "            c.set_source_rgb(x * 30 / 255, y * 50 / 255, (x + y) * 10 / 255)\n"
+                               "            c.rectangle(x, y, 1, 1)\n"
+                               "            c.fill()\n"
+                               "    s.write_to_png('" + folder.string() + "/' + name)\n";
+    std::ofstream((folder / "make.py").string()) << script;
+    limitstest::runScript(folder / "make.py", {});
+    for (const char* name : {"odd.png", "alpha.png", "even.png"}) {
+        Bitmap bitmap;
+        ASSERT_TRUE(ImageLoader::decode((folder / name).c_str(), bitmap)) << name;
+        const int width = std::string(name) == "even.png" ? 8 : 7;
+        ASSERT_EQ(width, bitmap.getWidth()) << name;
+        ASSERT_EQ(5, bitmap.getHeight()) << name;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < width; ++x) {
+                const unsigned long expected = (static_cast<unsigned long>(x * 30) << 16) |
+                                               (static_cast<unsigned long>(y * 50) << 8) |
+                                               static_cast<unsigned long>((x + y) * 10);
+                EXPECT_EQ(expected, colourAt(bitmap, x, y)) << name << " " << x << "," << y;
+            }
+    }
 }
 
 TEST_F(LoaderTest, LoadsAndTypesByTheNameAsGiven)

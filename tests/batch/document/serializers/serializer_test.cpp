@@ -616,7 +616,6 @@ TEST_F(SerializerTest, FailedWritesLeaveNoFileAndRaiseCode20)
     Page *image = newPicture("scan.png");
     addMolecule(image, 10, 10, 100, 50);
     const fs::path output = mScratch.path() / "scan.sdf";
-    const fs::path temporary = mScratch.path() / "scan.tmp";
 
     struct Case {
         const char *what;
@@ -647,11 +646,35 @@ TEST_F(SerializerTest, FailedWritesLeaveNoFileAndRaiseCode20)
         EXPECT_EQ(Exceptions::CannotWriteOutputFile, code);
         EXPECT_EQ(output.string(), reason);
         EXPECT_EQ(std::string::npos, out.find("Saved")) << out;
-        EXPECT_FALSE(fs::exists(temporary));
+        for (const std::string &name : filesIn(mScratch.path()))
+            EXPECT_EQ(std::string::npos, name.find(".tmp")) << name;
         EXPECT_EQ(c.folderInTheWay, fs::is_directory(output));
         EXPECT_FALSE(fs::is_regular_file(output));
         fs::remove(output);
     }
+}
+
+TEST_F(SerializerTest, TemporaryNamesAreEachWritesOwn)
+{
+    Page *image = newPicture("scan.png");
+    const std::string base = (mScratch.path() / "scan").string();
+    Talvo::Io::MdlSdfileDocumentSeralizer first(image->getDocument());
+    Talvo::Io::MdlSdfileDocumentSeralizer second(image->getDocument());
+    first.setBasePath(base);
+    second.setBasePath(base);
+    const std::string name = first.temporaryPath();
+    // Beside the output, under the output's base name, ending in ".tmp".
+    EXPECT_EQ(0u, name.find(base + ".")) << name;
+    EXPECT_EQ(name.size() - 4, name.rfind(".tmp")) << name;
+    EXPECT_EQ(name, first.temporaryPath()) << "one name for the whole write";
+    EXPECT_NE(name, second.temporaryPath()) << "two writers of one base path never share a file";
+    first.setBasePath(base);
+    EXPECT_NE(name, first.temporaryPath()) << "a new write gets a new name";
+
+    // A kept file leaves nothing under a temporary name.
+    addMolecule(image, 10, 10, 100, 50);
+    EXPECT_EQ(0, write("scan.sdf").code);
+    EXPECT_EQ((std::set<std::string>{"scan.sdf"}), filesIn(mScratch.path()));
 }
 
 TEST_F(SerializerTest, UnopenableTemporaryFileRaisesCode19)

@@ -8,7 +8,9 @@
 #include "batch/document/loaders/DocumentLoader.h"
 #include "batch/document/loaders/EngineDocument.h"
 #include "batch/document/model/Document.h"
+#include "batch/document/model/ExtractionData.h"
 #include "batch/document/model/MappingStores.h"
+#include "batch/ocr/TextPage.h"
 #include "batch/settings/AppSettings.h"
 #include "plugins/poppler/PopplerDocumentFactory.h"
 #include "utility/Exceptions.h"
@@ -215,10 +217,10 @@ TEST_F(EngineLoaderTest, ImagesWithoutTheirOwnRegionAreNotDecodedWhenThePageHasR
 
 TEST_F(EngineLoaderTest, RawAndCompressedBuffersLoadAlike)
 {
-    // A text buffer: page id 9, one block (0, 0)-(1, 3) of no lines; a
-    // primitive buffer of one two-point line.
-    const std::string text = R"("hex": "09000000010000000000000000000000803f000040400000")";
-    const std::string vectors = R"("hex": "01000000000200000000000000000000000000803f0000803f")";
+    // A text buffer: page id 9, one block (10, 10)-(20, 30) of no lines; a
+    // primitive buffer of one line (10, 10)-(20, 20), both inside the region.
+    const std::string text = R"("hex": "09000000010000002041000020410000a0410000f0410000")";
+    const std::string vectors = R"("hex": "01000000000200000000002041000020410000a0410000a041")";
     auto description = [&](bool compress) {
         const std::string stored = compress ? R"(, "compress": true)" : "";
         return R"({"source": "doc.pdf", "pages": [{"id": 0, "width": 100, "height": 100,
@@ -235,12 +237,99 @@ TEST_F(EngineLoaderTest, RawAndCompressedBuffersLoadAlike)
     ASSERT_EQ(1u, a->mRegions.size());
     ASSERT_EQ(1u, b->mRegions.size());
     EXPECT_EQ(pointsOf(a->mRegions.front()), pointsOf(b->mRegions.front()));
-    ASSERT_EQ(24u, a->mTextBufferSize);
-    ASSERT_EQ(a->mTextBufferSize, b->mTextBufferSize);
-    EXPECT_EQ(0, std::memcmp(a->mpTextBuffer.get(), b->mpTextBuffer.get(), a->mTextBufferSize));
-    ASSERT_EQ(25u, a->mVectorBufferSize);
-    ASSERT_EQ(a->mVectorBufferSize, b->mVectorBufferSize);
-    EXPECT_EQ(0, std::memcmp(a->mpVectorBuffer.get(), b->mpVectorBuffer.get(), a->mVectorBufferSize));
+
+    // Read once at load, the buffers are freed: the text lives on in the
+    // page's text page, the vectors are read again from the stream.
+    auto* engine = dynamic_cast<Talvo::Io::EngineDocumentDataExtractor*>(
+        Talvo::Io::DocumentDataExtractorFactory::create()->getExtractor());
+    ASSERT_NE(nullptr, engine);
+    for (Talvo::Document::Document* document : {&raw, &compressed}) {
+        Page* page = document->getDocumentPage(0);
+        const EngineDataHolder* data = page->getEngineDataHolder();
+        EXPECT_EQ(nullptr, data->mpTextBuffer.get());
+        EXPECT_EQ(0u, data->mTextBufferSize);
+        EXPECT_EQ(nullptr, data->mpVectorBuffer.get());
+        EXPECT_EQ(25u, data->mVectorBufferSize);
+        Ocr::TextPage* textPage = page->getExtractionDataHolder()->mpDocumentTextPage;
+        ASSERT_EQ(1, textPage->blockCount());
+        EXPECT_EQ(20, textPage->getBlock(0)->GetBBox().xMax);
+        EXPECT_EQ(30, textPage->getBlock(0)->GetBBox().yMax);
+        engine->extractVectorGraphics(page);
+        ASSERT_EQ(1u, engine->getPrimitives().size());
+        ASSERT_EQ(2u, engine->getPrimitives()[0].points.size());
+        EXPECT_FLOAT_EQ(20.0f, engine->getPrimitives()[0].points[1].y);
+    }
+    EXPECT_NE(25u, compressed.getDocumentPage(0)->getEngineDataHolder()->mVectorBufferStoredSize);
+    EXPECT_EQ(25u, raw.getDocumentPage(0)->getEngineDataHolder()->mVectorBufferStoredSize);
+}
+
+TEST_F(EngineLoaderTest, InflateBudgetCoversTheWholeDocument)
+{
+    // Compressed buffers of zero bytes against a budget of 2440: the texts
+    // of pages 0 and 1 take 2000, page 2's text is past it while its
+    // vectors still fit (2025), page 3's 400 bytes fit (2425), page 4's raw
+    // text does not count and its vectors are past the budget.
+    const std::string zeros(2000, '0');
+    auto text = [&](int bytes, bool compress) {
+        return R"("text": {"hex": ")" + zeros.substr(0, static_cast<size_t>(bytes) * 2) + R"(")" +
+               (compress ? R"(, "compress": true)" : "") + "}";
+    };
+    auto vectors = R"("vectors": {"hex": "01000000000200000000000000000000000000803f0000803f", "compress": true})";
+    auto page = [](int id, const std::string& fields) {
+        return R"({"id": )" + std::to_string(id) + R"(, "width": 100, "height": 100, )" + fields + "}";
+    };
+    const std::string pages[] = {page(0, text(1000, true)), page(1, text(1000, true)),
+                                 page(2, text(1000, true) + ", " + vectors), page(3, text(400, true)),
+                                 page(4, text(1000, false) + ", " + vectors)};
+    std::string description = R"({"source": "doc.pdf", "pages": [)";
+    for (const std::string& p : pages)
+        description += (&p == pages ? "" : ", ") + p;
+    description += "]}";
+    Talvo::Document::Document document;
+    Talvo::Io::EngineDocumentLoader loader(&document);
+    loader.setInflateBudget(2440);
+    testing::internal::CaptureStderr();
+    try {
+        loader.load(stream(description).string().c_str());
+    } catch (const Exceptions::BaseException& e) {
+        ADD_FAILURE() << "the load failed with " << e.mErrorCode;
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    auto past = [](const char* reader, int bytes) {
+        return "WARNING: EngineDocumentLoader::readBuffer() Could not uncompress buffer (" + std::to_string(bytes) +
+               " bytes past the inflate budget of 2440 bytes of the document)\n"
+               "WARNING: EngineDocumentLoader::" + reader + "() Could not read buffer\n";
+    };
+    EXPECT_EQ(past("readTextPage", 1000) + past("readVectorGraphics", 25), err);
+    EXPECT_EQ(2425u, loader.getInflatedSize());
+    ASSERT_EQ(5, document.getPageCount());
+    for (int i = 0; i < 5; ++i) {
+        const EngineDataHolder* data = document.getDocumentPage(i)->getEngineDataHolder();
+        EXPECT_EQ(nullptr, data->mpTextBuffer.get()) << i; // freed once read
+        EXPECT_EQ(nullptr, data->mpVectorBuffer.get()) << i;
+        EXPECT_EQ(i == 2 ? 25u : 0u, data->mVectorBufferSize) << i; // the admitted one is read again later
+    }
+
+    // A selected-regions buffer past the budget ends the load: dropping it
+    // would widen the selection.
+    const std::string regions = R"({"source": "doc.pdf", "pages": [{"id": 0, "width": 100, "height": 100,
+        "regions": {"polygons": [[[1, 1], [90, 1], [90, 90]]], "compress": true}}]})";
+    Talvo::Document::Document refused;
+    Talvo::Io::EngineDocumentLoader small(&refused);
+    small.setInflateBudget(10);
+    testing::internal::CaptureStderr();
+    int code = 0;
+    try {
+        small.load(stream(regions, "regions").string().c_str());
+    } catch (const Exceptions::BaseException& e) {
+        code = e.mErrorCode;
+    }
+    const std::string regionsErr = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Exceptions::CannotReadInputFile, code);
+    EXPECT_NE(std::string::npos, regionsErr.find("past the inflate budget of 10 bytes")) << regionsErr;
+    EXPECT_NE(std::string::npos,
+              regionsErr.find("WARNING: EngineDocumentLoader::readSelectedRegions() Could not read regions buffer\n"))
+        << regionsErr;
 }
 
 TEST_F(EngineLoaderTest, BrokenStreamsEndWithCannotRead)

@@ -2,14 +2,17 @@
 // writer and checks what it prints and writes.
 
 #include "../../../frame/program_tree.h"
+#include "../limits_support.h"
 #include "engine_test_support.h"
 
 #include "molgraph/cml/CmlFormat.h"
+#include "molgraph/ct/FormattedLabel.h"
 #include "molgraph/ct/MolCT.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <list>
@@ -85,6 +88,67 @@ std::string withoutTimes(const std::string& text)
         kept += line + "\n";
     }
     return kept;
+}
+
+// Two benzene rings joined by the superatom CH2CH2, bonded at either end,
+// and CO2Et on the far side of the first ring, as a qln document.
+std::string bridgedRingsQln()
+{
+    CT::MolCT ct;
+    auto atom = [&](int element, float x, float y) {
+        const int added = ct.addAtom();
+        ct.setAtomElement(added, element);
+        ct.setAtomXY(added, x, y);
+        return added;
+    };
+    auto bond = [&](int a, int b, int order) {
+        const int added = ct.addBond(a, b).first;
+        ct.setBondType(added, 1);
+        ct.setBondOrder(added, order);
+    };
+    auto ring = [&](float centre) {
+        std::vector<int> atoms;
+        for (int i = 0; i < 6; ++i) {
+            const float angle = 3.14159265f * static_cast<float>(i) / 3.0f;
+            atoms.push_back(atom(6, centre + 1.05f * std::cos(angle), 1.05f * std::sin(angle)));
+        }
+        for (int i = 0; i < 6; ++i)
+            bond(atoms[i], atoms[(i + 1) % 6], i % 2 == 0 ? 2 : 1);
+        return atoms;
+    };
+    auto superatom = [&](int root, const std::vector<int>& children, const char* text) {
+        for (int child : children)
+            ct.addSuperatomChild(root, child);
+        CT::FormattedLabel label;
+        label.setSymbol(text);
+        ct.setSuperatomFormattedLabel(root, label);
+    };
+    const std::vector<int> left = ring(0.0f);
+    const int c1 = atom(6, 2.1f, 0.0f);
+    const int c2 = atom(6, 3.15f, 0.0f);
+    bond(left[0], c1, 1);
+    bond(c1, c2, 1);
+    const std::vector<int> right = ring(5.25f);
+    bond(c2, right[3], 1);
+    superatom(c1, {c2}, "CH2CH2");
+    const int carbon = atom(6, -2.1f, 0.0f);
+    const int oxo = atom(8, -2.625f, 0.909f);
+    const int ether = atom(8, -2.625f, -0.909f);
+    const int methylene = atom(6, -3.675f, -0.909f);
+    const int methyl = atom(6, -4.2f, -1.818f);
+    bond(left[3], carbon, 1);
+    bond(carbon, oxo, 2);
+    bond(carbon, ether, 1);
+    bond(ether, methylene, 1);
+    bond(methylene, methyl, 1);
+    superatom(carbon, {oxo, ether, methylene, methyl}, "CO2Et");
+
+    IO::Cml::CmlWriter writer;
+    writer.setQuillonMode(true);
+    std::ostringstream out;
+    writer.setStream(out);
+    writer.setMolCT(ct, true);
+    return writer.writeMolecule() ? out.str() : std::string();
 }
 
 class EngineProgramTest : public frametest::ProgramTreeTest {
@@ -326,4 +390,109 @@ TEST_F(EngineProgramTest, CdxFileIsNamedAsItsMolfileAndReadsBack)
             EXPECT_NE(std::string::npos, dump.find("prop BondLength len=4 " + c.bondLength + "\n")) << dump;
         }
     }
+}
+
+namespace {
+
+// A stream of pages whose text buffers each hold zlibStream, declared to
+// inflate to size bytes.
+std::string inflatingPages(int count, const fs::path& zlibStream, uint64_t size)
+{
+    std::string pages;
+    for (int i = 0; i < count; ++i)
+        pages += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(i) +
+                 R"(, "width": 595, "height": 842, "text": {"file": ")" + zlibStream.string() +
+                 R"(", "declared_size": )" + std::to_string(size) + "}}";
+    return R"({"source": "doc.pdf", "pages": [)" + pages + "]}";
+}
+
+std::string budgetWarnings(uint64_t size)
+{
+    return "WARNING: EngineDocumentLoader::readBuffer() Could not uncompress buffer (" + std::to_string(size) +
+           " bytes past the inflate budget of 536870912 bytes of the document)\n"
+           "WARNING: EngineDocumentLoader::readTextPage() Could not read buffer\n";
+}
+
+size_t countOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TEST_F(EngineProgramTest, InflateBudgetBoundsTheDocumentAndTheRunGoesOn)
+{
+    const uint64_t gib = 1ULL << 30;
+    const uint64_t mib64 = 64ULL << 20;
+    const fs::path bomb = home() / "zeros-1g.z";
+    const fs::path piece = home() / "zeros-64m.z";
+    const fs::path maker = fs::path(TALVO_SOURCE_DIR) / "tests" / "data" / "engine" / "make_zero_buffer.py";
+    limitstest::runScript(maker, {std::to_string(gib), bomb.string()});
+    limitstest::runScript(maker, {std::to_string(mib64), piece.string()});
+    ASSERT_LT(fs::file_size(bomb), 1100000u); // 1 GiB from about 1 MB, within the ratio
+
+    struct Case {
+        const char* name;
+        std::string description;
+        uint64_t size;
+        size_t pastBudget;
+        long peakKb;
+    };
+    const Case cases[] = {
+        // Every buffer alone is past the budget: none is inflated.
+        {"20 pages of 1 GiB each", inflatingPages(20, bomb, gib), gib, 20, 1024 * 1024},
+        // Eight fill the budget and are freed once read; the last two are
+        // past it. Kept buffers would take 512 MiB.
+        {"10 pages of 64 MiB each", inflatingPages(10, piece, mib64), mib64, 2, 400 * 1024},
+    };
+    for (const Case& c : cases) {
+        stream(c.description);
+        const limitstest::MeasuredRun run =
+            limitstest::runMeasured(mProgram, home(), mDir, {"--engine", "stream1"}, 300,
+                                    {{"ASAN_OPTIONS", limitstest::withoutQuarantine()}});
+        ASSERT_FALSE(run.killed) << c.name;
+        EXPECT_EQ(std::string::npos, run.result.err.find("runtime error")) << c.name << run.result.err;
+        EXPECT_EQ(std::string::npos, run.result.err.find("AddressSanitizer")) << c.name << run.result.err;
+        EXPECT_EQ(c.pastBudget, countOf(run.result.err, budgetWarnings(c.size))) << c.name << run.result.err;
+        EXPECT_EQ(2 * c.pastBudget, countOf(run.result.err, "WARNING: EngineDocumentLoader::")) << c.name;
+        // Each page past the budget goes on without its text: all load.
+        EXPECT_NE(std::string::npos, run.result.out.find("Document loaded successfully")) << c.name;
+        EXPECT_EQ(std::string::npos, run.result.err.find("ERROR: ")) << c.name << run.result.err;
+        EXPECT_LT(run.peakResidentKb, c.peakKb) << c.name;
+    }
+}
+
+TEST_F(EngineProgramTest, MaximumTimeoutEndsALongLoadOnTimeAndLeavesNoOutput)
+{
+    // Twenty pages, each with a compressed vector buffer of a million
+    // lines: 420 MB inflated, within the budget, and a long load.
+    const fs::path folder = home() / "inputs";
+    fs::create_directories(folder);
+    const fs::path lines = home() / "lines.z";
+    const int count = 1000000;
+    limitstest::runScript(fs::path(TALVO_SOURCE_DIR) / "tests" / "data" / "engine" / "make_primitive_buffer.py",
+                          {std::to_string(count), lines.string()});
+    std::string pages;
+    for (int i = 0; i < 20; ++i)
+        pages += std::string(i ? ", " : "") + R"({"id": )" + std::to_string(i) +
+                 R"(, "width": 595, "height": 842, "vectors": {"file": ")" + lines.string() +
+                 R"(", "declared_size": )" + std::to_string(4 + 21 * count) + "}}";
+    enginetest::makeStream(R"({"source": "doc.pdf", "pages": [)" + pages + "]}", folder / "stream1");
+    const std::vector<std::string> inputs = limitstest::filesIn(folder);
+
+    const std::vector<std::string> args = {"--engine", "--maximum-timeout=2s", (folder / "stream1").string()};
+    const limitstest::MeasuredRun run =
+        limitstest::runMeasured(mProgram, home(), mDir, args, 120, {}, "Loading document from");
+    ASSERT_FALSE(run.killed);
+    EXPECT_EQ(30, run.result.status) << run.result.err;
+    EXPECT_EQ("\nERROR: Maximum timeout exceeded\nExiting with an exit code of 30...\n", run.result.err);
+    ASSERT_GE(run.startSeconds, 0) << run.result.out;
+    // Within 3 s of the batch run's start (the sanitised start-up before it
+    // is not the timeout's).
+    EXPECT_LT(run.seconds - run.startSeconds, 3.0) << run.seconds;
+    EXPECT_EQ(std::string::npos, run.result.out.find("Document loaded successfully"));
+    EXPECT_EQ(inputs, limitstest::filesIn(folder)); // nothing written, nothing half written
 }

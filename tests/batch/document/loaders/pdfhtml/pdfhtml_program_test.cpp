@@ -1,10 +1,15 @@
 // Runs the installed talvo-batch on PDF and HTML input.
 
-#include "../../../frame/program_tree.h"
+#include "../../program_runs.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,13 +52,88 @@ protected:
     void SetUp() override
     {
         frametest::ProgramTreeTest::SetUp();
-        const std::string command = "/usr/bin/python3 '" + std::string(TALVO_SOURCE_DIR) +
-                                    "/tests/data/pdfhtml/make_pdfs.py' '" + home().string() + "'";
+        const std::string command = "/usr/bin/python3 '" + std::string(TALVO_SOURCE_DIR)
+                                    + "/tests/data/pdfhtml/make_pdfs.py' '" + home().string() + "'";
         ASSERT_EQ(0, std::system(command.c_str())) << command;
     }
 
     fs::path home() const { return mDir / "home"; }
     fs::path bin() const { return mRoot / "bin"; }
+
+    const fs::path kTwoTablesPage = fs::path(TALVO_SOURCE_DIR) / "tests" / "data" / "pdfhtml" / "two-tables.html";
+
+    static std::set<std::string> namesIn(const fs::path& folder)
+    {
+        std::set<std::string> names;
+        for (fs::directory_iterator entry(folder), end; entry != end; ++entry)
+            names.insert(entry->path().filename().string());
+        return names;
+    }
+
+    // Every path below top with its size, in order.
+    static std::vector<std::string> listing(const fs::path& top)
+    {
+        std::vector<std::string> entries;
+        for (fs::recursive_directory_iterator entry(top), end; entry != end; ++entry) {
+            const bool file = fs::is_regular_file(fs::symlink_status(entry->path()));
+            entries.push_back(entry->path().string()
+                              + (file ? " " + std::to_string(fs::file_size(entry->path())) : ""));
+        }
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+
+    // Hands a folder tree to the unprivileged user.
+    static void giveToNobody(const fs::path& top)
+    {
+        ASSERT_EQ(0, lchown(top.c_str(), frametest::kNobody, frametest::kNobody));
+        for (fs::recursive_directory_iterator entry(top), end; entry != end; ++entry)
+            ASSERT_EQ(0, lchown(entry->path().c_str(), frametest::kNobody, frametest::kNobody)) << entry->path();
+    }
+
+    // Whatever the umask was, everyone can read the tree and run the program.
+    static void makeWorldReadable(const fs::path& top)
+    {
+        const auto open = [](const fs::path& path) {
+            const fs::file_status status = fs::symlink_status(path);
+            if (fs::is_symlink(status))
+                return;
+            fs::permissions(path, fs::add_perms | fs::others_read | fs::group_read
+                                      | (fs::is_directory(status) || (status.permissions() & fs::owner_exe)
+                                             ? fs::others_exe | fs::group_exe
+                                             : fs::no_perms));
+        };
+        open(top);
+        for (fs::recursive_directory_iterator entry(top), end; entry != end; ++entry)
+            open(entry->path());
+    }
+
+    // The two table files of the page and their database in folder.
+    static void expectTwoTables(const fs::path& folder)
+    {
+        EXPECT_EQ("\xEF\xBB\xBFTable 1. Yields in two solvents\n"
+                  "\"Solvent\",\"Yield\"\n"
+                  "\"THF\",\"81a\"\n"
+                  "\"DMF, \"\"dry\"\"\",\"64\"\n"
+                  "\"a\",\"Isolated yield.\"\n",
+                  frametest::readFile(folder / "Table1.csv"))
+            << folder;
+        EXPECT_EQ("\xEF\xBB\xBFTable 2. Catalysts\n"
+                  "\"Catalyst\",\"Loading\",\"Time\"\n"
+                  "\"Pd(OAc)2\",\"5\",\"2 h\"\n",
+                  frametest::readFile(folder / "Table2.csv"))
+            << folder;
+        const std::string rows =
+            shell(folder, "/usr/bin/python3 -c \"import csv\n"
+                          "for name in ('Table1.csv', 'Table2.csv'):\n"
+                          "    for row in csv.reader(open(name, newline='', encoding='utf-8-sig')):\n"
+                          "        print('|'.join(row))\"");
+        EXPECT_NE(std::string::npos, rows.find("\nSolvent|Yield\n")) << rows;
+        EXPECT_NE(std::string::npos, rows.find("\nDMF, \"dry\"|64\n")) << rows;
+        EXPECT_NE(std::string::npos, rows.find("\nPd(OAc)2|5|2 h\n")) << rows;
+        EXPECT_EQ("Table1  Table2\n", shell(folder, "sqlite3 Tables .tables"));
+        fs::remove(folder / "shell.out");
+    }
 
     // An attribute of the first element of that name.
     static std::string attribute(const std::string& xml, const std::string& element, const std::string& name)
@@ -129,41 +209,73 @@ TEST_F(PdfHtmlProgramTest, XmlResultPlacesThePdfImage)
     EXPECT_EQ(1, countOf(xml, "<image ")) << xml;
 }
 
-TEST_F(PdfHtmlProgramTest, HtmlTablesBecomeCsvFilesBesideTheProgram)
+TEST_F(PdfHtmlProgramTest, HtmlTablesGoWhereTheStructureOutputsGo)
 {
-    fs::copy_file(fs::path(TALVO_SOURCE_DIR) / "tests" / "data" / "pdfhtml" / "two-tables.html",
-                  home() / "two-tables.html");
-    const Result result = run({"two-tables.html"});
+    fs::create_directories(home() / "in");
+    fs::copy_file(kTwoTablesPage, home() / "in" / "two-tables.html");
+    const std::set<std::string> programFolder = namesIn(bin());
+
+    // Without an output folder: beside the page, not in the working directory.
+    const Result result = run({"in/two-tables.html"});
     EXPECT_EQ(0, result.status) << result.err;
     EXPECT_NE(std::string::npos, result.err.find("\nWARNING: No structure has been saved\n")) << result.err;
+    expectTwoTables(home() / "in");
+    EXPECT_EQ(programFolder, namesIn(bin()));
+    for (const char* name : {"Table1.csv", "Table2.csv", "Tables"})
+        EXPECT_FALSE(fs::exists(home() / name)) << name;
+    // The plug-in's statements and rows stay off the terminal.
+    for (const char* text : {"create table", "insert into", "drop table", "| Solvent | Yield |", "1: THF | 81a"})
+        EXPECT_EQ(std::string::npos, result.out.find(text)) << text << "\n" << result.out;
 
-    const std::string first = frametest::readFile(bin() / "Table1.csv");
-    const std::string second = frametest::readFile(bin() / "Table2.csv");
-    EXPECT_EQ("\xEF\xBB\xBFTable 1. Yields in two solvents\n"
-              "\"Solvent\",\"Yield\"\n"
-              "\"THF\",\"81a\"\n"
-              "\"DMF, \"\"dry\"\"\",\"64\"\n"
-              "\"a\",\"Isolated yield.\"\n",
-              first);
-    EXPECT_EQ("\xEF\xBB\xBFTable 2. Catalysts\n"
-              "\"Catalyst\",\"Loading\",\"Time\"\n"
-              "\"Pd(OAc)2\",\"5\",\"2 h\"\n",
-              second);
-
-    const std::string rows = shell(bin(), "/usr/bin/python3 -c \"import csv\n"
-                                          "for name in ('Table1.csv', 'Table2.csv'):\n"
-                                          "    for row in csv.reader(open(name, newline='', encoding='utf-8-sig')):\n"
-                                          "        print('|'.join(row))\"");
-    EXPECT_NE(std::string::npos, rows.find("\nSolvent|Yield\n")) << rows;
-    EXPECT_NE(std::string::npos, rows.find("\nDMF, \"dry\"|64\n")) << rows;
-    EXPECT_NE(std::string::npos, rows.find("\nPd(OAc)2|5|2 h\n")) << rows;
-    EXPECT_EQ("Table1  Table2\n", shell(home(), "sqlite3 Tables .tables"));
+    // With an output folder and the log: the tables, and the plug-in's
+    // lines in the log.
+    fs::create_directories(home() / "out");
+    const Result logged = run({"-d", "out", "-l", "in/two-tables.html"});
+    EXPECT_EQ(0, logged.status) << logged.err;
+    expectTwoTables(home() / "out");
+    EXPECT_EQ(std::string::npos, logged.out.find("insert into")) << logged.out;
+    const std::string log = frametest::readFile(home() / "out" / "two-tables.log");
+    for (const char* line :
+         {"\ncreate table Table1 (Id integer not null, Column1 varchar(100), Column2 varchar(100))\n",
+          "\n1: THF | 81a\n", "\ninsert into Table1(Id, Column1, Column2) values(1, 'THF', '81a')\n"})
+        EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
 
     // A folder in the way of the first table file.
-    fs::remove(bin() / "Table1.csv");
-    fs::create_directories(bin() / "Table1.csv");
-    const Result blocked = run({"two-tables.html"});
+    fs::remove(home() / "out" / "Table1.csv");
+    fs::create_directories(home() / "out" / "Table1.csv");
+    const Result blocked = run({"-d", "out", "in/two-tables.html"});
     EXPECT_EQ(73, blocked.status) << blocked.err;
     EXPECT_NE(std::string::npos, blocked.err.find("\nERROR: Cannot open the output file\n")) << blocked.err;
-    EXPECT_NE(std::string::npos, blocked.err.find("Reason: " + (bin() / "Table1.csv").string())) << blocked.err;
+    EXPECT_NE(std::string::npos, blocked.err.find("Reason: " + (home() / "out" / "Table1.csv").string()))
+        << blocked.err;
+}
+
+TEST_F(PdfHtmlProgramTest, UnprivilegedRunsSideBySideWriteTheirTablesIntoTheirOwnFolders)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the program as the unprivileged user nobody";
+    // The program tree stays root's; the user owns the home with the page,
+    // two output folders and the working directory.
+    const fs::path cwd = home() / "here";
+    fs::copy_file(kTwoTablesPage, home() / "page.html");
+    for (const fs::path& folder : {home() / "first", home() / "second", cwd})
+        fs::create_directories(folder);
+    makeWorldReadable(mDir);
+    giveToNobody(home());
+    const std::vector<std::string> treeBefore = listing(mRoot);
+
+    std::vector<runtest::Run> runs;
+    for (const char* folder : {"first", "second"})
+        runs.push_back(runtest::Run{
+            {"-d", (home() / folder).string(), (home() / "page.html").string()}, home(), cwd, mDir / folder, true});
+    const std::vector<Result> results = runtest::runTogether(mProgram, runs);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const fs::path folder = runs[i].args[1];
+        EXPECT_EQ(0, results[i].status) << folder << "\n" << results[i].err;
+        EXPECT_NE(std::string::npos, results[i].err.find("\nWARNING: No structure has been saved\n")) << results[i].err;
+        EXPECT_EQ((std::set<std::string>{"Table1.csv", "Table2.csv", "Tables"}), namesIn(folder));
+        expectTwoTables(folder);
+    }
+    EXPECT_EQ(treeBefore, listing(mRoot)) << "nothing is written in the program tree";
+    EXPECT_TRUE(fs::is_empty(cwd)) << "nothing is written in the working directory";
 }

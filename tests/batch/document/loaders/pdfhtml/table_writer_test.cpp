@@ -31,8 +31,8 @@ std::string readFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs with the scratch folder as working directory, where the writers open
-// the table database "Tables".
+// Runs with the scratch folder as working directory; the writers read the
+// table database "Tables" of the folder they write into.
 class TableWriterTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -43,10 +43,12 @@ protected:
     }
     void TearDown() override { fs::current_path(mPrevious); }
 
-    void sql(const std::string& statements)
+    void sql(const std::string& statements) { sql(statements, mOut); }
+    void sql(const std::string& statements, const fs::path& folder)
     {
         std::ofstream((mScratch.path() / "setup.sql").string()) << statements << "\n";
-        ASSERT_EQ(0, std::system("sqlite3 -batch Tables < setup.sql")) << statements;
+        const std::string command = "sqlite3 -batch '" + (folder / "Tables").string() + "' < setup.sql";
+        ASSERT_EQ(0, std::system(command.c_str())) << statements;
     }
 
     // A table with the given header names and body row count.
@@ -169,6 +171,27 @@ TEST_F(TableWriterTest, TableWithoutDatabaseTableGetsNoBodyRows)
     TableStoreWriter writer;
     ASSERT_TRUE(writer.write(store, mOut, TalvoCore::Document::CsvTableExportFormat));
     EXPECT_EQ(kBom + "\n\"\",\"note\"\n", readFile(mOut / "Table1.csv"));
+}
+
+TEST_F(TableWriterTest, BodyRowsComeFromTheDatabaseOfTheFolderWritten)
+{
+    const fs::path other = mScratch.path() / "other out=1";
+    fs::create_directories(other);
+    sql("create table Table1 (Id integer not null, Column1 varchar(100));"
+        "insert into Table1 values (1, 'from bin');");
+    sql("create table Table1 (Id integer not null, Column1 varchar(100));"
+        "insert into Table1 values (1, 'from other');",
+        other);
+    TableStore store;
+    store.add(table({"C"}, 1));
+    // One writer, one folder after the other, and back.
+    TableStoreWriter writer;
+    for (const fs::path& folder : {mOut, other, mOut}) {
+        const std::string expected = folder == mOut ? "from bin" : "from other";
+        ASSERT_TRUE(writer.write(store, folder, TalvoCore::Document::CsvTableExportFormat)) << folder;
+        EXPECT_EQ(kBom + "\n\"C\"\n\"" + expected + "\"\n", readFile(folder / "Table1.csv")) << folder;
+    }
+    EXPECT_FALSE(fs::exists(mScratch.path() / "Tables")) << "nothing opened in the working directory";
 }
 
 TEST_F(TableWriterTest, StopsAtTheFirstFileThatCannotBeWritten)
