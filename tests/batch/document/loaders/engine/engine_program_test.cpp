@@ -392,6 +392,29 @@ TEST_F(EngineProgramTest, CdxFileIsNamedAsItsMolfileAndReadsBack)
     }
 }
 
+// A qln object whose superatoms hold the connecting bonds at both ends is
+// read whole: nothing of it counts as unrecognised.
+TEST_F(EngineProgramTest, QlnWithBridgingSuperatomIsNotFaulty)
+{
+    const std::string qln = bridgedRingsQln();
+    ASSERT_FALSE(qln.empty());
+    const fs::path file = home() / "bridged.qln";
+    {
+        std::ofstream out(file.string(), std::ios::binary);
+        out << qln;
+    }
+    stream(streamOf("doc.png", pageWith(R"("objects": [{"kind": 3, "file": ")" + file.string() +
+                                        R"(", "id": 7, "placement": [100, 100, 50, 50]}])")));
+    const Result result = runEngine("stream1");
+    ASSERT_EQ(0, result.status) << result.err;
+    expectClean(result, "stream1");
+
+    const std::string sdf = frametest::readFile(home() / "stream1.sdf");
+    EXPECT_EQ("NO", dataItem(sdf, "FAULTY")) << sdf;
+    const std::string expected = capture("obabel -:'CCOC(=O)c1ccc(CCc2ccccc2)cc1' -ocan 2>/dev/null");
+    EXPECT_EQ(expected.substr(0, expected.find_first_of("\t\n ")), smiles(home() / "stream1.sdf", "sdf")) << sdf;
+}
+
 namespace {
 
 // A stream of pages whose text buffers each hold zlibStream, declared to
