@@ -23,11 +23,12 @@ PYTHON = "/usr/bin/python3"
 sys.dont_write_bytecode = True
 sys.path.insert(0, TOOLS)
 
-from benchlib import components, render  # noqa: E402
+from benchlib import components, render, score  # noqa: E402
 from rdkit import Chem  # noqa: E402
 
-SUMMARY = re.compile(r"^bench (\S+): (\d+) images, exact (\d+) \(([\d.]+)%\), stereo-blind (\d+) \(([\d.]+)%\), "
-                     r"no structure (\d+), crashes (\d+), median ([\d.]+) s, max ([\d.]+) MiB$")
+SUMMARY = re.compile(r"^bench (\S+): (\d+) images, exact (\d+) \(([\d.]+)%\), stereo-blind or better (\d+) "
+                     r"\(([\d.]+)%\), truth with extra records (\d+), no structure (\d+), crashes (\d+), "
+                     r"median ([\d.]+) s, max ([\d.]+) MiB$")
 
 
 def scratch(name):
@@ -56,9 +57,10 @@ def summary_of(output):
     match = SUMMARY.match(lines[-1]) if lines else None
     if not match:
         raise AssertionError("no summary line in:\n" + output)
-    keys = ("set", "images", "exact", "exact_share", "blind", "blind_share", "none", "crashes", "median", "peak")
+    keys = ("set", "images", "exact", "exact_share", "blind", "blind_share", "extra", "none", "crashes", "median",
+            "peak")
     values = dict(zip(keys, match.groups()))
-    for key in ("images", "exact", "blind", "none", "crashes"):
+    for key in ("images", "exact", "blind", "extra", "none", "crashes"):
         values[key] = int(values[key])
     for key in ("exact_share", "blind_share"):
         values[key] = float(values[key])
@@ -239,6 +241,72 @@ class Scorer(unittest.TestCase):
                 self.assertEqual(header, ["image", "records", "verdict", "seconds", "peak_kib", "status"])
                 self.assertEqual(len(rows), 30)
 
+    def program(self, root, name, body):
+        path = os.path.join(root, name + ".sh")
+        with open(path, "w", encoding="utf-8") as handle:
+            # Called as: program -x yes -d <out> <image>
+            handle.write("#!/bin/sh\n" + body + "\n")
+        os.chmod(path, 0o755)
+        return path
+
+    def test_a_run_that_writes_nothing_after_an_oracle_run_is_not_exact(self):
+        root = scratch("stale")
+        out = os.path.join(root, "out")
+        oracle = run([PYTHON, os.path.join(TOOLS, "score"), SMOKE, "--out", out, "--runner", "oracle", "--limit", "3"])
+        self.assertEqual(oracle.returncode, 0, oracle.stderr)
+        self.assertEqual(summary_of(oracle.stdout)["exact"], 3)
+        silent = self.program(root, "silent", "exit 0")
+        result = run([PYTHON, os.path.join(TOOLS, "score"), SMOKE, "--out", out, "--program", silent, "--limit", "3"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        summary = summary_of(result.stdout)
+        self.assertEqual((summary["exact"], summary["blind"], summary["none"]), (0, 0, 3))
+        _, rows = report_rows(out)
+        self.assertEqual([r[1:3] for r in rows], [["0", "none"]] * 3)
+
+    def test_records_beyond_the_truth_are_extra_not_exact(self):
+        root = scratch("decoys")
+        image = smoke_images()[0]
+        truth = truth_of(image)
+        sdf = os.path.join(root, "records.sdf")
+        cases = [
+            ("truth alone", [truth["smiles"]], "exact"),
+            ("truth and two decoys", ["CCO", truth["smiles"], "c1ccncc1"], "extra"),
+            ("truth twice", [truth["smiles"], truth["smiles"]], "extra"),
+            ("decoys only", ["CCO", "c1ccncc1"], "wrong"),
+        ]
+        for name, smiles, verdict in cases:
+            with self.subTest(case=name):
+                writer = Chem.SDWriter(sdf)
+                for text in smiles:
+                    writer.write(Chem.MolFromSmiles(text))
+                writer.close()
+                self.assertEqual(score.judge(score.read_records(sdf), truth), verdict)
+        # The same through the program runner: a decoy file is not exact.
+        body = ('cp %s "$4/$(basename "${5%%.*}").sdf"' % sdf)
+        writer = Chem.SDWriter(sdf)
+        for text in ["CCO", truth["smiles"], "c1ccncc1"]:
+            writer.write(Chem.MolFromSmiles(text))
+        writer.close()
+        out = os.path.join(root, "out")
+        result = run([PYTHON, os.path.join(TOOLS, "score"), SMOKE, "--out", out,
+                      "--program", self.program(root, "decoys", body), "--limit", "1"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        summary = summary_of(result.stdout)
+        self.assertEqual((summary["exact"], summary["blind"], summary["extra"]), (0, 0, 1))
+
+    def test_stereo_blind_drops_stereo_but_keeps_isotopes(self):
+        truth = {"smiles": "[13CH3][C@H](N)O", "smiles_flat": "[CH3]C(N)O"}
+        cases = [
+            ("the truth", "[13CH3][C@H](N)O", "exact"),
+            ("other centre", "[13CH3][C@@H](N)O", "stereo-blind"),
+            ("no stereo", "[13CH3]C(N)O", "stereo-blind"),
+            ("no isotope", "C[C@H](N)O", "wrong"),
+            ("no isotope, no stereo", "CC(N)O", "wrong"),
+        ]
+        for name, smiles, verdict in cases:
+            with self.subTest(case=name):
+                self.assertEqual(score.judge([Chem.MolFromSmiles(smiles)], truth), verdict)
+
     def test_verdicts_of_failing_programs(self):
         root = scratch("verdicts")
         # Each fake program stands for one way a run can end.
@@ -294,7 +362,7 @@ class RealProgram(unittest.TestCase):
         self.assertEqual(summary["crashes"], 0)
         for row in rows:
             self.assertEqual(len(row), 6)
-            self.assertIn(row[2], ("exact", "stereo-blind", "wrong", "none", "error"))
+            self.assertIn(row[2], ("exact", "stereo-blind", "extra", "wrong", "none", "error"))
             float(row[3])
             int(row[4])
 

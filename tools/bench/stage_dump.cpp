@@ -274,10 +274,25 @@ void writePage(Bench::JsonWriter& json, const PageRun& run)
         json.field(std::to_string(group), image ? image->size(static_cast<Image::CcxGroupId>(group)) : 0);
     json.endObject();
     json.field("component_count", image ? image->componentCount() : 0);
-    // One record per component (index, box, surface, contours, group, region
-    // kind and index, code) once the component image lists them.
+    // One record per component: box inclusive, code the recognised character
+    // (254: not recognised).
     json.key("components");
     json.beginArray();
+    if (image)
+        for (const CCX& component : image->components()) {
+            json.beginObject();
+            json.field("index", component.index);
+            json.key("box");
+            json.box(component.xmin, component.ymin, component.xmin + component.width - 1,
+                     component.ymin + component.height - 1);
+            json.field("surface", component.surface);
+            json.field("contours", static_cast<int>(component.nc));
+            json.field("group", component.group);
+            json.field("region_kind", component.regionKind);
+            json.field("region_index", component.regionIndex);
+            json.field("code", static_cast<int>(static_cast<unsigned char>(component.character)));
+            json.endObject();
+        }
     json.endArray();
 
     const RegionDetection* layout = data ? data->mpRegionDetection : nullptr;

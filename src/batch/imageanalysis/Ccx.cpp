@@ -327,6 +327,18 @@ CCX::~CCX()
     Clear();
 }
 
+void CCX::getVectorShapes(std::vector<CcxVectorShape>& out) const
+{
+    out.clear();
+    if (vectorData && vectorData.get_deleter().shapes)
+        vectorData.get_deleter().shapes(vectorData.get(), out);
+}
+
+int CCX::countVectors() const
+{
+    return vectorData && vectorData.get_deleter().count ? vectorData.get_deleter().count(vectorData.get()) : 0;
+}
+
 void CCX::resetValues()
 {
     xmin = ymin = height = width = 0;

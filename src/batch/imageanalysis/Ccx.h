@@ -108,8 +108,12 @@ class Vector;
 // A component's vector data belongs to the vectoriser, which makes it with
 // its deleter and defines the component's vector operations.
 struct CcxVectorData;
+struct CcxVectorShape;
 struct CcxVectorDataDeleter {
     void (*destroy)(CcxVectorData*) = nullptr;
+    // What the metrics read of the vectors, without knowing their type.
+    int (*count)(const CcxVectorData*) = nullptr;
+    void (*shapes)(const CcxVectorData*, std::vector<CcxVectorShape>&) = nullptr;
     void operator()(CcxVectorData* data) const
     {
         if (destroy)
@@ -117,6 +121,18 @@ struct CcxVectorDataDeleter {
     }
 };
 typedef std::unique_ptr<CcxVectorData, CcxVectorDataDeleter> CcxVectorDataPtr;
+
+// What the component metrics read of one vector: its centre section's
+// length, ends and direction, its width and kind bits.
+struct CcxVectorShape {
+    int length = 0;
+    BasicPoint<int> first;
+    BasicPoint<int> second;
+    int width = -1;
+    int kind = 0;
+    bool horizontal = false;
+    bool vertical = false;
+};
 
 class CCX {
 public:
@@ -153,6 +169,10 @@ public:
     std::list<Vectorizers::Vector>& vectors();
     const std::list<Vectorizers::Vector>& vectors() const;
     void getVectors(std::list<Vectorizers::Vector>& out) const;
+    // One shape per vector, in vector order; empty when not vectorised.
+    void getVectorShapes(std::vector<CcxVectorShape>& out) const;
+    // vectorCount() for callers below the vectoriser.
+    int countVectors() const;
     void addVector(const Vectorizers::Vector& vector);
     void vectorize(Image::CcxImage* image, bool again);
     void fixVectors();

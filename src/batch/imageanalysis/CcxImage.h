@@ -1,7 +1,20 @@
 #pragma once
 
-// The connected components of a page raster, grouped by kind, and the
-// extractor that fills them. This least form holds no component.
+// The connected components of a page raster, sorted into 18 groups, with the
+// listeners that cache their measures and the organizers that move them.
+
+#include <deque>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "batch/geometry/BasicBox.h"
+#include "batch/imageanalysis/Ccx.h"
+#include "batch/imageanalysis/CcxExtractor.h"
+#include "batch/imageanalysis/CcxGroups.h"
+#include "batch/imageanalysis/CcxMetrics.h"
+#include "batch/imageanalysis/CcxNeighbours.h"
+#include "batch/imageanalysis/CcxOrganizers.h"
 
 class Bitmap;
 class SuperStrings;
@@ -12,65 +25,127 @@ class Page;
 }
 } // namespace Talvo
 
+namespace Vectorizers {
+class Vector;
+}
+
 namespace Image {
 
-enum CcxGroupId : int {
-    CharacterGroup = 0,
-    NoiseGroup = 1,
-    SmallDashGroup = 2,
-    LargeDashGroup = 3,
-    LineGroup = 4,
-    GraphicsGroup = 5,
-    SmallGraphicsGroup = 6,
-    SpecialGraphicsGroup = 7,
-    SeparatorLineGroup = 14,
-    TableGroup = 16,
-    GroupCount = 17
-};
+// The regions of one kind (0 text blocks, 1 graphical blocks, 2
+// non-interpretable graphical regions) with the components in each.
+class CcxRegionGroup {
+public:
+    struct Region {
+        BasicBox<int> box;
+        std::vector<CCX*> components;
+    };
+    explicit CcxRegionGroup(int regionKind) : kind(regionKind) {}
 
-// One bit per group id.
-enum CcxGroupMask : unsigned {
-    VectorGroupsMask = 112
-};
-
-class CcxImageMetricsListener {
+    std::vector<Region> regions;
+    int kind;
 };
 
 class CcxImage {
 public:
-    CcxImage();
+    static const int MaxComponents = 65535;
 
-    // Binds the page bitmap and takes its resolution.
+    CcxImage();
+    virtual ~CcxImage();
+    CcxImage(const CcxImage&) = delete;
+    CcxImage& operator=(const CcxImage&) = delete;
+
+    // Binds the page bitmap; the resolution is always 300. Deletes every component.
     void Init(Bitmap* bitmap);
     void InitParameters();
     int getResolution() const { return mResolution; }
-    Bitmap* getBitmap() const { return mpBitmap; }
+    Bitmap* getBitmap() const { return mBitmap; }
+    int getWidth() const { return mWidth; }
+    int getHeight() const { return mHeight; }
+
+    // Appends a copy; the internal contours move into it. Beyond 65535
+    // components nothing is added and one warning is printed per page.
+    void addCCX(CCX& component);
+    void finishCcxRegistration();
+    void clear();
 
     void segmentCCXs(Talvo::Document::Page*) {}
     void separate(Talvo::Document::Page*) {}
     void sortSpecialGraphics(SuperStrings&) {}
-    void RearrangeVectors(Talvo::Document::Page*) {}
     void separateCharactersAndLinesNotInCT(Talvo::Document::Page*) {}
+    void RearrangeVectors(Talvo::Document::Page* page);
 
-    int componentCount() const;
+    int componentCount() const { return mCcxCount; }
+    // By index; null outside 0 .. count - 1.
+    CCX* getCcxAt(int index);
+    const std::deque<CCX>& components() const { return mCcxs; }
+
     int size(CcxGroupId group) const;
     int size(CcxGroupMask mask) const;
-    int vectorCount(CcxGroupMask) const { return 0; }
 
-    CcxImageMetricsListener* getCcxImageMetricsListener() { return &mMetricsListener; }
+    void first(CcxGroupIdIter& it) const;
+    void last(CcxGroupIdIter& it) const;
+    void next(CcxGroupIdIter& it) const;
+    void prev(CcxGroupIdIter& it) const;
+    CcxHolder* getCcxHolder(const CcxGroupIdIter& it) const { return it.holder; }
+    CCX* getCcx(const CcxGroupIdIter& it) const { return it.holder ? it.holder->ccx : nullptr; }
+
+    void first(CcxGroupMaskIter& it) const { mGroupManager->firstM(it); }
+    void last(CcxGroupMaskIter& it) const { mGroupManager->lastM(it); }
+    void next(CcxGroupMaskIter& it) const { mGroupManager->nextM(it); }
+    void prev(CcxGroupMaskIter& it) const { mGroupManager->prevM(it); }
+    CcxHolder* getCcxHolder(const CcxGroupMaskIter& it) const;
+    CCX* getCcx(const CcxGroupMaskIter& it) const;
+
+    // An invalid group id changes nothing.
+    void move(CCX* component, CcxGroupId id);
+    void moveCCX(CCX* component, CcxGroupId id) { move(component, id); }
+    void move(CcxGroupIdIter& it, CcxGroupId id);
+    void move(CcxGroupMaskIter& it, CcxGroupId id);
+
+    void vectorize(CcxGroupMask mask, bool nonInterpretable);
+    void destroyVectors(CcxGroupMask mask);
+    int vectorCount(CcxGroupMask mask) const;
+    void GetVectors(CcxGroupMask mask, std::list<Vectorizers::Vector>& out) const;
+    void GetVectors(CcxGroupMask mask, std::list<std::list<Vectorizers::Vector>>& out) const;
+
+    CcxGroupManager* getGroupManager() { return mGroupManager.get(); }
+    CcxImageMetricsListener<int>* getCcxImageMetricsListener() { return mMetricsListener.get(); }
+    CcxFeaturesListener<int>* getCcxFeaturesListener() { return mFeaturesListener.get(); }
+    CcxOrganizerListener<int>* getCcxOrganizerListener() { return mOrganizerListener.get(); }
+    CcxSeparationListener<int>* getCcxSeparationListener() { return mSeparationListener.get(); }
+    CcxNeighbourListener* getCcxNeighbourListener() { return mNeighbourListener.get(); }
+    CcxRegionGroup* getRegionGroup(int kind);
+
+    int getAverageHeight() const { return mAverageHeight; }
+    int getCharacterMaxSize() const { return mCharacterMaxSize; }
+    int getGapAndPeakMinWidth() const { return mGapAndPeakMinWidth; }
+    int getGapMaxHeight() const { return mGapMaxHeight; }
+    int getGraphicMinSize() const { return mGraphicMinSize; }
 
 private:
-    Bitmap* mpBitmap; // not owned
-    int mResolution;
-    int mGroupSizes[GroupCount];
-    CcxImageMetricsListener mMetricsListener;
-};
+    void initCcxGroupManager();
+    void initCcxListeners();
+    template <typename Visit> void forEach(CcxGroupMask mask, Visit visit) const;
 
-class CcxExtractor {
-public:
-    CcxExtractor() = default;
-    // Fills the image with all connected components of the bitmap.
-    void extract(Bitmap* bitmap, CcxImage* image);
+    unsigned short mHeight;
+    unsigned short mWidth;
+    Bitmap* mBitmap; // not owned
+    unsigned short mCcxCount;
+    std::deque<CCX> mCcxs; // stable addresses: holders and records point at them
+    int mResolution;
+    int mAverageHeight;
+    int mCharacterMaxSize;
+    int mGapAndPeakMinWidth;
+    int mGapMaxHeight;
+    int mGraphicMinSize;
+    std::unique_ptr<CcxGroupManager> mGroupManager;
+    std::unique_ptr<CcxImageMetricsListener<int>> mMetricsListener;
+    std::unique_ptr<CcxFeaturesListener<int>> mFeaturesListener;
+    std::unique_ptr<CcxOrganizerListener<int>> mOrganizerListener;
+    std::unique_ptr<CcxSeparationListener<int>> mSeparationListener;
+    std::unique_ptr<CcxNeighbourListener> mNeighbourListener;
+    std::vector<std::unique_ptr<CcxRegionGroup>> mRegionGroups;
+    bool mCountWarned; // the component cap was reported for this page
 };
 
 } // namespace Image

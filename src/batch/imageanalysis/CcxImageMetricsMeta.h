@@ -1,18 +1,40 @@
 #pragma once
 
-// Page metrics of a component image. Until the image's metrics exist, the
-// average character size has only its fall-backs.
+// Page measures of a component image, cached in its metrics listener: the
+// average character size overall, in text and in graphical regions, and the
+// long-vector averages of its graphics. The short forms use the image of the
+// last configuration.
 
 namespace Image {
 
 class CcxImage;
+template <typename T> class CcxImageMetricsListener;
 
 class CcxImageMetricsMeta {
 public:
-    // -1 for a null image; 20, the value for too few characters, otherwise.
+    static void reset();
+    static void configure(CcxImage* image);
+    // Forgets the listener when it is the remembered one (its image is going).
+    static void forget(const CcxImageMetricsListener<int>* listener);
+
+    // -1 for a null image or without listener; 20 when group 0 gives no size.
     static int getAvgCharacterSize(CcxImage* image, bool recompute);
-    // Over the graphical regions only; 0 until the metrics exist.
-    static float getAvgCharacterSizeInGraphics(CcxImage* image, bool recompute);
+    static int getAvgCharacterSize(bool recompute);
+    // -1 without group metrics or with group 0 empty; 0 with no member there.
+    static int getAvgCharacterSizeInText(CcxImage* image, bool recompute);
+    static int getAvgCharacterSizeInText(bool recompute);
+    static int getAvgCharacterSizeInGraphics(CcxImage* image, bool recompute);
+    static int getAvgCharacterSizeInGraphics(bool recompute);
+    static int getAvgLongVectorLengthOfAllGraphics(CcxImage* image, bool recompute);
+    static int getAvgLongVectorLengthOfAllGraphics(bool recompute);
+    static int getAvgLongVectorWidthOfAllGraphics(CcxImage* image, bool recompute);
+    static int getAvgLongVectorWidthOfAllGraphics(bool recompute);
+
+private:
+    static int averages(bool recompute, int which);
+    static int longVectors(bool recompute, bool width);
+
+    static CcxImageMetricsListener<int>* sListener; // the configured image's, not owned
 };
 
 } // namespace Image

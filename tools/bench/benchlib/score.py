@@ -3,6 +3,7 @@
 import json
 import math
 import os
+import shutil
 import signal
 import statistics
 import subprocess
@@ -15,7 +16,8 @@ RDLogger.DisableLog("rdApp.*")
 # Exit statuses talvo-batch documents; anything else, or a signal, is a crash.
 DOCUMENTED_STATUSES = {0, 30} | set(range(64, 79))
 REPORT_HEADER = "image\trecords\tverdict\tseconds\tpeak_kib\tstatus"
-VERDICTS = ("exact", "stereo-blind", "wrong", "none", "error", "crash", "timeout")
+# "extra": the truth is among the records, but so are others (one drawing, one record).
+VERDICTS = ("exact", "stereo-blind", "extra", "wrong", "none", "error", "crash", "timeout")
 
 
 def list_images(set_dir):
@@ -52,20 +54,23 @@ def write_truth_sdf(truth_path, sdf_path, drop_stereo):
     """The oracle: the truth molecule as the SDfile (stereo removed on request)."""
     with open(truth_path, encoding="utf-8") as handle:
         record = json.load(handle)
-    mol = Chem.MolFromSmiles(record["smiles_flat"] if drop_stereo else record["smiles"])
+    mol = Chem.MolFromSmiles(record["smiles"])
+    if drop_stereo:
+        Chem.RemoveStereochemistry(mol)
     writer = Chem.SDWriter(sdf_path)
     writer.write(mol)
     writer.close()
 
 
 def canonical_or_none(mol, stereo):
+    """Canonical SMILES; without stereo, only stereochemistry is dropped (isotopes stay)."""
     if mol is None:
         return None
     try:
         mol = Chem.Mol(mol)
         if not stereo:
             Chem.RemoveStereochemistry(mol)
-        return Chem.MolToSmiles(mol, isomericSmiles=stereo)
+        return Chem.MolToSmiles(mol, isomericSmiles=True)
     except Exception:  # RDKit raises its own types for odd records
         return None
 
@@ -81,13 +86,20 @@ def read_records(sdf_path):
 
 
 def judge(records, truth):
+    """exact or stereo-blind only for one record that is the truth; the truth
+    among other records is "extra"."""
     if not records:
         return "none"
-    exact = {canonical_or_none(m, True) for m in records}
-    if truth["smiles"] in exact:
+    truth_mol = Chem.MolFromSmiles(truth["smiles"])
+    exact = [canonical_or_none(m, True) for m in records]
+    flat = [canonical_or_none(m, False) for m in records]
+    found_exact = canonical_or_none(truth_mol, True) in exact
+    found_flat = canonical_or_none(truth_mol, False) in flat
+    if len(records) > 1 and (found_exact or found_flat):
+        return "extra"
+    if found_exact:
         return "exact"
-    flat = {canonical_or_none(m, False) for m in records}
-    if truth["smiles_flat"] in flat:
+    if found_flat:
         return "stereo-blind"
     return "wrong"
 
@@ -129,7 +141,11 @@ def score_image(runner, program, set_dir, image, out_root, timeout, env):
     image_path = os.path.abspath(os.path.join(set_dir, image))
     truth_path = os.path.join(os.path.abspath(set_dir), stem(image) + ".json")
     out_dir = os.path.join(out_root, stem(image))
-    os.makedirs(out_dir, exist_ok=True)
+    # A previous run's files must never be scored as this run's.
+    shutil.rmtree(out_dir, ignore_errors=True)
+    if os.path.lexists(out_dir):
+        os.remove(out_dir)
+    os.makedirs(out_dir)
     time_file = os.path.join(out_dir, "time.txt")
     command = ["/usr/bin/time", "-f", "%e %M", "-o", time_file] + command_for(
         runner, program, image_path, out_dir, truth_path)
@@ -166,12 +182,14 @@ def summary(name, rows):
 
     exact = sum(1 for r in rows if r["verdict"] == "exact")
     blind = exact + sum(1 for r in rows if r["verdict"] == "stereo-blind")
+    extra = sum(1 for r in rows if r["verdict"] == "extra")
     none = sum(1 for r in rows if r["verdict"] == "none")
     crashes = sum(1 for r in rows if r["verdict"] in ("crash", "timeout"))
     median = statistics.median([r["seconds"] for r in rows]) if rows else 0.0
     peak = max([r["peak_kib"] for r in rows] or [0]) / 1024.0
-    return ("bench %s: %d images, exact %s, stereo-blind %s, no structure %d, crashes %d, median %.2f s, max %.1f MiB"
-            % (name, count, share(exact), share(blind), none, crashes, median, peak))
+    return ("bench %s: %d images, exact %s, stereo-blind or better %s, truth with extra records %d, no structure %d,"
+            " crashes %d, median %.2f s, max %.1f MiB" % (name, count, share(exact), share(blind), extra, none, crashes,
+                                                          median, peak))
 
 
 def write_report(path, rows):

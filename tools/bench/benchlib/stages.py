@@ -8,7 +8,9 @@ from . import components
 from .score import list_images, stem, subset
 
 GROUP_NAMES = {0: "character", 1: "noise", 2: "small dash", 3: "large dash", 4: "line", 5: "graphics",
-               6: "small graphics", 7: "special graphics", 14: "separator", 16: "table"}
+               6: "small graphics", 7: "special graphics", 8: "dense region", 9: "text dash", 10: "text character",
+               11: "graphics character", 12: "non-structure text", 13: "reaction arrow", 14: "separator",
+               15: "square bracket", 16: "table", 17: "underline"}
 
 
 def iou(a, b):

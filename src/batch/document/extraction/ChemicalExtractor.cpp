@@ -317,7 +317,7 @@ void PageChemicalExtractor::checkExtractionData(Document::Page* page)
             avgCharSize = record->mpDocumentTextPage->GetAvgCharSize(true, false);
     } else if (record->mpOcrTextPage->graphicalBlockCount() > 0) {
         avgCharSize = record->mpOcrTextPage->GetAvgCharSize(true, false);
-    } else if (record->mpCcxImage->size(Image::CharacterGroup) > 0) {
+    } else if (record->mpCcxImage->size(Image::Characters) > 0) {
         avgCharSize = Image::CcxImageMetricsMeta::getAvgCharacterSizeInGraphics(record->mpCcxImage, false);
     }
     ExtractionData::PageExtractionDataHolder* results =
@@ -618,16 +618,16 @@ void PageChemicalExtractorTracer::traceEndStateCcxExtracted()
 void PageChemicalExtractorTracer::traceEndStatePageSegmented()
 {
     const Image::CcxImage* image = data(mpPage)->mpCcxImage;
-    writeLines({{"# Characters : ", image->size(Image::CharacterGroup)},
-                {"# Small dashes : ", image->size(Image::SmallDashGroup)},
-                {"# Large dashes : ", image->size(Image::LargeDashGroup)},
-                {"# Lines : ", image->size(Image::LineGroup)},
-                {"# Graphics : ", image->size(Image::GraphicsGroup)},
-                {"# Small graphics : ", image->size(Image::SmallGraphicsGroup)},
-                {"# Special graphics : ", image->size(Image::SpecialGraphicsGroup)},
-                {"# Tables : ", image->size(Image::TableGroup)},
-                {"# Separator lines : ", image->size(Image::SeparatorLineGroup)},
-                {"# Noise objects : ", image->size(Image::NoiseGroup)}});
+    writeLines({{"# Characters : ", image->size(Image::Characters)},
+                {"# Small dashes : ", image->size(Image::SmallDashes)},
+                {"# Large dashes : ", image->size(Image::LargeDashes)},
+                {"# Lines : ", image->size(Image::Lines)},
+                {"# Graphics : ", image->size(Image::Graphics)},
+                {"# Small graphics : ", image->size(Image::SmallGraphics)},
+                {"# Special graphics : ", image->size(Image::SpecialGraphics)},
+                {"# Tables : ", image->size(Image::Tables)},
+                {"# Separator lines : ", image->size(Image::SeparatorLines)},
+                {"# Noise objects : ", image->size(Image::NoiseObjects)}});
 }
 
 void PageChemicalExtractorTracer::traceEndStateCcxClassified()

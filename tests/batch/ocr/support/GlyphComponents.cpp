@@ -5,6 +5,7 @@
 
 #include "batch/document/loaders/BitmapLoaders.h"
 #include "batch/imageanalysis/BitmapPreprocessor.h"
+#include "batch/imageanalysis/CcxImage.h"
 #include "batch/ocr/CharBitmap.h"
 
 namespace GlyphTest {
@@ -60,76 +61,30 @@ Bitmap bitmapFromAscii(const std::vector<std::string>& picture)
 
 std::vector<CCX> labelComponents(Bitmap& bitmap)
 {
-    const int width = bitmap.getWidth();
-    const int height = bitmap.getHeight();
     std::vector<CCX> components;
-    if (width <= 0 || height <= 0)
+    if (bitmap.getWidth() <= 0 || bitmap.getHeight() <= 0)
         return components;
-
-    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
-    std::vector<char> ink(size, 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            ink[static_cast<size_t>(y) * width + x] = bitmap.is_set(x, y) ? 1 : 0;
-
-    std::vector<char> seen(size, 0);
-    std::vector<int> stack;
-    for (int sy = 0; sy < height; ++sy)
-        for (int sx = 0; sx < width; ++sx) {
-            const size_t seed = static_cast<size_t>(sy) * width + sx;
-            if (!ink[seed] || seen[seed])
-                continue;
-            // Flood fill over the eight neighbours, pixels kept per row.
-            std::map<int, std::vector<int>> rowColumns;
-            seen[seed] = 1;
-            stack.assign(1, static_cast<int>(seed));
-            while (!stack.empty()) {
-                const int index = stack.back();
-                stack.pop_back();
-                const int x = index % width;
-                const int y = index / width;
-                rowColumns[y].push_back(x);
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int nx = x + dx;
-                        const int ny = y + dy;
-                        if (nx < 0 || ny < 0 || nx >= width || ny >= height)
-                            continue;
-                        const size_t next = static_cast<size_t>(ny) * width + nx;
-                        if (ink[next] && !seen[next]) {
-                            seen[next] = 1;
-                            stack.push_back(static_cast<int>(next));
-                        }
-                    }
-            }
-
-            CCX component(1);
-            int left = width, right = -1;
-            unsigned int pixels = 0;
-            for (auto& row : rowColumns) {
-                std::vector<int>& xs = row.second;
-                std::sort(xs.begin(), xs.end());
-                left = std::min(left, xs.front());
-                right = std::max(right, xs.back());
-                pixels += static_cast<unsigned int>(xs.size());
-                size_t i = 0;
-                while (i < xs.size()) {
-                    size_t j = i;
-                    while (j + 1 < xs.size() && xs[j + 1] == xs[j] + 1)
-                        ++j;
-                    component.runs.AddCCXSegment(static_cast<short>(xs[i]), static_cast<short>(xs[j]),
-                                                 static_cast<short>(row.first));
-                    i = j + 1;
-                }
-            }
-            component.xmin = static_cast<unsigned short>(left);
-            component.ymin = static_cast<unsigned short>(rowColumns.begin()->first);
-            component.width = static_cast<unsigned short>(right - left + 1);
-            component.height =
-                static_cast<unsigned short>(rowColumns.rbegin()->first - rowColumns.begin()->first + 1);
-            component.surface = pixels;
-            components.push_back(component);
-        }
+    Image::CcxImage image;
+    image.Init(&bitmap);
+    Image::CcxExtractor extractor;
+    extractor.extract(&bitmap, &image);
+    // Reading order of the first pixel: its row, then the start of its first run.
+    std::vector<const CCX*> found;
+    for (const CCX& component : image.components())
+        found.push_back(&component);
+    auto firstColumn = [](const CCX* c) { return c->runs.rows.empty() || c->runs.rows.front().segments.empty()
+                                                     ? static_cast<int>(c->xmin)
+                                                     : static_cast<int>(c->runs.rows.front().segments.front().start); };
+    std::stable_sort(found.begin(), found.end(), [&](const CCX* a, const CCX* b) {
+        return a->ymin != b->ymin ? a->ymin < b->ymin : firstColumn(a) < firstColumn(b);
+    });
+    for (const CCX* component : found) {
+        components.push_back(*component);
+        // The copy outlives the image: no holder, no place in it.
+        components.back().holder = nullptr;
+        components.back().index = -1;
+        components.back().group = 0;
+    }
     return components;
 }
 

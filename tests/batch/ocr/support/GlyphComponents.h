@@ -2,7 +2,7 @@
 
 // Glyph pictures for the recognition tests, read the pipeline's way: the
 // picture is decoded into a page Bitmap, binarised by the BitmapPreprocessor
-// and split into 8-connected ink components with their runs.
+// and split into 8-connected ink components by the page extractor.
 
 #include <memory>
 #include <string>
@@ -25,9 +25,8 @@ bool loadBinarisedBitmap(const std::string& path, Bitmap& bitmap);
 Bitmap bitmapFromAscii(const std::vector<std::string>& picture);
 
 // The 8-connected ink components of a binarised bitmap (ink as its is_set
-// says), ordered by their first pixel in reading order. Each has xmin,
-// ymin, width, height, surface (ink pixel count) and runs (ascending rows)
-// filled; contours are left empty.
+// says) as the page extractor finds them, with contours and runs, ordered by
+// their first pixel in reading order.
 std::vector<CCX> labelComponents(Bitmap& bitmap);
 
 // loadBinarisedBitmap then labelComponents; empty when the file cannot be
