@@ -10,6 +10,8 @@ image.pdf   one A4 page with one 120 x 80 pixel image painted at x 100,
 pattern.pdf one 300 x 200 point page with a 121 x 80 pixel image whose
             pixel (x, y) is (2x mod 256, 3y mod 256, (x + y) mod 256),
             painted at (10, 20) at one pixel per point.
+words.pdf   one A4 page with the lines "Benzene apg" at y 100 and
+            "Toluene 12 mg" at y 160, both from x 72.
 """
 
 import os
@@ -92,6 +94,15 @@ def pattern(path):
     pdf.finish()
 
 
+def words(path):
+    pdf = cairo.PDFSurface(path, 595, 842)
+    ctx = cairo.Context(pdf)
+    text(ctx, 72, 100, "Benzene apg")
+    text(ctx, 72, 160, "Toluene 12 mg")
+    ctx.show_page()
+    pdf.finish()
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
@@ -99,6 +110,7 @@ def main():
     sizes(os.path.join(folder, "sizes.pdf"))
     image(os.path.join(folder, "image.pdf"))
     pattern(os.path.join(folder, "pattern.pdf"))
+    words(os.path.join(folder, "words.pdf"))
 
 
 if __name__ == "__main__":

@@ -303,10 +303,10 @@ BaseDocumentDataExtractor* DocumentDataExtractor::forPage(Page* page)
     return mpExtractor.get();
 }
 
-void DocumentDataExtractor::extractTextPage(Page* page)
+bool DocumentDataExtractor::extractTextPage(Page* page)
 {
-    if (BaseDocumentDataExtractor* extractor = forPage(page))
-        extractor->extractTextPage(page);
+    BaseDocumentDataExtractor* extractor = forPage(page);
+    return !extractor || extractor->extractTextPage(page);
 }
 
 void DocumentDataExtractor::extractGraphics(Page* page)

@@ -25,7 +25,8 @@ public:
     BaseDocumentDataExtractor(const BaseDocumentDataExtractor&) = delete;
     BaseDocumentDataExtractor& operator=(const BaseDocumentDataExtractor&) = delete;
 
-    virtual void extractTextPage(Document::Page*) {}
+    // False when the page's text buffer is not a whole text page.
+    virtual bool extractTextPage(Document::Page*) { return true; }
     virtual void extractGraphics(Document::Page*) {}
     virtual void extractVectorGraphics(Document::Page*) {}
     virtual void createEmptyBitmaps(Document::Page*) {}
@@ -71,7 +72,7 @@ public:
     int getKind() const { return mKind; }
     BaseDocumentDataExtractor* getExtractor() const { return mpExtractor.get(); }
 
-    void extractTextPage(Document::Page* page);
+    bool extractTextPage(Document::Page* page);
     void extractGraphics(Document::Page* page);
     void extractVectorGraphics(Document::Page* page);
     void createEmptyBitmaps(Document::Page* page);

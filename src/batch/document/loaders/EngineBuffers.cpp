@@ -1,7 +1,5 @@
 #include "batch/document/loaders/EngineBuffers.h"
 
-#include "batch/ocr/TextPage.h"
-
 #include <zlib.h>
 
 #include <climits>
@@ -10,58 +8,6 @@ namespace Talvo {
 namespace Io {
 
 namespace {
-
-BasicBox<int> boxOf(float xMin, float yMin, float xMax, float yMax)
-{
-    return BasicBox<int>(BasicPoint<int>(Geometry::truncateToInt(xMin), Geometry::truncateToInt(yMin)),
-                         BasicPoint<int>(Geometry::truncateToInt(xMax), Geometry::truncateToInt(yMax)));
-}
-
-bool readBox(ByteCursor& cursor, BasicBox<int>& box)
-{
-    float coordinates[4];
-    for (float& c : coordinates)
-        if (!cursor.readFloat(c))
-            return false;
-    box = boxOf(coordinates[0], coordinates[1], coordinates[2], coordinates[3]);
-    return true;
-}
-
-// A 16-bit count that is not negative and announces at most as many records
-// of at least minimumSize bytes as are left.
-bool readShortCount(ByteCursor& cursor, int16_t& count, uint64_t minimumSize)
-{
-    if (!cursor.readInt16(count))
-        return false;
-    return count >= 0 && static_cast<uint64_t>(count) <= cursor.remaining() / minimumSize;
-}
-
-// Block, line and word records share their head: a box and a child count.
-bool skipChildren(ByteCursor& cursor, int depth)
-{
-    // Depth 0: the characters of a word.
-    int16_t count = 0;
-    if (depth == 0) {
-        if (!readShortCount(cursor, count, 18))
-            return false;
-        for (int16_t i = 0; i < count; ++i) {
-            BasicBox<int> box;
-            int16_t bytes = 0;
-            if (!readBox(cursor, box) || !cursor.readInt16(bytes) || bytes < 0 ||
-                !cursor.skip(static_cast<uint64_t>(bytes)))
-                return false;
-        }
-        return true;
-    }
-    if (!readShortCount(cursor, count, 18))
-        return false;
-    for (int16_t i = 0; i < count; ++i) {
-        BasicBox<int> box;
-        if (!readBox(cursor, box) || !skipChildren(cursor, depth - 1))
-            return false;
-    }
-    return true;
-}
 
 bool insideAny(const std::list<BasicGdkPolygon<int>>& tests, const BasicPoint<int>& point)
 {
@@ -94,47 +40,6 @@ std::unique_ptr<unsigned char[]> inflateBuffer(const unsigned char* stored, uint
     if (uncompress(result.get(), &inflated, stored, static_cast<uLong>(storedSize)) != Z_OK || inflated != size)
         result.reset();
     return result;
-}
-
-// ---- Structured text ----------------------------------------------------------------
-
-bool readStructuredText(ByteCursor& cursor, Ocr::TextPage& textPage)
-{
-    // A block record takes at least 18 bytes.
-    int16_t blockCount = 0;
-    if (!readShortCount(cursor, blockCount, 18))
-        return false;
-    std::vector<Ocr::TextBlock> blocks;
-    blocks.reserve(static_cast<size_t>(blockCount));
-    for (int16_t i = 0; i < blockCount; ++i) {
-        BasicBox<int> box;
-        // Lines, words and characters are checked; the text model keeps blocks.
-        if (!readBox(cursor, box) || !skipChildren(cursor, 2))
-            return false;
-        blocks.emplace_back(box);
-    }
-    for (const Ocr::TextBlock& block : blocks)
-        textPage.add(block);
-    return true;
-}
-
-void removeUnselectedText(Ocr::TextPage& textPage, const std::list<BasicPolygon<int>>& regions)
-{
-    if (regions.empty())
-        return;
-    const std::list<BasicGdkPolygon<int>> tests = insideTests(regions);
-    std::vector<Ocr::TextBlock> kept;
-    for (int i = 0; i < textPage.blockCount(); ++i) {
-        const Ocr::TextBlock* block = textPage.getBlock(i);
-        for (const BasicGdkPolygon<int>& test : tests)
-            if (test.intersect(block->GetBBox())) {
-                kept.push_back(*block);
-                break;
-            }
-    }
-    textPage.clear();
-    for (const Ocr::TextBlock& block : kept)
-        textPage.add(block);
 }
 
 // ---- Primitives -----------------------------------------------------------------------

@@ -1,7 +1,8 @@
 #pragma once
 
 // Bounded reading of the packed little-endian buffers of engine streams:
-// selected regions, structured text and vector primitives.
+// inflating stored buffers and vector primitives. The text model reads the
+// structured text itself.
 
 #include "batch/geometry/BasicPolygon.h"
 #include "utility/ByteCursor.h"
@@ -11,10 +12,6 @@
 #include <list>
 #include <memory>
 #include <vector>
-
-namespace Ocr {
-class TextPage;
-}
 
 namespace Talvo {
 namespace Io {
@@ -36,15 +33,6 @@ struct EnginePrimitive {
     bool curve = false;
     std::vector<BasicPoint<float>> points;
 };
-
-// A structured-text page record: one text block per block with its box
-// (288-dpi units). False, page untouched, when a record runs past the end
-// or a count is negative.
-bool readStructuredText(ByteCursor& cursor, Ocr::TextPage& textPage);
-
-// Drops the blocks whose box meets none of the polygons; nothing without
-// polygons.
-void removeUnselectedText(Ocr::TextPage& textPage, const std::list<BasicPolygon<int>>& regions);
 
 // A primitive buffer. False, primitives untouched, when a record runs past
 // the end or a count is negative.

@@ -373,11 +373,13 @@ bool EngineDocumentLoader::readTextPage(std::istream& stream, Page* page)
         std::cerr << "WARNING: EngineDocumentLoader::readTextPage() Could not read buffer" << std::endl;
         return mPastBudget; // the page goes on without its text
     }
-    DocumentDataExtractorFactory::create()->extractTextPage(page);
+    const bool read = DocumentDataExtractorFactory::create()->extractTextPage(page);
     // The page's text page holds what the buffer had.
     data->mpTextBuffer.reset();
     data->mTextBufferSize = 0;
-    return true;
+    if (!read)
+        std::cerr << "WARNING: EngineDocumentLoader::readTextPage() Could not read buffer" << std::endl;
+    return read;
 }
 
 bool EngineDocumentLoader::readVectorGraphics(std::istream& stream, Page* page)
@@ -418,23 +420,23 @@ EngineDocumentDataExtractor::EngineDocumentDataExtractor() = default;
 
 EngineDocumentDataExtractor::~EngineDocumentDataExtractor() = default;
 
-void EngineDocumentDataExtractor::extractTextPage(Page* page)
+bool EngineDocumentDataExtractor::extractTextPage(Page* page)
 {
     if (!page || !page->hasEngineDataHolder())
-        return;
+        return true;
     const Document::EngineDataHolder* data = page->getEngineDataHolder();
     if (!data->mpTextBuffer || data->mTextBufferSize == 0)
-        return;
+        return true;
     Ocr::TextPage* textPage = page->getExtractionDataHolder()->mpDocumentTextPage;
     if (!textPage)
-        return;
+        return true;
     textPage->clear();
     ByteCursor cursor(data->mpTextBuffer.get(), data->mTextBufferSize);
-    // The buffer's own page id leads; the text model keeps no id.
-    int32_t pageId = 0;
-    if (!cursor.readInt32(pageId) || !readStructuredText(cursor, *textPage))
-        return;
-    removeUnselectedText(*textPage, data->mRegions);
+    // The buffer's own page id leads.
+    if (!textPage->readBuffer(cursor, -1))
+        return false;
+    textPage->removeUnselectedText(data->mRegions);
+    return true;
 }
 
 void EngineDocumentDataExtractor::extractVectorGraphics(Page* page)

@@ -77,7 +77,7 @@ public:
     EngineDocumentDataExtractor();
     ~EngineDocumentDataExtractor() override;
 
-    void extractTextPage(Document::Page* page) override;
+    bool extractTextPage(Document::Page* page) override;
     void extractVectorGraphics(Document::Page* page) override;
     void extractBitmap(Document::Page* page, bool render) override;
     void extractEmbeddedObjects(Document::Page* page) override;

@@ -120,20 +120,23 @@ void PdfDocumentLoader::load(const char* path)
 
 // ---- PdfDocumentDataExtractor ----------------------------------------------------
 
-void PdfDocumentDataExtractor::extractTextPage(Page* page)
+bool PdfDocumentDataExtractor::extractTextPage(Page* page)
 {
     PdfPageHandle pdfPage = pdfPageOf(page);
     if (!pdfPage)
-        return;
+        return true;
     PluginBuffer buffer(poppler_page_get_structured_text(pdfPage.get()));
     if (!buffer)
-        return;
+        return true;
     Ocr::TextPage* textPage = page->getExtractionDataHolder()->mpDocumentTextPage;
     if (!textPage)
-        return;
+        return true;
+    // The plug-in's buffer holds no page id.
     ByteCursor cursor = cursorOver(buffer);
-    if (readStructuredText(cursor, *textPage))
-        removeUnselectedText(*textPage, regionsOf(page));
+    if (!textPage->readBuffer(cursor, page->getDocumentPage()->getId()))
+        return false;
+    textPage->removeUnselectedText(regionsOf(page));
+    return true;
 }
 
 void PdfDocumentDataExtractor::extractGraphics(Page* page)

@@ -27,7 +27,7 @@ public:
 // page is not available.
 class PdfDocumentDataExtractor : public BaseDocumentDataExtractor {
 public:
-    void extractTextPage(Document::Page* page) override;
+    bool extractTextPage(Document::Page* page) override;
     void extractGraphics(Document::Page* page) override;
     void createEmptyBitmaps(Document::Page* page) override;
     void extractBitmap(Document::Page* page, bool render) override;

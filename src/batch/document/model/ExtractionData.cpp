@@ -4,11 +4,33 @@
 #include "batch/imageanalysis/CcxImage.h"
 #include "batch/imageanalysis/RegionDetection.h"
 #include "batch/ocr/TextPage.h"
+#include "batch/structuretable/ChemStrucTable.h"
 
 #include <algorithm>
 
 namespace Talvo {
 namespace ExtractionData {
+
+namespace {
+
+// Text blocks tell the structure tables they label when they go or move.
+class TableLinks : public Ocr::StructureTableLinks {
+public:
+    void removeTextBlock(ChemStrucTable* table, Ocr::TextBlock* block) override
+    {
+        if (table)
+            table->RemoveTextBlock(block);
+    }
+    void replaceTextBlock(ChemStrucTable* table, Ocr::TextBlock* old, Ocr::TextBlock* moved) override
+    {
+        if (table)
+            table->ReplaceTextBlock(old, moved);
+    }
+};
+
+TableLinks tableLinks;
+
+} // namespace
 
 ExtractionDataHolder::ExtractionDataHolder(const ExtractionDataHolder& other)
     : mOwnsObjects(false),
@@ -45,6 +67,8 @@ void ExtractionDataHolderStore::add(const ExtractionDataHolder& record)
 
 ExtractionDataHolder* ExtractionDataHolderStore::create()
 {
+    // The text pages made here hold blocks that structure tables point to.
+    Ocr::setStructureTableLinks(&tableLinks);
     ExtractionDataHolder record;
     record.mpCcxImage = new Image::CcxImage();
     record.mpRegionDetection = new RegionDetection();

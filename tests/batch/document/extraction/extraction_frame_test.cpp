@@ -284,7 +284,8 @@ BasicBox<int> box(int xMin, int yMin, int xMax, int yMax)
 
 Ocr::TextBlock definingBlock(const BasicBox<int>& at, const std::map<std::string, int>& names)
 {
-    Ocr::TextBlock block(at);
+    Ocr::TextBlock block;
+    block.SetBBox(at);
     block.getRgroupDefinitions() = names;
     return block;
 }
@@ -304,7 +305,7 @@ TEST(GenericTextBlockTest, BestScoringNearestBlockIsChosen)
         {"defined with count 0", {{"R1"}, {}, molecule}, {definingBlock(box(0, 150, 50, 160), {{"R1", 0}})}, -1},
         {"unrecognised label holding a name", {{}, {"OR2"}, molecule},
          {definingBlock(box(0, 150, 50, 160), {{"R2", 0}})}, 0},
-        {"no definitions", {{"R1"}, {"R1x"}, molecule}, {Ocr::TextBlock(box(0, 150, 50, 160))}, -1},
+        {"no definitions", {{"R1"}, {"R1x"}, molecule}, {definingBlock(box(0, 150, 50, 160), {})}, -1},
         {"higher score wins over nearer block", {{"R1", "X"}, {}, molecule},
          {definingBlock(box(0, 110, 50, 120), {{"R1", 1}}), definingBlock(box(0, 500, 50, 510), {{"R1", 1}, {"X", 2}})},
          1},

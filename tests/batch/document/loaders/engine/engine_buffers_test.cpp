@@ -1,8 +1,8 @@
-// The bounded readers of engine buffers: every record that would run past
-// the end, and every negative count, is refused with nothing kept.
+// The bounded reader of primitive buffers: every record that would run past
+// the end, and every negative count, is refused with nothing kept. The text
+// model's tests cover structured text.
 
 #include "batch/document/loaders/EngineBuffers.h"
-#include "batch/ocr/TextPage.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +34,6 @@ private:
     std::vector<unsigned char> mData;
 };
 
-// One block with one line of one word of the characters "a" and "bc".
-Bytes textPage()
-{
-    Bytes b;
-    b.i16(1).box(10, 20, 30, 40).i16(1).box(10, 20, 30, 40).i16(1).box(10, 20, 30, 40).i16(2);
-    b.box(10, 20, 20, 40).i16(1).u8('a');
-    b.box(20, 20, 30, 40).i16(2).u8('b').u8('c');
-    return b;
-}
-
 Bytes primitives()
 {
     Bytes b;
@@ -53,27 +43,8 @@ Bytes primitives()
 
 } // namespace
 
-TEST(EngineBuffersTest, TextPageKeepsOneBlockPerBlockRecord)
-{
-    const Bytes b = textPage();
-    ByteCursor cursor(b.data().data(), b.data().size());
-    Ocr::TextPage page;
-    ASSERT_TRUE(Talvo::Io::readStructuredText(cursor, page));
-    EXPECT_TRUE(cursor.atEnd());
-    ASSERT_EQ(1, page.blockCount());
-    EXPECT_EQ(10, page.getBlock(0)->GetBBox().xMin);
-    EXPECT_EQ(40, page.getBlock(0)->GetBBox().yMax);
-}
-
 TEST(EngineBuffersTest, TruncatedRecordsLeaveTheTargetsUntouched)
 {
-    const Bytes text = textPage();
-    for (size_t length = 0; length < text.data().size(); ++length) {
-        ByteCursor cursor(text.data().data(), length);
-        Ocr::TextPage page;
-        EXPECT_FALSE(Talvo::Io::readStructuredText(cursor, page)) << length;
-        EXPECT_EQ(0, page.blockCount()) << length;
-    }
     const Bytes vectors = primitives();
     for (size_t length = 0; length < vectors.data().size(); ++length) {
         ByteCursor cursor(vectors.data().data(), length);
@@ -85,12 +56,6 @@ TEST(EngineBuffersTest, TruncatedRecordsLeaveTheTargetsUntouched)
 
 TEST(EngineBuffersTest, NegativeCountsAreRefused)
 {
-    Bytes text;
-    text.i16(-1);
-    ByteCursor textCursor(text.data().data(), text.data().size());
-    Ocr::TextPage page;
-    EXPECT_FALSE(Talvo::Io::readStructuredText(textCursor, page));
-
     Bytes vectors;
     vectors.i32(1).u8(0).i32(-3);
     ByteCursor vectorCursor(vectors.data().data(), vectors.data().size());

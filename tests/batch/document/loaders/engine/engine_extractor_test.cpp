@@ -250,10 +250,14 @@ TEST_F(EngineExtractorTest, FailedReadClosesTheStreamAndTheNextRequestReopensIt)
 
 TEST_F(EngineExtractorTest, TextOutsideTheRegionsIsDropped)
 {
-    // Two blocks of no lines: (0, 0)-(40, 40) and (800, 800)-(840, 840) in
-    // 288-dpi units; the region covers (0, 0)-(100, 100) points.
-    const std::string text = "0500000002000000000000000000000020420000204200000000484400004844000052440000524400"
-                             "00";
+    // Two blocks, each of one line of one word of the character "x" with the
+    // block's box: (0, 0)-(40, 40) and (800, 800)-(840, 840) in 288-dpi
+    // units; the region covers (0, 0)-(100, 100) points.
+    const std::string text =
+        "0500000002000000000000000000000020420000204201000000000000000000000020420000204201000000000000000000000020"
+        "4200002042010000000000000000000000204200002042010078000048440000484400005244000052440100000048440000484400"
+        "0052440000524401000000484400004844000052440000524401000000484400004844000052440000524401007"
+        "8";
     Talvo::Document::Document document;
     load(R"({"source": "doc.pdf", "pages": [{"id": 0, "width": 595, "height": 842,
              "regions": {"polygons": [[[0, 0], [100, 0], [100, 100], [0, 100]]]},

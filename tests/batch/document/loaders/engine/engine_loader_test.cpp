@@ -217,9 +217,11 @@ TEST_F(EngineLoaderTest, ImagesWithoutTheirOwnRegionAreNotDecodedWhenThePageHasR
 
 TEST_F(EngineLoaderTest, RawAndCompressedBuffersLoadAlike)
 {
-    // A text buffer: page id 9, one block (10, 10)-(20, 30) of no lines; a
-    // primitive buffer of one line (10, 10)-(20, 20), both inside the region.
-    const std::string text = R"("hex": "09000000010000002041000020410000a0410000f0410000")";
+    // A text buffer: page id 9, one block (10, 10)-(20, 30) holding one
+    // line, word and character "x" with the same box; a primitive buffer of
+    // one line (10, 10)-(20, 20), both inside the region.
+    const std::string text = R"("hex": "09000000010000002041000020410000a0410000f041010000002041000020410000a04100)"
+                             R"(00f041010000002041000020410000a0410000f041010000002041000020410000a0410000f041010078")";
     const std::string vectors = R"("hex": "01000000000200000000002041000020410000a0410000a041")";
     auto description = [&](bool compress) {
         const std::string stored = compress ? R"(, "compress": true)" : "";

@@ -301,6 +301,102 @@ TEST_F(EngineProgramTest, BrokenStreamsEndTheRunAtOnce)
     }
 }
 
+namespace {
+
+// A structured-text buffer behind an int32 page id, written as hex: one
+// block per line of words, each character 10 x 12 units. A word's count
+// can claim more characters than it holds.
+class TextBufferHex {
+public:
+    TextBufferHex& i16(int16_t v) { return raw(&v, 2); }
+    TextBufferHex& i32(int32_t v) { return raw(&v, 4); }
+    TextBufferHex& box(float x0, float y0, float x1, float y1)
+    {
+        for (float v : {x0, y0, x1, y1})
+            raw(&v, 4);
+        return *this;
+    }
+    TextBufferHex& word(const std::string& text, float x, float y, int16_t claimed)
+    {
+        box(x, y, x + 10 * text.size(), y + 12).i16(claimed);
+        for (char c : text) {
+            box(x, y, x + 10, y + 12).i16(1);
+            raw(&c, 1);
+            x += 10;
+        }
+        return *this;
+    }
+    const std::string& hex() const { return mHex; }
+
+private:
+    TextBufferHex& raw(const void* v, size_t n)
+    {
+        static const char digits[] = "0123456789abcdef";
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char byte = static_cast<const unsigned char*>(v)[i];
+            mHex += digits[byte >> 4];
+            mHex += digits[byte & 15];
+        }
+        return *this;
+    }
+    std::string mHex;
+};
+
+// The lines "Benzene apg" and "Toluene 12 mg"; the second word of the first
+// line claims claimedChars characters when that is not -1.
+std::string twoLines(int16_t claimedChars = -1)
+{
+    const std::vector<std::vector<std::string>> lines = {{"Benzene", "apg"}, {"Toluene", "12", "mg"}};
+    TextBufferHex b;
+    b.i32(0).i16(2);
+    float y = 100;
+    for (const std::vector<std::string>& words : lines) {
+        b.box(100, y, 300, y + 12).i16(1).box(100, y, 300, y + 12).i16(static_cast<int16_t>(words.size()));
+        float x = 100;
+        for (size_t i = 0; i < words.size(); ++i) {
+            const bool claims = claimedChars >= 0 && y == 100 && i == 1;
+            b.word(words[i], x, y, claims ? claimedChars : static_cast<int16_t>(words[i].size()));
+            x += 10 * words[i].size() + 10;
+        }
+        y += 40;
+    }
+    return b.hex();
+}
+
+} // namespace
+
+TEST_F(EngineProgramTest, TextBuffersAreReadWholeOrTheRunEnds)
+{
+    const std::string textWarning = "WARNING: EngineDocumentLoader::readTextPage() Could not read buffer\n";
+    TextBufferHex negative;
+    negative.i32(0).i16(-1);
+    struct Case {
+        const char* name;
+        std::string hex;
+        int status;
+    };
+    const Case cases[] = {
+        {"two lines of words", twoLines(), 0},
+        {"a word claiming 40 characters, holding 3", twoLines(40), 74},
+        {"a block count of -1", negative.hex(), 74},
+    };
+    for (const Case& c : cases) {
+        stream(streamOf("doc.pdf", pageWith(R"("text": {"hex": ")" + c.hex + R"("})")));
+        const Result result = runEngine("stream1");
+        EXPECT_EQ(c.status, result.status) << c.name;
+        EXPECT_EQ(std::string::npos, result.err.find("AddressSanitizer")) << c.name << result.err;
+        EXPECT_EQ(std::string::npos, result.err.find("runtime error")) << c.name << result.err;
+        if (c.status == 0) {
+            EXPECT_NE(std::string::npos, result.out.find("Document loaded successfully")) << c.name;
+            EXPECT_NE(std::string::npos, result.err.find("WARNING: No structure has been saved\n")) << result.err;
+            EXPECT_EQ(std::string::npos, result.err.find(textWarning)) << c.name << result.err;
+        } else {
+            EXPECT_EQ(textWarning + errorBlock("Cannot read the input file", c.status), result.err) << c.name;
+            EXPECT_EQ(std::string::npos, result.out.find("Document loaded successfully")) << c.name;
+        }
+    }
+}
+
 TEST_F(EngineProgramTest, ObjectsOutsideTheRegionsAreLeftOut)
 {
     const std::string objects = std::string(R"("objects": [)") + kEthanolObject + "]";

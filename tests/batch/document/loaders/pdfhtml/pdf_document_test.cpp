@@ -12,14 +12,19 @@
 #include "batch/vectorgraphics/VgExtractionEngine.h"
 #include "plugins/poppler/GlobalParamsFactory.h"
 #include "plugins/poppler/PopplerDocumentFactory.h"
+#include "plugins/poppler/glib/PopplerPageFunctions.h"
+#include "utility/ByteCursor.h"
 #include "utility/BaseSingletonFactory.h"
 #include "utility/Exceptions.h"
 #include "utility/Ranges.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -122,6 +127,47 @@ Rgb pixelAt(const Bitmap& bitmap, int x, int y)
 {
     const unsigned char* pixel = bitmap.getBuffer() + (static_cast<size_t>(y) * bitmap.getWidth() + x) * 3;
     return Rgb{pixel[0], pixel[1], pixel[2]};
+}
+
+// Word boxes in points as pdftotext prints them, by word.
+std::map<std::string, BasicBox<float>> pdftotextBoxes(const fs::path& pdf)
+{
+    std::map<std::string, BasicBox<float>> boxes;
+    const std::string command = "pdftotext -bbox -f 1 -l 1 '" + pdf.string() + "' - 2>/dev/null";
+    std::string xml;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        size_t read = 0;
+        while ((read = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+            xml.append(chunk, read);
+        pclose(pipe);
+    }
+    for (size_t at = xml.find("<word "); at != std::string::npos; at = xml.find("<word ", at + 1)) {
+        const std::string record = xml.substr(at, xml.find("</word>", at) - at);
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        int textStart = 0;
+        if (std::sscanf(record.c_str(), "<word xMin=\"%f\" yMin=\"%f\" xMax=\"%f\" yMax=\"%f\">%n", &x0, &y0,
+                        &x1, &y1, &textStart) == 4 &&
+            textStart > 0) {
+            BasicBox<float> box;
+            box.xMin = x0;
+            box.yMin = y0;
+            box.xMax = x1;
+            box.yMax = y1;
+            boxes[record.substr(static_cast<size_t>(textStart))] = box;
+        }
+    }
+    return boxes;
+}
+
+std::vector<Ocr::TextWord*> wordsOf(Ocr::TextPage& text)
+{
+    std::vector<Ocr::TextWord*> words;
+    for (Ocr::TextBlock& block : text.blocks)
+        for (Ocr::TextLine& line : block.lines)
+            for (Ocr::TextWord& word : line.words)
+                words.push_back(&word);
+    return words;
 }
 
 } // namespace
@@ -408,4 +454,59 @@ TEST_F(PdfDocumentTest, EachChangeOfDocumentKindGetsANewExtractor)
         EXPECT_EQ(step.kind == DocumentDataExtractor::PdfKind, isPdf);
     }
     EXPECT_EQ(nullptr, extractor()->getExtractor());
+}
+
+TEST_F(PdfDocumentTest, StructuredTextGivesTheWordsAndTheirBoxes)
+{
+    const fs::path pdf = pdfFolder() / "words.pdf";
+    ASSERT_EQ(-1, load(pdf));
+
+    // Straight from the plug-in: the page record fills the buffer exactly.
+    PopplerPage* pdfPage = Plugins::Poppler::PopplerDocumentFactory::getPage(0);
+    ASSERT_NE(nullptr, pdfPage);
+    unsigned char* buffer = poppler_page_get_structured_text(pdfPage);
+    ASSERT_NE(nullptr, buffer);
+    Utility::ByteCursor cursor(buffer, malloc_usable_size(buffer));
+    Ocr::TextPage direct;
+    EXPECT_TRUE(direct.readBuffer(cursor, 0));
+    long size = 2;
+    for (const Ocr::TextBlock& block : direct.blocks)
+        size += block.GetByteSize();
+    EXPECT_EQ(static_cast<uint64_t>(size), cursor.position());
+    delete[] buffer;
+    g_object_unref(pdfPage);
+
+    // Through the extractor: 288-dpi units, four times pdftotext's points.
+    Page* page = mDocument.getDocumentPage(0);
+    ASSERT_TRUE(extractor()->extractTextPage(page));
+    Ocr::TextPage* text = page->getExtractionDataHolder()->mpDocumentTextPage;
+    EXPECT_EQ(0, text->getPageId());
+    std::vector<std::string> texts;
+    const std::map<std::string, BasicBox<float>> boxes = pdftotextBoxes(pdf);
+    for (Ocr::TextWord* word : wordsOf(*text)) {
+        texts.push_back(word->getText());
+        const auto found = boxes.find(word->getText());
+        ASSERT_NE(boxes.end(), found) << word->getText();
+        EXPECT_NEAR(4 * found->second.xMin, word->x0, 0.01) << word->getText();
+        EXPECT_NEAR(4 * found->second.yMin, word->y0, 0.01) << word->getText();
+        EXPECT_NEAR(4 * found->second.xMax, word->x1, 0.01) << word->getText();
+        EXPECT_NEAR(4 * found->second.yMax, word->y1, 0.01) << word->getText();
+    }
+    EXPECT_EQ((std::vector<std::string>{"Benzene", "apg", "Toluene", "12", "mg"}), texts);
+
+    // A selection polygon around the first line keeps its words only.
+    Ocr::TextWord* first = wordsOf(*text).front();
+    Ocr::TextWord* second = wordsOf(*text)[1];
+    const BasicBox<int> around(BasicPoint<int>(first->GetBBox().xMin - 4, first->GetBBox().yMin - 4),
+                               BasicPoint<int>(second->GetBBox().xMax + 4, second->GetBBox().yMax + 4));
+    BasicPolygon<int> region;
+    region.points = {BasicPoint<int>(around.xMin, around.yMin), BasicPoint<int>(around.xMax, around.yMin),
+                     BasicPoint<int>(around.xMax, around.yMax), BasicPoint<int>(around.xMin, around.yMax)};
+    page->getEngineDataHolder()->mRegions.push_back(region);
+    text->clear();
+    ASSERT_TRUE(extractor()->extractTextPage(page));
+    texts.clear();
+    for (Ocr::TextWord* word : wordsOf(*text))
+        texts.push_back(word->getText());
+    EXPECT_EQ((std::vector<std::string>{"Benzene", "apg"}), texts);
 }
