@@ -27,6 +27,19 @@ class SubMolCT;
 }
 
 class StructureTableFileReader;
+class intAVLSet;
+
+// One bond of a ring being made aromatic: its two rows, the larger first,
+// and whether the localisation has dealt with it.
+struct RingBondTable {
+    int a;
+    int b;
+    int processed;
+};
+
+// Appends to out (advancing n) the index of every entry among the first
+// count that is not entry k and shares a row with it.
+void PutNeighbours(const RingBondTable* bonds, int k, int* out, int& n, int count);
 
 // Atom code values: -100 unset, -2 a label that is neither element nor
 // database superatom, -1 none, below 400 an element, 400 to 3999 a superatom
@@ -259,6 +272,8 @@ public:
     typedef std::pair<BasicPoint<int>, BasicPoint<int>> Line;
 
     ChemStrucTable();
+    // n default rows; the key number is key.
+    ChemStrucTable(int n, int key);
     // Copies everything but gp_lines: a copy starts with none, an
     // assignment keeps the target's own.
     ChemStrucTable(const ChemStrucTable& other);
@@ -334,6 +349,47 @@ public:
     void Put(FILE* file) const;
     bool Get(FILE* file);
 
+    // Rings and aromatic bonds.
+    bool GetBestRing(int row, int other, int& size, std::vector<int>& rows, intAVLSet& ring);
+    bool FindRingsInBox(std::vector<int>& rows, int& size, intAVLSet& ring);
+    void LocaliseAromaticBonds(intAVLSet ring, int size);
+    void MarkDoubleBond(int row, int other, std::vector<RingBondTable>& bonds);
+    int GetHetAtom(intAVLSet ring);
+    void ProcessHetAtom(std::vector<RingBondTable>& bonds, int het);
+    void MarkRings(int first, int size, int x, int y);
+
+    // Bond and connection correction.
+    void CorrectConnections();
+    void CompleteConnections();
+    void CorrectBonds();
+    void CorrectFaultyDoubleBonds(float avgBondLength);
+    bool ResolveNarrowTriangle(int row, BondedTo** pair, std::list<int>& toDelete, float avgBondLength);
+    bool MergeTwoSingleBonds(int row, BondedTo** pair, std::list<int>& toDelete, float avgBondLength);
+    void CorrectMisplacedBonds(float avgBondLength);
+    BasicPoint<int> SideDoubleBond(int* pair);
+    void GetNeighbours(std::list<int> seeds, std::list<int>& out, int depth);
+
+    // Layout of a table without a drawing.
+    void CalculateAtomPositions();
+    BasicPoint<int> DirectionBonds(int row, int* xs, int* ys, int valency, int order, int chirality, int* side);
+    BasicPoint<int> DirectionBonds(int row);
+    void TranslateCT_StartAt(BasicPoint<int> const& start, int* xs, int* ys);
+
+    // Merging and expansion.
+    void Merge(int row, ChemStrucTable sub, int subRow);
+    int Merge(BasicPoint<int> point, ChemStrucTable sub, int subRow);
+    void Merge(ChemStrucTable& other);
+    bool Expand(bool position, bool superatoms);
+    void expandRecursively(bool position, bool superatoms);
+    void ExpandAtomsInPlace(bool position);
+    void CalcSubCTPosition(int row, ChemStrucTable& sub, int subRow);
+    void getSubCTRotationAngles(int row, ChemStrucTable& sub, int subRow, std::list<double>& angles);
+    void CalcAttachments();
+    void FindGenericAtoms();
+    std::list<ChemStrucTable> Split(bool selectedOnly);
+    void CalcGPLines();
+    void CalcGPLine(Ocr::TextBlock* block, std::list<Line>::iterator it);
+
     int key_number;
     std::vector<AtomInStr> atoms;
     int nr_atoms;
@@ -349,6 +405,10 @@ public:
 
 private:
     bool Read(std::istream& in, int depth);
+    // One expansion pass; ancestry holds, per row, the codes it was
+    // expanded from, so that a record holding its own code ends.
+    void expandPass(bool position, bool superatoms, std::vector<std::set<int>>& ancestry);
+    bool expandRow(int row, bool position, std::vector<std::set<int>>& ancestry);
     void copyFrom(const ChemStrucTable& other);
 };
 

@@ -1,0 +1,47 @@
+#pragma once
+
+// What the expansion of a table needs of the superatom database and of the
+// text model, installed by the layers that own them; without them nothing
+// expands and text blocks have no outline.
+
+#include "batch/geometry/BasicFourPointsBox.h"
+#include "batch/structuretable/ChemStrucTable.h"
+
+#include <string>
+#include <vector>
+
+namespace AtomNaming {
+
+// A database record with its sub-structure.
+struct SuperAtomCard {
+    int code = 0;
+    std::string item;
+    int hydrogens = 0;
+    int stereochemistry = 0;
+    int connections = 0;
+    std::vector<int> letterBonded; // one-based rows of the sub-structure
+    bool hasSubTable = false;
+    ChemStrucTable subTable;
+};
+
+class SuperAtomCards {
+public:
+    virtual ~SuperAtomCards() = default;
+    // The record of a code, or false.
+    virtual bool card(int code, SuperAtomCard& record) = 0;
+    // The record of the code's equivalent, or false.
+    virtual bool equivalentCard(int code, SuperAtomCard& record) = 0;
+    virtual bool isInDataBase(const std::string& item) = 0;
+    // The nature text of an item; empty when it has none.
+    virtual std::string nature(const std::string& item) = 0;
+};
+
+// Not owned; null removes the records.
+void setSuperAtomCards(SuperAtomCards* cards);
+SuperAtomCards* superAtomCards();
+
+// The four-point box of a text block, or false.
+typedef bool (*TextBlockOutline)(const Ocr::TextBlock* block, BasicFourPointsBox<int>& outline);
+void setTextBlockOutline(TextBlockOutline outline);
+
+} // namespace AtomNaming
