@@ -1,0 +1,127 @@
+#include "batch/chemtext/ChemicalFormulaParser.h"
+
+#include "batch/chemtext/ChemicalFormulaStore.h"
+#include "batch/chemtext/SubMolCTBuilder.h"
+#include "batch/structuretable/ChemStrucTable.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace ChemicalFormulas {
+
+namespace {
+
+// The score of a pass without a reading.
+const int kNoReading = 1000;
+
+} // namespace
+
+ChemicalFormulaParserImp::ChemicalFormulaParserImp()
+    : mpGrammar(new ChemicalFormulaGrammar()), mpEvaluator(new ChemicalFormulaEvaluator()), mChargeModifier('-', '^')
+{
+}
+
+ChemicalFormulaParserImp::~ChemicalFormulaParserImp() = default;
+
+bool ChemicalFormulaParserImp::parsePass(ChemicalFormula& working, CT::SubMolCT& target)
+{
+    mpEvaluator->setOutput(&target);
+    mpEvaluator->setChemicalFormula(working);
+    mpGrammar->setEvaluator(mpEvaluator.get());
+    ChemicalFormulaGrammar::iterator first = working.text.cbegin();
+    const ChemicalFormulaGrammar::iterator last = working.text.cend();
+    const bool matched = mpGrammar->parse(first, last) && first == last;
+    mpEvaluator->setOutput(nullptr);
+    return matched;
+}
+
+bool ChemicalFormulaParserImp::parse(ChemicalFormula const& formula, CT::SubMolCT& result)
+{
+    ChemicalFormula working = formula;
+    mAlignmentModifier.setChemicalFormula(working);
+    mAlignmentModifier.getAlignmentFeatures().setChemicalFormula(working);
+    mAlignmentModifier.getBranchFeatures().setChemicalFormula(working);
+    mChargeModifier.setChemicalFormula(working);
+
+    const char from = mChargeModifier.getFrom();
+    const char to = mChargeModifier.getTo();
+    mChargeModifier.modify(from, to);
+    mAlignmentModifier.alignLeft(false);
+    const bool realigned = !working.sourcePositions.empty();
+
+    const bool first = parsePass(working, result);
+    mChargeModifier.modify(to, from);
+    mAlignmentModifier.alignRight(result);
+    const int firstScore = first && result.atomCount() > 0 ? mpEvaluator->getScore() : kNoReading;
+
+    if (realigned && (!first || firstScore != 0)) {
+        mChargeModifier.modify(from, to);
+        mAlignmentModifier.alignLeft(true);
+        CT::SubMolCT second;
+        const bool secondRead = parsePass(working, second);
+        mChargeModifier.modify(to, from);
+        if (!secondRead) {
+            mAlignmentModifier.alignRight(second);
+            return false;
+        }
+        if (std::abs(mpEvaluator->getScore()) < std::abs(firstScore)) {
+            mAlignmentModifier.alignRight(second);
+            result = second;
+        }
+        return result.atomCount() > 0;
+    }
+    return first && result.atomCount() > 0;
+}
+
+ChemicalFormulaParser::ChemicalFormulaParser() : mpImp(new ChemicalFormulaParserImp()) { }
+
+ChemicalFormulaParser::~ChemicalFormulaParser()
+{
+    delete mpImp;
+}
+
+bool ChemicalFormulaParser::parse(ChemicalFormula const& formula, CT::SubMolCT& result)
+{
+    return mpImp->parse(formula, result);
+}
+
+} // namespace ChemicalFormulas
+
+ChemicalFormulaInterpreter::ChemicalFormulaInterpreter() = default;
+
+void ChemicalFormulaInterpreter::interpret(AtomInStr* atom, AtomLabel* label, bool force)
+{
+    if (!atom)
+        return;
+    if (!force && atom->formula_molct)
+        return;
+    atom->formula_molct = nullptr;
+    AtomLabel* source = label ? label : &atom->atom_label;
+    if (source->text.empty())
+        return;
+    mpLabel = source;
+    mpAtom = atom;
+
+    mScratchFormula = ChemicalFormulas::ChemicalFormula(source->text);
+    const size_t count = std::min(source->text.size(), source->characters.size());
+    for (size_t i = 0; i < count; ++i) {
+        const AtomLabel::AtomLabelCharacterType& entry = source->characters[i];
+        ChemicalFormulas::ChemicalFormula::SymbolCharacter& record = mScratchFormula.characters[i];
+        if (entry.kind == 1 || entry.kind == 2)
+            record.kind = entry.kind;
+        for (int index : entry.attachedConnections) {
+            if (index >= 0 && index < static_cast<int>(atom->connections.size()))
+                record.bondOrders.push_back(atom->connections[static_cast<size_t>(index)].order);
+        }
+    }
+    mFormula = mScratchFormula;
+
+    ChemicalFormulas::ChemicalFormulaStore* store = ChemicalFormulas::ChemicalFormulaStoreFactory::create();
+    if (CT::SubMolCT* stored = store->find(mFormula)) {
+        atom->formula_molct = stored;
+        return;
+    }
+    CT::SubMolCT reading;
+    if (mParser.parse(mFormula, reading) && reading.atomCount() > 0)
+        atom->formula_molct = store->add(mFormula, reading);
+}

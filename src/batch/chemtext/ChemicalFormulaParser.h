@@ -1,0 +1,75 @@
+#pragma once
+
+// Reading an atom label as a chemical formula: the parser drives the grammar
+// over the text in up to two passes (the second splitting hydrogens off a
+// realigned label), and the interpreter turns a label with its drawn bonds
+// into a formula, answers it from the formula store or parses and stores it,
+// and points the atom row at the stored sub-molecule.
+
+#include "batch/chemtext/ChemicalFormula.h"
+#include "batch/chemtext/ChemicalFormulaAlignment.h"
+#include "batch/chemtext/SubMolCT.h"
+
+#include <memory>
+
+class AtomInStr;
+class AtomLabel;
+
+namespace ChemicalFormulas {
+
+class ChemicalFormulaEvaluator;
+
+class ChemicalFormulaParserImp {
+public:
+    // Builds the grammar, whose superatom table needs the open database.
+    ChemicalFormulaParserImp();
+    ~ChemicalFormulaParserImp();
+
+    // True when the text reads as a formula and the result has an atom; the
+    // formula itself is not changed.
+    bool parse(ChemicalFormula const& formula, CT::SubMolCT& result);
+
+private:
+    // One pass of the start rule over the working text into the target.
+    bool parsePass(ChemicalFormula& working, CT::SubMolCT& target);
+
+    std::unique_ptr<ChemicalFormulaGrammar> mpGrammar;
+    std::unique_ptr<ChemicalFormulaEvaluator> mpEvaluator;
+    ChemicalFormulaAlignmentModifier mAlignmentModifier;
+    ChemicalFormulaChargeModifier mChargeModifier;
+};
+
+class ChemicalFormulaParser {
+public:
+    ChemicalFormulaParser();
+    ChemicalFormulaParser(const ChemicalFormulaParser&) = delete;
+    ChemicalFormulaParser& operator=(const ChemicalFormulaParser&) = delete;
+    ~ChemicalFormulaParser();
+
+    bool parse(ChemicalFormula const& formula, CT::SubMolCT& result);
+
+private:
+    ChemicalFormulaParserImp* mpImp; // owned
+};
+
+} // namespace ChemicalFormulas
+
+// One per atom checker; its parser is built once with it.
+class ChemicalFormulaInterpreter {
+public:
+    ChemicalFormulaInterpreter();
+
+    // Points the row's formula_molct at the stored reading of `label` (the
+    // row's own label when null), or leaves it null. Without `force` a row
+    // that has a reading keeps it.
+    void interpret(AtomInStr* atom, AtomLabel* label, bool force);
+
+    const ChemicalFormulas::ChemicalFormula& getChemicalFormula() const { return mFormula; }
+
+private:
+    ChemicalFormulas::ChemicalFormula mFormula;
+    AtomLabel* mpLabel = nullptr; // not owned
+    AtomInStr* mpAtom = nullptr;  // not owned
+    ChemicalFormulas::ChemicalFormula mScratchFormula;
+    ChemicalFormulas::ChemicalFormulaParser mParser;
+};
