@@ -140,15 +140,28 @@ TEST_F(ItemNeighbours, AtomEntries)
     }
 }
 
-TEST_F(ItemNeighbours, SecondShortStrokeTakesTheOtherAtomSlot)
+TEST_F(ItemNeighbours, SecondLabelAtAShortStrokeTakesTheOtherAtomSlot)
 {
+    // Both labels face the stroke's start.
     addLabel(mStore.mAtomItemStore, "O", 100, 100);
-    addLabel(mStore.mAtomItemStore, "O", 100, 119);
-    addLine(mStore.mBondLineItemStore, 105, 116, 106, 118); // a stroke between the two
+    addLabel(mStore.mAtomItemStore, "O", 112, 100);
+    addLine(mStore.mBondLineItemStore, 110, 118, 110, 121);
     const Record record = findFor(0);
     ASSERT_NE(nullptr, record.atom(Record::StartAtom));
     ASSERT_NE(nullptr, record.atom(Record::EndAtom));
-    EXPECT_NE(record.atom(Record::StartAtom), record.atom(Record::EndAtom));
+    EXPECT_EQ(0, record.atom(Record::StartAtom)->getId());
+    EXPECT_EQ(1, record.atom(Record::EndAtom)->getId());
+}
+
+TEST_F(ItemNeighbours, LaterLabelReplacesAnEarlierOneAtALongLine)
+{
+    addLabel(mStore.mAtomItemStore, "O", 100, 100);
+    addLabel(mStore.mAtomItemStore, "O", 112, 100);
+    addLine(mStore.mBondLineItemStore, 112, 160, 112, 119);
+    const Record record = findFor(0);
+    ASSERT_NE(nullptr, record.atom(Record::EndAtom));
+    EXPECT_EQ(1, record.atom(Record::EndAtom)->getId());
+    EXPECT_EQ(nullptr, record.atom(Record::StartAtom));
 }
 
 TEST_F(ItemNeighbours, EmptyRecordMetrics)
@@ -179,8 +192,9 @@ TEST_F(ItemNeighbours, GroupFinderNamesMembers)
 {
     const AtomItem o = label("O", 100, 92, 16, 0);
     const BondLineItem target = line(60, 100, 97, 100, 0, false, true, 0);
-    const BondLineItem up = line(60, 100, 40, 70, 0, false, false, 1),
-                       down = line(60, 100, 40, 135, 0, false, false, 2);
+    // down is met first but ends 4 from the start; up ends on it.
+    const BondLineItem up = line(60, 100, 40, 70, 0, false, false, 1);
+    const BondLineItem down = line(63, 103, 40, 135, 0, false, false, 2);
     const BondLineItem twin = line(64, 106, 94, 106, 0, true, true, 3);
     CtItemGroup group;
     AtomItemGroupMember& blank = group.mAtomItemGroupMemberStore.create();
@@ -199,7 +213,8 @@ TEST_F(ItemNeighbours, GroupFinderNamesMembers)
     CtItemGroupBondLineItemNeighbourFinder::findBondLineItems(record, group, target, nullptr);
     ASSERT_NE(nullptr, record.mpStartTouchingMembers[0]);
     ASSERT_NE(nullptr, record.mpStartTouchingMembers[1]);
-    EXPECT_EQ(&down, record.mpStartTouchingMembers[0]->mpItem);
+    EXPECT_EQ(&up, record.mpStartTouchingMembers[0]->mpItem) << "the nearer first";
+    EXPECT_EQ(&down, record.mpStartTouchingMembers[1]->mpItem);
     EXPECT_EQ(&twin, record.mpParallelMember->mpItem);
 
     Utility::Stores::UniqueElementStore<int> excluded;

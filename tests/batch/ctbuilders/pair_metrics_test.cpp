@@ -126,20 +126,38 @@ TEST_F(PairMetrics, LabelAndLineTouch)
     EXPECT_EQ(65536, LabelLine::charDistance(bare, line(60, 108, 96, 108)));
 }
 
+// The passing-beside test of a label-and-line touch worked in 64 bits: the
+// line through both ends leaves all four corners of the box widened by 5 on
+// one side.
+bool passesBesideBy64Bits(const AtomItem& atom, const BondLineItem& item)
+{
+    const long long x1 = item.mSection.first.x, y1 = item.mSection.first.y;
+    const long long dx = item.mSection.second.x - x1, dy = item.mSection.second.y - y1;
+    const long long u = (atom.mBox.xMin - 5 - x1) * dy, v = (atom.mBox.xMax + 5 - x1) * dy;
+    const long long w = (atom.mBox.yMax + 5 - y1) * dx, z = (atom.mBox.yMin - 5 - y1) * dx;
+    auto positive = [](long long p, long long q) { return (p > 0 && q > 0) || (p < 0 && q < 0); };
+    return positive(w - u, w - v) && positive(w - u, z - u) && positive(w - v, z - v) && positive(z - v, z - u);
+}
+
 TEST_F(PairMetrics, LabelAndLongLineTouchWithout32BitOverflow)
 {
-    // A 4000-long line ending 8 below-left of a label. Products such as
-    // (w - u)(w - v) = 112000 x 112000 pass 32 bits; by hand in 64 bits all
-    // four products are positive, so the line passes beside the label.
-    AtomItem atom = label("O", 4005, 8);
-    EXPECT_FALSE(LabelLine::touch(atom, line(0, 0, 4000, 0), 5));
-    // The same label with a line at its height: w - u = 51922 and z - u =
-    // -47928 differ in sign, so the line points at it.
-    EXPECT_TRUE(LabelLine::touch(atom, line(0, 15, 3994, 15), 5));
-    // A 4000-long diagonal with both deltas large.
-    atom = label("O", 4008, 4008);
-    EXPECT_TRUE(LabelLine::touch(atom, line(0, 0, 4000, 4000), 5));
-    EXPECT_FALSE(LabelLine::touch(atom, line(0, 30, 3990, 4020), 5));
+    struct Case {
+        const char* what;
+        AtomItem atom;
+        BondLineItem line;
+        bool touch;
+    };
+    // Products such as (w - u)(w - v) = 112000 x 112000 pass 32 bits.
+    const Case cases[] = {
+        {"4000 long, ending below-left of the label", label("O", 4005, 8), line(0, 0, 4000, 0), false},
+        {"4000 long, at the label's height", label("O", 4005, 8), line(0, 15, 3994, 15), true},
+        {"a diagonal pointing at the label", label("O", 4008, 4008), line(0, 0, 4000, 4000), true},
+        {"a diagonal passing by", label("O", 4008, 4008), line(0, 30, 3990, 4020), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.touch, !passesBesideBy64Bits(c.atom, c.line)) << c.what << ": the hand computation";
+        EXPECT_EQ(c.touch, LabelLine::touch(c.atom, c.line, 5)) << c.what;
+    }
 }
 
 TEST_F(PairMetrics, RelationOfLabelAndLine)
