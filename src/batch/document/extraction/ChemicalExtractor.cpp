@@ -177,7 +177,7 @@ void PageChemicalExtractor::buildCTs(Document::Page* page)
     if (!page->isImagePage())
         return;
     ExtractionData::ExtractionDataHolder* record = data(page);
-    CtBuilders::MetricsMetaData<float>::mDocumentPageAvgCharSize = record->mpOcrTextPage->GetAvgCharSize(false, false);
+    CtBuilders::MetricsMetaData<float>::mDocumentPageAvgCharacterSize = record->mpOcrTextPage->GetAvgCharSize(false, false);
     CtBuilders::CtBuilder* builder = CtBuilders::CtBuilderFactory::create();
     builder->setCtItemStore(&record->mCtItemStore);
     builder->setCtItemGroupStore(&record->mCtItemGroupStore);
@@ -632,12 +632,12 @@ void PageChemicalExtractorTracer::traceEndStatePageSegmented()
 
 void PageChemicalExtractorTracer::traceEndStateCcxClassified()
 {
-    writeLines({{"# Dashed bonds : ", data(mpPage)->mDashedBondStore.getBondCount()}});
+    writeLines({{"# Dashed bonds : ", data(mpPage)->mDashedBondStore.size()}});
 }
 
 void PageChemicalExtractorTracer::traceEndStateDashedBondBuilt()
 {
-    writeLines({{"# Wavy bonds : ", data(mpPage)->mWavyBondStore.getBondCount()}});
+    writeLines({{"# Wavy bonds : ", data(mpPage)->mWavyBondStore.size()}});
 }
 
 void PageChemicalExtractorTracer::traceEndStateWavyBondBuilt()

@@ -44,7 +44,7 @@ TEST(PageExtractionDataHolderTest, FreshPageGetsOneIntermediateRecord)
     EXPECT_NE(nullptr, record->mpRegionDetection);
     EXPECT_NE(nullptr, record->mpOcrTextPage);
     EXPECT_NE(record->mpOcrTextPage, record->mpDocumentTextPage);
-    EXPECT_EQ(0, record->mDashedBondStore.getBondCount());
+    EXPECT_EQ(0, record->mDashedBondStore.size());
 
     // A copy shares the objects without owning them (ASan catches a
     // double free).

@@ -1,0 +1,220 @@
+#!/usr/bin/python3
+"""Writes items.txt: molecules laid out as the item store of a drawing.
+
+Run with Debian's python3-rdkit: /usr/bin/python3 make_items.py > items.txt
+
+Each molecule is RDKit's 2-D layout scaled to 40-pixel bonds (y downwards).
+Heteroatoms become labels of 12 x 16 px character boxes centred on the atom;
+every bond becomes one line (single), two lines 6 px apart (double; in a ring
+without labels at its ends the second line lies inside the ring and is
+shortened) or three (triple).
+Lines stop 2 px short of label boxes. An end is free at a label, at a chain
+end and on the inner line of a ring double bond.
+
+Records:
+  molecule <index> <source> <heavy atoms>
+  label <id> <atomic number> <text> <xMin> <yMax> <xMax> <yMin> then one
+        <xMin> <yMax> <xMax> <yMin> per character
+  line <id> <x1> <y1> <x2> <y2> <startFree> <endFree> <bond> <order>
+       <startAtom> <endAtom> <startKind> <endKind> <startLabel> <startChar>
+       <endLabel> <endChar>
+       kinds: J junction, E chain end, L label, I inner line end
+  end
+"""
+
+import math
+import os
+import sys
+
+from rdkit import Chem, RDLogger
+from rdkit.Chem import rdDepictor
+
+RDLogger.DisableLog("rdApp.*")
+
+SOURCES = ["/usr/share/RDKit/Projects/DbCLI/testData/pubchem.200.sdf",
+           "/usr/share/RDKit/Projects/DbCLI/testData/bzr.sdf"]
+PER_SOURCE = 25
+ELEMENTS = {"C", "N", "O", "S", "F", "Cl", "Br"}
+BOND_PX = 40.0
+CHAR_W, CHAR_H = 12, 16
+GAP = 2
+SPACING = 6
+INNER_CUT = 6
+MARGIN = 60
+
+
+def acceptable(mol):
+    if mol is None or len(Chem.GetMolFrags(mol)) != 1:
+        return False
+    if not 6 <= mol.GetNumHeavyAtoms() <= 25:
+        return False
+    for atom in mol.GetAtoms():
+        if atom.GetSymbol() not in ELEMENTS or atom.GetFormalCharge() or atom.GetNumRadicalElectrons():
+            return False
+    return True
+
+
+def layout(mol):
+    mol = Chem.RemoveHs(mol)
+    Chem.Kekulize(mol, clearAromaticFlags=True)
+    rdDepictor.Compute2DCoords(mol)
+    conf = mol.GetConformer()
+    pts = [(conf.GetAtomPosition(i).x, -conf.GetAtomPosition(i).y) for i in range(mol.GetNumAtoms())]
+    lengths = [math.dist(pts[b.GetBeginAtomIdx()], pts[b.GetEndAtomIdx()]) for b in mol.GetBonds()]
+    scale = BOND_PX / (sum(lengths) / len(lengths))
+    xs = [p[0] * scale for p in pts]
+    ys = [p[1] * scale for p in pts]
+    dx, dy = MARGIN - min(xs), MARGIN - min(ys)
+    return mol, [(x + dx, y + dy) for x, y in zip(xs, ys)]
+
+
+def seg_dist(p, a, b):
+    ax, ay = b[0] - a[0], b[1] - a[1]
+    t = max(0.0, min(1.0, ((p[0] - a[0]) * ax + (p[1] - a[1]) * ay) / (ax * ax + ay * ay)))
+    return math.dist(p, (a[0] + t * ax, a[1] + t * ay))
+
+
+def clean(mol, pts):
+    """No atom near a bond it is not on; non-adjacent bonds well apart."""
+    bonds = [(b.GetBeginAtomIdx(), b.GetEndAtomIdx()) for b in mol.GetBonds()]
+    for i in range(len(pts)):
+        for j in range(i + 1, len(pts)):
+            if math.dist(pts[i], pts[j]) < 0.75 * BOND_PX:
+                return False
+    for a, b in bonds:
+        for k in range(len(pts)):
+            if k not in (a, b) and seg_dist(pts[k], pts[a], pts[b]) < 0.6 * BOND_PX:
+                return False
+    return True
+
+
+def label_boxes(text, centre):
+    cx, cy = int(round(centre[0])), int(round(centre[1]))
+    left = cx - CHAR_W * len(text) // 2
+    boxes = [(left + CHAR_W * i, cy + CHAR_H // 2 - 1, left + CHAR_W * (i + 1) - 1, cy - CHAR_H // 2)
+             for i in range(len(text))]
+    whole = (boxes[0][0], boxes[0][1], boxes[-1][2], boxes[0][3])
+    return whole, boxes
+
+
+def clip(point, unit, box):
+    """Moves point along unit until it leaves box widened by GAP."""
+    xmin, ymax, xmax, ymin = box
+    t = 0.0
+    for i in range(200):
+        x, y = point[0] + unit[0] * t, point[1] + unit[1] * t
+        if not (xmin - GAP <= x <= xmax + GAP and ymin - GAP <= y <= ymax + GAP):
+            return (x, y)
+        t += 0.25
+    return (point[0] + unit[0] * t, point[1] + unit[1] * t)
+
+
+def point_box_distance(p, box):
+    xmin, ymax, xmax, ymin = box
+    dx = xmin - p[0] if p[0] < xmin else (p[0] - xmax if p[0] > xmax else 0)
+    dy = ymin - p[1] if p[1] < ymin else (p[1] - ymax if p[1] > ymax else 0)
+    return max(dx, dy)
+
+
+def nearest_char(p, boxes):
+    best, index = None, -1
+    for i, box in enumerate(boxes):
+        d = point_box_distance(p, box)
+        if best is None or d < best:
+            best, index = d, i
+    return index
+
+
+def describe(number, source, mol, pts, out):
+    labels = {}
+    out.append("molecule %d %s %d" % (number, source, mol.GetNumHeavyAtoms()))
+    for atom in mol.GetAtoms():
+        if atom.GetSymbol() == "C":
+            continue
+        whole, boxes = label_boxes(atom.GetSymbol(), pts[atom.GetIdx()])
+        labels[atom.GetIdx()] = (len(labels), whole, boxes)
+        out.append("label %d %d %s %s" % (len(labels) - 1, atom.GetAtomicNum(), atom.GetSymbol(),
+                                          " ".join(str(v) for v in whole + tuple(c for b in boxes for c in b))))
+    ring_info = mol.GetRingInfo()
+    line_id = 0
+    for bond in mol.GetBonds():
+        a, b = bond.GetBeginAtomIdx(), bond.GetEndAtomIdx()
+        pa, pb = pts[a], pts[b]
+        length = math.dist(pa, pb)
+        unit = ((pb[0] - pa[0]) / length, (pb[1] - pa[1]) / length)
+        normal = (-unit[1], unit[0])
+        order = int(bond.GetBondTypeAsDouble())
+        kinds = []
+        for atom in (a, b):
+            if atom in labels:
+                kinds.append("L")
+            elif mol.GetAtomWithIdx(atom).GetDegree() == 1:
+                kinds.append("E")
+            else:
+                kinds.append("J")
+        offsets = [(0.0, False)]
+        if order == 2:
+            rings = [r for r in ring_info.BondRings() if bond.GetIdx() in r]
+            # Beside a label an inner line would pass by the label box: such
+            # ring bonds are drawn centred, like chain double bonds.
+            if rings and a not in labels and b not in labels:
+                ring = min(rings, key=len)
+                atoms = {mol.GetBondWithIdx(i).GetBeginAtomIdx() for i in ring}
+                centre = (sum(pts[i][0] for i in atoms) / len(atoms), sum(pts[i][1] for i in atoms) / len(atoms))
+                mid = ((pa[0] + pb[0]) / 2, (pa[1] + pb[1]) / 2)
+                side = 1.0 if (centre[0] - mid[0]) * normal[0] + (centre[1] - mid[1]) * normal[1] > 0 else -1.0
+                offsets = [(0.0, False), (side * SPACING, True)]
+            else:
+                offsets = [(-SPACING / 2, False), (SPACING / 2, False)]
+        elif order == 3:
+            offsets = [(-SPACING, False), (0.0, False), (SPACING, False)]
+        for offset, inner in offsets:
+            start = (pa[0] + normal[0] * offset, pa[1] + normal[1] * offset)
+            end = (pb[0] + normal[0] * offset, pb[1] + normal[1] * offset)
+            if a in labels:
+                start = clip(start, unit, labels[a][1])
+            if b in labels:
+                end = clip(end, (-unit[0], -unit[1]), labels[b][1])
+            line_kinds = list(kinds)
+            if inner:
+                start = (start[0] + unit[0] * INNER_CUT, start[1] + unit[1] * INNER_CUT)
+                end = (end[0] - unit[0] * INNER_CUT, end[1] - unit[1] * INNER_CUT)
+                line_kinds = ["I" if k == "J" else k for k in kinds]
+            s = (int(round(start[0])), int(round(start[1])))
+            e = (int(round(end[0])), int(round(end[1])))
+            ends = []
+            for atom, p in ((a, s), (b, e)):
+                if atom in labels:
+                    ends += [labels[atom][0], nearest_char(p, labels[atom][2])]
+                else:
+                    ends += [-1, -1]
+            free = [0 if k == "J" else 1 for k in line_kinds]
+            out.append("line %d %d %d %d %d %d %d %d %d %d %d %s %s %d %d %d %d" % (
+                line_id, s[0], s[1], e[0], e[1], free[0], free[1], bond.GetIdx(), order, a, b,
+                line_kinds[0], line_kinds[1], ends[0], ends[1], ends[2], ends[3]))
+            line_id += 1
+    out.append("end")
+
+
+def main():
+    out = ["# Made by make_items.py from RDKit's DbCLI test molecules; do not edit."]
+    number = 0
+    for path in SOURCES:
+        taken = 0
+        for index, mol in enumerate(Chem.SDMolSupplier(path)):
+            if taken == PER_SOURCE:
+                break
+            if not acceptable(mol):
+                continue
+            mol, pts = layout(mol)
+            orders = {b.GetBondTypeAsDouble() for b in mol.GetBonds()}
+            if not orders <= {1.0, 2.0, 3.0} or not clean(mol, pts):
+                continue
+            describe(number, "%s:%d" % (os.path.basename(path), index), mol, pts, out)
+            number += 1
+            taken += 1
+    sys.stdout.write("\n".join(out) + "\n")
+
+
+if __name__ == "__main__":
+    main()
