@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cmath>
 #include <random>
@@ -121,6 +121,13 @@ bool wellFormed(const OCR_Character& c)
            && GlyphTest::isWellFormedSplit(g, g.front().value, g.back().value);
 }
 
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 } // namespace
 
 TEST(RandomBlobsTest, RecognisersAnswerWellFormedListsQuickly)
@@ -142,15 +149,16 @@ TEST(RandomBlobsTest, RecognisersAnswerWellFormedListsQuickly)
             const int mid = cb.vcenter(), h = std::uniform_int_distribution<int>(1, 60)(rng);
             cb = OCR_Rectangle(cb.left(), mid - h, cb.right(), mid + h / 2);
         }
-        const auto start = std::chrono::steady_clock::now();
+        // Processor time of this thread: a busy machine delays the call
+        // without making it slower.
+        const double start = threadSeconds();
         try {
             g.character->recognize1(charsets[n % 3 == 0 ? 1 : 0], cb);
         } catch (const OCR::Error& e) {
             ++errors;
             ADD_FAILURE() << "blob " << n << ": " << e.what();
         }
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = threadSeconds() - start;
         slowest = std::max(slowest, seconds);
         ++runs;
         EXPECT_LT(seconds, 0.1) << "blob " << n;
