@@ -340,6 +340,77 @@ class Scorer(unittest.TestCase):
                 self.assertEqual(summary["none"], 2 if verdict == "none" else 0)
 
 
+def stage_dump_program():
+    program = os.path.join(BINARY, "bin", "stage-dump")
+    if not os.path.exists(program):
+        raise AssertionError("no stage-dump at " + program)
+    return program
+
+
+class Components(unittest.TestCase):
+    """The page's connected components against other counts of the same ink."""
+
+    def test_log_counts_match_imagemagick_on_the_bilevel_smoke_images(self):
+        root, program = install_tree("components-log")
+        images = sorted(f for f in os.listdir(SMOKE) if f.endswith("-bw.png"))
+        self.assertEqual(len(images), 10)
+        for image in images:
+            with self.subTest(image=image):
+                work = os.path.join(root, os.path.splitext(image)[0])
+                os.makedirs(os.path.join(work, "home"))
+                shutil.copy(os.path.join(SMOKE, image), work)
+                env = dict(os.environ, HOME=os.path.join(work, "home"))
+                result = run([program, "--log", image], cwd=work, env=env, timeout=600)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                logs = [os.path.join(d, f) for d, _, files in os.walk(work) for f in files if f.endswith(".log")]
+                self.assertEqual(len(logs), 1, logs)
+                with open(logs[0], encoding="utf-8", errors="replace") as handle:
+                    trace = handle.read()
+                # The picture is the image of page 1; the page itself holds no raster.
+                start = trace.find("Image 1 of Page 1 : Starting to process")
+                self.assertGreaterEqual(start, 0, trace)
+                counts = re.findall(r"# Connected components : (\d+)", trace[start:])
+                listing = run(["convert", os.path.join(SMOKE, image), "-define", "connected-components:verbose=true",
+                               "-connected-components", "8", "null:"]).stdout
+                expected = sum(1 for line in listing.splitlines() if line.rstrip().endswith("gray(0)"))
+                self.assertEqual([int(c) for c in counts], [expected])
+
+    def test_stage_dump_components_of_a_page_match_a_flood_fill(self):
+        import numpy as np
+        from PIL import Image
+        from scipy import ndimage
+        root = scratch("components-page")
+        page = os.path.join(root, "page.png")
+        result = run([PYTHON, os.path.join(TOOLS, "make-page"), SMOKE, "--out", page, "--seed", "3",
+                      "--drawings", "2", "--table", "yes"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # Bilevel, so that the program's ink and the flood fill's are the same pixels.
+        ink = render.ink_mask(page)
+        bilevel = os.path.join(root, "page-bw.png")
+        Image.fromarray(np.where(ink, 0, 255).astype(np.uint8)).save(bilevel)
+        labels, count = ndimage.label(ink, structure=components.EIGHT)
+        expected = []
+        for index, found in enumerate(ndimage.find_objects(labels), 1):
+            ys, xs = found
+            pixels = int((labels[found] == index).sum())
+            expected.append((xs.start, ys.start, xs.stop - 1, ys.stop - 1, pixels))
+        dump = os.path.join(root, "d.json")
+        env = dict(os.environ, HOME=os.path.join(root, "home"))
+        os.makedirs(env["HOME"])
+        result = run([stage_dump_program(), "--until", "2", "--json", dump, bilevel], env=env, timeout=900)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(dump, encoding="utf-8") as handle:
+            data = json.load(handle)
+        image = [p for p in data["pages"] if p["kind"] == "image"][0]
+        found = [tuple(c["box"]) + (c["surface"],) for c in image["components"]]
+        self.assertEqual(image["component_count"], count)
+        self.assertEqual(sorted(found), sorted(expected))
+        self.assertEqual(sorted(c["index"] for c in image["components"]), list(range(count)))
+        self.assertTrue(all(c["group"] == 0 and c["contours"] >= 1 for c in image["components"]))
+        seconds = {t["state"]: t["seconds"] for t in image["seconds"]}
+        print("state 1 of the A4 page: %.2f s, %d components" % (seconds.get(1, -1.0), count))
+
+
 class RealProgram(unittest.TestCase):
     """The smoke set through today's talvo-batch and stage-dump."""
 
@@ -367,9 +438,7 @@ class RealProgram(unittest.TestCase):
             int(row[4])
 
     def stage_dump(self):
-        program = os.path.join(BINARY, "bin", "stage-dump")
-        self.assertTrue(os.path.exists(program), program)
-        return program
+        return stage_dump_program()
 
     def test_stage_dump_writes_the_image_page_of_the_picture_size(self):
         root = scratch("stage-dump")

@@ -72,7 +72,8 @@ public:
     void separate(Talvo::Document::Page*) {}
     void sortSpecialGraphics(SuperStrings&) {}
     void separateCharactersAndLinesNotInCT(Talvo::Document::Page*) {}
-    void RearrangeVectors(Talvo::Document::Page* page);
+    // Reaction arrows from line and head vectors come with the vectoriser.
+    void RearrangeVectors(Talvo::Document::Page*) {}
 
     int componentCount() const { return mCcxCount; }
     // By index; null outside 0 .. count - 1.

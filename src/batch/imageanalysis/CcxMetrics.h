@@ -14,6 +14,15 @@
 
 namespace Image {
 
+// The record of a component by its index; null for a null component or an
+// index outside the records.
+template <typename R> R* recordOf(std::vector<R>& records, const CCX* component)
+{
+    if (!component || component->index < 0 || component->index >= static_cast<int>(records.size()))
+        return nullptr;
+    return &records[static_cast<size_t>(component->index)];
+}
+
 template <typename T> class CcxMetrics {
 public:
     CcxMetrics() { reset(); }
@@ -121,12 +130,7 @@ public:
         return true;
     }
 
-    R* find(const CCX* component)
-    {
-        if (!component || component->index < 0 || component->index >= static_cast<int>(records.size()))
-            return nullptr;
-        return &records[static_cast<size_t>(component->index)];
-    }
+    R* find(const CCX* component) { return recordOf(records, component); }
 
     std::vector<R> records;
 };
@@ -208,12 +212,7 @@ template <typename T> class CcxFeaturesListener {
 public:
     virtual ~CcxFeaturesListener() = default;
 
-    CcxFeatures<T>* find(const CCX* component)
-    {
-        if (!component || component->index < 0 || component->index >= static_cast<int>(records.size()))
-            return nullptr;
-        return &records[static_cast<size_t>(component->index)];
-    }
+    CcxFeatures<T>* find(const CCX* component) { return recordOf(records, component); }
 
     std::vector<CcxFeatures<T>> records;
 };

@@ -183,7 +183,8 @@ TEST_F(PdfHtmlProgramTest, XmlResultPlacesThePdfImage)
 {
     const Result result = run({"-f", "xml", "--create-empty-output", "image.pdf"});
     EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ(1, countOf(result.out, "WARNING: No connected components found")) << result.out;
+    // The embedded picture has ink: its page passes component extraction.
+    EXPECT_EQ(0, countOf(result.out, "WARNING: No connected components found")) << result.out;
     const fs::path xmlFile = home() / "image.xml";
     ASSERT_TRUE(fs::exists(xmlFile)) << result.out << result.err;
     const std::string xml = frametest::readFile(xmlFile);
