@@ -29,12 +29,30 @@ const uint64_t MaximumInflationRatio = 1032;
 // Stored bytes are read in pieces, so a false length allocates little.
 const uint64_t StoredChunkSize = 64 * 1024;
 
-std::vector<TextChar>& childrenOf(TextWord& word) { return word.chars; }
-std::vector<TextWord>& childrenOf(TextLine& line) { return line.words; }
-std::vector<TextLine>& childrenOf(TextBlock& block) { return block.lines; }
-const std::vector<TextChar>& childrenOf(const TextWord& word) { return word.chars; }
-const std::vector<TextWord>& childrenOf(const TextLine& line) { return line.words; }
-const std::vector<TextLine>& childrenOf(const TextBlock& block) { return block.lines; }
+std::vector<TextChar>& childrenOf(TextWord& word)
+{
+    return word.chars;
+}
+std::vector<TextWord>& childrenOf(TextLine& line)
+{
+    return line.words;
+}
+std::vector<TextLine>& childrenOf(TextBlock& block)
+{
+    return block.lines;
+}
+const std::vector<TextChar>& childrenOf(const TextWord& word)
+{
+    return word.chars;
+}
+const std::vector<TextWord>& childrenOf(const TextLine& line)
+{
+    return line.words;
+}
+const std::vector<TextLine>& childrenOf(const TextBlock& block)
+{
+    return block.lines;
+}
 
 bool readShort(Utility::ByteCursor& cursor, bool bigEndian, int16_t& value)
 {
@@ -56,12 +74,11 @@ bool readFloatValue(Utility::ByteCursor& cursor, bool bigEndian, float& value)
 // what is left.
 bool readCount(Utility::ByteCursor& cursor, bool bigEndian, int16_t& count)
 {
-    return readShort(cursor, bigEndian, count) && count >= 0 &&
-           static_cast<uint64_t>(count) <= cursor.remaining() / MinimumRecordSize;
+    return readShort(cursor, bigEndian, count) && count >= 0
+           && static_cast<uint64_t>(count) <= cursor.remaining() / MinimumRecordSize;
 }
 
-template <class Child>
-bool readChildren(Utility::ByteCursor& cursor, bool bigEndian, std::vector<Child>& children)
+template <class Child> bool readChildren(Utility::ByteCursor& cursor, bool bigEndian, std::vector<Child>& children)
 {
     int16_t count = 0;
     if (!readCount(cursor, bigEndian, count))
@@ -77,8 +94,7 @@ bool readChildren(Utility::ByteCursor& cursor, bool bigEndian, std::vector<Child
 
 // Reads one record into a fresh element and, when it is whole, gives the
 // element its box and appends the children; the cursor goes back on failure.
-template <class Element>
-bool readAppending(Element& element, Utility::ByteCursor& cursor, bool bigEndian)
+template <class Element> bool readAppending(Element& element, Utility::ByteCursor& cursor, bool bigEndian)
 {
     const uint64_t start = cursor.position();
     Element read;
@@ -93,59 +109,12 @@ bool readAppending(Element& element, Utility::ByteCursor& cursor, bool bigEndian
     return true;
 }
 
-template <class Element>
-long byteSizeOf(const Element& element)
-{
-    long size = MinimumRecordSize;
-    for (const auto& child : childrenOf(element))
-        size += child.GetByteSize();
-    return size;
-}
-
-template <class Element>
-void writeRecord(const Element& element, ByteSink& sink)
-{
-    element.writeBox(sink);
-    const auto& children = childrenOf(element);
-    sink.putInt16(static_cast<int16_t>(children.size()));
-    for (const auto& child : children)
-        child.WriteBuffer(sink);
-}
-
-template <class Element>
-void saveRecord(const Element& element, std::ostream& out)
-{
-    element.saveBox(out);
-    const auto& children = childrenOf(element);
-    out << static_cast<short>(children.size()) << '\n';
-    for (const auto& child : children)
-        child.Save(out);
-}
-
-// Reads box, count and children into element, which is fresh.
-template <class Element>
-bool loadRecord(Element& element, std::istream& in)
-{
-    short count = 0;
-    if (!element.loadBox(in) || !(in >> count))
-        return false;
-    auto& children = childrenOf(element);
-    for (short i = 0; i < count; ++i) {
-        typename std::decay<decltype(children)>::type::value_type child;
-        if (!child.Read(in))
-            return false;
-        children.push_back(std::move(child));
-    }
-    return true;
-}
-
 bool fitsStream(const TextChar& c)
 {
     return c.text.size() <= MaximumStreamCount;
 }
 
-template <class Element>
-bool fitsStream(const Element& element)
+template <class Element> bool fitsStream(const Element& element)
 {
     const auto& children = childrenOf(element);
     if (children.size() > MaximumStreamCount)
@@ -158,8 +127,7 @@ bool fitsStream(const Element& element)
 
 // The unweighted mean of the children's averages; every child counts in
 // the divisor, also one without an average.
-template <class Element>
-void averageOfChildren(Element& element)
+template <class Element> void averageOfChildren(Element& element)
 {
     auto& children = childrenOf(element);
     if (children.empty())
@@ -174,8 +142,7 @@ void averageOfChildren(Element& element)
     element.avgCharSize = sum / static_cast<float>(children.size());
 }
 
-template <class Element>
-void accumulateChildren(Element& element)
+template <class Element> void accumulateChildren(Element& element)
 {
     element.accumulatedCharSize = 0;
     element.accumulatedCharCount = 0;
@@ -188,8 +155,7 @@ void accumulateChildren(Element& element)
 }
 
 // The nearest character over the children (the first on ties).
-template <class Children>
-TextChar* closestOfChildren(Children& children, const BasicBox<float>& query, float& distance)
+template <class Children> TextChar* closestOfChildren(Children& children, const BasicBox<float>& query, float& distance)
 {
     TextChar* closest = nullptr;
     for (auto& child : children) {
@@ -205,8 +171,7 @@ TextChar* closestOfChildren(Children& children, const BasicBox<float>& query, fl
 
 // Line and block: only an element closer to query than its recomputed
 // average character size is searched.
-template <class Element>
-TextChar* closestWhenNear(Element& element, const BasicBox<float>& query, float& distance)
+template <class Element> TextChar* closestWhenNear(Element& element, const BasicBox<float>& query, float& distance)
 {
     element.CalcAvgCharSize();
     if (!(query.Abs_Dist(element.getBox()) < element.avgCharSize))
@@ -215,8 +180,7 @@ TextChar* closestWhenNear(Element& element, const BasicBox<float>& query, float&
 }
 
 // Keeps the selected children in order; a child asked is pruned itself.
-template <class Children>
-void keepSelected(Children& children, const SelectionPolygons& polygons)
+template <class Children> void keepSelected(Children& children, const SelectionPolygons& polygons)
 {
     size_t kept = 0;
     for (size_t i = 0; i < children.size(); ++i)
@@ -228,20 +192,7 @@ void keepSelected(Children& children, const SelectionPolygons& polygons)
     children.erase(children.begin() + static_cast<std::ptrdiff_t>(kept), children.end());
 }
 
-template <class Element>
-bool pruneUnselected(Element& element, const SelectionPolygons& polygons)
-{
-    if (polygons.empty())
-        return true;
-    if (!element.touchesSelection(polygons))
-        return false;
-    auto& children = childrenOf(element);
-    keepSelected(children, polygons);
-    return !children.empty();
-}
-
-template <class Children>
-std::string joinTexts(const Children& children, const char* separator)
+template <class Children> std::string joinTexts(const Children& children, const char* separator)
 {
     std::string text;
     for (size_t i = 0; i < children.size(); ++i) {
@@ -252,15 +203,7 @@ std::string joinTexts(const Children& children, const char* separator)
     return text;
 }
 
-char* copyText(const std::string& text)
-{
-    char* copy = new char[text.size() + 1];
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
-
-template <class Children>
-typename Children::value_type* childAt(Children& children, int i)
+template <class Children> typename Children::value_type* childAt(Children& children, int i)
 {
     return i >= 0 && static_cast<size_t>(i) < children.size() ? &children[static_cast<size_t>(i)] : nullptr;
 }
@@ -416,8 +359,7 @@ TextChar::TextChar(const std::string& textIn, float x0In, float y0In, float x1In
 {
 }
 
-TextChar::TextChar(char c, float x0In, float y0In, float x1In, float y1In)
-    : TextBox(x0In, y0In, x1In, y1In), text(1, c)
+TextChar::TextChar(char c, float x0In, float y0In, float x1In, float y1In) : TextBox(x0In, y0In, x1In, y1In), text(1, c)
 {
 }
 
@@ -476,8 +418,8 @@ void TextChar::WriteBuffer(ByteSink& sink) const
 bool TextChar::read(Utility::ByteCursor& cursor, bool bigEndian)
 {
     int16_t length = 0;
-    if (!readBox(cursor, bigEndian) || !readShort(cursor, bigEndian, length) || length < 0 ||
-        static_cast<uint64_t>(length) > cursor.remaining())
+    if (!readBox(cursor, bigEndian) || !readShort(cursor, bigEndian, length) || length < 0
+        || static_cast<uint64_t>(length) > cursor.remaining())
         return false;
     text.resize(static_cast<size_t>(length));
     return length == 0 || cursor.readBytes(&text[0], static_cast<uint64_t>(length));
@@ -513,21 +455,138 @@ bool TextChar::Read(std::istream& in)
     return loadBox(in) && static_cast<bool>(in >> text);
 }
 
+// ---- TextParent -----------------------------------------------------------------------
+
+template <class Self, class Child> std::string TextParent<Self, Child>::getText() const
+{
+    return joinTexts(childrenOf(self()), Self::TextSeparator);
+}
+
+template <class Self, class Child> char* TextParent<Self, Child>::getTextC() const
+{
+    const std::string text = getText();
+    char* copy = new char[text.size() + 1];
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+template <class Self, class Child> float TextParent<Self, Child>::GetAvgCharSize()
+{
+    if (avgCharSize < 0)
+        self().CalcAvgCharSize();
+    return avgCharSize;
+}
+
+template <class Self, class Child> float TextParent<Self, Child>::getAccumulatedCharSize()
+{
+    if (accumulatedCharSize < 0)
+        self().calcAccumulatedCharSize();
+    return accumulatedCharSize;
+}
+
+template <class Self, class Child> TextChar* TextParent<Self, Child>::FindClosestChar(const BasicBox<float>& query)
+{
+    float distance = 0;
+    return self().findClosestChar(query, distance);
+}
+
+template <class Self, class Child> bool TextParent<Self, Child>::isSelected(const SelectionPolygons& polygons)
+{
+    if (polygons.empty())
+        return true;
+    if (!touchesSelection(polygons))
+        return false;
+    auto& children = childrenOf(self());
+    keepSelected(children, polygons);
+    return !children.empty();
+}
+
+template <class Self, class Child> long TextParent<Self, Child>::GetByteSize() const
+{
+    long size = MinimumRecordSize;
+    for (const Child& child : childrenOf(self()))
+        size += child.GetByteSize();
+    return size;
+}
+
+template <class Self, class Child> void TextParent<Self, Child>::WriteBuffer(ByteSink& sink) const
+{
+    writeBox(sink);
+    const std::vector<Child>& children = childrenOf(self());
+    sink.putInt16(static_cast<int16_t>(children.size()));
+    for (const Child& child : children)
+        child.WriteBuffer(sink);
+}
+
+template <class Self, class Child> bool TextParent<Self, Child>::read(Utility::ByteCursor& cursor, bool bigEndian)
+{
+    return readBox(cursor, bigEndian) && readChildren(cursor, bigEndian, childrenOf(self()));
+}
+
+template <class Self, class Child> bool TextParent<Self, Child>::ReadBuffer(Utility::ByteCursor& cursor)
+{
+    return readAppending(self(), cursor, true);
+}
+
+template <class Self, class Child> bool TextParent<Self, Child>::readBuffer(Utility::ByteCursor& cursor)
+{
+    return readAppending(self(), cursor, false);
+}
+
+template <class Self, class Child> void TextParent<Self, Child>::Save(std::ostream& out) const
+{
+    saveBox(out);
+    const std::vector<Child>& children = childrenOf(self());
+    out << static_cast<short>(children.size()) << '\n';
+    for (const Child& child : children)
+        child.Save(out);
+    // Words end with their last character's line.
+    if (!std::is_same<Self, TextWord>::value)
+        out << '\n';
+}
+
+template <class Self, class Child> bool TextParent<Self, Child>::Read(std::istream& in)
+{
+    short count = 0;
+    if (!loadBox(in) || !(in >> count))
+        return false;
+    std::vector<Child>& children = childrenOf(self());
+    for (short i = 0; i < count; ++i) {
+        Child child;
+        if (!child.Read(in))
+            return false;
+        children.push_back(std::move(child));
+    }
+    return true;
+}
+
+template <class Self, class Child> void TextGroup<Self, Child>::CalcAvgCharSize()
+{
+    averageOfChildren(static_cast<Self&>(*this));
+}
+
+template <class Self, class Child> void TextGroup<Self, Child>::calcAccumulatedCharSize()
+{
+    accumulateChildren(static_cast<Self&>(*this));
+}
+
+template <class Self, class Child>
+TextChar* TextGroup<Self, Child>::findClosestChar(const BasicBox<float>& query, float& distance)
+{
+    return closestWhenNear(static_cast<Self&>(*this), query, distance);
+}
+
+template class TextParent<TextWord, TextChar>;
+template class TextParent<TextLine, TextWord>;
+template class TextParent<TextBlock, TextLine>;
+template class TextGroup<TextLine, TextWord>;
+template class TextGroup<TextBlock, TextLine>;
+
 // ---- TextWord -------------------------------------------------------------------------
 
 TextChar* TextWord::getChar(int i)
 {
     return childAt(chars, i);
-}
-
-std::string TextWord::getText() const
-{
-    return joinTexts(chars, "");
-}
-
-char* TextWord::getTextC() const
-{
-    return copyText(getText());
 }
 
 void TextWord::CalcAvgCharSize()
@@ -538,13 +597,6 @@ void TextWord::CalcAvgCharSize()
     for (const TextChar& c : chars)
         sum += c.size();
     avgCharSize = sum / static_cast<float>(chars.size());
-}
-
-float TextWord::GetAvgCharSize()
-{
-    if (avgCharSize < 0)
-        CalcAvgCharSize();
-    return avgCharSize;
 }
 
 void TextWord::calcAccumulatedCharSize()
@@ -560,13 +612,6 @@ void TextWord::calcAccumulatedCharSize()
     }
 }
 
-float TextWord::getAccumulatedCharSize()
-{
-    if (accumulatedCharSize < 0)
-        calcAccumulatedCharSize();
-    return accumulatedCharSize;
-}
-
 TextChar* TextWord::findClosestChar(const BasicBox<float>& query, float& distance)
 {
     TextChar* closest = nullptr;
@@ -578,52 +623,6 @@ TextChar* TextWord::findClosestChar(const BasicBox<float>& query, float& distanc
         }
     }
     return closest;
-}
-
-TextChar* TextWord::FindClosestChar(const BasicBox<float>& query)
-{
-    float distance = 0;
-    return findClosestChar(query, distance);
-}
-
-bool TextWord::isSelected(const SelectionPolygons& polygons)
-{
-    return pruneUnselected(*this, polygons);
-}
-
-long TextWord::GetByteSize() const
-{
-    return byteSizeOf(*this);
-}
-
-void TextWord::WriteBuffer(ByteSink& sink) const
-{
-    writeRecord(*this, sink);
-}
-
-bool TextWord::read(Utility::ByteCursor& cursor, bool bigEndian)
-{
-    return readBox(cursor, bigEndian) && readChildren(cursor, bigEndian, chars);
-}
-
-bool TextWord::ReadBuffer(Utility::ByteCursor& cursor)
-{
-    return readAppending(*this, cursor, true);
-}
-
-bool TextWord::readBuffer(Utility::ByteCursor& cursor)
-{
-    return readAppending(*this, cursor, false);
-}
-
-void TextWord::Save(std::ostream& out) const
-{
-    saveRecord(*this, out);
-}
-
-bool TextWord::Read(std::istream& in)
-{
-    return loadRecord(*this, in);
 }
 
 // ---- TextLine -------------------------------------------------------------------------
@@ -646,96 +645,10 @@ int TextLine::charCount(int i) const
     return i >= 0 && i < wordCount() ? words[static_cast<size_t>(i)].charCount() : 0;
 }
 
-std::string TextLine::getText() const
-{
-    return joinTexts(words, " ");
-}
-
-char* TextLine::getTextC() const
-{
-    return copyText(getText());
-}
-
-void TextLine::CalcAvgCharSize()
-{
-    averageOfChildren(*this);
-}
-
-float TextLine::GetAvgCharSize()
-{
-    if (avgCharSize < 0)
-        CalcAvgCharSize();
-    return avgCharSize;
-}
-
-void TextLine::calcAccumulatedCharSize()
-{
-    accumulateChildren(*this);
-}
-
-float TextLine::getAccumulatedCharSize()
-{
-    if (accumulatedCharSize < 0)
-        calcAccumulatedCharSize();
-    return accumulatedCharSize;
-}
-
-TextChar* TextLine::findClosestChar(const BasicBox<float>& query, float& distance)
-{
-    return closestWhenNear(*this, query, distance);
-}
-
-TextChar* TextLine::FindClosestChar(const BasicBox<float>& query)
-{
-    float distance = 0;
-    return findClosestChar(query, distance);
-}
-
-bool TextLine::isSelected(const SelectionPolygons& polygons)
-{
-    return pruneUnselected(*this, polygons);
-}
-
-long TextLine::GetByteSize() const
-{
-    return byteSizeOf(*this);
-}
-
-void TextLine::WriteBuffer(ByteSink& sink) const
-{
-    writeRecord(*this, sink);
-}
-
-bool TextLine::read(Utility::ByteCursor& cursor, bool bigEndian)
-{
-    return readBox(cursor, bigEndian) && readChildren(cursor, bigEndian, words);
-}
-
-bool TextLine::ReadBuffer(Utility::ByteCursor& cursor)
-{
-    return readAppending(*this, cursor, true);
-}
-
-bool TextLine::readBuffer(Utility::ByteCursor& cursor)
-{
-    return readAppending(*this, cursor, false);
-}
-
-void TextLine::Save(std::ostream& out) const
-{
-    saveRecord(*this, out);
-    out << '\n';
-}
-
-bool TextLine::Read(std::istream& in)
-{
-    return loadRecord(*this, in);
-}
-
 // ---- TextBlock ------------------------------------------------------------------------
 
 TextBlock::TextBlock(TextBlock&& other) noexcept
-    : TextBox(other), TextSizes(other), lines(std::move(other.lines)), graphical(other.graphical),
+    : TextGroup(other), lines(std::move(other.lines)), graphical(other.graphical),
       displayTexts(std::move(other.displayTexts)), rgroupBlock(other.rgroupBlock),
       molecules(std::move(other.molecules)), mRgroupDefinitions(std::move(other.mRgroupDefinitions))
 {
@@ -787,16 +700,6 @@ int TextBlock::charCount(int i) const
     return i >= 0 && i < lineCount() ? lines[static_cast<size_t>(i)].charCount() : 0;
 }
 
-std::string TextBlock::getText() const
-{
-    return joinTexts(lines, "\n");
-}
-
-char* TextBlock::getTextC() const
-{
-    return copyText(getText());
-}
-
 void TextBlock::getTextChars(std::list<TextChar*>& out)
 {
     for (TextLine& line : lines)
@@ -816,23 +719,6 @@ void TextBlock::CalcDisplayText()
         displayTexts.emplace_back(text,
                                   BasicPoint<int>(Geometry::truncateToInt(line.x0), Geometry::truncateToInt(line.y0)));
     }
-}
-
-void TextBlock::CalcAvgCharSize()
-{
-    averageOfChildren(*this);
-}
-
-float TextBlock::GetAvgCharSize()
-{
-    if (avgCharSize < 0)
-        CalcAvgCharSize();
-    return avgCharSize;
-}
-
-void TextBlock::calcAccumulatedCharSize()
-{
-    accumulateChildren(*this);
 }
 
 float TextBlock::getAccumulatedCharSize(bool graphicalIn)
@@ -874,58 +760,6 @@ bool TextBlock::IsConnectedToMolecule(ChemStrucTable* table) const
     return std::find(molecules.begin(), molecules.end(), table) != molecules.end();
 }
 
-TextChar* TextBlock::findClosestChar(const BasicBox<float>& query, float& distance)
-{
-    return closestWhenNear(*this, query, distance);
-}
-
-TextChar* TextBlock::FindClosestChar(const BasicBox<float>& query)
-{
-    float distance = 0;
-    return findClosestChar(query, distance);
-}
-
-bool TextBlock::isSelected(const SelectionPolygons& polygons)
-{
-    return pruneUnselected(*this, polygons);
-}
-
-long TextBlock::GetByteSize() const
-{
-    return byteSizeOf(*this);
-}
-
-void TextBlock::WriteBuffer(ByteSink& sink) const
-{
-    writeRecord(*this, sink);
-}
-
-bool TextBlock::read(Utility::ByteCursor& cursor, bool bigEndian)
-{
-    return readBox(cursor, bigEndian) && readChildren(cursor, bigEndian, lines);
-}
-
-bool TextBlock::ReadBuffer(Utility::ByteCursor& cursor)
-{
-    return readAppending(*this, cursor, true);
-}
-
-bool TextBlock::readBuffer(Utility::ByteCursor& cursor)
-{
-    return readAppending(*this, cursor, false);
-}
-
-void TextBlock::Save(std::ostream& out) const
-{
-    saveRecord(*this, out);
-    out << '\n';
-}
-
-bool TextBlock::Read(std::istream& in)
-{
-    return loadRecord(*this, in);
-}
-
 // ---- TextPage -------------------------------------------------------------------------
 
 TextPage::~TextPage()
@@ -935,7 +769,8 @@ TextPage::~TextPage()
 
 int TextPage::textBlockCount() const
 {
-    return static_cast<int>(std::count_if(blocks.begin(), blocks.end(), [](const TextBlock& b) { return !b.graphical; }));
+    return static_cast<int>(
+        std::count_if(blocks.begin(), blocks.end(), [](const TextBlock& b) { return !b.graphical; }));
 }
 
 int TextPage::graphicalBlockCount() const
@@ -1178,8 +1013,8 @@ int TextPage::ReadCompressed(std::istream& in)
     if (storedSize < size) {
         raw.resize(static_cast<size_t>(size));
         uLongf inflated = static_cast<uLongf>(size);
-        if (uncompress(raw.data(), &inflated, stored.data(), static_cast<uLong>(storedSize)) != Z_OK ||
-            inflated != size)
+        if (uncompress(raw.data(), &inflated, stored.data(), static_cast<uLong>(storedSize)) != Z_OK
+            || inflated != size)
             return -1;
     } else {
         raw.swap(stored);

@@ -65,7 +65,7 @@ public:
     float y1 = -1;
 
     TextBox() = default;
-    TextBox(float x0In, float y0In, float x1In, float y1In) : x0(x0In), y0(y0In), x1(x1In), y1(y1In) {}
+    TextBox(float x0In, float y0In, float x1In, float y1In) : x0(x0In), y0(y0In), x1(x1In), y1(y1In) { }
 
     // Copies the stored values to the pointers that are not null.
     void GetBBox(float* xa, float* ya, float* xb, float* yb) const;
@@ -125,53 +125,102 @@ struct TextSizes {
     int accumulatedCharCount = 0;
 };
 
-class TextWord : public TextBox, public TextSizes {
+// What words, lines and blocks share: a box, cached sizes and children of
+// one kind, which every stream form stores as a box, a count and the
+// children's records.
+template <class Self, class Child> class TextParent : public TextBox, public TextSizes {
 public:
-    std::vector<TextChar> chars;
-
-    TextWord() = default;
-    TextWord(float x0In, float y0In, float x1In, float y1In) : TextBox(x0In, y0In, x1In, y1In) {}
-
-    // Null out of range.
-    TextChar* getChar(int i);
-    int charCount() const { return static_cast<int>(chars.size()); }
-    void add(const TextChar& c) { chars.push_back(c); }
-
+    // The children's texts joined by Self::TextSeparator.
     std::string getText() const;
     // A new[] copy of getText(); the caller deletes it with delete[].
     char* getTextC() const;
 
-    void CalcAvgCharSize();
+    // The cache, computed first when unset; -1 stays without children.
     float GetAvgCharSize();
-    void calcAccumulatedCharSize();
     float getAccumulatedCharSize();
     int getAccumulatedCharCount() const { return accumulatedCharCount; }
 
-    // The character nearest to query (the first on ties); null without any.
+    // The nearest character (the first on ties); null when none is near.
     TextChar* FindClosestChar(const BasicBox<float>& query);
-    // Erases the unselected characters; true when the word touches a
-    // polygon's box and keeps a character.
+    // Erases the unselected children; true when the element touches a
+    // polygon's box and keeps a child, or when there are no polygons.
     bool isSelected(const SelectionPolygons& polygons);
 
     long GetByteSize() const;
+    // Big-endian stream record.
     void WriteBuffer(ByteSink& sink) const;
+    // Appends the record's children and takes its box; false, element and
+    // cursor untouched, when the record is broken.
     bool ReadBuffer(Utility::ByteCursor& cursor);
+    // The same for a structured-text buffer record (little-endian).
     bool readBuffer(Utility::ByteCursor& cursor);
     void Save(std::ostream& out) const;
     bool Read(std::istream& in);
 
     // Shared by both binary forms.
     bool read(Utility::ByteCursor& cursor, bool bigEndian);
-    // The nearest character and its distance; null when none is near.
+
+protected:
+    TextParent() = default;
+    TextParent(float x0In, float y0In, float x1In, float y1In) : TextBox(x0In, y0In, x1In, y1In) { }
+
+private:
+    Self& self() { return static_cast<Self&>(*this); }
+    const Self& self() const { return static_cast<const Self&>(*this); }
+};
+
+class TextWord;
+class TextLine;
+
+class TextWord : public TextParent<TextWord, TextChar> {
+public:
+    static constexpr const char* TextSeparator = "";
+
+    std::vector<TextChar> chars;
+
+    TextWord() = default;
+    TextWord(float x0In, float y0In, float x1In, float y1In) : TextParent(x0In, y0In, x1In, y1In) { }
+
+    // Null out of range.
+    TextChar* getChar(int i);
+    int charCount() const { return static_cast<int>(chars.size()); }
+    void add(const TextChar& c) { chars.push_back(c); }
+
+    // The mean size of the characters.
+    void CalcAvgCharSize();
+    // The sum and count of the characters of at least 7 units.
+    void calcAccumulatedCharSize();
+    // The nearest character and its distance, with no limit; null without
+    // characters.
     TextChar* findClosestChar(const BasicBox<float>& query, float& distance);
 };
 
-class TextLine : public TextBox, public TextSizes {
+// Lines and blocks: elements whose children hold characters themselves.
+template <class Self, class Child> class TextGroup : public TextParent<Self, Child> {
 public:
+    // The unweighted mean of the children's averages; every child counts in
+    // the divisor. Nothing changes without children.
+    void CalcAvgCharSize();
+    // The sums of the children's accumulated sizes and counts; a child whose
+    // cache is unset is computed first.
+    void calcAccumulatedCharSize();
+    // The nearest character of all children, when the element lies closer
+    // to query than its recomputed average character size.
+    TextChar* findClosestChar(const BasicBox<float>& query, float& distance);
+
+protected:
+    TextGroup() = default;
+    TextGroup(float x0In, float y0In, float x1In, float y1In) : TextParent<Self, Child>(x0In, y0In, x1In, y1In) { }
+};
+
+class TextLine : public TextGroup<TextLine, TextWord> {
+public:
+    static constexpr const char* TextSeparator = " ";
+
     std::vector<TextWord> words;
 
     TextLine() = default;
-    TextLine(float x0In, float y0In, float x1In, float y1In) : TextBox(x0In, y0In, x1In, y1In) {}
+    TextLine(float x0In, float y0In, float x1In, float y1In) : TextGroup(x0In, y0In, x1In, y1In) { }
 
     // Null out of range.
     TextWord* getWord(int i);
@@ -180,36 +229,12 @@ public:
     // Characters of word i; 0 out of range.
     int charCount(int i) const;
     void add(const TextWord& word) { words.push_back(word); }
-
-    std::string getText() const;
-    char* getTextC() const;
-
-    void CalcAvgCharSize();
-    float GetAvgCharSize();
-    void calcAccumulatedCharSize();
-    float getAccumulatedCharSize();
-    int getAccumulatedCharCount() const { return accumulatedCharCount; }
-
-    // The nearest character of all words, when the line lies closer to query
-    // than its average character size.
-    TextChar* FindClosestChar(const BasicBox<float>& query);
-    bool isSelected(const SelectionPolygons& polygons);
-
-    long GetByteSize() const;
-    void WriteBuffer(ByteSink& sink) const;
-    bool ReadBuffer(Utility::ByteCursor& cursor);
-    bool readBuffer(Utility::ByteCursor& cursor);
-    void Save(std::ostream& out) const;
-    bool Read(std::istream& in);
-
-    // Shared by both binary forms.
-    bool read(Utility::ByteCursor& cursor, bool bigEndian);
-    // The nearest character and its distance; null when none is near.
-    TextChar* findClosestChar(const BasicBox<float>& query, float& distance);
 };
 
-class TextBlock : public TextBox, public TextSizes {
+class TextBlock : public TextGroup<TextBlock, TextLine> {
 public:
+    static constexpr const char* TextSeparator = "\n";
+
     std::vector<TextLine> lines;
     // Set and cleared by the vector-graphics route.
     bool graphical = false;
@@ -219,7 +244,7 @@ public:
     std::list<ChemStrucTable*> molecules; // not owned
 
     TextBlock() = default;
-    TextBlock(float x0In, float y0In, float x1In, float y1In) : TextBox(x0In, y0In, x1In, y1In) {}
+    TextBlock(float x0In, float y0In, float x1In, float y1In) : TextGroup(x0In, y0In, x1In, y1In) { }
     TextBlock(const TextBlock&) = default;
     TextBlock& operator=(const TextBlock&) = default;
     TextBlock(TextBlock&& other) noexcept;
@@ -236,16 +261,11 @@ public:
     int charCount(int i) const;
     void add(const TextLine& line) { lines.push_back(line); }
 
-    std::string getText() const;
-    char* getTextC() const;
     // Appends every character with text, in reading order.
     void getTextChars(std::list<TextChar*>& out);
     // One entry per line: its words each followed by a blank, at its corner.
     void CalcDisplayText();
 
-    void CalcAvgCharSize();
-    float GetAvgCharSize();
-    void calcAccumulatedCharSize();
     // 0 when graphical is not the block's flag.
     float getAccumulatedCharSize(bool graphicalIn);
     int getAccumulatedCharCount(bool graphicalIn) const;
@@ -263,24 +283,15 @@ public:
     const std::map<std::string, int>& getRgroupDefinitions() const { return mRgroupDefinitions; }
     bool hasRgroupDefinitions() const { return !mRgroupDefinitions.empty(); }
 
-    TextChar* FindClosestChar(const BasicBox<float>& query);
-    bool isSelected(const SelectionPolygons& polygons);
-
-    long GetByteSize() const;
-    void WriteBuffer(ByteSink& sink) const;
-    bool ReadBuffer(Utility::ByteCursor& cursor);
-    bool readBuffer(Utility::ByteCursor& cursor);
-    void Save(std::ostream& out) const;
-    bool Read(std::istream& in);
-
-    // Shared by both binary forms.
-    bool read(Utility::ByteCursor& cursor, bool bigEndian);
-    // The nearest character and its distance; null when none is near.
-    TextChar* findClosestChar(const BasicBox<float>& query, float& distance);
-
 private:
     std::map<std::string, int> mRgroupDefinitions;
 };
+
+extern template class TextParent<TextWord, TextChar>;
+extern template class TextParent<TextLine, TextWord>;
+extern template class TextParent<TextBlock, TextLine>;
+extern template class TextGroup<TextLine, TextWord>;
+extern template class TextGroup<TextBlock, TextLine>;
 
 class TextPage {
 public:
@@ -290,7 +301,7 @@ public:
     float avgGraphicalCharSize = -1;
 
     TextPage() = default;
-    explicit TextPage(int pageIdIn) : pageId(pageIdIn) {}
+    explicit TextPage(int pageIdIn) : pageId(pageIdIn) { }
     TextPage(const TextPage&) = default;
     TextPage& operator=(const TextPage&) = default;
     ~TextPage();
@@ -341,7 +352,7 @@ public:
     // The block count read, or -1 with the page untouched.
     int ReadCompressed(std::istream& in);
     // The stream buffers live inside one call; nothing is left to free.
-    static void freeBuffer() {}
+    static void freeBuffer() { }
 
     // True when every count and text fits the 16-bit fields of the streams.
     bool fitsStreams() const;

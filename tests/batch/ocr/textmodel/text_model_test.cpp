@@ -303,14 +303,10 @@ TEST(TextModelTest, LineThroughTwoPointsTouchesTheBox)
         bool touches;
     };
     const Case cases[] = {
-        {"points 4 apart", {100, 100}, {100, 104}, true},
-        {"a point inside", {15, 15}, {100, 100}, true},
-        {"a point on an edge", {20, 12}, {100, 0}, true},
-        {"passes through", {0, 15}, {40, 15}, true},
-        {"through a corner", {0, 0}, {5, 5}, true},
-        {"the line beyond the segment", {30, 15}, {40, 15}, true},
-        {"misses above", {0, 30}, {40, 31}, false},
-        {"misses beside", {25, 0}, {26, 40}, false},
+        {"points 4 apart", {100, 100}, {100, 104}, true}, {"a point inside", {15, 15}, {100, 100}, true},
+        {"a point on an edge", {20, 12}, {100, 0}, true}, {"passes through", {0, 15}, {40, 15}, true},
+        {"through a corner", {0, 0}, {5, 5}, true},       {"the line beyond the segment", {30, 15}, {40, 15}, true},
+        {"misses above", {0, 30}, {40, 31}, false},       {"misses beside", {25, 0}, {26, 40}, false},
     };
     for (const Case& k : cases)
         EXPECT_EQ(k.touches, c.passThrough(k.a, k.b)) << k.what;
@@ -389,9 +385,9 @@ TEST(TextModelTest, EmptyBlocksAreFilledByTheLastAndTablesAreTold)
     TextPage& page = *store.create()->mpDocumentTextPage;
     ChemStrucTable tableOfA;
     ChemStrucTable tableOfC;
-    page.add(TextBlock(1, 0, 0, 0));             // A, empty
-    page.add(blockOf({{"B"}}, 2, 0));            // B
-    page.add(blockOf({{"C"}}, 3, 0));            // C
+    page.add(TextBlock(1, 0, 0, 0));  // A, empty
+    page.add(blockOf({{"B"}}, 2, 0)); // B
+    page.add(blockOf({{"C"}}, 3, 0)); // C
     TextBlock* a = page.getBlock(0);
     TextBlock* c = page.getBlock(2);
     a->AddMolecule(&tableOfA);

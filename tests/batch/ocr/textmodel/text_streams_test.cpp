@@ -2,6 +2,7 @@
 // and engine pages (bounded, refused whole when broken), the compressed
 // stream and the plain text form.
 
+#include "../../../utility/little_endian_bytes.h"
 #include "batch/ocr/TextPage.h"
 #include "utility/ByteCursor.h"
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+using bytestest::Bytes;
 using Ocr::TextBlock;
 using Ocr::TextChar;
 using Ocr::TextLine;
@@ -22,27 +24,6 @@ using Ocr::TextWord;
 using Utility::ByteCursor;
 
 namespace {
-
-class Bytes {
-public:
-    Bytes& i16(int16_t v) { return raw(&v, 2); }
-    Bytes& i32(int32_t v) { return raw(&v, 4); }
-    Bytes& u8(uint8_t v) { return raw(&v, 1); }
-    Bytes& f32(float v) { return raw(&v, 4); }
-    Bytes& box(float x1, float y1, float x2, float y2) { return f32(x1).f32(y1).f32(x2).f32(y2); }
-    const std::vector<unsigned char>& data() const { return mData; }
-    size_t size() const { return mData.size(); }
-
-private:
-    // The tests run on little-endian machines, like the buffers' writers.
-    Bytes& raw(const void* v, size_t n)
-    {
-        const unsigned char* p = static_cast<const unsigned char*>(v);
-        mData.insert(mData.end(), p, p + n);
-        return *this;
-    }
-    std::vector<unsigned char> mData;
-};
 
 // One block with one line of one word of the characters "a" and "bc"; the
 // counts can be replaced to break the record.
@@ -180,8 +161,8 @@ TEST(StructuredTextTest, BrokenCountsAreRefused)
         const char* what;
         Counts counts;
     };
-    Case cases[] = {{"negative blocks", {}}, {"negative lines", {}},  {"negative words", {}},
-                    {"negative chars", {}},  {"negative bytes", {}},  {"40 characters, 2 there", {}},
+    Case cases[] = {{"negative blocks", {}}, {"negative lines", {}},    {"negative words", {}},
+                    {"negative chars", {}},  {"negative bytes", {}},    {"40 characters, 2 there", {}},
                     {"more blocks", {}},     {"bytes past the end", {}}};
     cases[0].counts.blocks = -1;
     cases[1].counts.lines = -1;
@@ -242,8 +223,8 @@ TEST(CompressedStreamTest, ThreeBlocksCompressAndReadBack)
     const std::string path = testing::TempDir() + "text-page-stream.z";
     std::ofstream(path, std::ios::binary) << stream.substr(head.size(), stored);
     const std::string command = "/usr/bin/python3 -c \"import sys, zlib; "
-                                "sys.exit(len(zlib.decompress(open(sys.argv[1], 'rb').read())) != int(sys.argv[2]))\" '" +
-                                path + "' " + std::to_string(size);
+                                "sys.exit(len(zlib.decompress(open(sys.argv[1], 'rb').read())) != int(sys.argv[2]))\" '"
+                                + path + "' " + std::to_string(size);
     EXPECT_EQ(0, std::system(command.c_str())) << command;
     std::remove(path.c_str());
 
@@ -251,8 +232,8 @@ TEST(CompressedStreamTest, ThreeBlocksCompressAndReadBack)
     TextPage read;
     EXPECT_EQ(3, read.ReadCompressed(in));
     expectSamePages(page, read);
-    EXPECT_EQ("Cl\nC\xc2\xb5 C\xc2\xb5\nCl", read.blocks[0].getText() + "\n" + read.blocks[1].getText() + "\n" +
-                                                   read.blocks[2].getText());
+    EXPECT_EQ("Cl\nC\xc2\xb5 C\xc2\xb5\nCl",
+              read.blocks[0].getText() + "\n" + read.blocks[1].getText() + "\n" + read.blocks[2].getText());
     EXPECT_TRUE(read.blocks[0].displayTexts.empty());
 }
 

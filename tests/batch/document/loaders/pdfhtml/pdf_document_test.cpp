@@ -13,8 +13,8 @@
 #include "plugins/poppler/GlobalParamsFactory.h"
 #include "plugins/poppler/PopplerDocumentFactory.h"
 #include "plugins/poppler/glib/PopplerPageFunctions.h"
-#include "utility/ByteCursor.h"
 #include "utility/BaseSingletonFactory.h"
+#include "utility/ByteCursor.h"
 #include "utility/Exceptions.h"
 #include "utility/Ranges.h"
 
@@ -146,9 +146,10 @@ std::map<std::string, BasicBox<float>> pdftotextBoxes(const fs::path& pdf)
         const std::string record = xml.substr(at, xml.find("</word>", at) - at);
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         int textStart = 0;
-        if (std::sscanf(record.c_str(), "<word xMin=\"%f\" yMin=\"%f\" xMax=\"%f\" yMax=\"%f\">%n", &x0, &y0,
-                        &x1, &y1, &textStart) == 4 &&
-            textStart > 0) {
+        if (std::sscanf(record.c_str(), "<word xMin=\"%f\" yMin=\"%f\" xMax=\"%f\" yMax=\"%f\">%n", &x0, &y0, &x1, &y1,
+                        &textStart)
+                == 4
+            && textStart > 0) {
             BasicBox<float> box;
             box.xMin = x0;
             box.yMin = y0;
