@@ -41,6 +41,7 @@ struct NarrowPair {
     int p1;
     int near;
     int far;
+    bool bonded; // p0 and p1 bonded with an attach position
 };
 
 bool readPair(const ChemStrucTable& table, int row, BondedTo** pair, NarrowPair& out)
@@ -54,6 +55,8 @@ bool readPair(const ChemStrucTable& table, int row, BondedTo** pair, NarrowPair&
     const BasicPoint<int>& here = table[row].atom_coord;
     out.near = squared(here, table[out.p1].atom_coord) < squared(here, table[out.p0].atom_coord) ? out.p1 : out.p0;
     out.far = out.near == out.p0 ? out.p1 : out.p0;
+    const BondedTo* between = table[out.p0].GetBond(out.p1);
+    out.bonded = between && between->attach_pos != -1;
     return true;
 }
 
@@ -224,9 +227,15 @@ void ChemStrucTable::CorrectBonds()
                 }
                 if (narrow < 0)
                     continue;
+                // The narrow pair is a double bond to the nearer atom and a
+                // plain single bond through it.
                 const BasicPoint<int>& here = atom.atom_coord;
+                const BondedTo* toNarrow = atom.GetBond(narrow);
+                const BondedTo* toOther = atom.GetBond(other);
                 if (squared(here, atoms[static_cast<size_t>(narrow)].atom_coord)
-                    >= squared(here, atoms[static_cast<size_t>(other)].atom_coord))
+                        >= squared(here, atoms[static_cast<size_t>(other)].atom_coord)
+                    || !toNarrow || toNarrow->order != 2 || !toOther || toOther->order != 1
+                    || toOther->style != Ct::PlainLine)
                     continue;
                 for (int side : {end, narrow}) {
                     BondedTo* connection = atoms[static_cast<size_t>(side)].GetBond(side == end ? narrow : end);
@@ -319,15 +328,9 @@ void ChemStrucTable::CorrectFaultyDoubleBonds(float avgBondLength)
 bool ChemStrucTable::ResolveNarrowTriangle(int row, BondedTo** pair, std::list<int>& toDelete, float avgBondLength)
 {
     NarrowPair partners;
-    if (!readPair(*this, row, pair, partners))
+    if (!readPair(*this, row, pair, partners) || !partners.bonded)
         return false;
-    const int p0 = partners.p0;
-    const int p1 = partners.p1;
-    const int near = partners.near;
-    const int far = partners.far;
-    const BondedTo* between = atoms[static_cast<size_t>(p0)].GetBond(p1);
-    if (!between || between->attach_pos == -1)
-        return false;
+    const auto [p0, p1, near, far, bonded] = partners;
     const BasicPoint<int> at0 = atoms[static_cast<size_t>(p0)].atom_coord;
     const BasicPoint<int> at1 = atoms[static_cast<size_t>(p1)].atom_coord;
     BondedTo* nearToRow = atoms[static_cast<size_t>(near)].GetBond(row);
@@ -429,15 +432,9 @@ bool ChemStrucTable::ResolveNarrowTriangle(int row, BondedTo** pair, std::list<i
 bool ChemStrucTable::MergeTwoSingleBonds(int row, BondedTo** pair, std::list<int>& toDelete, float avgBondLength)
 {
     NarrowPair partners;
-    if (!readPair(*this, row, pair, partners))
+    if (!readPair(*this, row, pair, partners) || partners.bonded)
         return false;
-    const int p0 = partners.p0;
-    const int p1 = partners.p1;
-    const int near = partners.near;
-    const int far = partners.far;
-    const BondedTo* between = atoms[static_cast<size_t>(p0)].GetBond(p1);
-    if (between && between->attach_pos != -1)
-        return false;
+    const auto [p0, p1, near, far, bonded] = partners;
     const BasicPoint<int> here = atoms[static_cast<size_t>(row)].atom_coord;
     const BasicPoint<int> at0 = atoms[static_cast<size_t>(p0)].atom_coord;
     const BasicPoint<int> at1 = atoms[static_cast<size_t>(p1)].atom_coord;

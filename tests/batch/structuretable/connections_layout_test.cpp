@@ -153,9 +153,88 @@ TEST_F(ConnectionsTest, CorrectBondsDropsAStraightCarbonAndSkipsEmptyTables)
     chain.table.CorrectBonds();
     EXPECT_EQ(chain.table.nr_atoms, 4);
 
+    // A long single line drawn through a double bond: a triple bond to the
+    // nearer atom and a single bond on from it.
+    Table through;
+    through.row(6, 0, 0);
+    through.row(6, 40, 1);
+    through.row(6, 160, 0);
+    through.row(6, 240, 0);
+    through.row(6, 320, 0);
+    through.bond(0, 1, 2);
+    through.bond(0, 2);
+    through.bond(2, 3);
+    through.bond(3, 4);
+    through.table.CorrectBonds();
+    ASSERT_EQ(through.table.nr_atoms, 5);
+    EXPECT_EQ(through.table[0].GiveBondOrder(1), 3);
+    EXPECT_EQ(through.table[1].GiveBondOrder(0), 3);
+    EXPECT_EQ(through.table[0].GetBond(2), nullptr);
+    EXPECT_EQ(through.table[2].GetBond(0), nullptr);
+    ASSERT_NE(through.table[1].GetBond(2), nullptr);
+    EXPECT_EQ(through.table[1].GiveBondOrder(2), 1);
+    EXPECT_NE(through.table[2].GetBond(1), nullptr);
+
     ChemStrucTable empty;
     empty.CorrectBonds();
     EXPECT_EQ(empty.nr_atoms, 0);
+}
+
+TEST_F(ConnectionsTest, TwoLinesOfOneDoubleBondBecomeOneBond)
+{
+    // Row 0 draws two lines to rows 1 and 2, which lie close together; row
+    // 1 ends there, row 2 goes on to row 3.
+    Table drawn;
+    drawn.row(6, 0, 0);
+    drawn.row(6, 80, 0);
+    drawn.row(6, 80, 10);
+    drawn.row(6, 160, 10);
+    drawn.bond(0, 1);
+    drawn.bond(0, 2);
+    drawn.bond(2, 3);
+    drawn.table.CorrectFaultyDoubleBonds(80.0f);
+    ASSERT_EQ(drawn.table.nr_atoms, 3);
+    ASSERT_EQ(drawn.table[0].num_connections, 1);
+    const int kept = drawn.table[0].connections[0].atom_row;
+    EXPECT_EQ(drawn.table[kept].atom_coord, BasicPoint<int>(80, 10));
+    EXPECT_EQ(drawn.table[0].connections[0].order, 2);
+    EXPECT_EQ(drawn.table[kept].GiveBondOrder(0), 2);
+
+    // Partners far apart are left alone.
+    Table apart;
+    apart.row(6, 0, 0);
+    apart.row(6, 80, 0);
+    apart.row(6, 80, 60);
+    apart.bond(0, 1);
+    apart.bond(0, 2);
+    std::list<int> toDelete;
+    BondedTo* pair[2] = {&apart.table[0].connections[0], &apart.table[0].connections[1]};
+    EXPECT_FALSE(apart.table.ResolveNarrowTriangle(0, pair, toDelete, 80.0f));
+    EXPECT_FALSE(apart.table.MergeTwoSingleBonds(0, pair, toDelete, 80.0f));
+    EXPECT_TRUE(toDelete.empty());
+}
+
+TEST_F(ConnectionsTest, MisplacedLinesArePrintedOnly)
+{
+    Table drawn;
+    drawn.row(6, 0, 0);
+    drawn.row(6, 80, 0);
+    drawn.bond(0, 1);
+    for (int side : {0, 1})
+        drawn.table[side].connections[0].bond_lines[0] =
+            BondLine(false, false, BasicPoint<int>(0, 0), BasicPoint<int>(80, 0), 2);
+    testing::internal::CaptureStdout();
+    drawn.table.CorrectMisplacedBonds(80.0f);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    drawn.table[0].connections[0].bond_lines[0] =
+        BondLine(false, false, BasicPoint<int>(300, 300), BasicPoint<int>(380, 300), 2);
+    const ChemStrucTable before = drawn.table;
+    testing::internal::CaptureStdout();
+    drawn.table.CorrectMisplacedBonds(80.0f);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.rfind("j=0, atom:0,0 - 80,0, b:300,300 - 380,300, bl_dist:", 0), 0u) << printed;
+    EXPECT_TRUE(drawn.table == before);
 }
 
 class LayoutTest : public chemtexttest::ProgramTreeTest { };

@@ -62,6 +62,31 @@ TEST_F(MergeTest, SubTableMergesAtARow)
     EXPECT_EQ(host.table[3].num_connections, 1);
 }
 
+TEST_F(MergeTest, TextBlocksJoinOnceAndDefaultRowsCount)
+{
+    int blocks[2] = {0, 0};
+    Ocr::TextBlock* first = reinterpret_cast<Ocr::TextBlock*>(&blocks[0]);
+    Ocr::TextBlock* second = reinterpret_cast<Ocr::TextBlock*>(&blocks[1]);
+    Table host;
+    host.row(6);
+    host.table.AddTextBlock(first);
+    Table sub;
+    sub.row(6);
+    sub.row(6);
+    sub.bond(0, 1);
+    sub.table.AddTextBlock(first);
+    sub.table.AddTextBlock(second);
+    host.table.Merge(0, sub.table, 1);
+    EXPECT_EQ(host.table.text_blocks, (std::list<Ocr::TextBlock*>{first, second}));
+    EXPECT_EQ(host.table.nr_atoms, 2);
+
+    const ChemStrucTable rows(3, 17);
+    EXPECT_EQ(rows.nr_atoms, 3);
+    EXPECT_EQ(rows.atoms.size(), 3u);
+    EXPECT_EQ(rows.key_number, 17);
+    EXPECT_TRUE(rows.text_blocks.empty());
+}
+
 TEST_F(MergeTest, OutOfRangeRowsMergeNothing)
 {
     ChemStrucTable empty;
@@ -138,12 +163,25 @@ TEST_F(MergeTest, AttachmentsSplitsAndAngles)
     parts.bond(0, 3);
     parts.bond(1, 2);
     parts.bond(3, 4);
+    int blocks[2] = {0, 0};
+    Ocr::TextBlock* block = reinterpret_cast<Ocr::TextBlock*>(&blocks[0]);
+    parts.table.AddTextBlock(block);
     std::list<ChemStrucTable> split = parts.table.Split(false);
     ASSERT_EQ(split.size(), 2u);
     EXPECT_EQ(split.front().nr_atoms, 3);
     EXPECT_EQ(split.front()[1].atom_coord.x, 240); // visiting order 0, 3, 4
     EXPECT_EQ(split.front()[1].GetBond(2)->atom_row, 2);
     EXPECT_EQ(split.back().nr_atoms, 2);
+    EXPECT_EQ(split.back().text_blocks, (std::list<Ocr::TextBlock*>{block}));
+    // Selected rows only: the bond to an unselected row goes.
+    parts.table[0].selected = true;
+    parts.table[3].selected = true;
+    split = parts.table.Split(true);
+    ASSERT_EQ(split.size(), 1u);
+    EXPECT_EQ(split.front().nr_atoms, 2);
+    EXPECT_EQ(split.front()[1].num_connections, 1);
+    parts.table[0].selected = false;
+    parts.table[3].selected = false;
     parts.bond(2, 3);
     EXPECT_TRUE(parts.table.Split(false).empty());
     split = parts.table.Split(true);
@@ -286,7 +324,9 @@ protected:
         std::vector<SuperAtom> records;
         chemtexttest::SeedRecord self{"Zz", "self", "superatom_group", 1500, 1, "", 0, 0, {6, 6}, {2}, {}};
         chemtexttest::SeedRecord bridge{"Xy", "bridge", "superatom_group", 1501, 2, "", 0, 0, {6, 8, 6}, {1, 3}, {}};
-        for (const chemtexttest::SeedRecord& seed : {self, bridge}) {
+        chemtexttest::SeedRecord oxo{"Ox", "oxo", "superatom_atom", 1502, 2, "O", 0, 0, {}, {}, {}};
+        chemtexttest::SeedRecord oxygen{"O", "oxygen", "atom", 8, 2, "", 0, 0, {8}, {1}, {}};
+        for (const chemtexttest::SeedRecord& seed : {self, bridge, oxo, oxygen}) {
             SuperAtom record = chemtexttest::makeRecord(seed);
             // A chain through the sub-structure's rows.
             for (int k = 0; k + 1 < record.subcon_tab.nr_atoms; ++k) {
@@ -327,6 +367,19 @@ TEST_F(SeedExpansionTest, RecordHoldingItsOwnCodeEnds)
         if (host.table[k].atom_code.atomic_num == 1500)
             ++unexpanded;
     EXPECT_EQ(unexpanded, 1);
+}
+
+TEST_F(SeedExpansionTest, RecordWithoutSubTableFallsToItsElementEquivalent)
+{
+    Table host;
+    host.row(6, 100, 100);
+    host.row(1502, 180, 100);
+    host.bond(0, 1);
+    host.table.Expand(true, true);
+    ASSERT_EQ(host.table.nr_atoms, 2);
+    EXPECT_EQ(host.table[1].atom_code.atomic_num, 8);
+    EXPECT_EQ(host.table[1].display_name, "O");
+    EXPECT_EQ(host.table[1].atom_code.valency, 2);
 }
 
 TEST_F(SeedExpansionTest, SecondAttachmentTakesTheNearerBond)

@@ -97,6 +97,20 @@ TEST_F(RingsTest, HeteroRingsReadAsAromatic)
     }
 }
 
+TEST_F(RingsTest, CarbonFiveRingIsLeftToTheWalk)
+{
+    Table five;
+    five.ring(5);
+    intAVLSet ring;
+    for (int k = 0; k < 5; ++k)
+        ring.add(k);
+    EXPECT_EQ(five.table.GetHetAtom(ring), -1);
+    five.table.LocaliseAromaticBonds(ring, 5);
+    EXPECT_EQ(doubleBonds(five.table), 2);
+    EXPECT_EQ(five.table[0].GiveBondOrder(1), 2);
+    EXPECT_EQ(five.table[2].GiveBondOrder(3), 2);
+}
+
 TEST_F(RingsTest, TwoHeteroAtomsPreferTheOneWithFullValency)
 {
     // Two nitrogens; the second has a third bond.
@@ -161,6 +175,19 @@ TEST_F(RingsTest, BestRingChoosesAmongCandidates)
     EXPECT_EQ(cycle.GetBond(3, 2), cycle.GetBond(2, 3));
     EXPECT_EQ(cycle.GetBond(2, 7), -1);
     EXPECT_TRUE(cycle.RingMember(2, 7, 6).empty());
+}
+
+TEST_F(RingsTest, AnyRingUpToTwentyOneBonds)
+{
+    for (int size : {4, 21, 22}) {
+        Table big;
+        big.ring(size, 2000, 2000, 800);
+        Cycle cycle;
+        cycle.Load(big.table);
+        EXPECT_EQ(cycle.IsBondCycle(0, 1), size <= 21) << size;
+        EXPECT_EQ(cycle.IsBondSizeCycle(0, 1, size), size <= 21) << size;
+        EXPECT_EQ(cycle.BondRingMember(0, 1, size).size(), size <= 21 ? 2u : 0u) << size;
+    }
 }
 
 TEST_F(RingsTest, RingFarDownALargeTableIsFound)
