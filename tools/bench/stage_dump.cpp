@@ -202,11 +202,37 @@ void writeTextPage(Bench::JsonWriter& json, const char* name, Ocr::TextPage* tex
         for (const auto& definition : block->getRgroupDefinitions())
             json.field(definition.first, definition.second);
         json.endObject();
-        // Lines, words and characters join once the text model holds them.
         json.key("lines");
         json.beginArray();
+        for (const Ocr::TextLine& line : block->lines) {
+            json.beginObject();
+            json.key("box");
+            writeBox(json, line.GetBBox());
+            json.key("words");
+            json.beginArray();
+            for (const Ocr::TextWord& word : line.words) {
+                json.beginObject();
+                json.key("box");
+                writeBox(json, word.GetBBox());
+                json.field("text", word.getText());
+                json.key("chars");
+                json.beginArray();
+                for (const Ocr::TextChar& character : word.chars) {
+                    json.beginObject();
+                    json.key("box");
+                    writeBox(json, character.GetBBox());
+                    json.field("text", character.getText());
+                    json.endObject();
+                }
+                json.endArray();
+                json.endObject();
+            }
+            json.endArray();
+            json.field("text", line.getText());
+            json.endObject();
+        }
         json.endArray();
-        json.field("text", "");
+        json.field("text", block->getText());
         json.endObject();
     }
     json.endArray();
