@@ -1,4 +1,5 @@
 #include "batch/vectorisation/SectionFrGraph.h"
+#include "batch/vectorisation/PointMath.h"
 
 #include <cmath>
 #include <iostream>
@@ -10,29 +11,6 @@ namespace {
 void report(const char* text)
 {
     std::cerr << text << std::endl;
-}
-
-long long squaredDistance(const BasicPoint<int>& a, const BasicPoint<int>& b)
-{
-    const long long dx = static_cast<long long>(a.x) - b.x;
-    const long long dy = static_cast<long long>(a.y) - b.y;
-    return dx * dx + dy * dy;
-}
-
-BasicPoint<int> midpoint(const BasicPoint<int>& a, const BasicPoint<int>& b)
-{
-    return BasicPoint<int>(static_cast<int>((static_cast<long long>(a.x) + b.x) / 2),
-                           static_cast<int>((static_cast<long long>(a.y) + b.y) / 2));
-}
-
-// Distance of p from the section's line, as the extension test measures it.
-float lineOffset(const Section& s, const BasicPoint<int>& p)
-{
-    if (s.first.y == s.second.y)
-        return std::fabs(static_cast<float>(p.y - s.first.y));
-    if (s.first.x == s.second.x)
-        return std::fabs(static_cast<float>(p.x - s.first.x));
-    return std::fabs(p.y - s.intercept - s.slope * p.x) / std::sqrt(s.slope * s.slope + 1.0f);
 }
 
 // Walk guard: a contour never has more break points than this.
@@ -177,10 +155,10 @@ bool SectionFr::Cut(BasicPoint<int> point, int tolerance)
         return false;
     int level = fraction.LevelAtFront();
     BrPoint* best = start;
-    long long bestD = squaredDistance(start->point, point);
+    long long bestD = squaredPointDistance(start->point, point);
     BrPoint* p = start->Next(level);
     for (int guard = kWalkLimit; p && p != start && guard > 0; --guard) {
-        const long long d = squaredDistance(p->point, point);
+        const long long d = squaredPointDistance(p->point, point);
         if (d < bestD) {
             best = p;
             bestD = d;
@@ -195,17 +173,17 @@ bool SectionFr::Cut(BasicPoint<int> point, int tolerance)
         if (!q)
             break;
         best = q;
-        bestD = squaredDistance(q->point, point);
+        bestD = squaredPointDistance(q->point, point);
         BrPoint* probe = q;
         for (int guard = kWalkLimit; guard > 0; --guard) {
             BrPoint* n = probe->Next(level);
             if (!n || n == start)
                 break;
-            const long long d = squaredDistance(n->point, point);
+            const long long d = squaredPointDistance(n->point, point);
             if (d < bestD) {
                 best = n;
                 bestD = d;
-            } else if (squaredDistance(best->point, n->point) > 9) {
+            } else if (squaredPointDistance(best->point, n->point) > 9) {
                 break;
             }
             probe = n;
@@ -229,10 +207,10 @@ bool SectionFr::Cut(BasicPoint<int> point, int tolerance)
 
 bool SectionFr::Cut(BasicPoint<int> a, BasicPoint<int> b, int tolerance)
 {
-    if (squaredDistance(a, b) < tolerance) {
+    if (squaredPointDistance(a, b) < tolerance) {
         if (a.x == b.x || a.y == b.y)
             return false;
-        return Cut(midpoint(a, b), tolerance);
+        return Cut(midpointOf(a, b), tolerance);
     }
     BrPoint* start = fraction.start;
     BrPoint* end = fraction.End();
@@ -273,7 +251,7 @@ bool SectionFr::Cut(BasicPoint<int> a, BasicPoint<int> b, int tolerance)
         if (c == PointRelation::AtFirst || c == PointRelation::Between)
             return cutAt(current);
         if (c == PointRelation::BeforeFirst)
-            return cutAt(fraction.contour->InsertAfter(current, midpoint(a, b)));
+            return cutAt(fraction.contour->InsertAfter(current, midpointOf(a, b)));
     }
     return cutAt(next);
 }
@@ -287,7 +265,7 @@ bool SectionFr::Extend(SectionFr other, float maximumDistance)
         Fraction candidate = fraction.Next();
         if (!candidate.start || candidate == fraction || candidate.Used() || candidate == other.fraction)
             break;
-        if (!(lineOffset(section, candidate.Last()) < maximumDistance))
+        if (!(SectionMetrics::lineDistance(section, candidate.Last()) < maximumDistance))
             break;
         candidate.SetUsed();
         fraction.MergeWithNext(Fraction::UNDEFINED);
@@ -299,7 +277,7 @@ bool SectionFr::Extend(SectionFr other, float maximumDistance)
             break;
         // The far end of the fraction before is its first break point.
         const BasicPoint<int> far = candidate.start->point;
-        if (!(lineOffset(section, far) < maximumDistance))
+        if (!(SectionMetrics::lineDistance(section, far) < maximumDistance))
             break;
         if (other.section.relationTo(far, 4).position == PointRelation::BeyondSecond)
             break;

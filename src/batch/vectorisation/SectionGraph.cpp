@@ -1,4 +1,5 @@
 #include "batch/vectorisation/SectionGraph.h"
+#include "batch/vectorisation/PointMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,26 +8,19 @@ namespace Vectorizers {
 
 namespace {
 
-long long squaredDistance(const BasicPoint<int>& a, const BasicPoint<int>& b)
-{
-    const long long dx = static_cast<long long>(a.x) - b.x;
-    const long long dy = static_cast<long long>(a.y) - b.y;
-    return dx * dx + dy * dy;
-}
-
 // The smaller of the two end-pair sums of squared distances.
 long long endPairSum(const Section& n, const Section& m)
 {
-    const long long straight = squaredDistance(n.first, m.first) + squaredDistance(n.second, m.second);
-    const long long crossed = squaredDistance(n.first, m.second) + squaredDistance(n.second, m.first);
+    const long long straight = squaredPointDistance(n.first, m.first) + squaredPointDistance(n.second, m.second);
+    const long long crossed = squaredPointDistance(n.first, m.second) + squaredPointDistance(n.second, m.first);
     return std::min(straight, crossed);
 }
 
 // Index of the nearest end pair: 0 (s1,u1), 1 (s1,u2), 2 (s2,u1), 3 (s2,u2).
 int nearestPair(const Section& s, const Section& u)
 {
-    const long long d[4] = {squaredDistance(s.first, u.first), squaredDistance(s.first, u.second),
-                            squaredDistance(s.second, u.first), squaredDistance(s.second, u.second)};
+    const long long d[4] = {squaredPointDistance(s.first, u.first), squaredPointDistance(s.first, u.second),
+                            squaredPointDistance(s.second, u.first), squaredPointDistance(s.second, u.second)};
     int best = 0;
     for (int i = 1; i < 4; ++i)
         if (d[i] < d[best])

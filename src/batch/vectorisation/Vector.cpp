@@ -1,4 +1,5 @@
 #include "batch/vectorisation/Vector.h"
+#include "batch/vectorisation/PointMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +11,6 @@
 namespace Vectorizers {
 
 namespace {
-
-long long squaredDistance(const BasicPoint<int>& a, const BasicPoint<int>& b)
-{
-    const long long dx = static_cast<long long>(a.x) - b.x;
-    const long long dy = static_cast<long long>(a.y) - b.y;
-    return dx * dx + dy * dy;
-}
 
 int parameter(const char* name)
 {
@@ -41,7 +35,7 @@ const int kWalkLimit = 1 << 20;
 
 bool PositionPredicate::operator()(const BasicPoint<int>& a, const BasicPoint<int>& b) const
 {
-    return squaredDistance(vector.centre.first, a) < squaredDistance(vector.centre.first, b);
+    return squaredPointDistance(vector.centre.first, a) < squaredPointDistance(vector.centre.first, b);
 }
 
 Vector::Vector() : freeStart(false), freeEnd(false), width(-1), score(-1), kind(None)
@@ -320,7 +314,7 @@ bool Vector::extend(const Section& s)
     int best = 0;
     long long bestD = -1;
     for (int i = 0; i < 6; ++i) {
-        const long long d = squaredDistance(ends[pairs[i][0]], ends[pairs[i][1]]);
+        const long long d = squaredPointDistance(ends[pairs[i][0]], ends[pairs[i][1]]);
         if (d > bestD) {
             bestD = d;
             best = i;

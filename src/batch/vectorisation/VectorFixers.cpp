@@ -1,4 +1,5 @@
 #include "batch/vectorisation/VectorFixers.h"
+#include "batch/vectorisation/PointMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,32 +11,16 @@ namespace Vectorizers {
 
 namespace {
 
-long long squaredDistance(const BasicPoint<int>& a, const BasicPoint<int>& b)
-{
-    const long long dx = static_cast<long long>(a.x) - b.x;
-    const long long dy = static_cast<long long>(a.y) - b.y;
-    return dx * dx + dy * dy;
-}
-
 int distance(const BasicPoint<int>& a, const BasicPoint<int>& b)
 {
     return a.distance(b);
 }
 
-float lineOffset(const Section& s, const BasicPoint<int>& p)
-{
-    if (s.first.y == s.second.y)
-        return std::fabs(static_cast<float>(p.y - s.first.y));
-    if (s.first.x == s.second.x)
-        return std::fabs(static_cast<float>(p.x - s.first.x));
-    return std::fabs(p.y - s.intercept - s.slope * p.x) / std::sqrt(s.slope * s.slope + 1.0f);
-}
-
 // The larger distance of u's ends from s's line, and the smaller.
 void offsets(const Section& s, const Section& u, float& larger, float& smaller)
 {
-    const float d1 = lineOffset(s, u.first);
-    const float d2 = lineOffset(s, u.second);
+    const float d1 = SectionMetrics::lineDistance(s, u.first);
+    const float d2 = SectionMetrics::lineDistance(s, u.second);
     larger = std::max(d1, d2);
     smaller = std::min(d1, d2);
 }
@@ -60,9 +45,9 @@ float fitD2(const Section& a, const Section& b)
 // on truncated side lengths; -1 when the cosine is above 1.
 int jointAngle(BasicPoint<int> c, BasicPoint<int> p, BasicPoint<int> q)
 {
-    long long sp = squaredDistance(c, p);
-    long long sq = squaredDistance(c, q);
-    long long spq = squaredDistance(p, q);
+    long long sp = squaredPointDistance(c, p);
+    long long sq = squaredPointDistance(c, q);
+    long long spq = squaredPointDistance(p, q);
     double a = std::floor(std::sqrt(static_cast<double>(sp)));
     double b = std::floor(std::sqrt(static_cast<double>(sq)));
     if (a < 20 || b < 20 || spq < 400) {
@@ -110,10 +95,10 @@ void NarrowWedgeFixer::fixVector(Vector& v)
 
 int VectorPairMerger::nearestEnds(const Vector& a, const Vector& b)
 {
-    const long long ss = squaredDistance(a.centre.first, b.centre.first);
-    const long long se = squaredDistance(a.centre.first, b.centre.second);
-    const long long es = squaredDistance(a.centre.second, b.centre.first);
-    const long long ee = squaredDistance(a.centre.second, b.centre.second);
+    const long long ss = squaredPointDistance(a.centre.first, b.centre.first);
+    const long long se = squaredPointDistance(a.centre.first, b.centre.second);
+    const long long es = squaredPointDistance(a.centre.second, b.centre.first);
+    const long long ee = squaredPointDistance(a.centre.second, b.centre.second);
     if (ee < ss && ee < se && ee < es)
         return 3;
     if (es < ss && es < se)
@@ -123,21 +108,26 @@ int VectorPairMerger::nearestEnds(const Vector& a, const Vector& b)
     return 0;
 }
 
+void VectorPairMerger::joinFarEnds(Vector& a, const Vector& b)
+{
+    const int near = nearestEnds(a, b);
+    // The far pair is the opposite one.
+    const bool aFarIsEnd = near < 2;
+    const bool bFarIsEnd = near % 2 == 0;
+    const BasicPoint<int> p1 = aFarIsEnd ? a.centre.second : a.centre.first;
+    const BasicPoint<int> p2 = bFarIsEnd ? b.centre.second : b.centre.first;
+    const bool f1 = aFarIsEnd ? a.freeEnd : a.freeStart;
+    const bool f2 = bFarIsEnd ? b.freeEnd : b.freeStart;
+    a.centre.init(p1, p2);
+    a.freeStart = f1;
+    a.freeEnd = f2;
+}
+
 bool VectorPairMerger::mergeToArrow(Vector& line, const Vector& head, Vector::ItemType kind)
 {
     if (kind != Vector::ArrowOther && kind != Vector::ArrowBeyond)
         return false;
-    const int near = nearestEnds(line, head);
-    // The far pair is the opposite one.
-    const bool lineFarIsEnd = near < 2;
-    const bool headFarIsEnd = near % 2 == 0;
-    const BasicPoint<int> p1 = lineFarIsEnd ? line.centre.second : line.centre.first;
-    const BasicPoint<int> p2 = headFarIsEnd ? head.centre.second : head.centre.first;
-    const bool f1 = lineFarIsEnd ? line.freeEnd : line.freeStart;
-    const bool f2 = headFarIsEnd ? head.freeEnd : head.freeStart;
-    line.centre.init(p1, p2);
-    line.freeStart = f1;
-    line.freeEnd = f2;
+    joinFarEnds(line, head);
     line.kind = kind;
     return true;
 }
@@ -185,16 +175,7 @@ void BrokenLineFixer::fix()
     const Vector& last = list.back();
     if (!VectorPairMerger::areMergeable(first, last, 4))
         return;
-    const int near = VectorPairMerger::nearestEnds(first, last);
-    const bool firstFarIsEnd = near < 2;
-    const bool lastFarIsEnd = near % 2 == 0;
-    const BasicPoint<int> p1 = firstFarIsEnd ? first.centre.second : first.centre.first;
-    const BasicPoint<int> p2 = lastFarIsEnd ? last.centre.second : last.centre.first;
-    const bool f1 = firstFarIsEnd ? first.freeEnd : first.freeStart;
-    const bool f2 = lastFarIsEnd ? last.freeEnd : last.freeStart;
-    first.centre.init(p1, p2);
-    first.freeStart = f1;
-    first.freeEnd = f2;
+    VectorPairMerger::joinFarEnds(first, last);
     first.kind = Vector::Line;
     first.width = (first.width + last.width) / 2;
     // Only a join leaves the other pieces behind.

@@ -46,6 +46,8 @@ struct VectorPairMerger {
     static bool areMergeable(const Vector& a, const Vector& b, int tolerance);
     // 0 start-start, 1 start-end, 2 end-start, 3 end-end (a's end first).
     static int nearestEnds(const Vector& a, const Vector& b);
+    // a runs from its far end to b's far end, with the far ends' flags.
+    static void joinFarEnds(Vector& a, const Vector& b);
 };
 
 struct CcxVectorizerFixers {

@@ -1,4 +1,5 @@
 #include "batch/vectorisation/Vectorizers.h"
+#include "batch/vectorisation/PointMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,13 +16,6 @@ namespace {
 Talvo::Utils::Parameters& parameters()
 {
     return *Talvo::Utils::ParametersFactory::create();
-}
-
-long long squaredDistance(const BasicPoint<int>& a, const BasicPoint<int>& b)
-{
-    const long long dx = static_cast<long long>(a.x) - b.x;
-    const long long dy = static_cast<long long>(a.y) - b.y;
-    return dx * dx + dy * dy;
 }
 
 // Whole degrees of the angle at w between p and q, as splitVector measures
@@ -197,7 +191,7 @@ void CcxVectorizer::splitVector(std::list<Vector>::iterator v)
     std::list<Vector>& vectors = mpCcx->vectorData->vectors;
     const float tenth = 0.1f * charSize(false);
     const int t = tenth >= 3 ? static_cast<int>(tenth) : 3;
-    auto touch = [&](const BasicPoint<int>& a, const BasicPoint<int>& b) { return squaredDistance(a, b) <= t; };
+    auto touch = [&](const BasicPoint<int>& a, const BasicPoint<int>& b) { return squaredPointDistance(a, b) <= t; };
     v->freeStart = true;
     v->freeEnd = true;
     std::list<BasicPoint<int>> cuts;
@@ -249,7 +243,7 @@ void CcxVectorizer::removeShortCrossingVectors()
     const Section& b = vectors.back().centre;
     const BasicPoint<int> ma((a.first.x + a.second.x) / 2, (a.first.y + a.second.y) / 2);
     const BasicPoint<int> mb((b.first.x + b.second.x) / 2, (b.first.y + b.second.y) / 2);
-    if (squaredDistance(ma, mb) > 6)
+    if (squaredPointDistance(ma, mb) > 6)
         return;
     if (a.first.distance(a.second) >= b.first.distance(b.second))
         vectors.pop_back();
