@@ -220,6 +220,11 @@ ImageRun vectoriseImage(const std::string& path)
     return run;
 }
 
+double pointDistance(double x, double y, double px, double py)
+{
+    return std::hypot(x - px, y - py);
+}
+
 std::vector<Segment> truthSegments(const std::string& path)
 {
     std::vector<Segment> out;
@@ -243,16 +248,26 @@ std::vector<Segment> truthSegments(const std::string& path)
             // Tip to the middle of the wide side.
             out.push_back({segs[0][0], segs[0][1], (segs[1][0] + segs[1][2]) / 2, (segs[1][1] + segs[1][3]) / 2, true});
         } else if (stereo == "none") {
-            for (const auto& v : segs)
-                out.push_back({v[0], v[1], v[2], v[3], false});
+            // A line drawn in two colours comes as two halves: one segment.
+            std::vector<Segment> lines;
+            for (const auto& v : segs) {
+                Segment next{v[0], v[1], v[2], v[3], false};
+                if (!lines.empty()) {
+                    Segment& last = lines.back();
+                    const double turn = std::fabs(std::atan2(last.y2 - last.y1, last.x2 - last.x1) -
+                                                  std::atan2(next.y2 - next.y1, next.x2 - next.x1));
+                    if (pointDistance(last.x2, last.y2, next.x1, next.y1) < 0.5 && (turn < 0.05 || turn > 2 * M_PI - 0.05)) {
+                        last.x2 = next.x2;
+                        last.y2 = next.y2;
+                        continue;
+                    }
+                }
+                lines.push_back(next);
+            }
+            out.insert(out.end(), lines.begin(), lines.end());
         }
     }
     return out;
-}
-
-double pointDistance(double x, double y, double px, double py)
-{
-    return std::hypot(x - px, y - py);
 }
 
 // Distance of p from the segment (not its line).
