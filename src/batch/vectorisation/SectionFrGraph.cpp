@@ -208,7 +208,9 @@ bool SectionFr::Cut(BasicPoint<int> point, int tolerance)
 bool SectionFr::Cut(BasicPoint<int> a, BasicPoint<int> b, int tolerance)
 {
     if (squaredPointDistance(a, b) < tolerance) {
-        if (a.x == b.x || a.y == b.y)
+        // Two feet on a level or upright section always share a coordinate:
+        // only one point gives no place to cut.
+        if (a == b)
             return false;
         return Cut(midpointOf(a, b), tolerance);
     }

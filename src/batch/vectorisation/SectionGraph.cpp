@@ -404,6 +404,14 @@ bool SectionGraph::cutBetweenNbs(SectionGraphNode& s, bool direction)
     if (ea.Null() || eb.Null())
         return false;
     Section& ss = s.Value().section;
+    // A is the neighbour towards S's second end, B the one towards its first.
+    auto along = [&](const Section& n) {
+        const long long mx = (static_cast<long long>(n.first.x) + n.second.x) / 2 - ss.first.x;
+        const long long my = (static_cast<long long>(n.first.y) + n.second.y) / 2 - ss.first.y;
+        return mx * ss.dx + my * ss.dy;
+    };
+    if (along(ea.ToNode().Value().section) < along(eb.ToNode().Value().section))
+        std::swap(ea, eb);
     SectionGraphNode a = ea.ToNode();
     SectionGraphNode b = eb.ToNode();
     const Section& as = a.Value().section;

@@ -165,9 +165,7 @@ TEST(CcxVectorizer, HexagonGivesSixSides)
 
 TEST(CcxVectorizer, StemSplitsTheBarAtTheJunction)
 {
-    // At 150 and 600 dpi the clean-up keeps the bar whole or one piece of
-    // it: not met yet.
-    for (int dpi : {300}) {
+    for (int dpi : kResolutions) {
         Vectorised v;
         ASSERT_TRUE(load({"tee", dpi}, v));
         const double s = dpi / 300.0;
