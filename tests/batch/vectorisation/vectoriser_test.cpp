@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -218,4 +219,45 @@ TEST(CcxVectorizer, ArrowBecomesOneArrowVector)
         EXPECT_LE(tail, 4.0) << dpi << "\n" << describe(v.vectors);
         EXPECT_LE(tip, 3.0) << dpi << "\n" << describe(v.vectors);
     }
+}
+
+TEST(CcxVectorizer, RandomBlobsEndWithoutFault)
+{
+    // 10 000 blobs of random strokes, squares and specks, 8 to a page, each
+    // vectorised, fixed and offered to the arrow test; each page in time.
+    unsigned state = 12345;
+    auto next = [&](int n) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 16) % static_cast<unsigned>(n));
+    };
+    int vectors = 0;
+    for (int pageIndex = 0; pageIndex < 1250; ++pageIndex) {
+        Bitmap page;
+        page.init(200, 100);
+        for (int blob = 0; blob < 8; ++blob) {
+            const int cx = 12 + (blob % 4) * 48, cy = 12 + (blob / 4) * 48;
+            const int strokes = 1 + next(4);
+            for (int k = 0; k < strokes; ++k) {
+                const int x1 = cx + next(36), y1 = cy + next(36), x2 = cx + next(36), y2 = cy + next(36);
+                const int width = 1 + next(5);
+                for (int t = 0; t <= 40; ++t)
+                    for (int w = 0; w < width; ++w)
+                        for (int h = 0; h < width; ++h)
+                            page.draw_pixel(x1 + (x2 - x1) * t / 40 + w, y1 + (y2 - y1) * t / 40 + h, 0x000000);
+            }
+            for (int speck = next(6); speck > 0; --speck)
+                page.draw_pixel(cx + next(40), cy + next(40), 0x000000);
+        }
+        Vectorised v;
+        const auto start = std::chrono::steady_clock::now();
+        vectorise(page, 300, v);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took.count(), 1.0) << pageIndex;
+        vectors += static_cast<int>(v.vectors.size());
+        for (const Vector& vector : v.vectors) {
+            ASSERT_GE(vector.width, 0) << pageIndex;
+            ASSERT_GE(vector.score, 0) << pageIndex;
+        }
+    }
+    EXPECT_GT(vectors, 0);
 }
