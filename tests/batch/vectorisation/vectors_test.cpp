@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "batch/imageanalysis/Ccx.h"
 #include "batch/settings/Parameters.h"
 #include "batch/vectorisation/Vectorizers.h"
 #include "program_data.h"
@@ -219,4 +220,51 @@ TEST(VectorFixers, BrokenLineJoinsOnlyMergeablePieces)
     // Consecutive pieces mergeable but first and last not: nothing removed.
     out = run({joined(0, 40), joined(41, 80), joined(81, 120)});
     EXPECT_EQ(3u, out.size());
+}
+
+TEST(CcxVectorizer, TwoCollinearVectorsMergeOnlyWithTheRightWedge)
+{
+    Vectorizers::CcxVectorizer* vectorizer = Vectorizers::CcxVectorizerFactory::create();
+    struct Case {
+        Vector::ItemType headKind;
+        size_t left;
+        Vector::ItemType kind;
+    };
+    // The head lies beyond the line's end, both running the same way: it
+    // must widen towards its first end. A head of the other kind may be a
+    // real wedge bond and stays.
+    const Case cases[] = {
+        {Vector::WedgeFirst, 1u, Vector::ArrowBeyond},
+        {Vector::WedgeSecond, 2u, Vector::Line},
+    };
+    for (const Case& c : cases) {
+        CCX ccx;
+        ccx.addVector(stroke(0, 0, 100, 0));
+        Vector head = stroke(101, 0, 130, 0, 3, c.headKind);
+        head.score = 50;
+        ccx.addVector(head);
+        vectorizer->setCcx(&ccx);
+        vectorizer->changeToReactionArrow(10, 5);
+        ASSERT_EQ(c.left, ccx.vectors().size()) << c.headKind;
+        EXPECT_EQ(c.kind, ccx.vectors().front().kind) << c.headKind;
+        if (c.left == 1u)
+            EXPECT_EQ(P(130, 0), ccx.vectors().front().centre.second);
+    }
+    vectorizer->setCcx(nullptr);
+}
+
+TEST(CcxVectorizer, MissingComponentImageOrDataDoNothing)
+{
+    Vectorizers::CcxVectorizer* vectorizer = Vectorizers::CcxVectorizerFactory::create();
+    CCX ccx;
+    vectorizer->vectorize(nullptr, nullptr);
+    vectorizer->vectorize(&ccx, nullptr);
+    EXPECT_FALSE(ccx.isVectorized());
+    vectorizer->setCcx(&ccx);
+    vectorizer->fixVectors();
+    vectorizer->changeToReactionArrow(10, 5);
+    EXPECT_EQ(0, ccx.vectorCount());
+    vectorizer->setCcx(nullptr);
+    Vectorizers::CcxVectorizerFactory::destroy();
+    Vectorizers::CcxVectorizerFactory::destroy(); // none left: nothing to do
 }
