@@ -14,6 +14,7 @@
 #include "batch/frame/Application.h"
 #include "batch/imageanalysis/Bitmap.h"
 #include "batch/imageanalysis/CcxImage.h"
+#include "batch/vectorisation/Vectorizers.h"
 #include "batch/imageanalysis/RegionDetection.h"
 #include "batch/ocr/TextPage.h"
 #include "batch/settings/Options.h"
@@ -317,6 +318,23 @@ void writePage(Bench::JsonWriter& json, const PageRun& run)
             json.field("region_kind", component.regionKind);
             json.field("region_index", component.regionIndex);
             json.field("code", static_cast<int>(static_cast<unsigned char>(component.character)));
+            // Vectors of a vectorised component: kind, ends, width, score, free flags.
+            if (component.isVectorized()) {
+                json.key("vectors");
+                json.beginArray();
+                for (const Vectorizers::Vector& v : component.vectors()) {
+                    json.beginObject();
+                    json.field("kind", static_cast<int>(v.kind));
+                    json.key("ends");
+                    json.box(v.centre.first.x, v.centre.first.y, v.centre.second.x, v.centre.second.y);
+                    json.field("width", v.width);
+                    json.field("score", v.score);
+                    json.field("free_start", v.freeStart ? 1 : 0);
+                    json.field("free_end", v.freeEnd ? 1 : 0);
+                    json.endObject();
+                }
+                json.endArray();
+            }
             json.endObject();
         }
     json.endArray();

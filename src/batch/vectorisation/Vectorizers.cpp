@@ -1,20 +1,359 @@
 #include "batch/vectorisation/Vectorizers.h"
+#include "batch/vectorisation/PointMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "batch/imageanalysis/Ccx.h"
+#include "batch/imageanalysis/CcxImage.h"
+#include "batch/imageanalysis/CcxImageMetricsMeta.h"
+#include "batch/settings/Parameters.h"
 
 namespace Vectorizers {
+
+namespace {
+
+Talvo::Utils::Parameters& parameters()
+{
+    return *Talvo::Utils::ParametersFactory::create();
+}
+
+// Whole degrees of the angle at w between p and q, as splitVector measures
+// it: the law of cosines on truncated sides, on ten-fold coordinates for
+// short sides.
+int angleAt(const BasicPoint<int>& w, const BasicPoint<int>& p, const BasicPoint<int>& q)
+{
+    auto measure = [&](double scale, double& a2, double& b2, double& c2, double& a, double& b) {
+        auto sq = [&](const BasicPoint<int>& u, const BasicPoint<int>& v) {
+            const double dx = static_cast<double>(static_cast<long long>(u.x * scale) - static_cast<long long>(v.x * scale));
+            const double dy = static_cast<double>(static_cast<long long>(u.y * scale) - static_cast<long long>(v.y * scale));
+            return dx * dx + dy * dy;
+        };
+        a2 = sq(w, p);
+        b2 = sq(w, q);
+        c2 = sq(p, q);
+        a = std::floor(std::sqrt(a2));
+        b = std::floor(std::sqrt(b2));
+    };
+    double a2, b2, c2, a, b;
+    measure(1.0, a2, b2, c2, a, b);
+    if (a < 20 || b < 20 || c2 < 400)
+        measure(10.0, a2, b2, c2, a, b);
+    if (a == 0 || b == 0)
+        return 0;
+    double cosine = (a2 + b2 - c2) / (2 * a * b);
+    cosine = std::max(-1.0, std::min(1.0, cosine));
+    return static_cast<int>(std::acos(cosine) * 180.0 / M_PI);
+}
+
+void markUsed(SectionGraphNode node)
+{
+    node.SetStatus((node.GetStatus() & ~0xFF) | SectionGraph::UsedStatus);
+}
+
+} // namespace
+
+CcxVectorizer::CcxVectorizer() : mpCcx(nullptr), mpImage(nullptr), mpFixers(new CcxVectorizerFixers())
+{
+}
+
+CcxVectorizer::~CcxVectorizer() = default;
+
+int CcxVectorizer::charSize(bool recompute) const
+{
+    return Image::CcxImageMetricsMeta::getAvgCharacterSize(mpImage, recompute);
+}
 
 void CcxVectorizer::vectorize(CCX* ccx, Image::CcxImage* image)
 {
     setCcx(ccx);
     setImage(image);
-    // Polygon, fractions and vectors come with the vectoriser proper.
+    if (!ccx || !image || !ccx->vectorData)
+        return;
+    buildPolygon();
+    buildFractions();
+    buildVectors();
+}
+
+void CcxVectorizer::buildPolygon()
+{
+    Talvo::Utils::Parameters& p = parameters();
+    const int r = p("ImageResolution");
+    const int levels = p("ContourPolygonLevels");
+    const float startError = static_cast<float>(r * p("ContourPolygonStartingError")) / 10000.0f;
+    const float maxError = static_cast<float>(r * p("ContourPolygonMaxError")) / 10000.0f;
+    const int sideShortening = r * p("ContourPolygonSideShorting") / 100;
+    const IntTable& lineTable = p.mLineScoreTable;
+    const IntTable& curveTable = p.mCurveScoreTable;
+    CcxVectorData& data = *mpCcx->vectorData;
+    auto add = [&](CcxContour& contour) {
+        ContourBrPoints points(mpImage);
+        points.BuildStairs(contour, lineTable);
+        if (points.Empty())
+            return;
+        points.BuildAllPolygons(levels, startError, maxError, sideShortening, lineTable);
+        points.CreateFractions(curveTable);
+        data.breakPoints.push_back(std::move(points));
+    };
+    add(mpCcx->externalContour);
+    for (CcxContour& contour : mpCcx->internalContours)
+        if (contour.length >= 30)
+            add(contour);
+}
+
+void CcxVectorizer::buildFractions()
+{
+    CcxVectorData& data = *mpCcx->vectorData;
+    for (ContourBrPoints& points : data.breakPoints) {
+        if (!points.firstFraction)
+            continue;
+        for (BrPoint* p = points.FirstFraction(); p; points.NextFraction(p)) {
+            if (ToFractionType(p->type) != Fraction::LINE)
+                continue;
+            Fraction f(&points, p);
+            SectionFr value(f);
+            SectionGraphNode node = data.sectionGraph.AddNode(value);
+            node.SetStatus(SectionGraph::LineStatus);
+        }
+    }
+    createEdges();
+}
+
+void CcxVectorizer::createEdges()
+{
+    Talvo::Utils::Parameters& p = parameters();
+    const int r = p("ImageResolution");
+    const int wedgeAngle = p("MaxWedgeAngle");
+    const int d = r * p("MaxDistanceError") / 100;
+    const float mergeError = static_cast<float>(r * p("FractionsMergeError")) / 100.0f / 100.0f;
+    const int mergeCutOff = r * p("FractionsMergeCutOff") / 100;
+    const int maxLineWidth = p("MaxLineWidth");
+    const int parallelAngle = p("FractionsParallelAngle");
+    SectionGraph& graph = mpCcx->vectorData->sectionGraph;
+    graph.setAvgCharSize(charSize(true));
+    graph.createEdges(wedgeAngle, d * d, parallelAngle, maxLineWidth);
+    graph.cutsAndMerges(mergeError, mergeCutOff);
+}
+
+void CcxVectorizer::buildVectors()
+{
+    CcxVectorData& data = *mpCcx->vectorData;
+    SectionGraph& graph = data.sectionGraph;
+    std::list<Vector>& vectors = data.vectors;
+    const int size = charSize(false);
+    for (SectionGraphNode n = graph.FirstNode(); !n.Null(); graph.Next(n)) {
+        if (!(n.GetStatus() & SectionGraph::LineStatus) || n.FirstEdge().Null())
+            continue;
+        SectionGraphNode partner = n.FirstEdge().ToNode();
+        vectors.push_back(Vector(&graph, n, size));
+        markUsed(n);
+        markUsed(partner);
+    }
+    if (!vectors.empty()) {
+        for (SectionGraphNode n = graph.FirstNode(); !n.Null(); graph.Next(n)) {
+            if (!(n.GetStatus() & SectionGraph::LineStatus))
+                continue;
+            const Fraction& f = n.Value().fraction;
+            if (!f.start || !f.End())
+                continue;
+            const Section s(f.start->point, f.End()->point);
+            for (auto v = vectors.begin(); v != vectors.end(); ++v) {
+                if (!v->extend(s))
+                    continue;
+                splitVector(v);
+                markUsed(n);
+                break;
+            }
+        }
+    } else if (graph.NumOfNodes() == 0 && mpCcx->width <= dotLimit() && mpCcx->height <= dotLimit()) {
+        const BasicPoint<int> c(static_cast<int>(mpCcx->xmin + mpCcx->width * 0.5),
+                                static_cast<int>(mpCcx->ymin + mpCcx->height * 0.5));
+        vectors.push_back(Vector(Section(c, c), Section(c, c), 0));
+    } else if (!graph.FirstNode().Null() && (graph.FirstNode().GetStatus() & SectionGraph::LineStatus)) {
+        SectionGraphNode first = graph.FirstNode();
+        const Section& s = first.Value().section;
+        // The partner border runs the other way, so the centre is the section.
+        vectors.push_back(Vector(s, Section(s.second, s.first), 0));
+        markUsed(first);
+    }
+    removeShortCrossingVectors();
+    calcVectorScore();
+}
+
+int CcxVectorizer::dotLimit() const
+{
+    // 5 px at 300 dpi, and as many times more as the resolution is higher.
+    return std::max(5, 5 * parameters()("ImageResolution") / 300);
+}
+
+void CcxVectorizer::splitVector(std::list<Vector>::iterator v)
+{
+    std::list<Vector>& vectors = mpCcx->vectorData->vectors;
+    const float tenth = 0.1f * charSize(false);
+    const int t = tenth >= 3 ? static_cast<int>(tenth) : 3;
+    auto touch = [&](const BasicPoint<int>& a, const BasicPoint<int>& b) { return squaredPointDistance(a, b) <= t; };
+    v->freeStart = true;
+    v->freeEnd = true;
+    std::list<BasicPoint<int>> cuts;
+    for (auto w = vectors.begin(); w != vectors.end(); ++w) {
+        if (w == v)
+            continue;
+        const BasicPoint<int>& vs = v->centre.first;
+        const BasicPoint<int>& ve = v->centre.second;
+        if (touch(vs, w->centre.first) || touch(vs, w->centre.second)) {
+            v->freeStart = false;
+            continue;
+        }
+        if (touch(ve, w->centre.first) || touch(ve, w->centre.second)) {
+            v->freeEnd = false;
+            continue;
+        }
+        const int a1 = angleAt(w->centre.first, vs, ve);
+        const int a2 = angleAt(w->centre.second, vs, ve);
+        if (a1 >= 170) {
+            if (a2 >= 11 && a2 <= 169) {
+                cuts.push_back(w->centre.first);
+                w->freeStart = false;
+            }
+        } else if (a2 >= 170) {
+            if (a1 >= 11 && a1 <= 169) {
+                cuts.push_back(w->centre.second);
+                w->freeEnd = false;
+            }
+        }
+    }
+    if (cuts.empty())
+        return;
+    std::list<Vector> pieces;
+    v->split(cuts, pieces);
+    if (pieces.empty())
+        return;
+    *v = pieces.front();
+    pieces.pop_front();
+    for (const Vector& piece : pieces)
+        mpCcx->addVector(piece);
+}
+
+void CcxVectorizer::removeShortCrossingVectors()
+{
+    std::list<Vector>& vectors = mpCcx->vectorData->vectors;
+    if (vectors.size() != 2)
+        return;
+    const Section& a = vectors.front().centre;
+    const Section& b = vectors.back().centre;
+    const BasicPoint<int> ma((a.first.x + a.second.x) / 2, (a.first.y + a.second.y) / 2);
+    const BasicPoint<int> mb((b.first.x + b.second.x) / 2, (b.first.y + b.second.y) / 2);
+    if (squaredPointDistance(ma, mb) > 6)
+        return;
+    if (a.first.distance(a.second) >= b.first.distance(b.second))
+        vectors.pop_back();
+    else
+        vectors.pop_front();
+}
+
+void CcxVectorizer::calcVectorScore()
+{
+    for (Vector& v : mpCcx->vectorData->vectors) {
+        v.calcScore();
+        v.calcType();
+    }
 }
 
 void CcxVectorizer::fixVectors()
 {
+    if (!mpCcx || !mpCcx->vectorData)
+        return;
+    NarrowWedgeFixer& fixer = mpFixers->narrowWedge;
+    fixer.setData(mpCcx->vectorData.get());
+    fixer.fix();
 }
 
-void CcxVectorizer::changeToReactionArrow(int, int)
+void CcxVectorizer::changeToReactionArrow(int angleTolerance, int distanceTolerance)
 {
+    if (!mpCcx || !mpCcx->vectorData)
+        return;
+    CcxVectorData& data = *mpCcx->vectorData;
+    std::list<Vector>& vectors = data.vectors;
+    if (vectors.empty())
+        return;
+    float w = 0;
+    for (const Vector& v : vectors)
+        w += static_cast<float>(v.width);
+    w /= static_cast<float>(vectors.size());
+
+    bool found = false;
+    ContourBrPoints* headContour = nullptr;
+    BrPoint* headFirst = nullptr;
+    BrPoint* headLast = nullptr;
+    Section head;
+    for (ContourBrPoints& points : data.breakPoints) {
+        if (!points.firstFraction)
+            continue;
+        BrPoint* first = nullptr;
+        BrPoint* last = nullptr;
+        int guard = 1 << 16;
+        for (bool more = points.FirstUnusedPart(first, last); more && first && last && --guard > 0;
+             more = points.NextUnusedPart(first, last)) {
+            const int length = first->DistanceOnContourForward(*last);
+            if (!(length > 5 * w))
+                continue;
+            Section candidate;
+            if (found || !points.IsArrowHead(first, last, candidate))
+                return;
+            found = true;
+            headContour = &points;
+            headFirst = first;
+            headLast = last;
+            head = candidate;
+        }
+    }
+
+    if (vectors.size() == 1 && found) {
+        Vector& line = vectors.front();
+        const int r = line.centre.relationTo(head, angleTolerance, distanceTolerance).relation;
+        if ((r & 0x401) != 0x401)
+            return;
+        const Vector headVector(head, 1, Vector::Line);
+        VectorPairMerger::mergeToArrow(line, headVector,
+                                       (r & SectionRelation::AllBeyond) ? Vector::ArrowBeyond : Vector::ArrowOther);
+        Fraction f(headContour, headFirst);
+        for (int guard = 1 << 16; f.start && f.start != headLast && guard > 0; --guard) {
+            f.SetUsed();
+            const Fraction next = f.Next();
+            if (!next.start || next.start == headFirst)
+                break;
+            f = next;
+        }
+        return;
+    }
+    if (vectors.size() != 2 || found)
+        return;
+    Vector& v1 = vectors.front();
+    Vector& v2 = vectors.back();
+    const int r = v1.centre.relationTo(v2.centre, angleTolerance, distanceTolerance).relation;
+    if ((r & 0x401) != 0x401)
+        return;
+    if (v1.kind == Vector::Line && v2.kind == Vector::Line)
+        return;
+    const bool firstIsHead = v1.score >= v2.score;
+    Vector& line = firstIsHead ? v2 : v1;
+    Vector& headVector = firstIsHead ? v1 : v2;
+    const int rl = line.centre.relationTo(headVector.centre, angleTolerance, distanceTolerance).relation;
+    const bool same = rl & SectionRelation::SameOrientation;
+    bool merged = false;
+    if (rl & SectionRelation::AllBeyond) {
+        if (headVector.kind == (same ? Vector::WedgeFirst : Vector::WedgeSecond))
+            merged = VectorPairMerger::mergeToArrow(line, headVector, Vector::ArrowBeyond);
+    } else if (headVector.kind == (same ? Vector::WedgeSecond : Vector::WedgeFirst)) {
+        merged = VectorPairMerger::mergeToArrow(line, headVector, Vector::ArrowOther);
+    }
+    // A head that merged nothing may be a real wedge: it stays.
+    if (merged) {
+        if (firstIsHead)
+            vectors.pop_front();
+        else
+            vectors.pop_back();
+    }
 }
 
 } // namespace Vectorizers

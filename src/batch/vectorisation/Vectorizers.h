@@ -1,14 +1,17 @@
 #pragma once
 
-// The vectoriser's values held in a component's vector data, and the
-// process-wide component vectoriser. Vectors, the section graph and the
-// vectoriser's steps are still to come.
+// The process-wide component vectoriser and the vector data it fills in a
+// component: break points, section graph and vectors.
 
 #include <list>
+#include <memory>
 
 #include "batch/geometry/BasicBox.h"
 #include "batch/vectorisation/ContourBrPoints.h"
 #include "batch/vectorisation/Section.h"
+#include "batch/vectorisation/SectionGraph.h"
+#include "batch/vectorisation/Vector.h"
+#include "batch/vectorisation/VectorFixers.h"
 #include "utility/BaseSingletonFactory.h"
 
 class CCX;
@@ -18,29 +21,12 @@ class CcxImage;
 
 namespace Vectorizers {
 
-// One stroke of a component.
-class Vector {
-public:
-    enum Kind { Line = 1, WedgeFirst = 2, WedgeSecond = 4, Arrow1 = 8, Arrow2 = 16, Arrow3 = 32 };
-
-    Vector() : firstEnd(0), secondEnd(0), width(-1), kind(Line) {}
-    explicit Vector(const Section& centre) : centre(centre), firstEnd(0), secondEnd(0), width(-1), kind(Line) {}
-
-    Section centre;
-    unsigned char firstEnd;  // flag of the centre section's first end
-    unsigned char secondEnd; // flag of its second end
-    int width;               // -1 unknown
-    int kind;                // Kind bits
-};
-
-class SectionGraph {
-public:
-    void Clear() {}
-};
-
 class CcxVectorizer {
 public:
-    CcxVectorizer() : mpImage(nullptr), mpCcx(nullptr) {}
+    CcxVectorizer();
+    ~CcxVectorizer();
+    CcxVectorizer(const CcxVectorizer&) = delete;
+    CcxVectorizer& operator=(const CcxVectorizer&) = delete;
 
     void setImage(Image::CcxImage* image) { mpImage = image; }
     void setCcx(CCX* ccx) { mpCcx = ccx; }
@@ -49,14 +35,29 @@ public:
 
     void vectorize(CCX* ccx, Image::CcxImage* image);
     void fixVectors();
-    void changeToReactionArrow(int length, int width);
+    void changeToReactionArrow(int angleTolerance, int distanceTolerance);
+
+    CcxVectorizerFixers& getFixers() { return *mpFixers; }
 
 private:
-    Image::CcxImage* mpImage; // not owned
-    CCX* mpCcx;               // not owned
+    void buildPolygon();
+    void buildFractions();
+    void createEdges();
+    void buildVectors();
+    void splitVector(std::list<Vector>::iterator v);
+    void removeShortCrossingVectors();
+    void calcVectorScore();
+    int charSize(bool recompute) const;
+    // Widest component without line fractions that becomes one dot vector.
+    int dotLimit() const;
+
+    CCX* mpCcx;                                // not owned
+    Image::CcxImage* mpImage;                  // not owned
+    std::unique_ptr<CcxVectorizerFixers> mpFixers;
 };
 
-// The process-wide vectoriser: create() makes it on first use.
+// The process-wide vectoriser: create() makes it on first use, destroy()
+// at shutdown.
 class CcxVectorizerFactory : public Utility::BaseSingletonFactory<CcxVectorizer> {
 };
 

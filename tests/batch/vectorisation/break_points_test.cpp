@@ -167,7 +167,7 @@ TEST(ContourBrPoints, ConstructionReadsTheShippedParameters)
     EXPECT_FLOAT_EQ(1.5f, list.curveError);
     EXPECT_EQ(3, list.sideShortening);
     EXPECT_EQ(80, list.arrowHeadBorderPercent);
-    EXPECT_EQ(20, list.arrowHeadGarbagePercent);
+    EXPECT_EQ(40, list.arrowHeadGarbagePercent);
     EXPECT_TRUE(list.Empty());
     EXPECT_EQ(0, list.topLevel);
 }

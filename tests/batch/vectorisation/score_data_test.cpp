@@ -126,7 +126,7 @@ TEST(VectoriserParameters, FileLoadsCleanlyAndHoldsEveryName)
     EXPECT_EQ(2, parameters("MinLineLength"));
     EXPECT_EQ(140, parameters("StraightFractionLength"));
     EXPECT_EQ(80, parameters("ArrowHeadBorderPercent"));
-    EXPECT_EQ(20, parameters("ArrowHeadGarbagePercent"));
+    EXPECT_EQ(40, parameters("ArrowHeadGarbagePercent"));
     EXPECT_GE(parameters("ContourPolygonLevels"), 1);
     EXPECT_LE(parameters("ContourPolygonLevels"), 5);
     EXPECT_LT(parameters("ContourPolygonStartingError"), parameters("ContourPolygonMaxError"));

@@ -1,0 +1,95 @@
+#pragma once
+
+// The graph of a component's line fractions in which an edge pair joins two
+// fractions facing each other across one stroke, cleaned so that each
+// fraction faces at most one other.
+
+#include <vector>
+
+#include "batch/vectorisation/SectionFrGraph.h"
+
+namespace Vectorizers {
+
+typedef SectionFrGraphNode SectionGraphNode;
+typedef SectionFrGraphEdge SectionGraphEdge;
+
+// Longest section first.
+struct SectionGraphNodeComparison {
+    bool operator()(const SectionGraphNode& a, const SectionGraphNode& b) const
+    {
+        return a.Value().section.length > b.Value().section.length;
+    }
+};
+
+// A node's connected group, one entry per section length, longest first.
+class SectionGraphNodeGroupBuilder {
+public:
+    void add(SectionGraphNode& node);
+    const std::vector<SectionGraphNode>& nodes() const { return mNodes; }
+
+private:
+    bool known(const SectionGraphNode& node) const;
+
+    std::vector<SectionGraphNode> mVisited;
+    std::vector<SectionGraphNode> mNodes;
+};
+
+class SectionGraph : public SectionFrGraph {
+public:
+    // Node status bits besides the vectoriser's unused-line bit 1.
+    enum : int { LineStatus = 1, UsedStatus = 2, DoneStatus = 4, CutStatus = 5 };
+
+    SectionGraph();
+
+    void setAvgCharSize(int size) { mAvgCharSize = size; }
+    int getAvgCharSize() const { return mAvgCharSize; }
+    void createEdges(int angleTolerance, int squaredDistanceTolerance, int parallelAngle, int maximumLineWidth);
+    virtual void createEdges();
+    void cutsAndMerges(float mergeError, int mergeCutOff);
+
+    void configureMaxLineWidth(int maximumLineWidth);
+    static void configureLineWidth(int& w) { w = 18 * w * w; }
+    bool checkWedgeWidth(const SectionRelation& relation) const;
+    bool areNeighbours(SectionGraphNode& n, SectionGraphNode& m, bool sideTest, bool sideBySide);
+    static int getConnectionType(int relation);
+    void selectBestNode(SectionGraphNode& node);
+
+    int lineLimit() const { return mLineLimit; }
+    int narrowEndLimit() const { return mNarrowEndLimit; }
+    int wideEndLimit() const { return mWideEndLimit; }
+
+private:
+    bool widthFits(const SectionRelation& relation) const;
+    bool isExcluded(SectionGraphNode& n, SectionGraphNode& m, SectionGraphEdge& position, int& previousType,
+                    int& nextType);
+    void makeNeighbours(SectionGraphNode& n, SectionGraphNode& m);
+    void deleteEdge(SectionGraphNode& n, SectionGraphEdge& edge);
+    bool checkDirection(SectionGraphNode& n, SectionGraphNode& m) const;
+    void analyzeIsolatedNode(SectionGraphNode& n);
+    void selectStartNode(SectionGraphNode& s, bool& direction);
+    bool joinNbs(SectionGraphNode& s, bool direction);
+    bool cutBetweenNbs(SectionGraphNode& s, bool direction);
+    void prune(SectionGraphNode& s, bool& direction);
+    void cutsAndMerges();
+    void cutsAndMerges(SectionGraphNode& n, bool& moved);
+    void dropNeighbour(SectionGraphNode& s, SectionGraphEdge edge);
+    void deleteNode(SectionGraphNode node);
+    void markDone(SectionGraphNode node, bool used);
+
+    int mAngleTolerance;
+    int mParallelAngle;
+    int mDistanceTolerance;
+    int mAvgCharSize;
+    int mLineLimit;
+    int mNarrowEndLimit;
+    int mWideEndLimit;
+    float mMergeError;
+    int mMergeCutOff;
+    int mMinPieceLength;
+
+    // The node the clean-up walk stands on, and whether a step moved it.
+    SectionGraphNode mWalk;
+    bool mWalkMoved = false;
+};
+
+} // namespace Vectorizers

@@ -1,0 +1,188 @@
+// The fraction graph container and the section graph's width limits.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "batch/vectorisation/SectionGraph.h"
+
+using namespace Vectorizers;
+
+namespace {
+
+std::vector<SectionFrGraphNode> addNodes(SectionFrGraph& g, int n)
+{
+    std::vector<SectionFrGraphNode> nodes;
+    SectionFr value;
+    for (int i = 0; i < n; ++i) {
+        nodes.push_back(g.AddNode(value));
+        nodes.back().SetStatus(i);
+    }
+    return nodes;
+}
+
+std::vector<int> statuses(const SectionFrGraph& g)
+{
+    std::vector<int> out;
+    for (SectionFrGraphNode n = g.FirstNode(); !n.Null(); g.Next(n))
+        out.push_back(n.GetStatus());
+    return out;
+}
+
+} // namespace
+
+TEST(SectionFrGraph, NodesKeepTheirRingOrder)
+{
+    SectionFrGraph g;
+    std::vector<SectionFrGraphNode> n = addNodes(g, 3);
+    SectionFr value;
+    SectionFrGraphNode front = g.PrependNode(value);
+    front.SetStatus(9);
+    SectionFrGraphNode before = g.InsertNodeBefore(front, value);
+    before.SetStatus(8);
+    SectionFrGraphNode after = g.InsertNodeAfter(n[2], value);
+    after.SetStatus(7);
+    EXPECT_EQ((std::vector<int>{8, 9, 0, 1, 2, 7}), statuses(g));
+    EXPECT_EQ(6, g.NumOfNodes());
+    EXPECT_EQ(after, g.LastNode());
+    EXPECT_TRUE(g.InsertNodeAfter(SectionFrGraphNode(), value).Null());
+    EXPECT_TRUE(g.Owns(n[1]));
+    EXPECT_FALSE(g.Owns(SectionFrGraphNode()));
+}
+
+TEST(SectionFrGraph, DeletingNodesMovesTheHandle)
+{
+    SectionFrGraph g;
+    std::vector<SectionFrGraphNode> n = addNodes(g, 3);
+    SectionFrGraphNode h = n[0];
+    g.Delete(h, -1); // first node, backwards: nothing before it
+    EXPECT_TRUE(h.Null());
+    EXPECT_EQ(n[1], g.FirstNode());
+    h = n[2];
+    g.Delete(h, 1); // last node, forwards
+    EXPECT_TRUE(h.Null());
+    h = n[1];
+    g.Delete(h, 1); // the only node
+    EXPECT_TRUE(h.Null());
+    EXPECT_EQ(0, g.NumOfNodes());
+    EXPECT_TRUE(g.FirstNode().Null());
+}
+
+TEST(SectionFrGraph, NodeWithEdgesStays)
+{
+    SectionFrGraph g;
+    std::vector<SectionFrGraphNode> n = addNodes(g, 2);
+    g.AddDoubleEdge(n[0], n[1]);
+    testing::internal::CaptureStderr();
+    SectionFrGraphNode h = n[0];
+    g.Delete(h, 1);
+    EXPECT_EQ("Delete: Node with edges\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(2, g.NumOfNodes());
+    // Clearing one node's edges leaves the reverse edge, its pair link cleared.
+    g.ClearEdges(n[0]);
+    EXPECT_EQ(0, n[0].NumOfEdges());
+    ASSERT_EQ(1, n[1].NumOfEdges());
+    EXPECT_TRUE(n[1].FirstEdge().Pair().Null());
+    g.Delete(h, 1);
+    EXPECT_EQ(1, g.NumOfNodes());
+}
+
+TEST(SectionFrGraph, EdgesOfANodeStayTogether)
+{
+    SectionFrGraph g;
+    std::vector<SectionFrGraphNode> n = addNodes(g, 4);
+    g.AddEdge(n[0], n[1]);
+    g.AddEdge(n[1], n[2]);
+    SectionFrGraphEdge late = g.AddEdge(n[0], n[3]);
+    // The ring: n0's run, then n1's.
+    std::vector<SectionFrNode*> owners;
+    for (SectionFrGraphEdge e = g.FirstEdge(); !e.Null(); g.Next(e))
+        owners.push_back(e.FromNode().p);
+    EXPECT_EQ((std::vector<SectionFrNode*>{n[0].p, n[0].p, n[1].p}), owners);
+    EXPECT_EQ(2, n[0].NumOfEdges());
+    EXPECT_EQ(late, n[0].LastEdge());
+    SectionFrGraphEdge e = n[0].LastEdge();
+    n[0].NextEdge(e);
+    EXPECT_TRUE(e.Null());
+    // An edge of another node: reported and kept.
+    SectionFrGraphEdge other = n[1].FirstEdge();
+    testing::internal::CaptureStderr();
+    n[0].NextEdge(other);
+    EXPECT_EQ("NextEdge: Node is not owner of edge\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(n[1].FirstEdge(), other);
+    SectionFrGraphEdge before = g.InsertEdgeBefore(n[0].FirstEdge(), n[0], n[2]);
+    EXPECT_EQ(before, n[0].FirstEdge());
+    EXPECT_EQ(before, g.FirstEdge());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(other, g.InsertEdgeAfter(other, n[0], n[2]));
+    EXPECT_EQ("InsertEdgeAfter: Occupied edge\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(4, g.NumOfEdges());
+}
+
+TEST(SectionFrGraph, DeleteDoubleLeavesTheHandleOnALiveEdge)
+{
+    // The pair stands right after the deleted edge in the ring: a handle
+    // moved forwards must not name it.
+    SectionFrGraph g;
+    std::vector<SectionFrGraphNode> n = addNodes(g, 3);
+    SectionFrGraphEdge ab = g.AddDoubleEdge(n[0], n[1]);
+    SectionFrGraphEdge bc = g.AddEdge(n[1], n[2]);
+    SectionFrGraphEdge h = ab;
+    g.DeleteDouble(h, 1);
+    EXPECT_EQ(bc, h);
+    EXPECT_TRUE(g.Owns(h));
+    EXPECT_EQ(1, g.NumOfEdges());
+    // Backwards from the first edge, with the pair next: null.
+    SectionFrGraph g2;
+    std::vector<SectionFrGraphNode> m = addNodes(g2, 2);
+    SectionFrGraphEdge e = g2.AddDoubleEdge(m[0], m[1]);
+    g2.DeleteDouble(e, -1);
+    EXPECT_TRUE(e.Null());
+    EXPECT_EQ(0, g2.NumOfEdges());
+    SectionFrGraphEdge none;
+    testing::internal::CaptureStderr();
+    g2.Delete(none, 1);
+    EXPECT_EQ("Delete: Null edge\n", testing::internal::GetCapturedStderr());
+}
+
+TEST(SectionGraph, WidthLimitsFollowTheCharacterSize)
+{
+    struct Case {
+        int charSize, maxLineWidth, line, wide;
+    };
+    const Case cases[] = {
+        {-1, 20, 18 * 400, 0},     // unknown size: the parameter, no wedges
+        {40, 20, 1152, 18 * 256},  // m = 16
+        {60, 20, 1458, 18 * 576},  // m = 24
+        {100, 20, 1800, 18 * 900}, // m capped at 30
+    };
+    for (const Case& c : cases) {
+        SectionGraph g;
+        g.setAvgCharSize(c.charSize);
+        g.configureMaxLineWidth(c.maxLineWidth);
+        EXPECT_EQ(c.line, g.lineLimit()) << c.charSize;
+        EXPECT_EQ(c.line, g.narrowEndLimit()) << c.charSize;
+        EXPECT_EQ(c.wide, g.wideEndLimit()) << c.charSize;
+    }
+}
+
+TEST(SectionGraph, WedgeTestNeedsOneNarrowEnd)
+{
+    SectionGraph g;
+    g.setAvgCharSize(40);
+    g.configureMaxLineWidth(20);
+    SectionRelation r = SectionRelation();
+    r.offset1 = 4;
+    r.offset2 = 900;
+    EXPECT_TRUE(g.checkWedgeWidth(r));
+    r.offset1 = 600; // 600 >= 0.5625 * 900
+    EXPECT_FALSE(g.checkWedgeWidth(r));
+    r.offset1 = 4;
+    r.offset2 = 18 * 256 + 1; // beyond the wide-end limit
+    EXPECT_FALSE(g.checkWedgeWidth(r));
+    EXPECT_EQ(3, SectionGraph::getConnectionType(0));
+    EXPECT_EQ(1, SectionGraph::getConnectionType(SectionRelation::Parallel));
+    EXPECT_EQ(2, SectionGraph::getConnectionType(SectionRelation::Parallel | SectionRelation::TouchesLine));
+    EXPECT_EQ(4, SectionGraph::getConnectionType(SectionRelation::Parallel | SectionRelation::TouchesLine |
+                                                 SectionRelation::ExtendsBeforeFirst));
+}

@@ -1,0 +1,263 @@
+// The component vectoriser on drawn shapes: the fixtures under
+// tests/data/vectorisation (made by make_fixtures.sh there) at 150, 300 and
+// 600 dpi, extracted, placed as graphics and vectorised as the page
+// extraction does.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/imageanalysis/Bitmap.h"
+#include "batch/imageanalysis/Ccx.h"
+#include "batch/imageanalysis/CcxExtractor.h"
+#include "batch/imageanalysis/CcxImage.h"
+#include "batch/imageanalysis/CcxImageMetricsMeta.h"
+#include "batch/vectorisation/Vectorizers.h"
+#include "program_data.h"
+
+using Vectorizers::Vector;
+
+namespace {
+
+// Reads a binary PBM into the page; false when the file is not one.
+bool readPbm(const std::string& path, Bitmap& page)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0;
+    in >> magic >> width >> height;
+    in.get();
+    if (!in || magic != "P4" || width <= 0 || height <= 0)
+        return false;
+    page.init(width, height);
+    const int rowBytes = (width + 7) / 8;
+    std::vector<unsigned char> row(rowBytes);
+    for (int y = 0; y < height; ++y) {
+        if (!in.read(reinterpret_cast<char*>(row.data()), rowBytes))
+            return false;
+        for (int x = 0; x < width; ++x)
+            if (row[x / 8] & (0x80 >> (x % 8)))
+                page.draw_pixel(x, y, 0x000000);
+    }
+    return true;
+}
+
+struct Vectorised {
+    std::vector<Vector> vectors;
+    int components = 0;
+};
+
+// Extracts the page, puts every component among the bonds of a graphical
+// region, vectorises and forms arrows. "ImageResolution" is the page's for
+// the run: the tuning lengths scale with it.
+void vectorise(Bitmap& page, int dpi, Vectorised& out)
+{
+    page.setResolution(dpi);
+    Talvo::Utils::Parameters& parameters = *Talvo::Utils::ParametersFactory::create();
+    const int fileResolution = parameters("ImageResolution");
+    parameters.setParameter("ImageResolution", dpi);
+    Image::CcxImage image;
+    image.Init(&page);
+    Image::CcxExtractor extractor;
+    extractor.extract(&page, &image);
+    out.components = image.componentCount();
+    for (int i = 0; i < image.componentCount(); ++i) {
+        CCX* c = image.getCcxAt(i);
+        c->regionKind = 1;
+        image.move(c, Image::Lines);
+    }
+    Image::CcxImageMetricsMeta::configure(&image);
+    image.vectorize(static_cast<Image::CcxGroupMask>(0x3FFFF), false);
+    image.RearrangeVectors(nullptr);
+    std::list<Vector> all;
+    image.GetVectors(static_cast<Image::CcxGroupMask>(0x3FFFF), all);
+    out.vectors.assign(all.begin(), all.end());
+    parameters.setParameter("ImageResolution", fileResolution);
+    Image::CcxImageMetricsMeta::reset();
+}
+
+std::string describe(const std::vector<Vector>& vectors)
+{
+    std::ostringstream text;
+    for (const Vector& v : vectors)
+        text << "(" << v.centre.first.x << "," << v.centre.first.y << ")-(" << v.centre.second.x << ","
+             << v.centre.second.y << ") w" << v.width << " s" << v.score << " k" << v.kind << "\n";
+    return text.str();
+}
+
+double near(const BasicPoint<int>& p, double x, double y)
+{
+    return std::hypot(p.x - x, p.y - y);
+}
+
+struct Fixture {
+    std::string name;
+    int dpi;
+    double scale() const { return dpi / 300.0; }
+};
+
+bool load(const Fixture& f, Vectorised& out)
+{
+    Bitmap page;
+    const std::string path =
+        std::string(TALVO_SOURCE_DIR) + "/tests/data/vectorisation/" + f.name + "-" + std::to_string(f.dpi) + ".pbm";
+    if (!readPbm(path, page))
+        return false;
+    vectorise(page, f.dpi, out);
+    return true;
+}
+
+const int kResolutions[] = {150, 300, 600};
+
+} // namespace
+
+TEST(CcxVectorizer, BarGivesOneLine)
+{
+    for (int dpi : kResolutions) {
+        Vectorised v;
+        ASSERT_TRUE(load({"bar", dpi}, v));
+        const double s = dpi / 300.0;
+        ASSERT_EQ(1u, v.vectors.size()) << dpi << "\n" << describe(v.vectors);
+        const Vector& bar = v.vectors[0];
+        EXPECT_EQ(Vector::Line, bar.kind) << dpi;
+        EXPECT_NEAR(120 * s, bar.centre.length, 3) << dpi << "\n" << describe(v.vectors);
+        EXPECT_NEAR(std::max(2.0, 3 * s), bar.width, 1) << dpi << "\n" << describe(v.vectors);
+    }
+}
+
+TEST(CcxVectorizer, WedgeWidensTowardsItsWideEnd)
+{
+    for (int dpi : kResolutions) {
+        Vectorised v;
+        ASSERT_TRUE(load({"wedge", dpi}, v));
+        const double s = dpi / 300.0;
+        ASSERT_EQ(1u, v.vectors.size()) << dpi << "\n" << describe(v.vectors);
+        const Vector& w = v.vectors[0];
+        ASSERT_TRUE(w.kind == Vector::WedgeFirst || w.kind == Vector::WedgeSecond) << dpi << "\n" << describe(v.vectors);
+        const BasicPoint<int>& wide = w.kind == Vector::WedgeFirst ? w.centre.first : w.centre.second;
+        EXPECT_NEAR(120 * s, wide.x, 4) << dpi << "\n" << describe(v.vectors);
+    }
+}
+
+TEST(CcxVectorizer, HexagonGivesSixSides)
+{
+    for (int dpi : kResolutions) {
+        Vectorised v;
+        ASSERT_TRUE(load({"hexagon", dpi}, v));
+        const double s = dpi / 300.0;
+        const double vertices[6][2] = {{140, 100}, {110, 151.96}, {50, 151.96}, {20, 100}, {50, 48.04}, {110, 48.04}};
+        ASSERT_EQ(6u, v.vectors.size()) << dpi << "\n" << describe(v.vectors);
+        for (const Vector& side : v.vectors) {
+            EXPECT_EQ(Vector::Line, side.kind) << dpi;
+            for (const BasicPoint<int>& end : {side.centre.first, side.centre.second}) {
+                double best = 1e9;
+                for (const auto& p : vertices)
+                    best = std::min(best, near(end, p[0] * s, p[1] * s));
+                EXPECT_LE(best, 3.0) << dpi << "\n" << describe(v.vectors);
+            }
+        }
+    }
+}
+
+TEST(CcxVectorizer, StemSplitsTheBarAtTheJunction)
+{
+    for (int dpi : kResolutions) {
+        Vectorised v;
+        ASSERT_TRUE(load({"tee", dpi}, v));
+        const double s = dpi / 300.0;
+        ASSERT_EQ(3u, v.vectors.size()) << dpi << "\n" << describe(v.vectors);
+        const double jx = 80 * s, jy = 41.5 * s;
+        int pieces = 0, stems = 0;
+        for (const Vector& piece : v.vectors) {
+            const bool horizontal = std::abs(piece.centre.first.y - piece.centre.second.y) <= 2;
+            const double d = std::min(near(piece.centre.first, jx, jy), near(piece.centre.second, jx, jy));
+            if (horizontal) {
+                ++pieces;
+                EXPECT_LE(d, 3.0) << dpi << "\n" << describe(v.vectors);
+            } else {
+                ++stems;
+                EXPECT_LE(d, 3.0 + 1.5 * s) << dpi << "\n" << describe(v.vectors);
+            }
+        }
+        EXPECT_EQ(2, pieces) << dpi;
+        EXPECT_EQ(1, stems) << dpi;
+    }
+}
+
+TEST(CcxVectorizer, DotGivesOneVectorAtItsCentre)
+{
+    for (int dpi : kResolutions) {
+        Vectorised v;
+        ASSERT_TRUE(load({"dot", dpi}, v));
+        const double s = dpi / 300.0;
+        const double side = std::max(2.0, 3 * s);
+        ASSERT_EQ(1u, v.vectors.size()) << dpi << "\n" << describe(v.vectors);
+        const Vector& dot = v.vectors[0];
+        const double cx = 20 * s + side / 2, cy = 20 * s + side / 2;
+        EXPECT_LE(near(dot.centre.first, cx, cy), 2.0) << dpi << "\n" << describe(v.vectors);
+        EXPECT_LE(near(dot.centre.second, cx, cy), 2.0) << dpi << "\n" << describe(v.vectors);
+    }
+}
+
+TEST(CcxVectorizer, ArrowBecomesOneArrowVector)
+{
+    for (int dpi : kResolutions) {
+        Vectorised v;
+        ASSERT_TRUE(load({"arrow", dpi}, v));
+        const double s = dpi / 300.0;
+        ASSERT_EQ(1u, v.vectors.size()) << dpi << "\n" << describe(v.vectors);
+        const Vector& arrow = v.vectors[0];
+        EXPECT_TRUE(arrow.kind == Vector::ArrowBeyond || arrow.kind == Vector::ArrowOther)
+            << dpi << "\n" << describe(v.vectors);
+        const double tail = std::min(near(arrow.centre.first, 20 * s, 40 * s), near(arrow.centre.second, 20 * s, 40 * s));
+        const double tip = std::min(near(arrow.centre.first, 350 * s, 40 * s), near(arrow.centre.second, 350 * s, 40 * s));
+        EXPECT_LE(tail, 4.0) << dpi << "\n" << describe(v.vectors);
+        EXPECT_LE(tip, 3.0) << dpi << "\n" << describe(v.vectors);
+    }
+}
+
+TEST(CcxVectorizer, RandomBlobsEndWithoutFault)
+{
+    // 10 000 blobs of random strokes, squares and specks, 8 to a page, each
+    // vectorised, fixed and offered to the arrow test; each page in time.
+    unsigned state = 12345;
+    auto next = [&](int n) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 16) % static_cast<unsigned>(n));
+    };
+    int vectors = 0;
+    for (int pageIndex = 0; pageIndex < 1250; ++pageIndex) {
+        Bitmap page;
+        page.init(200, 100);
+        for (int blob = 0; blob < 8; ++blob) {
+            const int cx = 12 + (blob % 4) * 48, cy = 12 + (blob / 4) * 48;
+            const int strokes = 1 + next(4);
+            for (int k = 0; k < strokes; ++k) {
+                const int x1 = cx + next(36), y1 = cy + next(36), x2 = cx + next(36), y2 = cy + next(36);
+                const int width = 1 + next(5);
+                for (int t = 0; t <= 40; ++t)
+                    for (int w = 0; w < width; ++w)
+                        for (int h = 0; h < width; ++h)
+                            page.draw_pixel(x1 + (x2 - x1) * t / 40 + w, y1 + (y2 - y1) * t / 40 + h, 0x000000);
+            }
+            for (int speck = next(6); speck > 0; --speck)
+                page.draw_pixel(cx + next(40), cy + next(40), 0x000000);
+        }
+        Vectorised v;
+        const auto start = std::chrono::steady_clock::now();
+        vectorise(page, 300, v);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took.count(), 1.0) << pageIndex;
+        vectors += static_cast<int>(v.vectors.size());
+        for (const Vector& vector : v.vectors) {
+            ASSERT_GE(vector.width, 0) << pageIndex;
+            ASSERT_GE(vector.score, 0) << pageIndex;
+        }
+    }
+    EXPECT_GT(vectors, 0);
+}

@@ -1,0 +1,51 @@
+#!/bin/sh
+# Draws the vectoriser's test shapes with cairo (through rsvg-convert) at
+# 150, 300 and 600 dpi and writes them as bilevel PBM files beside this
+# script. Sizes are given for 300 dpi and scaled; strokes stay at least 2 px.
+# Needs rsvg-convert and ImageMagick's convert.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+draw() { # name dpi width height body; {v} scales v, {v|m} keeps it at least m
+    name=$1 dpi=$2 body=$5
+    s=$(echo "$dpi" | awk '{print $1 / 300}')
+    w=$(echo "$s $3" | awk '{printf "%d", $2 * $1}')
+    h=$(echo "$s $4" | awk '{printf "%d", $2 * $1}')
+    svg=$(echo "$body" | awk -v s="$s" '{
+        out = ""
+        while (match($0, /\{[-0-9.]+(\|[0-9.]+)?\}/)) {
+            token = substr($0, RSTART + 1, RLENGTH - 2)
+            n = split(token, part, "|")
+            v = part[1] * s
+            if (n == 2 && v < part[2]) v = part[2]
+            out = out substr($0, 1, RSTART - 1) v
+            $0 = substr($0, RSTART + RLENGTH)
+        }
+        print out $0
+    }')
+    cat > "$tmp/$name.svg" <<SVG
+<svg xmlns="http://www.w3.org/2000/svg" width="$w" height="$h" viewBox="0 0 $w $h">
+<rect width="$w" height="$h" fill="white"/>
+$svg
+</svg>
+SVG
+    rsvg-convert -o "$tmp/$name.png" "$tmp/$name.svg"
+    convert "$tmp/$name.png" -colorspace Gray -threshold 50% "$here/$name-$dpi.pbm"
+}
+
+for dpi in 150 300 600; do
+    # a 3 x 120 bar
+    draw bar $dpi 160 80 '<rect x="{20}" y="{40}" width="{120}" height="{3|2}" fill="black"/>'
+    # a filled wedge from 1 to 12 px over 100 px, wide end on the right
+    draw wedge $dpi 140 80 '<polygon points="{20},{40} {120},{34} {120},{46} {20},{41}" fill="black"/>'
+    # a hexagon of 3-px, 60-px sides
+    draw hexagon $dpi 160 200 '<polygon points="{140},{100} {110},{151.96} {50},{151.96} {20},{100} {50},{48.04} {110},{48.04}" fill="none" stroke="black" stroke-width="{3|2}" stroke-linejoin="miter"/>'
+    # a 120-px bar with a 60-px stem from its middle
+    draw tee $dpi 160 120 '<rect x="{20}" y="{40}" width="{120}" height="{3|2}" fill="black"/><rect x="{78.5}" y="{40}" width="{3|2}" height="{63}" fill="black"/>'
+    # a 3 x 3 dot
+    draw dot $dpi 40 40 '<rect x="{20}" y="{20}" width="{3|2}" height="{3|2}" fill="black"/>'
+    # an arrow: 3-px shaft of 300 px, filled head 30 long and 24 wide
+    draw arrow $dpi 370 80 '<rect x="{20}" y="{38.5}" width="{300}" height="{3|2}" fill="black"/><polygon points="{320},{28} {350},{40} {320},{52}" fill="black"/>'
+done
