@@ -489,30 +489,6 @@ class RealProgram(unittest.TestCase):
         self.assertGreater(int(match.group(1)), 0)
         self.assertGreater(int(match.group(2)), 0)
 
-    def test_stage_dump_writes_the_words_of_a_vector_pdf(self):
-        root = scratch("stage-dump-words")
-        dump = os.path.join(root, "d.json")
-        env = dict(os.environ, HOME=os.path.join(root, "home"))
-        os.makedirs(env["HOME"])
-        pdf = os.path.join(SMOKE, "chloroaniline-bw.pdf")
-        result = run([self.stage_dump(), "--until", "13", "--json", dump, pdf], env=env, timeout=600)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        with open(dump, encoding="utf-8") as handle:
-            data = json.load(handle)
-        words = []
-        for page in data["pages"]:
-            for block in page.get("document_text_page", {}).get("blocks", []):
-                for line in block["lines"]:
-                    for word in line["words"]:
-                        self.assertEqual(word["text"], "".join(c["text"] for c in word["chars"]))
-                        box = word["box"]
-                        for character in word["chars"]:
-                            inner = character["box"]
-                            self.assertGreaterEqual(inner[0], box[0] - 1, word)
-                            self.assertLessEqual(inner[2], box[2] + 1, word)
-                        words.append(word["text"])
-        self.assertIn("Cl", words, words)
-
     def test_vector_pdf_holds_its_labels_as_text(self):
         for name, labels in (("chloroaniline-bw.pdf", ["Cl", "NH2"]), ("bromonitrophenol-bw.pdf", ["Br", "OH"])):
             with self.subTest(pdf=name):

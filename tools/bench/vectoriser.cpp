@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -240,7 +241,7 @@ std::vector<Segment> truthSegments(const std::string& path)
         for (const auto& s : b.second.get_child("segments")) {
             std::vector<double> v;
             for (const auto& x : s.second)
-                v.push_back(x.second.get_value<double>());
+                v.push_back(std::strtod(x.second.data().c_str(), nullptr));
             if (v.size() == 4)
                 segs.push_back(v);
         }
