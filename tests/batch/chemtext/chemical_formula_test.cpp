@@ -686,6 +686,34 @@ TEST_F(ChemicalFormulaTest, UnreadableLabelsLeaveNoReadingAndNoEntry)
     sInterpreter->interpret(nullptr, nullptr, false);
 }
 
+TEST_F(ChemicalFormulaTest, InterpreterTakesKindsAndDrawnBondOrdersFromTheLabel)
+{
+    // Two connections, a double bond drawn to "C" and a single one; an index
+    // without a connection is skipped; "-" is raised.
+    AtomInStr row = labelledRow("CO2-", -1, "0001");
+    BondedTo connection;
+    connection.order = 2;
+    connection.atom_row = 1;
+    row.AddBond(connection, false);
+    connection.order = 1;
+    connection.atom_row = 2;
+    row.AddBond(connection, false);
+    row.atom_label.characters[0].attachedConnections = {1, 0, 7};
+    sInterpreter->interpret(&row, nullptr, false);
+    const ChemicalFormula& formula = sInterpreter->getChemicalFormula();
+    EXPECT_EQ("CO2-", formula.text);
+    ASSERT_EQ(4u, formula.characters.size());
+    EXPECT_EQ((std::vector<int>{2, 1}), formula.characters[0].bondOrders);
+    EXPECT_EQ(1, formula.characters[3].kind);
+    EXPECT_EQ(0, formula.characters[2].kind);
+
+    // The label argument wins over the row's own.
+    AtomInStr other = labelledRow("CH2OH", 0);
+    AtomInStr target = labelledRow("Xx", 0);
+    sInterpreter->interpret(&target, &other.atom_label, false);
+    EXPECT_EQ("CH2OH", sInterpreter->getChemicalFormula().text);
+}
+
 TEST_F(ChemicalFormulaTest, SecondPassSplitsHydrogensOnlyWhenItReadsBetter)
 {
     // Realigned, read exactly at once: no second pass needed.
