@@ -252,7 +252,8 @@ void SubCTAdapter::adaptAtoms()
         }
         mpMolCT->setAtomType(atom, 1);
         mpMolCT->setAtomElement(atom, source.atom_code.atomic_num);
-        mpMolCT->setAtomCharge(atom, source.atom_code.charge);
+        // An unset charge would land as -4 in the 4-bit field.
+        mpMolCT->setAtomCharge(atom, source.atom_code.charge == AtomCode::Unset ? 0 : source.atom_code.charge);
         mpMolCT->setAtomXY(atom, static_cast<float>(source.atom_coord.x), -static_cast<float>(source.atom_coord.y));
     }
 }

@@ -99,7 +99,7 @@ class SubMolCTHolderStore : public Utility::Stores::IndexedElementStore<SubMolCT
 public:
     // At most this many candidates survive a step; the rest, last in
     // compareSubMolCTHolder order, are dropped.
-    static constexpr int MaxHolders = 64;
+    static constexpr int MaxHolders = 32;
 
     SubMolCTHolderStore() : IndexedElementStore<SubMolCTHolder>(10) { }
 

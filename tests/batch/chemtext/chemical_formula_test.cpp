@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <sstream>
 
@@ -686,6 +686,34 @@ TEST_F(ChemicalFormulaTest, UnreadableLabelsLeaveNoReadingAndNoEntry)
     sInterpreter->interpret(nullptr, nullptr, false);
 }
 
+TEST_F(ChemicalFormulaTest, InterpreterTakesKindsAndDrawnBondOrdersFromTheLabel)
+{
+    // Two connections, a double bond drawn to "C" and a single one; an index
+    // without a connection is skipped; "-" is raised.
+    AtomInStr row = labelledRow("CO2-", -1, "0001");
+    BondedTo connection;
+    connection.order = 2;
+    connection.atom_row = 1;
+    row.AddBond(connection, false);
+    connection.order = 1;
+    connection.atom_row = 2;
+    row.AddBond(connection, false);
+    row.atom_label.characters[0].attachedConnections = {1, 0, 7};
+    sInterpreter->interpret(&row, nullptr, false);
+    const ChemicalFormula& formula = sInterpreter->getChemicalFormula();
+    EXPECT_EQ("CO2-", formula.text);
+    ASSERT_EQ(4u, formula.characters.size());
+    EXPECT_EQ((std::vector<int>{2, 1}), formula.characters[0].bondOrders);
+    EXPECT_EQ(1, formula.characters[3].kind);
+    EXPECT_EQ(0, formula.characters[2].kind);
+
+    // The label argument wins over the row's own.
+    AtomInStr other = labelledRow("CH2OH", 0);
+    AtomInStr target = labelledRow("Xx", 0);
+    sInterpreter->interpret(&target, &other.atom_label, false);
+    EXPECT_EQ("CH2OH", sInterpreter->getChemicalFormula().text);
+}
+
 TEST_F(ChemicalFormulaTest, SecondPassSplitsHydrogensOnlyWhenItReadsBetter)
 {
     // Realigned, read exactly at once: no second pass needed.
@@ -748,6 +776,99 @@ TEST_F(ChemicalFormulaTest, CacheKeepsOneEntryPerLabelAndBondPattern)
     EXPECT_EQ(nullptr, row.formula_molct);
 }
 
+// ---- superatoms inside formulas, over a database of our own ---------------
+
+class FormulaSuperAtomTest : public ProgramTreeTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTreeTest::SetUp();
+        std::vector<SuperAtom> records;
+        auto add = [&records](SeedRecord seed, const std::vector<std::pair<int, int>>& bonds) {
+            SuperAtom record = makeRecord(seed);
+            for (const auto& bond : bonds) {
+                BondedTo connection;
+                connection.order = 1;
+                connection.atom_row = bond.second;
+                record.subcon_tab.atoms[static_cast<size_t>(bond.first)].AddBond(connection, false);
+                connection.atom_row = bond.first;
+                record.subcon_tab.atoms[static_cast<size_t>(bond.second)].AddBond(connection, false);
+            }
+            records.push_back(record);
+        };
+        add({"Et", "ethyl", "superatom_mnemo", 1001, 1, "", 0, 0, {6, 6}, {1}, {}}, {{0, 1}});
+        // No table of its own: built from its equivalent's.
+        add({"Eth", "ethyl", "superatom_mnemo", 1002, 1, "Et", 0, 0, {}, {}, {}}, {});
+        add({"O", "oxygen", "atom", 8, 2, "", 0, 0, {8}, {1}, {}}, {});
+        // Its equivalent is an element: built as oxygen with its hydrogens.
+        add({"OH2", "water", "superatom_group", 1003, 1, "O", 0, 0, {}, {}, {}}, {});
+        add({"Ox", "oxo", "superatom_group", 1004, 1, "O", 0, 0, {}, {}, {}}, {});
+        // Left out of the grammar's table: a formula, a generic group.
+        add({"CH3", "methyl", "superatom_group", 1005, 1, "", 3, 0, {6}, {1}, {}}, {});
+        records.back().is_chemical_formula = 1;
+        add({"X", "halogen", "superatom_general", 1006, 1, "", 0, 0, {}, {}, {}}, {});
+        writeDatabase(records);
+        SuperAtomInfoFactory::create()->Init(1);
+        mParser.reset(new ChemicalFormulas::ChemicalFormulaParser());
+    }
+    void TearDown() override
+    {
+        mParser.reset();
+        ProgramTreeTest::TearDown();
+    }
+
+    std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser> mParser;
+};
+
+TEST_F(FormulaSuperAtomTest, TableTakesOnlyGroupsAndMnemonicsThatAreNoFormulas)
+{
+    ChemicalFormulas::ChemicalFormulaGrammar grammar;
+    int code = 0;
+    for (const char* item : {"Et", "Eth", "OH2", "Ox"})
+        EXPECT_TRUE(grammar.getSuperAtomSymbols().find(item, code)) << item;
+    for (const char* item : {"O", "CH3", "X"})
+        EXPECT_FALSE(grammar.getSuperAtomSymbols().find(item, code)) << item;
+}
+
+TEST_F(FormulaSuperAtomTest, AbbreviationsAreBuiltFromTheirTablesOrAsElements)
+{
+    CT::SubMolCT reading;
+    // After atoms: bonded to the chain by its first attachment atom.
+    ASSERT_TRUE(mParser->parse(makeFormula("CH2Eth", 0), reading));
+    ASSERT_EQ(3, reading.atomCount());
+    EXPECT_TRUE(reading.atomsToBond(1, 2).second);
+    EXPECT_TRUE(reading.atomsToBond(2, 3).second);
+    EXPECT_EQ(1, reading.getAtomType(2)); // from the table
+
+    // An equivalent coded as an element: oxygen, and its hydrogens.
+    ASSERT_TRUE(mParser->parse(makeFormula("CH2Ox", 0), reading));
+    ASSERT_EQ(2, reading.atomCount());
+    EXPECT_EQ(8, reading.getAtomElement(2));
+    ChemicalFormulas::ChemicalFormulaEvaluator evaluator;
+    ChemicalFormulas::ChemicalFormulaGrammar grammar;
+    struct Case {
+        const char* text;
+        int score;
+    };
+    for (const Case& c : {Case{"CH2Ox", 1}, Case{"CH2OH2", -1}}) {
+        ChemicalFormula formula = makeFormula(c.text, 0);
+        evaluator.setOutput(&reading);
+        evaluator.setChemicalFormula(formula);
+        grammar.setEvaluator(&evaluator);
+        ChemicalFormulas::ChemicalFormulaGrammar::iterator first = formula.text.cbegin();
+        EXPECT_TRUE(grammar.parse(first, formula.text.cend())) << c.text;
+        EXPECT_EQ(2, reading.atomCount()) << c.text;
+        EXPECT_EQ(c.score, evaluator.getScore()) << c.text;
+    }
+    evaluator.setOutput(nullptr);
+
+    // Text after a leading abbreviation continues from its attachment atom.
+    ASSERT_TRUE(mParser->parse(makeFormula("EtCl", 0), reading));
+    ASSERT_EQ(3, reading.atomCount());
+    EXPECT_EQ(17, reading.getAtomElement(3));
+    EXPECT_TRUE(reading.atomsToBond(1, 3).second);
+}
+
 TEST(FormulaStoreKeys, TextKindsAndBondOrdersDecideSourcePositionsDoNot)
 {
     ChemicalFormulas::ChemicalFormulaStore store;
@@ -787,9 +908,10 @@ TEST_F(ChemicalFormulaTest, RepeatedMultiValenceElementsAreAnsweredQuickly)
         for (int i = 0; i < 39; ++i)
             label += element;
         AtomInStr row = labelledRow(label, 0);
-        const auto start = std::chrono::steady_clock::now();
+        // Processor time: the machine the tests run on is shared.
+        const std::clock_t start = std::clock();
         sInterpreter->interpret(&row, nullptr, false);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         EXPECT_LT(seconds, 1.0) << label;
         ASSERT_NE(nullptr, row.formula_molct) << label;
         EXPECT_EQ(39, row.formula_molct->atomCount()) << label;
