@@ -4,6 +4,7 @@
 
 #include "batch/structuretable/AtomNaming.h"
 #include "batch/structuretable/PeriodicTable.h"
+#include "batch/structuretable/SuperAtomCards.h"
 #include "utility/Exceptions.h"
 
 #include <algorithm>
@@ -41,12 +42,56 @@ public:
     }
 };
 
+// The records the expansion merges, from the process-wide database.
+class DatabaseCards : public AtomNaming::SuperAtomCards {
+public:
+    bool card(int code, AtomNaming::SuperAtomCard& record) override
+    {
+        SuperAtom found;
+        return info().Card(code, found) && fill(found, record);
+    }
+    bool equivalentCard(int code, AtomNaming::SuperAtomCard& record) override
+    {
+        SuperAtom found;
+        return info().EquivalentCard(code, found) && fill(found, record);
+    }
+    bool isInDataBase(const std::string& item) override { return info().IsInDataBase(item.c_str()) != 0; }
+    std::string nature(const std::string& item) override
+    {
+        const char* text = info().Nature(item.c_str());
+        return text ? text : "";
+    }
+
+private:
+    static SuperAtomInfo& info() { return *SuperAtomInfoFactory::create(); }
+    static bool fill(const SuperAtom& found, AtomNaming::SuperAtomCard& record)
+    {
+        record.code = found.code;
+        record.item = found.item;
+        record.hydrogens = found.hydrogens;
+        record.stereochemistry = found.stereochemistry;
+        record.connections = found.connections;
+        record.letterBonded.assign(found.letter_bonded,
+                                   found.letter_bonded + std::max(0, std::min(found.letter_bonded_count, 10)));
+        record.hasSubTable = found.is_subcon_tab != 0;
+        record.subTable = found.subcon_tab;
+        return true;
+    }
+};
+
 } // namespace
 
 SuperAtomInfo::SuperAtomInfo() : mVerbose(false)
 {
     static DatabaseLookup lookup;
     AtomNaming::setSuperAtomLookup(&lookup);
+    AtomNaming::setSuperAtomCards(&databaseCards());
+}
+
+AtomNaming::SuperAtomCards& SuperAtomInfo::databaseCards()
+{
+    static DatabaseCards cards;
+    return cards;
 }
 
 void SuperAtomInfo::Init(int noBackup)

@@ -15,9 +15,18 @@
 #include <string>
 #include <vector>
 
+namespace AtomNaming {
+class SuperAtomCards;
+}
+
 class SuperAtomInfo : public SuperAtom {
 public:
+    // Installs the database as atom naming's look-ups and records.
     SuperAtomInfo();
+
+    // The records the structure-table expansion reads, served by the
+    // process-wide database.
+    static AtomNaming::SuperAtomCards& databaseCards();
 
     // Opens index 0, the data file and the three keys. With 0 the data file
     // and index 0 are backed up first; the batch program passes 1. Throws

@@ -72,8 +72,9 @@ public:
     void separate(Talvo::Document::Page*) {}
     void sortSpecialGraphics(SuperStrings&) {}
     void separateCharactersAndLinesNotInCT(Talvo::Document::Page*) {}
-    // Reaction arrows from line and head vectors come with the vectoriser.
-    void RearrangeVectors(Talvo::Document::Page*) {}
+    // Joins line and head vectors into reaction arrows (defined by
+    // vectorisation, CcxVectors.cpp).
+    void RearrangeVectors(Talvo::Document::Page* page);
 
     int componentCount() const { return mCcxCount; }
     // By index; null outside 0 .. count - 1.

@@ -161,4 +161,14 @@ void CcxImage::GetVectors(CcxGroupMask mask, std::list<std::list<Vectorizers::Ve
     });
 }
 
+void CcxImage::RearrangeVectors(Talvo::Document::Page*)
+{
+    Vectorizers::CcxVectorizer* vectorizer = Vectorizers::CcxVectorizerFactory::create();
+    vectorizer->setImage(this);
+    for (CCX& component : mCcxs) {
+        vectorizer->setCcx(&component);
+        vectorizer->changeToReactionArrow(10, 5);
+    }
+}
+
 } // namespace Image

@@ -4,6 +4,7 @@
 
 #include "table_repair_support.h"
 
+#include "batch/chemtext/SuperAtomInfo.h"
 #include "batch/structuretable/SuperAtomCards.h"
 
 #include <cmath>
@@ -343,7 +344,7 @@ protected:
         records[0].subcon_tab[0].atom_code = AtomCode(1500);
         chemtexttest::writeDatabase(records);
         SuperAtomInfoFactory::create()->Init(1);
-        AtomNaming::setSuperAtomCards(&mCards);
+        AtomNaming::setSuperAtomCards(&SuperAtomInfo::databaseCards());
     }
     void TearDown() override
     {
@@ -351,7 +352,6 @@ protected:
         ProgramTreeTest::TearDown();
     }
 
-    repairtest::DatabaseCards mCards;
 };
 
 TEST_F(SeedExpansionTest, RecordHoldingItsOwnCodeEnds)

@@ -10,6 +10,7 @@
 #include "batch/document/extraction/StructureTableAdapters.h"
 #include "batch/document/model/InterpretedMolCT.h"
 #include "batch/structuretable/ChemStrucTable.h"
+#include "batch/chemtext/SuperAtomInfo.h"
 #include "batch/structuretable/SuperAtomCards.h"
 
 #include <gtest/gtest.h>
@@ -19,43 +20,6 @@
 #include <vector>
 
 namespace repairtest {
-
-// The database's records for the expansion, as the chemical text serves them.
-class DatabaseCards : public AtomNaming::SuperAtomCards {
-public:
-    bool card(int code, AtomNaming::SuperAtomCard& record) override
-    {
-        SuperAtom found;
-        return info().Card(code, found) && fill(found, record);
-    }
-    bool equivalentCard(int code, AtomNaming::SuperAtomCard& record) override
-    {
-        SuperAtom found;
-        return info().EquivalentCard(code, found) && fill(found, record);
-    }
-    bool isInDataBase(const std::string& item) override { return info().IsInDataBase(item.c_str()) != 0; }
-    std::string nature(const std::string& item) override
-    {
-        const char* text = info().Nature(item.c_str());
-        return text ? text : "";
-    }
-
-private:
-    static SuperAtomInfo& info() { return *SuperAtomInfoFactory::create(); }
-    static bool fill(const SuperAtom& found, AtomNaming::SuperAtomCard& record)
-    {
-        record.code = found.code;
-        record.item = found.item;
-        record.hydrogens = found.hydrogens;
-        record.stereochemistry = found.stereochemistry;
-        record.connections = found.connections;
-        record.letterBonded.assign(found.letter_bonded,
-                                   found.letter_bonded + std::max(0, std::min(found.letter_bonded_count, 10)));
-        record.hasSubTable = found.is_subcon_tab != 0;
-        record.subTable = found.subcon_tab;
-        return true;
-    }
-};
 
 // Rows named from their element codes, bonds listed on both rows with
 // attach position 0.
@@ -149,7 +113,7 @@ protected:
             chemtexttest::fs::copy_file(chemtexttest::fs::path(TALVO_BINARY_DIR) / "data" / name, data(name),
                                         chemtexttest::fs::copy_option::overwrite_if_exists);
         SuperAtomInfoFactory::create()->Init(1);
-        AtomNaming::setSuperAtomCards(&mCards);
+        AtomNaming::setSuperAtomCards(&SuperAtomInfo::databaseCards());
     }
     void TearDown() override
     {
@@ -164,7 +128,6 @@ protected:
         return code;
     }
 
-    DatabaseCards mCards;
 };
 
 } // namespace repairtest
