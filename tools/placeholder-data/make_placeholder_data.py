@@ -4,7 +4,8 @@
 The character recogniser, the element table and the superatom database
 bring their real files later; until then these stand in for them so that a
 program tree is complete: the two character matrices are zero matrices of
-the right size, the two template files are empty (no templates), the
+the right size, the two template files hold no template (a line end: the
+settings check takes a file of no byte for a missing one), the
 superatom files hold an empty database, the other files hold a comment line.
 
 Usage: make_placeholder_data.py <output folder> [<file name>...]
@@ -30,8 +31,8 @@ MATRICES = {
     "OCR_SideFuncTypes.matrix": (32, 60),
 }
 
-# Comparison templates: a file without records holds none.
-EMPTY_FILES = ["OCR_CharComp_times.matrix", "OCR_CharComp_helvetica.matrix"]
+# Comparison templates without a record.
+TEMPLATE_FILES = ["OCR_CharComp_times.matrix", "OCR_CharComp_helvetica.matrix"]
 
 # An empty superatom database: the data file holds only its length (4), each
 # index only its header (length 8, operation number 0); big-endian.
@@ -51,7 +52,7 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     folder = argv[1]
-    known = set(TEXT_FILES) | set(MATRICES) | set(EMPTY_FILES) | set(BINARY_FILES)
+    known = set(TEXT_FILES) | set(MATRICES) | set(TEMPLATE_FILES) | set(BINARY_FILES)
     wanted = set(argv[2:]) or known
     unknown = wanted - known
     if unknown:
@@ -65,9 +66,9 @@ def main(argv):
         if name in wanted:
             row = " ".join(["0"] * values)
             write(os.path.join(folder, name), "".join(row + "\n" for _ in range(records)))
-    for name in EMPTY_FILES:
+    for name in TEMPLATE_FILES:
         if name in wanted:
-            write(os.path.join(folder, name), "")
+            write(os.path.join(folder, name), "\n")
     for name, content in BINARY_FILES.items():
         if name in wanted:
             write(os.path.join(folder, name), content)

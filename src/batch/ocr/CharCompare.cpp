@@ -17,12 +17,8 @@ bool CharCompare::loadFile(const char* path, int offset)
 {
     using OcrData::Token;
     std::ifstream in;
-    if (path)
-        in.open(path, std::ios::in | std::ios::binary);
-    if (!in.is_open()) {
-        std::cerr << "Unable to open input file: " << (path ? path : "") << "\n";
+    if (!OcrData::openData(in, path, "Unable to open input file: ", "\n"))
         return false;
-    }
     in.imbue(std::locale::classic());
     std::string token;
     for (;;) {

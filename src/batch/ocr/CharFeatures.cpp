@@ -43,44 +43,38 @@ void get_MaxPlace_and_Value(const int* v, int n, float* place, int* value, int m
         *value = at < 0 ? 0 : best;
 }
 
+namespace {
+// For each of lines lines, the cells before the first of at least 0.4 along
+// it; steps when it has none.
+template <class Cell> void sideProfile(int lines, int steps, int* out, Cell cell)
+{
+    for (int line = 0; line < lines; ++line) {
+        int n = 0;
+        while (n < steps && cell(line, n) < kInk)
+            ++n;
+        out[line] = n;
+    }
+}
+} // namespace
+
 void CharBitmap::Calc_Left_Function(int* out) const
 {
-    for (int y = 0; y < rows; ++y) {
-        int x = 0;
-        while (x < columns && cells[x][y] < kInk)
-            ++x;
-        out[y] = x;
-    }
+    sideProfile(rows, columns, out, [this](int y, int n) { return cells[n][y]; });
 }
 
 void CharBitmap::Calc_Right_Function(int* out) const
 {
-    for (int y = 0; y < rows; ++y) {
-        int n = 0;
-        while (n < columns && cells[columns - 1 - n][y] < kInk)
-            ++n;
-        out[y] = n;
-    }
+    sideProfile(rows, columns, out, [this](int y, int n) { return cells[columns - 1 - n][y]; });
 }
 
 void CharBitmap::Calc_Top_Function(int* out) const
 {
-    for (int x = 0; x < columns; ++x) {
-        int y = 0;
-        while (y < rows && cells[x][y] < kInk)
-            ++y;
-        out[x] = y;
-    }
+    sideProfile(columns, rows, out, [this](int x, int n) { return cells[x][n]; });
 }
 
 void CharBitmap::Calc_Bottom_Function(int* out) const
 {
-    for (int x = 0; x < columns; ++x) {
-        int n = 0;
-        while (n < rows && cells[x][rows - 1 - n] < kInk)
-            ++n;
-        out[x] = n;
-    }
+    sideProfile(columns, rows, out, [this](int x, int n) { return cells[x][rows - 1 - n]; });
 }
 
 void CharBitmap::Calc_Diff_Width_Function(const int* f, int* d) const

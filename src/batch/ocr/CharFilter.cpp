@@ -133,12 +133,8 @@ bool FilterSet::Load(const char* path)
 {
     using OcrData::Token;
     std::ifstream in;
-    if (path)
-        in.open(path, std::ios::in | std::ios::binary);
-    if (!in.is_open()) {
-        std::cerr << "ERROR: Can not open input file: <" << (path ? path : "") << ">.\n";
+    if (!OcrData::openData(in, path, "ERROR: Can not open input file: <", ">.\n"))
         return false;
-    }
     std::string token;
     Token read;
     int count = 0;
@@ -154,11 +150,9 @@ bool FilterSet::Load(const char* path)
     filters.assign(count, CharFilter());
     filterNum = count;
 
-    std::ifstream again(path, std::ios::in | std::ios::binary);
-    if (!again.is_open()) {
-        std::cerr << "ERR: in <" << path << "> file opening\n";
+    std::ifstream again;
+    if (!OcrData::openData(again, path, "ERR: in <", "> file opening\n"))
         return false;
-    }
     int handled = 0;
     inComment = false;
     bool pending = false; // token already read and not yet looked at

@@ -41,12 +41,8 @@ bool CharRules::Load(const char* path)
 {
     using OcrData::Token;
     std::ifstream in;
-    if (path)
-        in.open(path, std::ios::in | std::ios::binary);
-    if (!in.is_open()) {
-        std::cerr << "ERR: Can not open input file: <" << (path ? path : "") << ">.\n";
+    if (!OcrData::openData(in, path, "ERR: Can not open input file: <", ">.\n"))
         return false;
-    }
     std::vector<CharFilter> readClasses;
     std::vector<std::string> names;
     std::vector<Problem> readProblems;
@@ -161,12 +157,8 @@ bool NonStd_CharSet_Handler::Load(const char* path)
     if (values[FirstCode] != 0)
         return true;
     std::ifstream in;
-    if (path)
-        in.open(path, std::ios::in | std::ios::binary);
-    if (!in.is_open()) {
-        std::cerr << "WARNING: Cannot open input file: <" << (path ? path : "") << ">.\n";
+    if (!OcrData::openData(in, path, "WARNING: Cannot open input file: <", ">.\n"))
         return false;
-    }
     int16_t read[CodeCount] = {};
     std::string token, number;
     for (;;) {

@@ -37,6 +37,16 @@ Token readToken(std::istream& in, std::string& token, std::size_t limit)
     return length > limit ? Token::TooLong : Token::Read;
 }
 
+bool openData(std::ifstream& in, const char* path, const char* before, const char* after)
+{
+    if (path)
+        in.open(path, std::ios::in | std::ios::binary);
+    if (in.is_open())
+        return true;
+    std::cerr << before << (path ? path : "") << after;
+    return false;
+}
+
 bool badFormat(const char* path)
 {
     std::cerr << "ERR: bad file format for: <" << (path ? path : "") << ">.\n";

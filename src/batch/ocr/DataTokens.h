@@ -3,6 +3,7 @@
 // Whitespace-separated tokens of the recognition data files.
 
 #include <cstddef>
+#include <fstream>
 #include <istream>
 #include <string>
 
@@ -14,6 +15,10 @@ enum class Token { End, Read, TooLong };
 // form feed). A token longer than limit is consumed whole but kept only up to
 // limit + 1 bytes and answered TooLong.
 Token readToken(std::istream& in, std::string& token, std::size_t limit);
+
+// Opens path for reading; on failure writes before, the path and after on
+// the error stream and answers false.
+bool openData(std::ifstream& in, const char* path, const char* before, const char* after);
 
 // "ERR: bad file format for: <path>.\n" on the error stream; false.
 bool badFormat(const char* path);

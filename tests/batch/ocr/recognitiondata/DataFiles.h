@@ -2,6 +2,8 @@
 
 // Scratch data files for the loader tests.
 
+#include "batch/ocr/CharFilter.h"
+
 #include <boost/filesystem.hpp>
 
 #include <fstream>
@@ -48,6 +50,22 @@ template <class Value> std::string templateRecord(const std::string& name, Value
             text += " " + std::to_string(value(row, column));
     }
     return text + "\n";
+}
+
+// The filter of the members' bytes.
+inline CharFilter filterOf(const char* members)
+{
+    CharFilter filter;
+    filter.Load(members);
+    return filter;
+}
+
+// The members in ascending order.
+inline std::string membersOf(const CharFilter& filter)
+{
+    char out[97];
+    filter.GetAll_the_Elements(out);
+    return out;
 }
 
 } // namespace datatest

@@ -12,19 +12,8 @@
 
 namespace {
 
-CharFilter filterOf(const char* members)
-{
-    CharFilter filter;
-    filter.Load(members);
-    return filter;
-}
-
-std::string members(const CharFilter& filter)
-{
-    char out[97];
-    filter.GetAll_the_Elements(out);
-    return out;
-}
+using datatest::filterOf;
+using datatest::membersOf;
 
 TEST(CharFilterTest, AllValuesLeaveOutTheBlank)
 {
@@ -49,7 +38,7 @@ TEST(CharFilterTest, CodesOutsideTheRangeAreIgnored)
     for (int c : {-1, 31, 128, 255})
         EXPECT_FALSE(filter.IsInFilter(c)) << c;
     filter.Load(" ~\x7f");
-    EXPECT_EQ(" ~\x7f", members(filter));
+    EXPECT_EQ(" ~\x7f", membersOf(filter));
     EXPECT_EQ(0, filter.GetTheNextAfter(static_cast<char>(0xE9)));
     EXPECT_EQ(0, filter.GetTheNextAfter(10));
 }
@@ -58,9 +47,9 @@ TEST(CharFilterTest, IntersectionAndEmptySets)
 {
     CharFilter candidates = filterOf("abc");
     CharFilter().Intersect(&candidates);
-    EXPECT_EQ("abc", members(candidates)); // an empty filter restricts nothing
+    EXPECT_EQ("abc", membersOf(candidates)); // an empty filter restricts nothing
     filterOf("bcd").Intersect(&candidates);
-    EXPECT_EQ("bc", members(candidates));
+    EXPECT_EQ("bc", membersOf(candidates));
     CharFilter empty;
     filterOf("bcd").Intersect(&empty);
     EXPECT_TRUE(empty.IsEmpty());
@@ -91,7 +80,7 @@ TEST(CharFilterTest, WalkingTheMembers)
     EXPECT_EQ('z', filter.GetTheNextAfter('A'));
     EXPECT_EQ(0, filter.GetTheNextAfter('z'));
     EXPECT_EQ(0, filterOf("\x7f").GetTheNextAfter(127));
-    EXPECT_EQ("5Az", members(filter));
+    EXPECT_EQ("5Az", membersOf(filter));
     EXPECT_EQ(3, filter.Number_of_Elements());
     EXPECT_TRUE(filter == filterOf("Az5"));
     EXPECT_FALSE(filter == filterOf("Az"));
@@ -109,7 +98,7 @@ std::vector<std::string> loadedMembers(const FilterSet& set)
 {
     std::vector<std::string> out;
     for (int i = 0; i < set.GetFilterNum(); ++i)
-        out.push_back(members(set.filters[i]));
+        out.push_back(membersOf(set.filters[i]));
     return out;
 }
 

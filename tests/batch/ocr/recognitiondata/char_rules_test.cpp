@@ -11,12 +11,7 @@
 
 namespace {
 
-CharFilter filterOf(const char* members)
-{
-    CharFilter filter;
-    filter.Load(members);
-    return filter;
-}
+using datatest::filterOf;
 
 const char* const kRules = "== classes ==\n"
                            "def digit 0123456789\n"

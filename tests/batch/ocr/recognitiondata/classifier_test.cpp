@@ -13,6 +13,9 @@
 
 namespace {
 
+using datatest::filterOf;
+using datatest::membersOf;
+
 // '#' ink 1, '+' 0.4, anything else 0.
 CharBitmap matrixOf(const std::vector<std::string>& picture)
 {
@@ -26,20 +29,6 @@ CharBitmap matrixOf(const std::vector<std::string>& picture)
 CharBitmap filled(int rows, int columns)
 {
     return matrixOf(std::vector<std::string>(rows, std::string(columns, '#')));
-}
-
-CharFilter filterOf(const char* members)
-{
-    CharFilter f;
-    f.Load(members);
-    return f;
-}
-
-std::string members(const CharFilter& filter)
-{
-    char out[97];
-    filter.GetAll_the_Elements(out);
-    return out;
 }
 
 // No prototypes: every side type is 0.
@@ -181,9 +170,11 @@ std::vector<CharFilter> filters(int n, const std::vector<std::pair<int, const ch
         lists[m.first] = m.second;
     std::string text = "== filters ==\n";
     for (int i = 0; i < n; ++i)
-        text += std::to_string(i) + "_f " + lists[i] + "\n";
+        text += "f_" + std::to_string(i) + " " + lists[i] + "\n";
     FilterSet set;
     EXPECT_TRUE(set.Load(folder.write("filters.txt", text).c_str()));
+    EXPECT_EQ(n, set.GetFilterNum());
+    set.filters.resize(n);
     return set.filters;
 }
 
@@ -206,7 +197,7 @@ struct Classify {
         glyph.CalculateCharacter(main.data(), static_cast<int>(main.size()), byClass.data(),
                                  static_cast<int>(byClass.size()), &set, contours, positionClass, none.prototypes,
                                  none.minDist, attributes);
-        return members(set);
+        return membersOf(set);
     }
 };
 
