@@ -4,8 +4,9 @@
 The character recogniser, the element table and the superatom database
 bring their real files later; until then these stand in for them so that a
 program tree is complete: the two character matrices are zero matrices of
-the right size, the superatom files hold an empty database, the other files
-hold a comment line.
+the right size, the two template files hold no template (a line end: the
+settings check takes a file of no byte for a missing one), the
+superatom files hold an empty database, the other files hold a comment line.
 
 Usage: make_placeholder_data.py <output folder> [<file name>...]
 With names, only those files are written.
@@ -28,9 +29,10 @@ TEXT_FILES = [
 MATRICES = {
     "OCR_CharAttr.matrix": (96, 24),
     "OCR_SideFuncTypes.matrix": (32, 60),
-    "OCR_CharComp_times.matrix": (1, 1),
-    "OCR_CharComp_helvetica.matrix": (1, 1),
 }
+
+# Comparison templates without a record.
+TEMPLATE_FILES = ["OCR_CharComp_times.matrix", "OCR_CharComp_helvetica.matrix"]
 
 # An empty superatom database: the data file holds only its length (4), each
 # index only its header (length 8, operation number 0); big-endian.
@@ -50,8 +52,9 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     folder = argv[1]
-    wanted = set(argv[2:]) or set(TEXT_FILES) | set(MATRICES) | set(BINARY_FILES)
-    unknown = wanted - (set(TEXT_FILES) | set(MATRICES) | set(BINARY_FILES))
+    known = set(TEXT_FILES) | set(MATRICES) | set(TEMPLATE_FILES) | set(BINARY_FILES)
+    wanted = set(argv[2:]) or known
+    unknown = wanted - known
     if unknown:
         sys.stderr.write("no placeholder for: %s\n" % " ".join(sorted(unknown)))
         return 2
@@ -63,6 +66,9 @@ def main(argv):
         if name in wanted:
             row = " ".join(["0"] * values)
             write(os.path.join(folder, name), "".join(row + "\n" for _ in range(records)))
+    for name in TEMPLATE_FILES:
+        if name in wanted:
+            write(os.path.join(folder, name), "\n")
     for name, content in BINARY_FILES.items():
         if name in wanted:
             write(os.path.join(folder, name), content)

@@ -12,6 +12,7 @@
 #include "batch/imageanalysis/Bitmap.h"
 
 class CCX;
+class CharFilter;
 
 // One entry of the AND projection: a count and the column it belongs to.
 struct AND_X_Proj_vector {
@@ -21,6 +22,10 @@ struct AND_X_Proj_vector {
 
 // qsort order of AND_X_Proj_vector: by value, then by index.
 int compare8(unsigned int* a, unsigned int* b);
+
+// The largest v[i], margin <= i < n - margin (the first of equals), and
+// (i + 1) / n; 0 and 0 without a positive entry.
+void get_MaxPlace_and_Value(const int* v, int n, float* place, int* value, int margin);
 
 class CharBitmap : public DRAWABLE {
 public:
@@ -48,10 +53,8 @@ public:
     // No clipping: nothing at all when a coordinate leaves the matrix.
     void horizontal(int y, int x1, int x2, unsigned long colour) override;
     void vertical(int x, int y1, int y2, unsigned long colour) override;
-    void trapeze(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
-                 unsigned long colour) override;
-    void inside_trapeze(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
-                        unsigned long colour) override;
+    void trapeze(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, unsigned long colour) override;
+    void inside_trapeze(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, unsigned long colour) override;
     // Inside and exactly 1.
     bool is_set(int x, int y) override;
     bool is_color(int x, int y, unsigned long colour) override;
@@ -69,8 +72,7 @@ public:
     // Splits after column x: left takes columns 0..x, this keeps the rest;
     // both lose their blank top and bottom rows. False when x is closer than
     // five columns to an edge.
-    bool CutAt(int x, CharBitmap& left, int* leftTop, int* leftBottom, int* rightTop,
-               int* rightBottom);
+    bool CutAt(int x, CharBitmap& left, int* leftTop, int* leftBottom, int* rightTop, int* rightBottom);
 
     float GetDensity();
     void CalcX_Projection(int* out);
@@ -85,12 +87,45 @@ public:
     float GetMatrix_Distance(CharBitmap& other);
     // Resamples source into this matrix, keeping this matrix's size.
     void Convert(CharBitmap& source);
-    void LineHandling(CharBitmap& source, int row, int x0, int x1, float unit, float first,
-                      float last, float& sum);
+    void LineHandling(CharBitmap& source, int row, int x0, int x1, float unit, float first, float last, float& sum);
     // For each row below both the row count and count: the smallest of
     // MaxDistance and the squared distances (values scaled by 100) to every
     // later row.
     void CalcMinDist_of_MatrixRows(int* distances, int count) const;
+
+    // Glyph features and the feature classifier.
+    enum { FeatureCount = 33, ProfilePoints = 60, PrototypeCount = 32 };
+    // Side profiles: cells before the first one of at least 0.4, counted
+    // from the left or right (one per row) or top or bottom (one per column).
+    void Calc_Left_Function(int* out) const;
+    void Calc_Right_Function(int* out) const;
+    void Calc_Top_Function(int* out) const;
+    void Calc_Bottom_Function(int* out) const;
+    void Calc_Diff_Width_Function(const int* f, int* d) const;
+    void Calc_Diff_Height_Function(const int* f, int* d) const;
+    // The profile resampled to 60 points, in units of the width or height.
+    void LengthNorm_of_VertFunction(const int* f, float* out) const;
+    void LengthNorm_of_HorizFunction(const int* f, float* out) const;
+    // On the prototype matrix: side-function type 1..32 of a 60-point
+    // profile, 0 when no prototype matches.
+    int get_closest_Func(const float* v, const int* minDist) const;
+    // On the attribute matrix: f[0..11] within record r's tolerances.
+    bool CharIsIn_AttrDistance(int r, const float* f) const;
+    // 1 all ink, 0 no ink, 0.5 mixed, for nine 2 x 4 windows, row by row.
+    void NinePeepHoles(float* out) const;
+    // Longest vertical (horizontal) run of ink in the left or right (top or
+    // bottom) half, over the rows (columns); 0.5 for an empty matrix.
+    float MaxVertLineInChar(int* pos, int* length, short half) const;
+    float MaxHorizLineInChar(int* pos, int* length, short half) const;
+    // Features 0..31 into out.
+    void get_CharFeatures(const CharBitmap& prototypes, const int* minDist, float* out, int contours) const;
+    // Whether c is plausible for this glyph.
+    bool CharHeuristics(char c, float density) const;
+    // Narrows candidates by the features; a filter index past a count is an
+    // empty filter and restricts nothing.
+    void CalculateCharacter(const CharFilter* main, int mainCount, const CharFilter* byClass, int byClassCount,
+                            CharFilter* candidates, int contours, int positionClass, const CharBitmap& prototypes,
+                            const int* minDist, const CharBitmap& attributes) const;
 
     // Reads rows x columns values into the sized matrix, row after row.
     bool Load(const char* path);

@@ -2,45 +2,6 @@
 
 #include "batch/settings/AppSettings.h"
 
-#include <fstream>
-#include <iterator>
-
-namespace {
-// The file opens and holds something besides blanks and line ends.
-bool opens(const char* path)
-{
-    if (!path)
-        return false;
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (!in.is_open())
-        return false;
-    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it)
-        if (*it != ' ' && *it != '\t' && *it != '\r' && *it != '\n')
-            return true;
-    return false;
-}
-} // namespace
-
-bool CharCompare::Load(const char* timesPath, const char* helveticaPath)
-{
-    return opens(timesPath) && opens(helveticaPath);
-}
-
-bool CharRules::Load(const char* path)
-{
-    return opens(path);
-}
-
-bool FilterSet::Load(const char* path)
-{
-    return opens(path);
-}
-
-bool NonStd_CharSet_Handler::Load(const char* path)
-{
-    return opens(path);
-}
-
 namespace Talvo {
 namespace Utils {
 
@@ -78,16 +39,16 @@ bool RecognitionTables::loadTables()
     mFailedPath.clear();
     mCharAttributes.Init(96, 24);
     mSideFuncTypes.Init(32, 60);
-    if (!loaded(mCharFilterSet.Load(path(AppSettings::OcrCharFilterFile)), AppSettings::OcrCharFilterFile) ||
-        !loaded(mHelpFilterSet.Load(path(AppSettings::OcrCharFilterHelpFile)), AppSettings::OcrCharFilterHelpFile) ||
-        !loaded(mLineFilterSet.Load(path(AppSettings::OcrCharFilterLineFile)), AppSettings::OcrCharFilterLineFile) ||
-        !loaded(mCharAttributes.Load(path(AppSettings::OcrCharAttrFile)), AppSettings::OcrCharAttrFile) ||
-        !loaded(mSideFuncTypes.Load(path(AppSettings::OcrSideFuncTypesFile)), AppSettings::OcrSideFuncTypesFile))
+    if (!loaded(mCharFilterSet.Load(path(AppSettings::OcrCharFilterFile)), AppSettings::OcrCharFilterFile)
+        || !loaded(mHelpFilterSet.Load(path(AppSettings::OcrCharFilterHelpFile)), AppSettings::OcrCharFilterHelpFile)
+        || !loaded(mLineFilterSet.Load(path(AppSettings::OcrCharFilterLineFile)), AppSettings::OcrCharFilterLineFile)
+        || !loaded(mCharAttributes.Load(path(AppSettings::OcrCharAttrFile)), AppSettings::OcrCharAttrFile)
+        || !loaded(mSideFuncTypes.Load(path(AppSettings::OcrSideFuncTypesFile)), AppSettings::OcrSideFuncTypesFile))
         return false;
     const char* times = path(AppSettings::OcrCharCompTimesFile);
     const char* helvetica = path(AppSettings::OcrCharCompHelveticaFile);
     if (!mCharCompare.Load(times, helvetica)) {
-        mFailedPath = opens(times) ? helvetica : times;
+        mFailedPath = mCharCompare.failedPath();
         return false;
     }
     if (!loaded(mCharRules.Load(path(AppSettings::OcrCharRulesFile)), AppSettings::OcrCharRulesFile))

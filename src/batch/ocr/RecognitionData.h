@@ -1,35 +1,15 @@
 #pragma once
 
-// Loaders of the character-recognition data files. For now each answers
-// whether its files can be opened and hold more than blanks; the
-// recogniser reads their contents.
+// The character recogniser's data tables, held by the parameters object.
 
 #include "batch/ocr/CharBitmap.h"
+#include "batch/ocr/CharCompare.h"
+#include "batch/ocr/CharFilter.h"
+#include "batch/ocr/CharRules.h"
 #include "batch/settings/AppSettings.h"
 #include "batch/settings/Parameters.h"
 
 #include <memory>
-
-class CharCompare {
-public:
-    // Templates of the times font, then of the helvetica font.
-    bool Load(const char* timesPath, const char* helveticaPath);
-};
-
-class CharRules {
-public:
-    bool Load(const char* path);
-};
-
-class FilterSet {
-public:
-    bool Load(const char* path);
-};
-
-class NonStd_CharSet_Handler {
-public:
-    bool Load(const char* path);
-};
 
 namespace Talvo {
 namespace Utils {

@@ -19,10 +19,10 @@
 namespace fs = boost::filesystem;
 
 using Configurations::AppSettings;
+using frametest::writeFile;
 using Talvo::Utils::Parameters;
 using Talvo::Utils::ParametersFactory;
 using Talvo::Utils::RecognitionTables;
-using frametest::writeFile;
 
 namespace {
 
@@ -46,8 +46,7 @@ protected:
     }
 
     // The error code of a failing call, or 0.
-    template <typename Call>
-    static int errorCodeOf(Call call)
+    template <typename Call> static int errorCodeOf(Call call)
     {
         try {
             call();
@@ -74,8 +73,8 @@ TEST_F(ParametersTest, LinesAreReadAlikeWhateverSeparatesNameAndValue)
         const char* name;
         int value;
     };
-    const Case cases[] = {{"A", 6},  {"B", 7}, {"", 9},  {"#x", 3},         {"D", 12},
-                          {"E", 0},  {"F", -4}, {"G", 2147483647}, {"H", 8}, {"I", 1}};
+    const Case cases[] = {{"A", 6}, {"B", 7},  {"", 9},           {"#x", 3}, {"D", 12},
+                          {"E", 0}, {"F", -4}, {"G", 2147483647}, {"H", 8},  {"I", 1}};
     for (const Case& c : cases) {
         ASSERT_EQ(1u, parameters->mParameters.count(c.name)) << c.name;
         EXPECT_EQ(c.value, (*parameters)(c.name)) << c.name;
@@ -99,8 +98,11 @@ TEST_F(ParametersTest, LinesAreReadAlikeWhateverSeparatesNameAndValue)
 TEST_F(ParametersTest, FirstUserLoadsTheShippedDataFiles)
 {
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     Parameters* parameters = ParametersFactory::create();
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    // The tree's data files, placeholders included, load without a message.
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
 
     // Every name the recogniser reads has a value in the shipped file.
     EXPECT_EQ(43u, parameters->mParameters.size());
@@ -134,7 +136,7 @@ TEST_F(ParametersTest, MissingDataFileAfterStartUpEndsWithCode12)
     EXPECT_EQ(Exceptions::CannotLoadDataFile, errorCodeOf([] { ParametersFactory::create(); }));
 }
 
-TEST_F(ParametersTest, EmptyDataFileAfterStartUpEndsWithCode12NamingIt)
+TEST_F(ParametersTest, EmptyOrMalformedDataFileAfterStartUpEndsWithCode12NamingIt)
 {
     struct Case {
         const char* name;
@@ -143,13 +145,13 @@ TEST_F(ParametersTest, EmptyDataFileAfterStartUpEndsWithCode12NamingIt)
     const Case cases[] = {
         {"talvo_parameters.txt", ""},
         {"talvo_parameters.txt", "# no parameter here\n\nNameWithoutValue\n"},
-        {"OCR_CharFilter_help.txt", " \n\t\r\n"},
+        {"OCR_CharFilter_help.txt", "0_a " + std::string(300, 'x') + "\n"},
         {"OCR_SideFuncTypes.matrix", ""},
-        {"OCR_CharComp_times.matrix", ""},
-        {"OCR_CharComp_helvetica.matrix", "\n"},
-        {"OCR_CharRules.txt", ""},
+        {"OCR_CharComp_times.matrix", "A 0 1\n"},
+        {"OCR_CharComp_helvetica.matrix", "A\n"},
+        {"OCR_CharRules.txt", "rule S S=1\nprob p 1l\nrule S S=l\n"},
         {"ScoreTable_Curve.txt", ""},
-        {"OCR_NonStd_CharSet.txt", ""},
+        {"OCR_NonStd_CharSet.txt", "arrow x\n"},
     };
     for (const Case& c : cases) {
         const fs::path file = mRoot / "data" / c.name;
@@ -167,7 +169,7 @@ TEST_F(ParametersTest, EmptyDataFileAfterStartUpEndsWithCode12NamingIt)
         EXPECT_EQ(nullptr, ParametersFactory::get()) << c.name;
         writeFile(file, shipped);
     }
-    // Placeholders with a remark are content.
+    // The shipped files load again.
     ParametersFactory::create();
     EXPECT_NE(nullptr, ParametersFactory::get());
 }
