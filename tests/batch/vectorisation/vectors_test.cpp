@@ -247,8 +247,9 @@ TEST(CcxVectorizer, TwoCollinearVectorsMergeOnlyWithTheRightWedge)
         vectorizer->changeToReactionArrow(10, 5);
         ASSERT_EQ(c.left, ccx.vectors().size()) << c.headKind;
         EXPECT_EQ(c.kind, ccx.vectors().front().kind) << c.headKind;
-        if (c.left == 1u)
+        if (c.left == 1u) {
             EXPECT_EQ(P(130, 0), ccx.vectors().front().centre.second);
+        }
     }
     vectorizer->setCcx(nullptr);
 }
