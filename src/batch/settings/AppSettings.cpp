@@ -376,6 +376,9 @@ void AppSettings::checkDataFiles(GError** error)
         // An empty file is replaced like a missing one; one that cannot be
         // read is never overwritten.
         const bool replaceable = !FileHandler::exists(target) || isEmptyRegularFile(target);
+        // A run beside this one may have put its copy in place meanwhile.
+        if (!replaceable && isUsableDataFile(target, emptyAllowed))
+            continue;
         if (!replaceable || !copyDataFile(joinPath(sourceFolder, file.name), target, emptyAllowed)) {
             setError(error, file.message, target);
             // A folder made for a tree that is not there is not left behind.
