@@ -1,6 +1,6 @@
 #include "batch/chemtext/ChemicalFormulaAlignment.h"
 
-#include "batch/chemtext/SubMolCT.h"
+#include "molgraph/ct/SubMolCT.h"
 
 #include <algorithm>
 #include <numeric>

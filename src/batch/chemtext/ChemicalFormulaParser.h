@@ -8,7 +8,7 @@
 
 #include "batch/chemtext/ChemicalFormula.h"
 #include "batch/chemtext/ChemicalFormulaAlignment.h"
-#include "batch/chemtext/SubMolCT.h"
+#include "molgraph/ct/SubMolCT.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 // store; entries are never removed.
 
 #include "batch/chemtext/ChemicalFormula.h"
-#include "batch/chemtext/SubMolCT.h"
+#include "molgraph/ct/SubMolCT.h"
 #include "utility/BaseSingletonFactory.h"
 
 #include <map>

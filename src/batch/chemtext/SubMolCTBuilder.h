@@ -8,7 +8,8 @@
 // abbreviations inside a formula come in as small tables of their own.
 
 #include "batch/chemtext/ChemicalFormula.h"
-#include "batch/chemtext/SubMolCT.h"
+#include "batch/chemtext/SubCTAdapter.h"
+#include "molgraph/ct/SubMolCT.h"
 #include "utility/Stores.h"
 
 #include <memory>
@@ -126,27 +127,6 @@ public:
 
 private:
     template <typename Predicate> void removeIf(Predicate predicate);
-};
-
-// Turns a superatom record's sub-structure table into a connection table:
-// atoms, bonds with their stereo codes, the record's attachment points at
-// character position -1, then the hydrogen bonds.
-class SubCTAdapter {
-public:
-    void setChemStrucTable(const ChemStrucTable* table) { mpTable = table; }
-    void setMolCT(CT::SubMolCT* molCT) { mpMolCT = molCT; }
-
-    void adapt();
-
-    void init();
-    void adaptAtoms();
-    void adaptBonds();
-    void adaptMolProperties();
-    void adaptExtra() { }
-
-private:
-    const ChemStrucTable* mpTable = nullptr; // not owned
-    CT::SubMolCT* mpMolCT = nullptr;         // not owned
 };
 
 // Extends the candidates of the current level by what the grammar reads.

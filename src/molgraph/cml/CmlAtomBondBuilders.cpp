@@ -6,6 +6,7 @@
 #include "molgraph/cml/CmlReaderImp.h"
 #include "molgraph/ct/FormattedLabel.h"
 #include "molgraph/ct/MolCT.h"
+#include "molgraph/ct/SubMolCT.h"
 #include "molgraph/tables/Tables.h"
 #include "utility/StringHandlers.h"
 
@@ -156,6 +157,12 @@ void CmlAtomArrayBuilder::build(const CmlAtomAttributeHolder& holder, CmlReaderI
     // Attachment pseudo-atoms of an R-group member are not atoms of it.
     if (holder.hasAttachmentOrder() && inRgroup)
         return;
+    // Read into a sub-molecule table, the attachment pseudo-atoms become its
+    // attachment entries (see isSubMolCTAttachmentBond).
+    if (holder.hasAttachmentOrder() && imp.hasSubMolCT()) {
+        molecules.storeSubMolCTAttachmentAtomId(holder.mId);
+        return;
+    }
     CT::MolCT* molCT = molecules.getMolCT();
     if (!molCT)
         return;
@@ -281,6 +288,8 @@ void CmlBondArrayBuilder::build(CmlReaderImp& imp)
 
 void CmlBondArrayBuilder::build(const CmlBondAttributeHolder& holder, CmlReaderImp& imp)
 {
+    if (isSubMolCTAttachmentBond(holder, imp))
+        return;
     CmlMoleculeBuilder& molecules = imp.getMoleculeBuilder();
     CT::MolCT* molCT = molecules.getMolCT();
     if (!molCT)
@@ -305,6 +314,26 @@ void CmlBondArrayBuilder::build(const CmlBondAttributeHolder& holder, CmlReaderI
     molCT->setBondType(bond, static_cast<CT::BondTypeType>(type));
     molCT->setBondOrder(bond, order);
     buildStereo(holder, imp, bond);
+}
+
+bool CmlBondArrayBuilder::isSubMolCTAttachmentBond(const CmlBondAttributeHolder& holder, CmlReaderImp& imp)
+{
+    if (!imp.hasSubMolCT())
+        return false;
+    CmlMoleculeBuilder& molecules = imp.getMoleculeBuilder();
+    const std::string* atomId = nullptr;
+    if (molecules.isSubMolCTAttachmentAtomId(holder.mAtomRef1))
+        atomId = &holder.mAtomRef2;
+    else if (molecules.isSubMolCTAttachmentAtomId(holder.mAtomRef2))
+        atomId = &holder.mAtomRef1;
+    else
+        return false;
+    // The bond is left out either way; an entry is only made for an atom the
+    // molecule has, never for a missing one.
+    const int atom = molecules.lookupAtomId(*atomId);
+    if (atom != -1)
+        imp.getSubMolCT().addAttachment(atom, 1, -1);
+    return true;
 }
 
 void CmlBondArrayBuilder::buildStereo(const CmlBondAttributeHolder& holder, CmlReaderImp& imp, int bond)

@@ -116,6 +116,9 @@ public:
 private:
     void build(const CmlBondAttributeHolder& holder, CmlReaderImp& imp);
     void buildStereo(const CmlBondAttributeHolder& holder, CmlReaderImp& imp, int bond);
+    // A bond to a left-out attachment pseudo-atom: its other atom becomes an
+    // attachment of the caller's sub-molecule table instead.
+    bool isSubMolCTAttachmentBond(const CmlBondAttributeHolder& holder, CmlReaderImp& imp);
 
     CmlBaseArrayAttributeHolder mArray;
     CmlBondAttributeHolder mBond;
@@ -145,6 +148,9 @@ struct CmlMoleculeAttributeHolder {
     // Atoms that stand for a superatom group: unrecognised only when no group
     // replaces them.
     std::vector<int> mPlaceholderAtoms;
+    // Ids of the attachment pseudo-atoms left out when the caller's table is
+    // a sub-molecule table.
+    std::set<std::string> mSubMolCTAttachmentIds;
 
     CmlMoleculeAttributeHolder();
     ~CmlMoleculeAttributeHolder();
@@ -204,6 +210,8 @@ public:
     // An atom of the current molecule that names a superatom group and has
     // no element of its own.
     void storePlaceholderAtom(int atom);
+    void storeSubMolCTAttachmentAtomId(const std::string& id);
+    bool isSubMolCTAttachmentAtomId(const std::string& id);
 
 private:
     void buildSuperatom(CmlMoleculeAttributeHolder& holder, int index, CmlReaderImp& imp);

@@ -50,6 +50,7 @@ void CmlMoleculeAttributeHolder::reset()
     mAttachmentLists.clear();
     mMainAttachmentBonds.clear();
     mPlaceholderAtoms.clear();
+    mSubMolCTAttachmentIds.clear();
 }
 
 bool CmlMoleculeAttributeHolder::isSuperatomGroup() const
@@ -175,6 +176,18 @@ int CmlMoleculeBuilder::lookupAtomId(const std::string& id)
         return -1;
     auto found = holder->mAtomIds.find(id);
     return found == holder->mAtomIds.end() ? -1 : found->second;
+}
+
+void CmlMoleculeBuilder::storeSubMolCTAttachmentAtomId(const std::string& id)
+{
+    if (CmlMoleculeAttributeHolder* holder = mManager.getCurrentHolder())
+        holder->mSubMolCTAttachmentIds.insert(id);
+}
+
+bool CmlMoleculeBuilder::isSubMolCTAttachmentAtomId(const std::string& id)
+{
+    CmlMoleculeAttributeHolder* holder = mManager.getCurrentHolder();
+    return holder && holder->mSubMolCTAttachmentIds.count(id) > 0;
 }
 
 int CmlMoleculeBuilder::addBond(const std::string& id1, const std::string& id2)

@@ -185,6 +185,16 @@ bool CmlReaderImp::multipleMolCTs() const
     return mpReader->multipleMolCTs();
 }
 
+bool CmlReaderImp::hasSubMolCT() const
+{
+    return mpReader->hasSubMolCT();
+}
+
+CT::SubMolCT& CmlReaderImp::getSubMolCT()
+{
+    return mpReader->getSubMolCT();
+}
+
 void CmlReaderImp::setMolCT(CT::MolCT* molCT)
 {
     mpReader->setMolCT(molCT, false);

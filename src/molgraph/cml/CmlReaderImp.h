@@ -9,6 +9,7 @@
 
 namespace CT {
 class MolCT;
+class SubMolCT;
 }
 
 namespace IO {
@@ -95,6 +96,9 @@ public:
     // List form only: a new table at the end of the caller's list.
     void createMolCT();
     bool multipleMolCTs() const;
+    // The caller's single table is a sub-molecule table.
+    bool hasSubMolCT() const;
+    CT::SubMolCT& getSubMolCT();
     CmlReader* getReader() const { return mpReader; }
     void setMolCT(CT::MolCT* molCT);
     void setRootMolCT();

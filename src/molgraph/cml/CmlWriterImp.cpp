@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "molgraph/ct/MolCT.h"
+#include "molgraph/ct/SubMolCT.h"
 #include "molgraph/metrics/MolCTMetrics.h"
 #include "molgraph/tables/Tables.h"
 #include "xml/XmlBase.h"
@@ -436,16 +437,12 @@ int CmlWriterImp::lastAtomId()
 
 bool CmlWriterImp::isSubMolecule()
 {
-    return mpWriter->hasMolCT() && molCT().hasSubMoleculeProperty();
+    return mpWriter->hasSubMolCT();
 }
 
 int CmlWriterImp::subMoleculeAttachmentCount(int atom)
 {
-    const CT::SubMoleculePropertyStoreType* store = molCT().getSubMoleculeProperty().get();
-    if (!store)
-        return 0;
-    auto found = store->mAttachments.find(atom);
-    return found == store->mAttachments.end() ? 0 : static_cast<int>(found->second.mBondOrders.size());
+    return isSubMolecule() ? mpWriter->getSubMolCT().attachmentCount(atom) : 0;
 }
 
 void CmlWriterImp::writeAtoms()

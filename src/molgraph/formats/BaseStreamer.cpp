@@ -7,6 +7,7 @@
 #include <string>
 
 #include "molgraph/ct/MolCT.h"
+#include "molgraph/ct/SubMolCT.h"
 
 namespace IO {
 
@@ -98,6 +99,16 @@ CT::MolCT& BaseStreamer::getMolCT()
     if (!mpOwnMolCT)
         mpOwnMolCT.reset(new CT::MolCT());
     return *mpOwnMolCT;
+}
+
+bool BaseStreamer::hasSubMolCT() const
+{
+    return dynamic_cast<const CT::SubMolCT*>(mpMolCT) != nullptr;
+}
+
+CT::SubMolCT& BaseStreamer::getSubMolCT()
+{
+    return dynamic_cast<CT::SubMolCT&>(getMolCT());
 }
 
 void BaseStreamer::clearMolCTs()

@@ -9,6 +9,7 @@
 
 namespace CT {
 class MolCT;
+class SubMolCT;
 }
 
 namespace IO {
@@ -43,6 +44,10 @@ public:
     CT::MolCT& getMolCT();
     bool hasMolCT() const { return mpMolCT != nullptr; }
     bool multipleMolCTs() const { return mpMolCTList != nullptr; }
+    // A table is held and it is a sub-molecule table.
+    bool hasSubMolCT() const;
+    // getMolCT() as a sub-molecule table; std::bad_cast for any other table.
+    CT::SubMolCT& getSubMolCT();
 
 protected:
     // Classic "C" locale process-wide, then back to the user's native one.

@@ -7,8 +7,10 @@
 #include "batch/chemtext/ChemicalFormulaAlignment.h"
 #include "batch/chemtext/ChemicalFormulaParser.h"
 #include "batch/chemtext/ChemicalFormulaStore.h"
+#include "batch/chemtext/SubCTAdapter.h"
 #include "batch/chemtext/SubMolCTBuilder.h"
 #include "batch/frame/Application.h"
+#include "batch/structuretable/ChemStrucTable.h"
 #include "molgraph/mdl/MdlMolfileWriterImp.h"
 #include "molgraph/tables/Tables.h"
 #include "superatom_seed.h"
@@ -867,6 +869,61 @@ TEST_F(FormulaSuperAtomTest, AbbreviationsAreBuiltFromTheirTablesOrAsElements)
     ASSERT_EQ(3, reading.atomCount());
     EXPECT_EQ(17, reading.getAtomElement(3));
     EXPECT_TRUE(reading.atomsToBond(1, 3).second);
+}
+
+TEST(TableAdaptation, RowsBecomeAtomsWithTheirOwnIds)
+{
+    CT::MolCT molCT;
+    AtomInStr nitrogen;
+    nitrogen.atom_code.atomic_num = 7;
+    nitrogen.atom_code.charge = AtomCode::Unset;
+    nitrogen.atom_coord.x = 10;
+    nitrogen.atom_coord.y = 20;
+    ASSERT_TRUE(adaptTableRowAtom(molCT, nitrogen, 0));
+    EXPECT_EQ(molCT.getAtomType(1), 1);
+    EXPECT_EQ(molCT.getAtomElement(1), 7);
+    EXPECT_EQ(molCT.getAtomCharge(1), 0) << "an unset charge is none";
+    EXPECT_FLOAT_EQ(molCT.getAtomX(1), 10.0f);
+    EXPECT_FLOAT_EQ(molCT.getAtomY(1), -20.0f) << "rows count y downwards";
+
+    AtomInStr cation = nitrogen;
+    cation.atom_code.charge = 1;
+    ASSERT_TRUE(adaptTableRowAtom(molCT, cation, 1));
+    EXPECT_EQ(molCT.getAtomCharge(2), 1);
+
+    // Row 5 cannot be atom 6 while the next id is 3: the atom is not kept.
+    EXPECT_FALSE(adaptTableRowAtom(molCT, nitrogen, 5));
+    EXPECT_EQ(molCT.atomCount(), 2);
+    EXPECT_FALSE(molCT.testAtom(3));
+}
+
+TEST(TableAdaptation, DrawnStylesGiveStereoCodesToSingleBondsOnly)
+{
+    struct Case {
+        Ct::BondLineStyleType style;
+        int order;
+        int first;
+        int second;
+    };
+    const Case cases[] = {
+        {Ct::PlainLine, 1, 1, 1},          {Ct::DashedLine, 1, 3, 3},         {Ct::HashedLine, 1, 3, 3},
+        {Ct::WavyLine, 1, 4, 1},           {Ct::SolidWedgeToEnd, 1, 2, 1},    {Ct::SolidWedgeToStart, 1, 2, 1},
+        {Ct::HashedWedgeToEnd, 1, 3, 1},   {Ct::HashedWedgeToStart, 1, 3, 1}, {Ct::ArrowToEnd, 1, 1, 1},
+        {Ct::SolidWedgeToEnd, 2, 1, 1},    {Ct::WavyLine, 2, 1, 1},           {Ct::HashedLine, 3, 1, 1},
+        {Ct::HashedWedgeToStart, 0, 3, 1},
+    };
+    for (const Case& c : cases) {
+        CT::MolCT molCT;
+        const int a = molCT.addAtom();
+        const int b = molCT.addAtom();
+        const int bond = molCT.addBond(a, b).first;
+        BondedTo connection;
+        connection.style = c.style;
+        connection.order = c.order;
+        adaptTableBondStereo(molCT, bond, connection);
+        EXPECT_EQ(molCT.getBondStereoDirection1(bond), c.first) << "style " << c.style << " order " << c.order;
+        EXPECT_EQ(molCT.getBondStereoDirection2(bond), c.second) << "style " << c.style << " order " << c.order;
+    }
 }
 
 TEST(FormulaStoreKeys, TextKindsAndBondOrdersDecideSourcePositionsDoNot)

@@ -17,6 +17,7 @@
 #include "molgraph/cml/CmlFormat.h"
 #include "molgraph/ct/GenericDescriptor.h"
 #include "molgraph/ct/MolCT.h"
+#include "molgraph/ct/SubMolCT.h"
 #include "support/MolfileBlock.h"
 
 namespace {
@@ -900,4 +901,164 @@ TEST(CmlReader, PlaceholderThatNoGroupReplacesStaysUnrecognised)
         EXPECT_TRUE(ct.isFaulty()) << group;
         EXPECT_TRUE(superatomRoots(ct).empty()) << group;
     }
+}
+
+// ---- sub-molecule tables -----------------------------------------------------
+
+namespace {
+
+// Attachment counts of the atoms of a table, in atom order.
+std::vector<int> attachmentCounts(const CT::SubMolCT& ct)
+{
+    std::vector<int> counts;
+    for (auto range = ct.allAtoms(); range.first != range.second; ++range.first)
+        counts.push_back(ct.attachmentCount(*range.first));
+    return counts;
+}
+
+} // namespace
+
+TEST(CmlReader, WrittenSubMoleculeComesBackWithItsAttachments)
+{
+    // C-C-O with two bonds drawn to the first carbon and one to the oxygen.
+    CT::SubMolCT fragment;
+    CmlTest::makeEthanol(fragment);
+    fragment.addAttachment(1, 1, 0);
+    fragment.addAttachment(1, 2, 0);
+    fragment.addAttachment(3, 1, 4);
+
+    for (bool quillon : {false, true}) {
+        const std::string xml = CmlTest::writeCml(fragment, quillon);
+        CT::SubMolCT back;
+        back.addAttachment(5, 1, 1); // emptied by the read
+        ASSERT_TRUE(CmlTest::readCml(xml, back)) << xml;
+        // The pseudo-atoms and their bonds become attachment entries.
+        EXPECT_EQ(CmlTest::countAtoms(back), 3);
+        EXPECT_EQ(CmlTest::countBonds(back), 2);
+        EXPECT_EQ(attachmentCounts(back), (std::vector<int>{2, 0, 1}));
+        EXPECT_EQ(back.findAttachment(5), nullptr);
+        // Orders and label characters are not in the document: each entry is
+        // one single bond at no character.
+        EXPECT_EQ(back.findAttachment(1)->mBondOrders, (std::vector<int>{1, 1}));
+        EXPECT_EQ(back.findAttachment(1)->mCharacterPosition, -1);
+        EXPECT_EQ(back.getAtomElement(3), 8);
+
+        // Read into a plain table the pseudo-atoms stay atoms.
+        CT::MolCT plain;
+        ASSERT_TRUE(CmlTest::readCml(xml, plain));
+        EXPECT_EQ(CmlTest::countAtoms(plain), 6);
+        EXPECT_EQ(CmlTest::countBonds(plain), 5);
+        EXPECT_FALSE(plain.hasSubMoleculeProperty());
+    }
+}
+
+TEST(CmlReader, SubMoleculeAttachmentAtomsAndBondsCases)
+{
+    struct Case {
+        const char* name;
+        std::string xml;
+        int atoms;
+        int bonds;
+        std::vector<int> counts;
+    };
+    const std::string atoms = "<atom id=\"a1\" elementType=\"C\"/><atom id=\"a2\" elementType=\"N\"/>";
+    const std::string pseudo = "<atom id=\"p\" elementType=\"*\" attachmentOrder=\"1\"/>";
+    const std::string chain = "<bond atomRefs2=\"a1 a2\" order=\"1\"/>";
+    const std::vector<Case> cases = {
+        {"pseudo-atom named second",
+         molecule("<atomArray>" + atoms + pseudo + "</atomArray><bondArray>" + chain
+                  + "<bond atomRefs2=\"a2 p\" order=\"1\"/></bondArray>"),
+         2,
+         1,
+         {0, 1}},
+        {"pseudo-atom named first, double bond",
+         molecule("<atomArray>" + atoms + pseudo + "</atomArray><bondArray>" + chain
+                  + "<bond atomRefs2=\"p a1\" order=\"2\"/></bondArray>"),
+         2,
+         1,
+         {1, 0}},
+        {"array form",
+         molecule("<atomArray atomID=\"a1 a2 p\" elementType=\"C N *\" attachmentOrder=\"0 0 1\"/>"
+                  "<bondArray atomRef1=\"a1 a1\" atomRef2=\"a2 p\" order=\"1 1\"/>"),
+         2,
+         1,
+         {1, 0}},
+        {"attachment order 0 is an atom",
+         molecule("<atomArray>" + atoms
+                  + "<atom id=\"p\" elementType=\"*\" attachmentOrder=\"0\"/>"
+                    "</atomArray><bondArray>"
+                  + chain + "<bond atomRefs2=\"a2 p\" order=\"1\"/></bondArray>"),
+         3,
+         2,
+         {0, 0, 0}},
+        // The bond is left out, and no entry is made for an atom the molecule lacks.
+        {"pseudo-atom bonded to an unknown id",
+         molecule("<atomArray>" + atoms + pseudo + "</atomArray><bondArray>" + chain
+                  + "<bond atomRefs2=\"p zz\" order=\"1\"/></bondArray>"),
+         2,
+         1,
+         {0, 0}},
+        {"bond before its atoms",
+         molecule("<bondArray><bond atomRefs2=\"p a1\"/></bondArray><atomArray>" + atoms + pseudo + "</atomArray>"),
+         2,
+         0,
+         {0, 0}},
+        // Two pseudo-atoms on one atom give two entries.
+        {"two pseudo-atoms",
+         molecule("<atomArray>" + atoms + pseudo
+                  + "<atom id=\"q\" elementType=\"*\" attachmentOrder=\"2\"/></atomArray><bondArray>" + chain
+                  + "<bond atomRefs2=\"a1 p\"/><bond atomRefs2=\"q a1\"/></bondArray>"),
+         2,
+         1,
+         {2, 0}},
+    };
+    for (const Case& c : cases) {
+        CT::SubMolCT fragment;
+        ASSERT_TRUE(CmlTest::readCml(c.xml, fragment)) << c.name;
+        EXPECT_EQ(CmlTest::countAtoms(fragment), c.atoms) << c.name;
+        EXPECT_EQ(CmlTest::countBonds(fragment), c.bonds) << c.name;
+        EXPECT_EQ(attachmentCounts(fragment), c.counts) << c.name;
+        const CT::SubMoleculePropertyStoreType* store = fragment.getSubMoleculeProperty().get();
+        if (store) {
+            for (const auto& entry : store->mAttachments) {
+                EXPECT_TRUE(fragment.testAtom(entry.first)) << c.name << ": entry for a missing atom";
+            }
+        }
+    }
+}
+
+TEST(CmlReader, OtherProgramsDocumentsReadIntoASubMoleculeAsIntoAPlainTable)
+{
+    for (const char* smiles : {"OCC(=O)[O-]", "c1ccccc1N", "C[C@H](N)C(=O)O"}) {
+        for (const char* options : {"-h --gen2D", "--gen2D -xa"}) {
+            const std::string xml = obabelCml(smiles, options);
+            ASSERT_FALSE(xml.empty()) << smiles;
+            CT::MolCT plain;
+            CT::SubMolCT fragment;
+            ASSERT_TRUE(CmlTest::readCml(xml, plain)) << smiles << " " << options;
+            ASSERT_TRUE(CmlTest::readCml(xml, fragment)) << smiles << " " << options;
+            EXPECT_GT(CmlTest::countAtoms(fragment), 0);
+            EXPECT_EQ(CmlTest::summarize(fragment), CmlTest::summarize(plain)) << smiles << " " << options;
+            EXPECT_FALSE(fragment.hasSubMoleculeProperty());
+        }
+    }
+}
+
+TEST(CmlReader, ListFormNeverTreatsPseudoAtomsAsAttachments)
+{
+    CT::SubMolCT fragment;
+    CmlTest::makeEthanol(fragment);
+    fragment.addAttachment(2, 1, 1);
+    const std::string xml = CmlTest::writeCml(fragment, false);
+
+    IO::Cml::CmlReader reader;
+    std::istringstream in(xml);
+    reader.setStream(in);
+    std::list<CT::MolCT> tables;
+    reader.setMolCT(static_cast<CT::MolCT*>(nullptr), true);
+    reader.setMolCTList(&tables);
+    ASSERT_TRUE(reader.readMolecule());
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(CmlTest::countAtoms(tables.front()), 4);
+    EXPECT_EQ(CmlTest::countBonds(tables.front()), 3);
 }

@@ -15,6 +15,7 @@
 #include "molgraph/cml/CmlTags.h"
 #include "molgraph/ct/GenericDescriptor.h"
 #include "molgraph/ct/MolCT.h"
+#include "molgraph/ct/SubMolCT.h"
 
 using CmlTest::Element;
 
@@ -611,13 +612,12 @@ TEST(CmlWriter, RgroupMembersFollowTheirMoleculeAndNumbersRunOnThroughTheDocumen
 
 TEST(CmlWriter, SubMoleculeAtomWithManyAttachmentsGetsPseudoAtoms)
 {
-    CT::MolCT ct;
+    CT::SubMolCT ct;
     const int atom = CmlTest::addAtom(ct, 6, 0.0f, 0.0f);
     const int other = CmlTest::addAtom(ct, 8, 1.05f, 0.0f);
     CmlTest::addBond(ct, atom, other);
-    CT::SubMoleculePropertyStoreType store;
-    store.mAttachments[atom].mBondOrders.assign(11, 1);
-    ct.setSubMoleculeProperty(CT::SubMoleculePropertyType(store));
+    for (int i = 0; i < 11; ++i)
+        ct.addAttachment(atom, 1, -1);
 
     std::unique_ptr<Element> root = CmlTest::parseTree(CmlTest::writeCml(ct, false));
     ASSERT_TRUE(root);
@@ -638,6 +638,52 @@ TEST(CmlWriter, SubMoleculeAtomWithManyAttachmentsGetsPseudoAtoms)
     ASSERT_EQ(bonds.size(), 12u);
     EXPECT_EQ(bonds[1], "a1 a3");
     EXPECT_EQ(bonds[11], "a1 a13");
+}
+
+TEST(CmlWriter, OnlyASubMoleculeTableGetsAttachmentPointsAndPseudoAtoms)
+{
+    // The same store on a plain table is not written: the table's type decides.
+    CT::MolCT plain;
+    CmlTest::makeEthanol(plain);
+    CT::SubMoleculePropertyStoreType store;
+    store.mAttachments[1].mBondOrders.push_back(1);
+    plain.setSubMoleculeProperty(CT::SubMoleculePropertyType(store));
+    std::unique_ptr<Element> root = CmlTest::parseTree(CmlTest::writeCml(plain, false));
+    ASSERT_TRUE(root);
+    std::vector<const Element*> atoms = root->child("molecule")->child("atomArray")->childrenNamed("atom");
+    ASSERT_EQ(atoms.size(), 3u);
+    for (const Element* atom : atoms) {
+        EXPECT_FALSE(atom->has("attachmentPoint"));
+        EXPECT_FALSE(atom->has("attachmentOrder"));
+    }
+
+    // A sub-molecule table numbers its attachment atoms from 1 and marks the
+    // others with 0, with no store at all too.
+    CT::SubMolCT fragment;
+    CmlTest::makeEthanol(fragment);
+    fragment.addAttachment(1, 1, 0);
+    fragment.addAttachment(3, 1, 2);
+    root = CmlTest::parseTree(CmlTest::writeCml(fragment, false));
+    ASSERT_TRUE(root);
+    atoms = root->child("molecule")->child("atomArray")->childrenNamed("atom");
+    ASSERT_EQ(atoms.size(), 5u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"a1", "1"}, {"a4", "0"}, {"a2", "0"}, {"a3", "2"}, {"a5", "0"}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(atoms[i]->get("id"), expected[i].first) << i;
+        EXPECT_EQ(atoms[i]->get("attachmentPoint"), expected[i].second) << i;
+    }
+    EXPECT_EQ(atoms[1]->get("attachmentOrder"), "1");
+    EXPECT_EQ(atoms[4]->get("attachmentOrder"), "2");
+
+    CT::SubMolCT bare;
+    CmlTest::makeEthanol(bare);
+    root = CmlTest::parseTree(CmlTest::writeCml(bare, false));
+    ASSERT_TRUE(root);
+    atoms = root->child("molecule")->child("atomArray")->childrenNamed("atom");
+    ASSERT_EQ(atoms.size(), 3u);
+    for (const Element* atom : atoms)
+        EXPECT_EQ(atom->get("attachmentPoint"), "0");
 }
 
 TEST(CmlWriter, FailedWriteDoesNotSpoilTheNextOne)

@@ -8,12 +8,14 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "molgraph/cdx/CdxFormat.h"
 #include "molgraph/cdx/style/MolCTStyleStore.h"
 #include "molgraph/cml/CmlFormat.h"
 #include "molgraph/ct/MolCT.h"
+#include "molgraph/ct/SubMolCT.h"
 #include "molgraph/formats/BaseStreamer.h"
 #include "molgraph/inchi/InchiFormat.h"
 #include "molgraph/mdl/MdlFormat.h"
@@ -373,6 +375,43 @@ TEST(BaseStreamer, ListModeCreatesAndAnswersLastTable)
     reader.setMolCT(constant, false);
     EXPECT_FALSE(reader.multipleMolCTs());
     EXPECT_EQ(&reader.getMolCT(), &held);
+}
+
+TEST(BaseStreamer, SubMoleculeTableIsKnownByItsDynamicType)
+{
+    ScriptedReader reader;
+    CT::SubMolCT sub;
+    CT::MolCT plain;
+    // A plain table that carries a sub-molecule store is still no sub-molecule table.
+    CT::SubMoleculePropertyStoreType store;
+    store.mAttachments[1].mBondOrders.push_back(1);
+    plain.setSubMoleculeProperty(CT::SubMoleculePropertyType(store));
+
+    EXPECT_FALSE(reader.hasSubMolCT()) << "nothing held";
+    EXPECT_THROW(reader.getSubMolCT(), std::bad_cast) << "the streamer's own table is plain";
+
+    reader.setMolCT(plain, true);
+    EXPECT_FALSE(reader.hasSubMolCT());
+    EXPECT_THROW(reader.getSubMolCT(), std::bad_cast);
+
+    // Held through a base reference, it is still known as one.
+    CT::MolCT& base = sub;
+    reader.setMolCT(base, true);
+    EXPECT_TRUE(reader.hasSubMolCT());
+    EXPECT_EQ(&reader.getSubMolCT(), &sub);
+
+    const CT::MolCT& constant = sub;
+    ScriptedWriter writer;
+    writer.setMolCT(constant, true);
+    EXPECT_TRUE(writer.hasSubMolCT());
+    EXPECT_EQ(&writer.getSubMolCT(), &sub);
+
+    // A list entry is never one: only a held table counts.
+    std::list<CT::MolCT> tables;
+    reader.setMolCT(static_cast<CT::MolCT*>(nullptr), true);
+    reader.setMolCTList(&tables);
+    EXPECT_FALSE(reader.hasSubMolCT());
+    EXPECT_THROW(reader.getSubMolCT(), std::bad_cast);
 }
 
 TEST(BaseStreamer, UnboundStreamerAnswersOwnEmptyTable)

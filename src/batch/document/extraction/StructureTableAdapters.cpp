@@ -1,9 +1,10 @@
 #include "batch/document/extraction/StructureTableAdapters.h"
 
-#include "batch/chemtext/SubMolCT.h"
+#include "batch/chemtext/SubCTAdapter.h"
 #include "batch/document/model/InterpretedMolCT.h"
 #include "batch/structuretable/CTExpander.h"
 #include "batch/structuretable/ChemStrucTable.h"
+#include "molgraph/ct/SubMolCT.h"
 #include "molgraph/ct/Valence.h"
 #include "molgraph/operators/MolCTOperators.h"
 
@@ -178,31 +179,7 @@ void BaseBondAdapter::adaptBondStereo()
 {
     if (!mpMolCT || !mpConnection || mBondId == -1)
         return;
-    int first = 1;
-    int second = 1;
-    if (mpConnection->order <= 1) {
-        switch (static_cast<int>(mpConnection->style)) {
-        case 1:
-        case 2:
-            first = second = 3;
-            break;
-        case 4:
-            first = 4;
-            break;
-        case 5:
-        case 6:
-            first = 2;
-            break;
-        case 7:
-        case 8:
-            first = 3;
-            break;
-        default:
-            break;
-        }
-    }
-    mpMolCT->setBondStereoDirection1(mBondId, first);
-    mpMolCT->setBondStereoDirection2(mBondId, second);
+    adaptTableBondStereo(*mpMolCT, mBondId, *mpConnection);
 }
 
 void BaseBondAdapter::clear()
@@ -448,16 +425,7 @@ void BaseCTAdapter::adaptAtoms()
     for (int k = 0; k < rows; ++k) {
         AtomInStr& row = (*mpTable)[k];
         mpAtomAdapter->setRow(&row, k + 1);
-        const int atom = mpMolCT->addAtom();
-        if (atom != k + 1) {
-            mpMolCT->deleteAtom(atom);
-            continue;
-        }
-        mpMolCT->setAtomType(atom, 1);
-        mpMolCT->setAtomElement(atom, row.atom_code.atomic_num);
-        // An unset charge would otherwise land as -4 in the 4-bit field.
-        mpMolCT->setAtomCharge(atom, row.atom_code.charge == AtomCode::Unset ? 0 : row.atom_code.charge);
-        mpMolCT->setAtomXY(atom, static_cast<float>(row.atom_coord.x), -static_cast<float>(row.atom_coord.y));
+        adaptTableRowAtom(*mpMolCT, row, k);
     }
 }
 

@@ -1,11 +1,11 @@
 #include "../extraction_data_test_support.h"
 
-#include "batch/chemtext/SubMolCT.h"
 #include "batch/document/extraction/ExtractionDataBuilder.h"
 #include "batch/document/extraction/StructureTableAdapters.h"
 #include "batch/document/model/Document.h"
 #include "batch/document/model/ExtractionData.h"
 #include "batch/structuretable/CTExpander.h"
+#include "molgraph/ct/SubMolCT.h"
 
 #include <functional>
 #include <memory>
