@@ -42,7 +42,8 @@ const int kFilterCount = 180;
 const int kPrototypes = CharBitmap::PrototypeCount;
 const double kRatioMargin = 0.05;
 const double kStrokeMargin = 0.05;
-const double kAttrRate = 0.97;
+const double kAttrRate = 0.99;
+const double kSideRate = 0.99;
 // The pixel sizes of text at 300 dpi, 8 to 12 points, and a little more:
 // the character heights of the font-size filters are measured there.
 const int kTextSizeFrom = 32;
@@ -347,9 +348,66 @@ std::string filterFileText(const std::string& comment, const std::vector<CharFil
     return text;
 }
 
-std::vector<CharFilter> classifierFilters(const std::vector<Sample>& samples)
+// Side filters: a character joins the filter of prototype t on a side when
+// one of its profiles there lies within reach times t's matching distance.
+std::vector<CharFilter> sideFilters(const std::vector<Sample>& samples, bool trainingOnly, const Prototypes& prototypes,
+                                    double reach)
 {
-    std::vector<CharFilter> filters(kFilterCount);
+    std::vector<CharFilter> filters(128);
+    for (const Sample& s : samples) {
+        if (!isFeatureSample(s) || (trainingOnly && !isTraining(s)))
+            continue;
+        for (int side = 0; side < 4; ++side)
+            for (int t = 1; t < kPrototypes; ++t) {
+                const int limit = prototypes.minDist[t];
+                double d = 0.0;
+                for (int k = 3; k <= ProfilePoints - 4; ++k) {
+                    const double difference = 100.0 * prototypes.matrix.value(t, k) - 100.0 * s.profiles[side][k];
+                    d += difference * difference;
+                }
+                if (d < reach * limit || static_cast<int>(s.features[side]) == t + 1)
+                    filters[32 * side + t].Add(static_cast<int>(slotOf(s.code)));
+            }
+    }
+    return filters;
+}
+
+// The smallest reach whose side filters, made from the training sizes, keep
+// the validation samples' own characters.
+double chooseSideReach(const std::vector<Sample>& samples, const Prototypes& prototypes, std::ostream& log)
+{
+    const double reaches[] = {1.0, 1.5, 2.0, 3.0, 4.0};
+    double chosen = reaches[0];
+    for (double reach : reaches) {
+        const std::vector<CharFilter> filters = sideFilters(samples, true, prototypes, reach);
+        int kept = 0, total = 0;
+        for (const Sample& s : samples) {
+            if (!isFeatureSample(s) || isTraining(s))
+                continue;
+            bool keeps = true;
+            for (int side = 0; side < 4; ++side) {
+                const int type = static_cast<int>(s.features[side]);
+                const CharFilter& f = filters[32 * side + std::max(type - 1, 0)];
+                if (type > 1 && !f.IsEmpty() && !f.IsInFilter(static_cast<int>(slotOf(s.code))))
+                    keeps = false;
+            }
+            kept += keeps;
+            ++total;
+        }
+        const double share = total ? static_cast<double>(kept) / total : 1.0;
+        chosen = reach;
+        if (share >= kSideRate) {
+            log << "side reach " << number(reach) << ": " << number(100.0 * share) << " % of validation samples kept\n";
+            break;
+        }
+    }
+    return chosen;
+}
+
+std::vector<CharFilter> classifierFilters(const std::vector<Sample>& samples, const Prototypes& prototypes, double reach)
+{
+    std::vector<CharFilter> filters = sideFilters(samples, false, prototypes, reach);
+    filters.resize(kFilterCount);
     const auto add = [&](int index, unsigned slot) {
         if (index >= 0 && index < kFilterCount)
             filters[index].Add(static_cast<int>(slot));
@@ -359,11 +417,6 @@ std::vector<CharFilter> classifierFilters(const std::vector<Sample>& samples)
             continue;
         const unsigned slot = slotOf(s.code);
         const std::array<float, FeatureCount>& f = s.features;
-        for (int side = 0; side < 4; ++side) {
-            const int type = static_cast<int>(f[side]);
-            if (type > 1)
-                add(32 * side + type - 1, slot);
-        }
         add(s.contours == 1 ? 128 : s.contours == 2 ? 129 : 130, slot);
         const double w = f[4], h = f[5];
         for (double v : {w - kRatioMargin, w, std::min(w + kRatioMargin, 1.0)})
@@ -680,6 +733,7 @@ int build(const std::string& sheets, const std::string& sources, const std::stri
                 s.features[side] =
                     static_cast<float>(prototypes.matrix.get_closest_Func(s.profiles[side].data(), prototypes.minDist));
     const double margin = chooseAttributeMargin(samples, log);
+    const double reach = chooseSideReach(samples, prototypes, log);
     const std::vector<FontMetrics> metrics = fontMetrics(cells, fonts);
     const int serif = static_cast<int>(std::find(fonts.begin(), fonts.end(), "liberation-serif") - fonts.begin());
     const int sans = static_cast<int>(std::find(fonts.begin(), fonts.end(), "liberation-sans") - fonts.begin());
@@ -688,7 +742,7 @@ int build(const std::string& sheets, const std::string& sources, const std::stri
         || !fontConfText(sources + "/FontConf.txt", fontConf))
         return 1;
     const std::pair<const char*, std::string> files[] = {
-        {"OCR_CharFilter.txt", filterFileText("classifier filters by feature bin", classifierFilters(samples))},
+        {"OCR_CharFilter.txt", filterFileText("classifier filters by feature bin", classifierFilters(samples, prototypes, reach))},
         {"OCR_CharFilter_help.txt", helpFilterText(metrics)},
         {"OCR_CharFilter_line.txt", lineFilterText(samples)},
         {"OCR_CharAttr.matrix", attributeText(samples, false, margin)},
