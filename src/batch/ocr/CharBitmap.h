@@ -117,6 +117,16 @@ public:
     // bottom) half, over the rows (columns); 0.5 for an empty matrix.
     float MaxVertLineInChar(int* pos, int* length, short half) const;
     float MaxHorizLineInChar(int* pos, int* length, short half) const;
+    // A column (row) of ink over the rows 1..rows-3, else 2..rows-2, whose
+    // right (lower) neighbour holds ink too when width (height) >= 2.
+    bool IsVertLineInChar(int* column, int width) const;
+    bool IsHorizLineInChar(int* row, int height) const;
+    // The two highest peaks of profile f (n values, difference function d) in
+    // its first fraction, at least a tenth of n apart; maxima not above
+    // minValue become 0, and with percent the others become percentages of
+    // norm and of n.
+    void MaxOf_Diff_Function(const int* f, const int* d, int n, int* max1, int* pos1, int* max2, int* pos2, int norm,
+                             bool percent, float fraction, int minValue) const;
     // Features 0..31 into out.
     void get_CharFeatures(const CharBitmap& prototypes, const int* minDist, float* out, int contours) const;
     // Whether c is plausible for this glyph.
@@ -126,6 +136,10 @@ public:
     void CalculateCharacter(const CharFilter* main, int mainCount, const CharFilter* byClass, int byClassCount,
                             CharFilter* candidates, int contours, int positionClass, const CharBitmap& prototypes,
                             const int* minDist, const CharBitmap& attributes) const;
+
+    // Straightens this glyph, then writes a line end and features 0..31 and
+    // extra, each followed by a blank.
+    void Print_NNinput(std::ostream& out, int contours, float extra, const CharBitmap& prototypes, const int* minDist);
 
     // Reads rows x columns values into the sized matrix, row after row.
     bool Load(const char* path);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -200,6 +201,102 @@ float CharBitmap::MaxVertLineInChar(int* pos, int* length, short half) const
 float CharBitmap::MaxHorizLineInChar(int* pos, int* length, short half) const
 {
     return longestRun(rows, columns, half, pos, length, [this](int y, int x) { return cells[x][y]; });
+}
+
+namespace {
+// The first line whose steps first..last all hold ink (every line when there
+// are fewer than 4 steps), with its next line too when pair is set.
+template <class Cell> bool fullLine(int lines, int steps, bool pair, int* found, Cell cell)
+{
+    const auto qualifies = [&](int line, int first, int last) {
+        if (steps < 4)
+            return true;
+        for (int s = first; s <= last; ++s)
+            if (cell(line, s) < 0.5f)
+                return false;
+        return true;
+    };
+    for (const int inset : {1, 2}) {
+        const int first = inset, last = steps - 4 + inset;
+        for (int line = 0; line < lines; ++line)
+            if (qualifies(line, first, last) && (!pair || (line + 1 < lines && qualifies(line + 1, first, last)))) {
+                if (found)
+                    *found = line;
+                return true;
+            }
+    }
+    if (found)
+        *found = 0;
+    return false;
+}
+} // namespace
+
+bool CharBitmap::IsVertLineInChar(int* column, int width) const
+{
+    return fullLine(columns, rows, width >= 2, column, [this](int x, int y) { return cells[x][y]; });
+}
+
+bool CharBitmap::IsHorizLineInChar(int* row, int height) const
+{
+    return fullLine(rows, columns, height >= 2, row, [this](int y, int x) { return cells[x][y]; });
+}
+
+void CharBitmap::MaxOf_Diff_Function(const int* f, const int* d, int n, int* max1, int* pos1, int* max2, int* pos2,
+                                     int norm, bool percent, float fraction, int minValue) const
+{
+    int high = -32000, highAt = 0, second = -32000, secondAt = 0;
+    const int tenth = static_cast<int>(n * 0.1);
+    const int separation = tenth * tenth;
+    // Every peak test reads the next value: the scan stops before the last.
+    const int end = std::min(static_cast<int>((n - 1) * fraction), n - 1);
+    for (int i = 0; f && d && i < end; ++i) {
+        const bool turns = d[i] == 0 || static_cast<long long>(d[i]) * d[i + 1] <= 0;
+        if (!turns || (i > 0 && f[i] < f[i - 1]) || f[i] < f[i + 1])
+            continue;
+        const long long apart = static_cast<long long>(highAt - i) * (highAt - i);
+        if (f[i] > high) {
+            if (second < high && apart >= separation) {
+                second = high;
+                secondAt = highAt;
+            }
+            high = f[i];
+            highAt = i;
+        } else if (f[i] > second && apart >= separation) {
+            second = f[i];
+            secondAt = i;
+        }
+    }
+    const auto settle = [&](int& value, int& at) {
+        if (value <= minValue) {
+            value = 0;
+            at = 0;
+        } else if (percent) {
+            value = norm != 0 ? static_cast<int>(static_cast<float>(value) / norm * 100) : 0;
+            at = n != 0 ? static_cast<int>(static_cast<float>(at) / n * 100) : 0;
+        }
+    };
+    settle(high, highAt);
+    settle(second, secondAt);
+    if (max1)
+        *max1 = high;
+    if (pos1)
+        *pos1 = highAt;
+    if (max2)
+        *max2 = second;
+    if (pos2)
+        *pos2 = secondAt;
+}
+
+void CharBitmap::Print_NNinput(std::ostream& out, int contours, float extra, const CharBitmap& prototypes,
+                               const int* minDist)
+{
+    SlantNormalization();
+    float features[FeatureCount];
+    get_CharFeatures(prototypes, minDist, features, contours);
+    features[FeatureCount - 1] = extra;
+    out << "\n";
+    for (float value : features)
+        out << value << " ";
 }
 
 void CharBitmap::get_CharFeatures(const CharBitmap& prototypes, const int* minDist, float* out, int contours) const

@@ -113,9 +113,9 @@ TEST_F(ParametersTest, FirstUserLoadsTheShippedDataFiles)
     ASSERT_NE(nullptr, tables);
     EXPECT_EQ(96, tables->mCharAttributes.recordCount());
     EXPECT_EQ(60, tables->mSideFuncTypes.valueCount());
-    // Zero matrix: every record but the last has an equal later one.
+    // Distinct prototypes: every record but the last is apart from the later ones.
     for (int i = 0; i < 31; ++i)
-        EXPECT_EQ(0, tables->mSideFuncMinDistances[i]) << i;
+        EXPECT_GT(tables->mSideFuncMinDistances[i], 0) << i;
     EXPECT_EQ(32000, tables->mSideFuncMinDistances[31]);
     EXPECT_EQ(32000, tables->mSideFuncMinDistances[32]);
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,94 @@ TEST(GlyphFeatureTest, ProfilesRatiosAndMaxima)
     empty.get_CharFeatures(none.prototypes, none.minDist, features, 0);
     EXPECT_FLOAT_EQ(0.0f, features[4]);
     EXPECT_FLOAT_EQ(0.0f, features[5]);
+}
+
+TEST(GlyphFeatureTest, FullLengthStrokes)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> picture;
+        int width;
+        bool vertical, found;
+        int at;
+    };
+    const Case cases[] = {
+        {"a stem in column 2", {"..#..", "..#..", "..#..", "..#..", "..#..", "....."}, 1, true, true, 2},
+        {"a stem missing its first rows needs the inner rows", {".....", ".....", "..#..", "..#..", "..#..", "..#.."},
+         1, true, true, 2},
+        {"a stem of one column fails a width of 2", {"..#..", "..#..", "..#..", "..#..", "..#..", "....."}, 2, true,
+         false, 0},
+        {"a stem of two columns holds for a width of 2", {".##..", ".##..", ".##..", ".##..", ".##..", "....."}, 2,
+         true, true, 1},
+        {"the last column has no right neighbour", {"....#", "....#", "....#", "....#", "....#", "....#"}, 2, true,
+         false, 0},
+        {"fewer than 4 rows: every column", {"...", "..."}, 1, true, true, 0},
+        {"a bar in row 3", {"......", "......", "......", "######", "......"}, 1, false, true, 3},
+        {"no bar", {"#.....", ".#....", "..#...", "...#..", "....#."}, 1, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        const CharBitmap m = matrixOf(c.picture);
+        int at = -1;
+        const bool found = c.vertical ? m.IsVertLineInChar(&at, c.width) : m.IsHorizLineInChar(&at, c.width);
+        EXPECT_EQ(c.found, found) << c.what;
+        EXPECT_EQ(c.at, at) << c.what;
+    }
+}
+
+TEST(GlyphFeatureTest, ProfilePeaks)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> f;
+        bool percent;
+        int norm, minValue;
+        float fraction;
+        int max1, pos1, max2, pos2;
+    };
+    const Case cases[] = {
+        {"two separated peaks", {0, 5, 0, 0, 0, 0, 3, 0, 0, 0, 0}, false, 1, 0, 1.0f, 5, 1, 3, 6},
+        {"a higher later peak moves the first down", {0, 3, 0, 0, 0, 0, 5, 0, 0, 0, 0}, false, 1, 0, 1.0f, 5, 6, 3, 1},
+        {"the scan covers only the fraction", {0, 3, 0, 0, 0, 0, 5, 0, 0, 0, 0}, false, 1, 0, 0.5f, 3, 1, 0, 0},
+        {"peaks not above the threshold become 0", {0, 5, 0, 0, 0, 0, 3, 0, 0, 0, 0}, false, 1, 3, 1.0f, 5, 1, 0, 0},
+        {"percentages of the norm and the length", {0, 5, 0, 0, 0, 0, 3, 0, 0, 0, 0}, true, 10, 0, 1.0f, 50, 9, 30,
+         54},
+        {"a flat profile: its first two places", {2, 2, 2, 2, 2}, false, 1, 0, 1.0f, 2, 0, 2, 1},
+        {"no peak at all: both 0", {1, 2, 3, 4, 5}, false, 1, 0, 1.0f, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const int n = static_cast<int>(c.f.size());
+        CharBitmap line(1, n);
+        std::vector<int> d(c.f.size());
+        line.Calc_Diff_Width_Function(c.f.data(), d.data());
+        int max1 = 0, pos1 = 0, max2 = 0, pos2 = 0;
+        line.MaxOf_Diff_Function(c.f.data(), d.data(), n, &max1, &pos1, &max2, &pos2, c.norm, c.percent, c.fraction,
+                                 c.minValue);
+        EXPECT_EQ(c.max1, max1) << c.what;
+        EXPECT_EQ(c.pos1, pos1) << c.what;
+        EXPECT_EQ(c.max2, max2) << c.what;
+        EXPECT_EQ(c.pos2, pos2) << c.what;
+    }
+}
+
+TEST(GlyphFeatureTest, NetworkInputLine)
+{
+    CharBitmap glyph = filled(8, 4);
+    NoPrototypes none;
+    std::ostringstream out;
+    glyph.Print_NNinput(out, 1, 2.5f, none.prototypes, none.minDist);
+    const std::string text = out.str();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ('\n', text[0]);
+    std::istringstream values(text);
+    std::vector<float> read;
+    float v;
+    while (values >> v)
+        read.push_back(v);
+    ASSERT_EQ(33u, read.size());
+    EXPECT_FLOAT_EQ(0.5f, read[4]); // width ratio of 4 columns over 8 rows
+    EXPECT_FLOAT_EQ(1.0f, read[6]); // contours
+    EXPECT_FLOAT_EQ(2.5f, read[32]);
+    EXPECT_EQ(' ', text.back());
 }
 
 TEST(GlyphFeatureTest, SideTypeOnlyNearerThanTheNextPrototype)

@@ -1,6 +1,5 @@
 // Features and templates on the rendered development and held-out glyphs.
-// Contour counts are 1 + the holes the ink block finds: the test labeller
-// fills no contours.
+// Contour counts are the extracted component's.
 
 #include "DataFiles.h"
 
@@ -57,7 +56,7 @@ Glyph glyphOf(const GlyphEntry& entry)
     if (!largest)
         return glyph;
     glyph.read = true;
-    glyph.contours = 1 + GlyphTest::blockOfComponent(*largest)->holes();
+    glyph.contours = largest->nc;
     glyph.matrix.reset(new CharBitmap(largest));
     return glyph;
 }
