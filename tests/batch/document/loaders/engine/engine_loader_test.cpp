@@ -359,6 +359,10 @@ TEST_F(EngineLoaderTest, BrokenStreamsEndWithCannotRead)
          R"({"source": "doc.pdf", "pages": [{)" + page +
              R"(, "vectors": {"hex": "00000000", "compress": true, "declared_size": 1099511627776}}]})",
          bufferSizeWarning + "WARNING: EngineDocumentLoader::readVectorGraphics() Could not read buffer\n"},
+        {"vector count beyond its records",
+         R"({"source": "doc.pdf", "pages": [{)" + page +
+             R"(, "vectors": {"hex": "e803000000020000000000000000000000000020410000204100010000000000204100002041"}}]})",
+         "WARNING: EngineDocumentLoader::readVectorGraphics() Could not read buffer\n"},
         {"raw buffer of 2^40 bytes",
          R"({"source": "doc.pdf", "pages": [{)" + page +
              R"(, "regions": {"hex": "00", "declared_size": 1099511627776, "stored_size": 1099511627776}}]})",
