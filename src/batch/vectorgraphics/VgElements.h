@@ -5,6 +5,7 @@
 // them, and the process-wide singletons through which every step reaches them.
 
 #include "batch/geometry/BasicBox.h"
+#include "utility/BaseSingletonFactory.h"
 
 #include <cstdint>
 #include <list>
@@ -16,22 +17,27 @@ namespace Base {
 
 // Made on first use and never freed: the objects are emptied between pages
 // and stay reachable until the process ends.
-template <typename T> class VgBaseFactory {
+template <typename T> class VgBaseFactory : private Utility::BaseSingletonFactory<T> {
 public:
-    static T* create()
-    {
-        if (!mpObject)
-            mpObject = new T();
-        return mpObject;
-    }
+    using Utility::BaseSingletonFactory<T>::create;
     // Null until made.
-    static T* get() { return mpObject; }
-
-private:
-    static T* mpObject; // never freed
+    using Utility::BaseSingletonFactory<T>::get;
 };
 
-template <typename T> T* VgBaseFactory<T>::mpObject = nullptr;
+// The mean of the points, summed in single precision; (0, 0) without points.
+template <typename Points> BasicPoint<float> meanPoint(const Points& points)
+{
+    if (points.empty())
+        return BasicPoint<float>();
+    float sumX = 0;
+    float sumY = 0;
+    for (const BasicPoint<float>& p : points) {
+        sumX += p.x;
+        sumY += p.y;
+    }
+    const float n = static_cast<float>(points.size());
+    return BasicPoint<float>(sumX / n, sumY / n);
+}
 
 // A box whose four values are zero counts as empty.
 inline bool isEmptyBox(const BasicBox<float>& box)

@@ -129,14 +129,7 @@ BasicPoint<float> VgPrimitiveMetrics::getCenterPoint(bool recompute)
     } else if (points.size() == 2) {
         centre = BasicPoint<float>((points[0].x + points[1].x) * 0.5f, (points[0].y + points[1].y) * 0.5f);
     } else {
-        float sumX = 0;
-        float sumY = 0;
-        for (const BasicPoint<float>& p : points) {
-            sumX += p.x;
-            sumY += p.y;
-        }
-        const float n = static_cast<float>(points.size());
-        centre = BasicPoint<float>(sumX / n, sumY / n);
+        centre = Base::meanPoint(points);
     }
     mCenter = centre;
     return centre;

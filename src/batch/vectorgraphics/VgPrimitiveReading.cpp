@@ -43,21 +43,9 @@ bool insideAny(const std::list<BasicPolygon<int>>& polygons, const BasicPoint<fl
     return false;
 }
 
-bool isCurve(const VgPrimitive& primitive)
-{
-    return primitive.mType == 9 || primitive.mType == 10 || primitive.mType == 13;
-}
-
 bool isWedge(const VgPrimitive& primitive)
 {
     return primitive.mType == Primitives::WedgeWideFirst || primitive.mType == Primitives::WedgeWideSecond;
-}
-
-float pointGap(const BasicPoint<float>& a, const BasicPoint<float>& b)
-{
-    const double dx = static_cast<double>(a.x) - b.x;
-    const double dy = static_cast<double>(a.y) - b.y;
-    return static_cast<float>(std::sqrt(dx * dx + dy * dy));
 }
 
 } // namespace
@@ -119,7 +107,8 @@ bool VgUnselectedPrimitiveEraser::isSelected(VgPrimitive* primitive, const std::
 {
     if (!primitive)
         return false;
-    if (isCurve(*primitive)) {
+    // Curves: types 9, 10 and 13.
+    if (Primitives::classOfType(primitive->mType) == Primitives::CurvePrimitiveClass) {
         std::vector<BasicPoint<float>> kept;
         for (const BasicPoint<float>& p : primitive->mPoints)
             if (insideAny(polygons, p))
@@ -160,19 +149,9 @@ bool VgDuplicatedPrimitiveEraser::doErase(VgPrimitive* kept, VgPrimitive* candid
     // A ratio that is not a number counts as similar lengths.
     if (!(ratio <= 0.95f) && Primitives::isLineType(a.mType) && Primitives::isLineType(b.mType)) {
         const float tolerance = isWedge(a) || isWedge(b) ? 5.0f : 3.0f;
-        float nearest = 65536.0f;
-        int ia = 0;
-        int ib = 0;
-        for (int i = 0; i < 2; ++i)
-            for (int j = 0; j < 2; ++j) {
-                const float d = pointGap(a.getPoint(i), b.getPoint(j));
-                if (d < nearest) {
-                    nearest = d;
-                    ia = i;
-                    ib = j;
-                }
-            }
-        const float other = pointGap(a.getPoint(1 - ia), b.getPoint(1 - ib));
+        const std::pair<float, float> ends = Metrics::VgDistanceMetrics::lineEndDistance(a, b, nullptr, nullptr);
+        const float nearest = ends.first;
+        const float other = ends.second;
         if (nearest <= tolerance && other <= tolerance) {
             if (isWedge(a))
                 return true;

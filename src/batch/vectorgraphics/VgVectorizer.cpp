@@ -47,14 +47,7 @@ BasicPoint<float> VgBucket::centerPoint()
         return BasicPoint<float>();
     if (mPoints.size() == 1)
         return mPoints.front();
-    float sumX = 0;
-    float sumY = 0;
-    for (const BasicPoint<float>& p : mPoints) {
-        sumX += p.x;
-        sumY += p.y;
-    }
-    const float n = static_cast<float>(mPoints.size());
-    mCenter = BasicPoint<float>(sumX / n, sumY / n);
+    mCenter = Base::meanPoint(mPoints);
     return mCenter;
 }
 

@@ -21,6 +21,7 @@
 using namespace VectorGraphics;
 using Plugins::Poppler::PopplerDocumentFactory;
 using Primitives::VgPrimitive;
+using vgtest::box;
 using vgtest::members;
 
 namespace {
@@ -67,14 +68,6 @@ protected:
 float length(const VgPrimitive* line)
 {
     return std::hypot(line->mPoints[1].x - line->mPoints[0].x, line->mPoints[1].y - line->mPoints[0].y);
-}
-
-BasicPolygon<int> box(int xMin, int yMin, int xMax, int yMax)
-{
-    BasicPolygon<int> polygon;
-    polygon.points = {BasicPoint<int>(xMin, yMin), BasicPoint<int>(xMax, yMin), BasicPoint<int>(xMax, yMax),
-                      BasicPoint<int>(xMin, yMax)};
-    return polygon;
 }
 
 } // namespace

@@ -19,6 +19,7 @@ using Engine::VgPrimitiveReader;
 using Engine::VgUnselectedPrimitiveEraser;
 using Primitives::VgPrimitive;
 using Utility::ByteCursor;
+using vgtest::box;
 using vgtest::file;
 using vgtest::members;
 
@@ -42,14 +43,6 @@ bool readAll(const Bytes& bytes, uint64_t* position = nullptr)
     if (position)
         *position = cursor.position();
     return read;
-}
-
-BasicPolygon<int> square(int low, int high)
-{
-    BasicPolygon<int> polygon;
-    polygon.points = {BasicPoint<int>(low, low), BasicPoint<int>(high, low), BasicPoint<int>(high, high),
-                      BasicPoint<int>(low, high)};
-    return polygon;
 }
 
 } // namespace
@@ -147,7 +140,7 @@ TEST_F(VgReadingTest, PrimitivesOutsideTheRegionsAreErased)
     ASSERT_TRUE(readAll(twoPrimitives()));
     VgUnselectedPrimitiveEraser::erase({});
     EXPECT_EQ(2u, members(0).size());
-    VgUnselectedPrimitiveEraser::erase({square(-10, 50)});
+    VgUnselectedPrimitiveEraser::erase({box(-10, -10, 50, 50)});
     ASSERT_EQ(1u, members(0).size());
     EXPECT_EQ(2, members(0)[0]->pointCount());
     VgPrimitive* read = members(0)[0];
@@ -164,23 +157,23 @@ TEST_F(VgReadingTest, LinesAreSelectedByTheirRoundedCentre)
 {
     // Centre (10.5, 10.5) rounds to (11, 11).
     VgPrimitive* line = file({P(0, 0), P(21, 21)}, -1);
-    EXPECT_TRUE(VgUnselectedPrimitiveEraser::isSelected(line, {square(11, 20)}));
-    EXPECT_FALSE(VgUnselectedPrimitiveEraser::isSelected(line, {square(0, 10)}));
-    EXPECT_TRUE(VgUnselectedPrimitiveEraser::isSelected(line, {square(0, 10), square(11, 20)}));
+    EXPECT_TRUE(VgUnselectedPrimitiveEraser::isSelected(line, {box(11, 11, 20, 20)}));
+    EXPECT_FALSE(VgUnselectedPrimitiveEraser::isSelected(line, {box(0, 0, 10, 10)}));
+    EXPECT_TRUE(VgUnselectedPrimitiveEraser::isSelected(line, {box(0, 0, 10, 10), box(11, 11, 20, 20)}));
 }
 
 TEST_F(VgReadingTest, CurvesKeepTheirSelectedPoints)
 {
     VgPrimitive* three = file({P(1, 1), P(5, 1), P(40, 40), P(5, 5)}, 10);
-    ASSERT_TRUE(VgUnselectedPrimitiveEraser::isSelected(three, {square(0, 10)}));
+    ASSERT_TRUE(VgUnselectedPrimitiveEraser::isSelected(three, {box(0, 0, 10, 10)}));
     ASSERT_EQ(3, three->pointCount());
     EXPECT_EQ(5, three->mPoints[2].y);
 
     VgPrimitive* two = file({P(1, 1), P(40, 40), P(5, 5), P(50, 50)}, 10);
-    EXPECT_FALSE(VgUnselectedPrimitiveEraser::isSelected(two, {square(0, 10)}));
+    EXPECT_FALSE(VgUnselectedPrimitiveEraser::isSelected(two, {box(0, 0, 10, 10)}));
     EXPECT_EQ(4, two->pointCount());
 
-    VgUnselectedPrimitiveEraser::erase({square(0, 10)});
+    VgUnselectedPrimitiveEraser::erase({box(0, 0, 10, 10)});
     EXPECT_EQ(std::vector<VgPrimitive*>{three}, members(3));
 }
 

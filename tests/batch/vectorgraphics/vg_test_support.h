@@ -3,6 +3,7 @@
 // Every vector-graphics test starts from an empty page model, as each page
 // of the batch program does.
 
+#include "batch/geometry/BasicPolygon.h"
 #include "batch/vectorgraphics/VgElements.h"
 #include "batch/vectorgraphics/VgExtractionEngine.h"
 #include "batch/vectorgraphics/VgMetrics.h"
@@ -47,6 +48,15 @@ inline std::vector<VectorGraphics::Primitives::VgPrimitive*> members(int classIn
     for (auto range = c.primitives(); range.first != range.second; ++range.first)
         result.push_back(*range.first);
     return result;
+}
+
+// An upright rectangle as a selected region.
+inline BasicPolygon<int> box(int xMin, int yMin, int xMax, int yMax)
+{
+    BasicPolygon<int> polygon;
+    polygon.points = {BasicPoint<int>(xMin, yMin), BasicPoint<int>(xMax, yMin), BasicPoint<int>(xMax, yMax),
+                      BasicPoint<int>(xMin, yMax)};
+    return polygon;
 }
 
 } // namespace vgtest
