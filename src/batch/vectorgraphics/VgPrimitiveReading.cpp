@@ -50,21 +50,24 @@ bool isWedge(const VgPrimitive& primitive)
 
 } // namespace
 
-bool VgPrimitiveReader::read(Utility::ByteCursor& cursor)
+namespace {
+
+// Walks the records of one buffer; with a manager, files every primitive
+// whose coordinates are all finite. False at the first record that runs
+// past the end.
+bool walkRecords(Utility::ByteCursor& cursor, VgPrimitiveClassManager* manager)
 {
-    const uint64_t start = cursor.position();
     int32_t count = 0;
-    if (!readItemCount(cursor, PrimitiveRecordBytes, count)) {
-        cursor.seek(start);
+    if (!readItemCount(cursor, PrimitiveRecordBytes, count))
         return false;
-    }
-    // Filed only once the whole buffer has been read.
-    std::vector<VgPrimitive> read;
     for (int32_t i = 0; i < count; ++i) {
         int32_t pointCount = 0;
-        if (!cursor.skip(1) || !readItemCount(cursor, PointBytes, pointCount)) {
-            cursor.seek(start);
+        if (!cursor.skip(1) || !readItemCount(cursor, PointBytes, pointCount))
             return false;
+        if (!manager) {
+            if (!cursor.skip(static_cast<uint64_t>(pointCount) * PointBytes))
+                return false;
+            continue;
         }
         VgPrimitive primitive;
         primitive.mPoints.reserve(static_cast<size_t>(pointCount));
@@ -73,10 +76,8 @@ bool VgPrimitiveReader::read(Utility::ByteCursor& cursor)
         for (int32_t k = 0; k < pointCount; ++k) {
             float x = 0;
             float y = 0;
-            if (!cursor.readFloat(x) || !cursor.readFloat(y)) {
-                cursor.seek(start);
+            if (!cursor.readFloat(x) || !cursor.readFloat(y))
                 return false;
-            }
             if (!std::isfinite(x) || !std::isfinite(y)) {
                 finite = false;
                 continue;
@@ -95,12 +96,20 @@ bool VgPrimitiveReader::read(Utility::ByteCursor& cursor)
         }
         primitive.mPointsChanged = true;
         if (finite)
-            read.push_back(std::move(primitive));
+            manager->add(primitive);
     }
-    VgPrimitiveClassManager* manager = VgBaseFactory<VgPrimitiveClassManager>::create();
-    for (const VgPrimitive& primitive : read)
-        manager->add(primitive);
     return true;
+}
+
+} // namespace
+
+bool VgPrimitiveReader::read(Utility::ByteCursor& cursor)
+{
+    // A dry walk first: nothing is filed from a broken buffer.
+    Utility::ByteCursor probe = cursor;
+    if (!walkRecords(probe, nullptr))
+        return false;
+    return walkRecords(cursor, VgBaseFactory<VgPrimitiveClassManager>::create());
 }
 
 bool VgUnselectedPrimitiveEraser::isSelected(VgPrimitive* primitive, const std::list<BasicPolygon<int>>& polygons)
