@@ -1,7 +1,8 @@
 #pragma once
 
-// The vector-graphics engine of one page at a time. This least form holds
-// no primitive and builds no structure table.
+// The vector route of one page at a time. Its state is the process-wide
+// vector-graphics singletons; this form reads, filters and types the
+// primitives and builds no structure table yet.
 
 namespace Talvo {
 namespace Document {
@@ -12,18 +13,21 @@ class Page;
 namespace VectorGraphics {
 namespace Engine {
 
-template <typename T>
-class VgExtractionEngine {
+template <typename T> class VgExtractionEngine {
 public:
-    void clear() {}
+    // Empties every vector-graphics singleton made so far, restores the
+    // fixed tolerances and clears the read flag.
+    static void clear();
     // Adds the structure tables it builds to the page; clears the flag.
-    void extractCts(Talvo::Document::Page*) { mPrimitiveReadFromBuffer = false; }
+    static void extractCts(Talvo::Document::Page*) { mPrimitiveReadFromBuffer = false; }
 
+    // The page's primitives were read from a buffer already.
     static bool mPrimitiveReadFromBuffer;
 };
 
-template <typename T>
-bool VgExtractionEngine<T>::mPrimitiveReadFromBuffer = false;
+template <typename T> bool VgExtractionEngine<T>::mPrimitiveReadFromBuffer = false;
+
+template <> void VgExtractionEngine<float>::clear();
 
 } // namespace Engine
 } // namespace VectorGraphics

@@ -315,10 +315,10 @@ void DocumentDataExtractor::extractGraphics(Page* page)
         extractor->extractGraphics(page);
 }
 
-void DocumentDataExtractor::extractVectorGraphics(Page* page)
+bool DocumentDataExtractor::extractVectorGraphics(Page* page)
 {
-    if (BaseDocumentDataExtractor* extractor = forPage(page))
-        extractor->extractVectorGraphics(page);
+    BaseDocumentDataExtractor* extractor = forPage(page);
+    return !extractor || extractor->extractVectorGraphics(page);
 }
 
 void DocumentDataExtractor::createEmptyBitmaps(Page* page)

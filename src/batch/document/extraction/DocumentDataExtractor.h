@@ -28,7 +28,8 @@ public:
     // False when the page's text buffer is not a whole text page.
     virtual bool extractTextPage(Document::Page*) { return true; }
     virtual void extractGraphics(Document::Page*) {}
-    virtual void extractVectorGraphics(Document::Page*) {}
+    // False when the page's primitive buffer is broken.
+    virtual bool extractVectorGraphics(Document::Page*) { return true; }
     virtual void createEmptyBitmaps(Document::Page*) {}
     virtual void extractBitmap(Document::Page*, bool) {}
     virtual void extractBitmaps(Document::Page*) {}
@@ -74,7 +75,7 @@ public:
 
     bool extractTextPage(Document::Page* page);
     void extractGraphics(Document::Page* page);
-    void extractVectorGraphics(Document::Page* page);
+    bool extractVectorGraphics(Document::Page* page);
     void createEmptyBitmaps(Document::Page* page);
     void extractBitmap(Document::Page* page, bool render);
     void extractBitmaps(Document::Page* page);

@@ -8,6 +8,7 @@
 #include "batch/ocr/TextPage.h"
 #include "batch/settings/AppSettings.h"
 #include "batch/vectorgraphics/VgExtractionEngine.h"
+#include "batch/vectorgraphics/VgPrimitiveReading.h"
 #include "plugins/poppler/PopplerDocumentFactory.h"
 #include "utility/Exceptions.h"
 #include "utility/FileHandlers.h"
@@ -394,7 +395,10 @@ bool EngineDocumentLoader::readVectorGraphics(std::istream& stream, Page* page)
         std::cerr << "WARNING: EngineDocumentLoader::readVectorGraphics() Could not read buffer" << std::endl;
         return mPastBudget; // the page goes on without its vector graphics
     }
-    DocumentDataExtractorFactory::create()->extractVectorGraphics(page);
+    if (!DocumentDataExtractorFactory::create()->extractVectorGraphics(page)) {
+        std::cerr << "WARNING: EngineDocumentLoader::readVectorGraphics() Could not read buffer" << std::endl;
+        return false;
+    }
     // Read again from the stream when the page's vector route comes.
     data->mpVectorBuffer.reset();
     data->mVectorBufferOffset = place.offset;
@@ -439,35 +443,35 @@ bool EngineDocumentDataExtractor::extractTextPage(Page* page)
     return true;
 }
 
-void EngineDocumentDataExtractor::extractVectorGraphics(Page* page)
+bool EngineDocumentDataExtractor::extractVectorGraphics(Page* page)
 {
     if (!page || !page->hasEngineDataHolder())
-        return;
+        return true;
     const Document::EngineDataHolder* data = page->getEngineDataHolder();
     if (data->mVectorBufferSize == 0)
-        return;
+        return true;
     // Once loaded, the buffer is read again from the stream; its size was
     // admitted then.
     std::unique_ptr<unsigned char[]> reread;
     const unsigned char* buffer = data->mpVectorBuffer.get();
     if (!buffer) {
         if (!openDocumentStream(page))
-            return;
+            return false;
         reread = readBuffer(data->mVectorBufferOffset, data->mVectorBufferStoredSize);
         if (reread && data->mVectorBufferStoredSize != data->mVectorBufferSize)
             reread = inflateBuffer(reread.get(), data->mVectorBufferStoredSize, data->mVectorBufferSize);
         if (!reread)
-            return;
+            return false;
         buffer = reread.get();
     }
     typedef VectorGraphics::Engine::VgExtractionEngine<float> VgEngine;
-    Utility::BaseSingletonFactory<VgEngine>::create()->clear();
-    mPrimitives.clear();
+    VgEngine::clear();
     ByteCursor cursor(buffer, data->mVectorBufferSize);
-    if (!readPrimitives(cursor, mPrimitives))
-        mPrimitives.clear();
-    eraseUnselectedPrimitives(mPrimitives, data->mRegions);
+    if (!VectorGraphics::Engine::VgPrimitiveReader::read(cursor))
+        return false;
+    VectorGraphics::Engine::VgUnselectedPrimitiveEraser::erase(data->mRegions);
     VgEngine::mPrimitiveReadFromBuffer = true;
+    return true;
 }
 
 bool EngineDocumentDataExtractor::openEngineInputFile(std::string& path)

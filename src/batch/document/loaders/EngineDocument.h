@@ -78,7 +78,8 @@ public:
     ~EngineDocumentDataExtractor() override;
 
     bool extractTextPage(Document::Page* page) override;
-    void extractVectorGraphics(Document::Page* page) override;
+    // False when the page's vector buffer cannot be read or is broken.
+    bool extractVectorGraphics(Document::Page* page) override;
     void extractBitmap(Document::Page* page, bool render) override;
     void extractEmbeddedObjects(Document::Page* page) override;
     // Placements come from the stream.
@@ -98,9 +99,6 @@ public:
     // Where an engine image's TIFF is written for decoding.
     static std::string getTemporaryImagePath(int pageId, int imageId);
 
-    // The primitives the last vector-graphics extraction kept.
-    const std::vector<EnginePrimitive>& getPrimitives() const { return mPrimitives; }
-
 private:
     bool openDocumentStream(Document::Page* page);
     bool readImageMolfile(Document::Page* page);
@@ -108,7 +106,6 @@ private:
 
     std::ifstream mStream;
     std::string mPath;
-    std::vector<EnginePrimitive> mPrimitives;
     std::unique_ptr<PdfDocumentDataExtractor> mpPdfExtractor;
 };
 

@@ -7,6 +7,7 @@
 #include "batch/imageanalysis/RegionDetection.h"
 #include "batch/ocr/TextPage.h"
 #include "batch/vectorgraphics/VgExtractionEngine.h"
+#include "batch/vectorgraphics/VgPrimitiveReading.h"
 #include "plugins/poppler/PopplerDocumentFactory.h"
 #include "plugins/poppler/glib/PopplerPageFunctions.h"
 #include "utility/BaseSingletonFactory.h"
@@ -147,13 +148,11 @@ void PdfDocumentDataExtractor::extractGraphics(Page* page)
     PluginBuffer buffer(poppler_page_get_vector_graphics(pdfPage.get()));
     if (!buffer)
         return;
-    VgEngine* engine = Utility::BaseSingletonFactory<VgEngine>::create();
-    engine->clear();
-    std::vector<EnginePrimitive> primitives;
+    VgEngine::clear();
     ByteCursor cursor = cursorOver(buffer);
-    if (!readPrimitives(cursor, primitives))
+    if (!VectorGraphics::Engine::VgPrimitiveReader::read(cursor))
         return;
-    eraseUnselectedPrimitives(primitives, regionsOf(page));
+    VectorGraphics::Engine::VgUnselectedPrimitiveEraser::erase(regionsOf(page));
     VgEngine::mPrimitiveReadFromBuffer = true;
 }
 

@@ -279,12 +279,12 @@ TEST_F(EngineExtractorTest, EachPageGetsItsOwnPrimitives)
          document);
     typedef VectorGraphics::Engine::VgExtractionEngine<float> VgEngine;
     Talvo::Io::EngineDocumentDataExtractor& engine = extractor();
-    engine.extractVectorGraphics(document.getDocumentPage(0));
-    EXPECT_EQ(1u, engine.getPrimitives().size());
+    EXPECT_TRUE(engine.extractVectorGraphics(document.getDocumentPage(0)));
+    EXPECT_EQ(1u, enginetest::readPrimitives().size());
     EXPECT_TRUE(VgEngine::mPrimitiveReadFromBuffer);
-    engine.extractVectorGraphics(document.getDocumentPage(1));
-    ASSERT_EQ(2u, engine.getPrimitives().size());
-    EXPECT_TRUE(engine.getPrimitives()[1].curve);
-    EXPECT_FLOAT_EQ(5.0f, engine.getPrimitives()[1].points[0].x);
+    EXPECT_TRUE(engine.extractVectorGraphics(document.getDocumentPage(1)));
+    ASSERT_EQ(2u, enginetest::readPrimitives().size());
+    EXPECT_EQ(-1, enginetest::readPrimitives()[1]->mType);
+    EXPECT_FLOAT_EQ(5.0f, enginetest::readPrimitives()[1]->mPoints[0].x);
     VgEngine::mPrimitiveReadFromBuffer = false;
 }

@@ -256,10 +256,10 @@ TEST_F(EngineLoaderTest, RawAndCompressedBuffersLoadAlike)
         ASSERT_EQ(1, textPage->blockCount());
         EXPECT_EQ(20, textPage->getBlock(0)->GetBBox().xMax);
         EXPECT_EQ(30, textPage->getBlock(0)->GetBBox().yMax);
-        engine->extractVectorGraphics(page);
-        ASSERT_EQ(1u, engine->getPrimitives().size());
-        ASSERT_EQ(2u, engine->getPrimitives()[0].points.size());
-        EXPECT_FLOAT_EQ(20.0f, engine->getPrimitives()[0].points[1].y);
+        EXPECT_TRUE(engine->extractVectorGraphics(page));
+        ASSERT_EQ(1u, enginetest::readPrimitives().size());
+        ASSERT_EQ(2, enginetest::readPrimitives()[0]->pointCount());
+        EXPECT_FLOAT_EQ(20.0f, enginetest::readPrimitives()[0]->mPoints[1].y);
     }
     EXPECT_NE(25u, compressed.getDocumentPage(0)->getEngineDataHolder()->mVectorBufferStoredSize);
     EXPECT_EQ(25u, raw.getDocumentPage(0)->getEngineDataHolder()->mVectorBufferStoredSize);
@@ -359,6 +359,10 @@ TEST_F(EngineLoaderTest, BrokenStreamsEndWithCannotRead)
          R"({"source": "doc.pdf", "pages": [{)" + page +
              R"(, "vectors": {"hex": "00000000", "compress": true, "declared_size": 1099511627776}}]})",
          bufferSizeWarning + "WARNING: EngineDocumentLoader::readVectorGraphics() Could not read buffer\n"},
+        {"vector count beyond its records",
+         R"({"source": "doc.pdf", "pages": [{)" + page +
+             R"(, "vectors": {"hex": "e803000000020000000000000000000000000020410000204100010000000000204100002041"}}]})",
+         "WARNING: EngineDocumentLoader::readVectorGraphics() Could not read buffer\n"},
         {"raw buffer of 2^40 bytes",
          R"({"source": "doc.pdf", "pages": [{)" + page +
              R"(, "regions": {"hex": "00", "declared_size": 1099511627776, "stored_size": 1099511627776}}]})",

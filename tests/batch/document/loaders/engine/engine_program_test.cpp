@@ -397,6 +397,48 @@ TEST_F(EngineProgramTest, TextBuffersAreReadWholeOrTheRunEnds)
     }
 }
 
+TEST_F(EngineProgramTest, VectorBuffersAreReadWholeOrTheRunEnds)
+{
+    const std::string vectorWarning = "WARNING: EngineDocumentLoader::readVectorGraphics() Could not read buffer\n";
+    struct Case {
+        const char* name;
+        std::string hex;
+        int status;
+    };
+    // Two primitives: a line (0, 0)-(10, 10) and a point (10, 10).
+    const std::string two = "00"
+                            "02000000"
+                            "00000000"
+                            "00000000"
+                            "00002041"
+                            "00002041"
+                            "00"
+                            "01000000"
+                            "00002041"
+                            "00002041";
+    const Case cases[] = {
+        {"a count of 2", "02000000" + two, 0},
+        {"a count of 1000 holding 2", "e8030000" + two, 74},
+        {"a coordinate that is not a number",
+         "020000000002000000" "0000c07f" "00000000000020410000204100" "02000000" "0000000000000000"
+         "0000204100002041",
+         0},
+    };
+    for (const Case& c : cases) {
+        stream(streamOf("doc.pdf", pageWith(R"("vectors": {"hex": ")" + c.hex + R"("})")));
+        const Result result = runEngine("stream1");
+        EXPECT_EQ(c.status, result.status) << c.name << result.err;
+        EXPECT_EQ(std::string::npos, result.err.find("AddressSanitizer")) << c.name << result.err;
+        EXPECT_EQ(std::string::npos, result.err.find("runtime error")) << c.name << result.err;
+        if (c.status == 0) {
+            EXPECT_NE(std::string::npos, result.out.find("Document loaded successfully")) << c.name;
+            EXPECT_EQ(std::string::npos, result.err.find(vectorWarning)) << c.name << result.err;
+        } else {
+            EXPECT_EQ(vectorWarning + errorBlock("Cannot read the input file", c.status), result.err) << c.name;
+        }
+    }
+}
+
 TEST_F(EngineProgramTest, ObjectsOutsideTheRegionsAreLeftOut)
 {
     const std::string objects = std::string(R"("objects": [)") + kEthanolObject + "]";

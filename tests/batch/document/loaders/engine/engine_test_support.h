@@ -4,6 +4,7 @@
 // description, with the committed inputs as its files.
 
 #include "../../document_test_support.h"
+#include "batch/vectorgraphics/VgElements.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,18 @@ inline void makeStream(const std::string& description, const fs::path& output)
     ASSERT_EQ(pid, waitpid(pid, &status, 0));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the fixture writer failed on " << json;
     fs::remove(json);
+}
+
+// The page's primitives as read, in filing order: class 0 of the
+// vector-graphics model.
+inline std::vector<const VectorGraphics::Primitives::VgPrimitive*> readPrimitives()
+{
+    std::vector<const VectorGraphics::Primitives::VgPrimitive*> read;
+    const auto& raw =
+        VectorGraphics::Base::VgBaseFactory<VectorGraphics::Primitives::VgPrimitiveClassManager>::create()->getClass(0);
+    for (auto range = raw.primitives(); range.first != range.second; ++range.first)
+        read.push_back(*range.first);
+    return read;
 }
 
 } // namespace enginetest

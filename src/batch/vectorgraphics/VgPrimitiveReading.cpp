@@ -1,0 +1,217 @@
+#include "batch/vectorgraphics/VgPrimitiveReading.h"
+
+#include "batch/geometry/IntConversions.h"
+#include "batch/vectorgraphics/VgMetrics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace VectorGraphics {
+namespace Engine {
+
+using Base::VgBaseFactory;
+using Metrics::VgPrimitiveMetricsListener;
+using Primitives::VgPrimitive;
+using Primitives::VgPrimitiveClassManager;
+
+namespace {
+
+// A primitive record takes at least 5 bytes, a point 8.
+const uint64_t PrimitiveRecordBytes = 5;
+const uint64_t PointBytes = 8;
+
+// A count that announces more items than the bytes left can hold is refused;
+// one of zero or less means none.
+bool readItemCount(Utility::ByteCursor& cursor, uint64_t itemBytes, int32_t& count)
+{
+    if (!cursor.readInt32(count))
+        return false;
+    if (count <= 0) {
+        count = 0;
+        return true;
+    }
+    return static_cast<uint64_t>(count) <= cursor.remaining() / itemBytes;
+}
+
+bool insideAny(const std::list<BasicPolygon<int>>& polygons, const BasicPoint<float>& p)
+{
+    const BasicPoint<int> rounded(Geometry::roundToInt(p.x), Geometry::roundToInt(p.y));
+    for (const BasicPolygon<int>& polygon : polygons)
+        if (polygon.isPointInside(rounded))
+            return true;
+    return false;
+}
+
+bool isWedge(const VgPrimitive& primitive)
+{
+    return primitive.mType == Primitives::WedgeWideFirst || primitive.mType == Primitives::WedgeWideSecond;
+}
+
+} // namespace
+
+namespace {
+
+// Walks the records of one buffer; with a manager, files every primitive
+// whose coordinates are all finite. False at the first record that runs
+// past the end.
+bool walkRecords(Utility::ByteCursor& cursor, VgPrimitiveClassManager* manager)
+{
+    int32_t count = 0;
+    if (!readItemCount(cursor, PrimitiveRecordBytes, count))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t pointCount = 0;
+        if (!cursor.skip(1) || !readItemCount(cursor, PointBytes, pointCount))
+            return false;
+        if (!manager) {
+            if (!cursor.skip(static_cast<uint64_t>(pointCount) * PointBytes))
+                return false;
+            continue;
+        }
+        VgPrimitive primitive;
+        primitive.mPoints.reserve(static_cast<size_t>(pointCount));
+        bool finite = true;
+        bool boxEmpty = true;
+        for (int32_t k = 0; k < pointCount; ++k) {
+            float x = 0;
+            float y = 0;
+            if (!cursor.readFloat(x) || !cursor.readFloat(y))
+                return false;
+            if (!std::isfinite(x) || !std::isfinite(y)) {
+                finite = false;
+                continue;
+            }
+            primitive.mPoints.emplace_back(x, y);
+            BasicBox<float>& box = primitive.mBox;
+            if (boxEmpty) {
+                box = BasicBox<float>(BasicPoint<float>(x, y), BasicPoint<float>(x, y));
+                boxEmpty = false;
+            } else {
+                box.xMin = std::min(box.xMin, x);
+                box.xMax = std::max(box.xMax, x);
+                box.yMax = std::max(box.yMax, y);
+                box.yMin = std::min(box.yMin, y);
+            }
+        }
+        primitive.mPointsChanged = true;
+        if (finite)
+            manager->add(primitive);
+    }
+    return true;
+}
+
+} // namespace
+
+bool VgPrimitiveReader::read(Utility::ByteCursor& cursor)
+{
+    // A dry walk first: nothing is filed from a broken buffer.
+    Utility::ByteCursor probe = cursor;
+    if (!walkRecords(probe, nullptr))
+        return false;
+    return walkRecords(cursor, VgBaseFactory<VgPrimitiveClassManager>::create());
+}
+
+bool VgUnselectedPrimitiveEraser::isSelected(VgPrimitive* primitive, const std::list<BasicPolygon<int>>& polygons)
+{
+    if (!primitive)
+        return false;
+    // Curves: types 9, 10 and 13.
+    if (Primitives::classOfType(primitive->mType) == Primitives::CurvePrimitiveClass) {
+        std::vector<BasicPoint<float>> kept;
+        for (const BasicPoint<float>& p : primitive->mPoints)
+            if (insideAny(polygons, p))
+                kept.push_back(p);
+        if (kept.size() <= 2)
+            return false;
+        primitive->mPoints.swap(kept);
+        primitive->mPointsChanged = true;
+        return true;
+    }
+    return insideAny(polygons, VgPrimitiveMetricsListener::getCenterPoint(primitive, false));
+}
+
+void VgUnselectedPrimitiveEraser::erase(const std::list<BasicPolygon<int>>& polygons)
+{
+    if (polygons.empty())
+        return;
+    VgPrimitiveClassManager* manager = VgBaseFactory<VgPrimitiveClassManager>::create();
+    for (int classIndex : {Primitives::DefaultPrimitiveClass, Primitives::CurvePrimitiveClass}) {
+        const Primitives::VgPrimitiveClass& primitiveClass = manager->getClass(classIndex);
+        for (auto range = primitiveClass.primitives(); range.first != range.second; ++range.first) {
+            VgPrimitive* primitive = *range.first;
+            if (!isSelected(primitive, polygons))
+                manager->remove(primitive);
+        }
+    }
+}
+
+bool VgDuplicatedPrimitiveEraser::doErase(VgPrimitive* kept, VgPrimitive* candidate)
+{
+    if (!kept || !candidate)
+        return false;
+    VgPrimitive& a = *kept;
+    VgPrimitive& b = *candidate;
+    const float lengthA = VgPrimitiveMetricsListener::lineLength(&a);
+    const float lengthB = VgPrimitiveMetricsListener::lineLength(&b);
+    const float ratio = std::min(lengthA, lengthB) / std::max(lengthA, lengthB);
+    // A ratio that is not a number counts as similar lengths.
+    if (!(ratio <= 0.95f) && Primitives::isLineType(a.mType) && Primitives::isLineType(b.mType)) {
+        const float tolerance = isWedge(a) || isWedge(b) ? 5.0f : 3.0f;
+        const std::pair<float, float> ends = Metrics::VgDistanceMetrics::lineEndDistance(a, b, nullptr, nullptr);
+        const float nearest = ends.first;
+        const float other = ends.second;
+        if (nearest <= tolerance && other <= tolerance) {
+            if (isWedge(a))
+                return true;
+            if (isWedge(b))
+                return false;
+            return b.pointCount() <= a.pointCount();
+        }
+    }
+    const float shortLine = std::max(3.0f, 0.1f * Meta::VgDocumentMetaData<float>::mAvgCharacterSize);
+    const float distance = Metrics::VgDistanceMetrics::pointDistance(a, b);
+    // A primitive without points (-1) is near nothing.
+    if (lengthB <= shortLine && distance >= 0 && distance <= 3)
+        return true;
+    if (a.pointCount() == b.pointCount()) {
+        if (Metrics::VgDistanceMetrics::boxDistance(a, b) > Metrics::VgClosenessMetrics<float>::mBoxClosenessTol)
+            return false;
+        const float tolerance2 = Metrics::VgEqualityMetrics<float>::mClosenessTol2;
+        for (int k = 0; k < a.pointCount(); ++k) {
+            const double dx =
+                static_cast<double>(a.mPoints[static_cast<size_t>(k)].x) - b.mPoints[static_cast<size_t>(k)].x;
+            const double dy =
+                static_cast<double>(a.mPoints[static_cast<size_t>(k)].y) - b.mPoints[static_cast<size_t>(k)].y;
+            if (!(dx * dx + dy * dy <= tolerance2))
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+void VgDuplicatedPrimitiveEraser::erase()
+{
+    VgPrimitiveClassManager* manager = VgBaseFactory<VgPrimitiveClassManager>::create();
+    const Primitives::VgPrimitiveClass& lines = manager->getClass(Primitives::LinePrimitiveClass);
+    const float characterSize = Meta::VgDocumentMetaData<float>::mAvgCharacterSize;
+    for (auto a = lines.primitives(); a.first != a.second; ++a.first) {
+        VgPrimitive* kept = *a.first;
+        if (!kept || VgPrimitiveMetricsListener::lineLength(kept) <= characterSize)
+            continue;
+        auto b = a.first;
+        for (++b; b != a.second; ++b) {
+            VgPrimitive* candidate = *b;
+            if (doErase(kept, candidate)) {
+                manager->remove(candidate);
+            } else if (doErase(candidate, kept)) {
+                manager->remove(kept);
+                break;
+            }
+        }
+    }
+}
+
+} // namespace Engine
+} // namespace VectorGraphics

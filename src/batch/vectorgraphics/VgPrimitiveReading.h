@@ -1,0 +1,44 @@
+#pragma once
+
+// A page's primitives enter the model here: the packed primitive buffer is
+// read into untyped primitives, those outside the selected regions are
+// dropped, and after vectorising duplicated lines are removed.
+
+#include "batch/geometry/BasicPolygon.h"
+#include "batch/vectorgraphics/VgElements.h"
+#include "utility/ByteCursor.h"
+
+#include <list>
+
+namespace VectorGraphics {
+namespace Engine {
+
+class VgPrimitiveReader {
+public:
+    // Reads one buffer (count, then per primitive a skipped flag byte, a
+    // point count and the points) and files its primitives untyped. A
+    // primitive with a coordinate that is not finite is dropped. False,
+    // nothing filed, when a record runs past the end.
+    static bool read(Utility::ByteCursor& cursor);
+};
+
+class VgUnselectedPrimitiveEraser {
+public:
+    // Unfiles the primitives of classes 0 and 3 that are not selected;
+    // nothing without polygons.
+    static void erase(const std::list<BasicPolygon<int>>& polygons);
+    // A curve is selected by more than two of its points inside, which then
+    // become its only points; anything else by its rounded centre.
+    static bool isSelected(Primitives::VgPrimitive* primitive, const std::list<BasicPolygon<int>>& polygons);
+};
+
+class VgDuplicatedPrimitiveEraser {
+public:
+    // Unfiles the lines that duplicate another line longer than a character.
+    static void erase();
+    // Whether candidate duplicates kept and is to be removed.
+    static bool doErase(Primitives::VgPrimitive* kept, Primitives::VgPrimitive* candidate);
+};
+
+} // namespace Engine
+} // namespace VectorGraphics

@@ -1,0 +1,227 @@
+// The primitive buffer reader (bounded: every record that would run past
+// the end is refused with nothing filed), the selected-region eraser and
+// the duplicated-line eraser.
+
+#include "../../utility/little_endian_bytes.h"
+#include "batch/vectorgraphics/VgPrimitiveReading.h"
+#include "vg_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using bytestest::Bytes;
+using namespace VectorGraphics;
+using Engine::VgDuplicatedPrimitiveEraser;
+using Engine::VgPrimitiveReader;
+using Engine::VgUnselectedPrimitiveEraser;
+using Primitives::VgPrimitive;
+using Utility::ByteCursor;
+using vgtest::box;
+using vgtest::file;
+using vgtest::members;
+
+namespace {
+
+class VgReadingTest : public vgtest::CleanModel { };
+
+typedef BasicPoint<float> P;
+
+Bytes twoPrimitives()
+{
+    Bytes b;
+    b.i32(2).u8(0).i32(2).f32(0).f32(0).f32(4).f32(4).u8(1).i32(1).f32(100).f32(100);
+    return b;
+}
+
+bool readAll(const Bytes& bytes, uint64_t* position = nullptr)
+{
+    ByteCursor cursor(bytes.data().data(), bytes.data().size());
+    const bool read = VgPrimitiveReader::read(cursor);
+    if (position)
+        *position = cursor.position();
+    return read;
+}
+
+} // namespace
+
+TEST_F(VgReadingTest, TruncatedBuffersFileNothing)
+{
+    const Bytes vectors = twoPrimitives();
+    for (size_t length = 0; length < vectors.data().size(); ++length) {
+        ByteCursor cursor(vectors.data().data(), length);
+        EXPECT_FALSE(VgPrimitiveReader::read(cursor)) << length;
+        EXPECT_EQ(0u, cursor.position()) << length;
+        EXPECT_TRUE(members(0).empty()) << length;
+    }
+}
+
+TEST_F(VgReadingTest, CountsPastTheEndAreRefusedBeforeAnything)
+{
+    Bytes promised;
+    promised.i32(1000).u8(0).i32(1).f32(1).f32(1).u8(0).i32(1).f32(2).f32(2);
+    EXPECT_FALSE(readAll(promised));
+    Bytes points;
+    points.i32(1).u8(0).i32(0x7FFFFFFF).f32(1).f32(1);
+    EXPECT_FALSE(readAll(points));
+    EXPECT_TRUE(members(0).empty());
+}
+
+TEST_F(VgReadingTest, CountsOfZeroOrLessMeanNone)
+{
+    uint64_t position = 0;
+    Bytes none;
+    none.i32(0).u8(7);
+    EXPECT_TRUE(readAll(none, &position));
+    EXPECT_EQ(4u, position);
+    Bytes negative;
+    negative.i32(-5);
+    EXPECT_TRUE(readAll(negative));
+    EXPECT_TRUE(members(0).empty());
+
+    Bytes noPoints;
+    noPoints.i32(2).u8(0).i32(0).u8(0).i32(-3);
+    EXPECT_TRUE(readAll(noPoints, &position));
+    EXPECT_EQ(14u, position);
+    ASSERT_EQ(2u, members(0).size());
+    EXPECT_TRUE(members(0)[1]->mPoints.empty());
+    EXPECT_TRUE(Base::isEmptyBox(members(0)[1]->mBox));
+}
+
+TEST_F(VgReadingTest, PrimitivesAreFiledUntypedWithTheirBoxes)
+{
+    uint64_t position = 0;
+    const Bytes vectors = twoPrimitives();
+    ASSERT_TRUE(readAll(vectors, &position));
+    EXPECT_EQ(vectors.data().size(), position);
+    const std::vector<VgPrimitive*> read = members(0);
+    ASSERT_EQ(2u, read.size());
+    EXPECT_EQ(-1, read[0]->mType);
+    EXPECT_EQ(0, read[0]->mId);
+    EXPECT_EQ(1, read[1]->mId);
+    ASSERT_EQ(2, read[0]->pointCount());
+    EXPECT_EQ(4, read[0]->mPoints[1].x);
+    // The first point at (0, 0) counts in the box.
+    EXPECT_EQ(0, read[0]->mBox.xMin);
+    EXPECT_EQ(4, read[0]->mBox.xMax);
+    EXPECT_EQ(100, read[1]->mBox.yMin);
+
+    Bytes fromOrigin;
+    fromOrigin.i32(1).u8(0).i32(2).f32(0).f32(0).f32(-4).f32(6);
+    ASSERT_TRUE(readAll(fromOrigin));
+    const BasicBox<float> box = members(0)[2]->mBox;
+    EXPECT_EQ(-4, box.xMin);
+    EXPECT_EQ(0, box.xMax);
+    EXPECT_EQ(0, box.yMin);
+    EXPECT_EQ(6, box.yMax);
+    // Calls add up; ids go on.
+    EXPECT_EQ(2, members(0)[2]->mId);
+}
+
+TEST_F(VgReadingTest, PrimitivesWithCoordinatesThatAreNotNumbersAreDropped)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Bytes b;
+    b.i32(3).u8(0).i32(2).f32(0).f32(nan).f32(4).f32(4);
+    b.u8(0).i32(1).f32(5).f32(5);
+    b.u8(0).i32(1).f32(-inf).f32(5);
+    uint64_t position = 0;
+    ASSERT_TRUE(readAll(b, &position));
+    EXPECT_EQ(b.data().size(), position);
+    ASSERT_EQ(1u, members(0).size());
+    EXPECT_EQ(5, members(0)[0]->mPoints[0].x);
+}
+
+TEST_F(VgReadingTest, PrimitivesOutsideTheRegionsAreErased)
+{
+    ASSERT_TRUE(readAll(twoPrimitives()));
+    VgUnselectedPrimitiveEraser::erase({});
+    EXPECT_EQ(2u, members(0).size());
+    VgUnselectedPrimitiveEraser::erase({box(-10, -10, 50, 50)});
+    ASSERT_EQ(1u, members(0).size());
+    EXPECT_EQ(2, members(0)[0]->pointCount());
+    VgPrimitive* read = members(0)[0];
+    EXPECT_EQ(0, read->mIndexInClass);
+    // Polygons of fewer than three points hold nothing.
+    BasicPolygon<int> segment;
+    segment.points = {BasicPoint<int>(-10, -10), BasicPoint<int>(50, 50)};
+    VgUnselectedPrimitiveEraser::erase({segment});
+    EXPECT_TRUE(members(0).empty());
+    EXPECT_EQ(-1, read->mIndexInClass);
+}
+
+TEST_F(VgReadingTest, LinesAreSelectedByTheirRoundedCentre)
+{
+    // Centre (10.5, 10.5) rounds to (11, 11).
+    VgPrimitive* line = file({P(0, 0), P(21, 21)}, -1);
+    EXPECT_TRUE(VgUnselectedPrimitiveEraser::isSelected(line, {box(11, 11, 20, 20)}));
+    EXPECT_FALSE(VgUnselectedPrimitiveEraser::isSelected(line, {box(0, 0, 10, 10)}));
+    EXPECT_TRUE(VgUnselectedPrimitiveEraser::isSelected(line, {box(0, 0, 10, 10), box(11, 11, 20, 20)}));
+}
+
+TEST_F(VgReadingTest, CurvesKeepTheirSelectedPoints)
+{
+    VgPrimitive* three = file({P(1, 1), P(5, 1), P(40, 40), P(5, 5)}, 10);
+    ASSERT_TRUE(VgUnselectedPrimitiveEraser::isSelected(three, {box(0, 0, 10, 10)}));
+    ASSERT_EQ(3, three->pointCount());
+    EXPECT_EQ(5, three->mPoints[2].y);
+
+    VgPrimitive* two = file({P(1, 1), P(40, 40), P(5, 5), P(50, 50)}, 10);
+    EXPECT_FALSE(VgUnselectedPrimitiveEraser::isSelected(two, {box(0, 0, 10, 10)}));
+    EXPECT_EQ(4, two->pointCount());
+
+    VgUnselectedPrimitiveEraser::erase({box(0, 0, 10, 10)});
+    EXPECT_EQ(std::vector<VgPrimitive*>{three}, members(3));
+}
+
+TEST_F(VgReadingTest, DuplicatedLines)
+{
+    struct Case {
+        const char* name;
+        P a0, a1;
+        Primitives::VgType aType;
+        P b0, b1;
+        Primitives::VgType bType;
+        bool erased;
+    };
+    const Case cases[] = {
+        {"identical", P(0, 0), P(10, 0), 0, P(0, 0), P(10, 0), 0, true},
+        {"reversed", P(0, 0), P(10, 0), 0, P(10, 1), P(0, 1), 0, true},
+        {"parallel 4 apart", P(0, 0), P(10, 0), 0, P(0, 4), P(10, 4), 0, false},
+        {"short line by a long one's end", P(0, 0), P(100, 0), 0, P(101, 2), P(103, 2), 0, true},
+        {"short line beside a long one's middle", P(0, 0), P(100, 0), 0, P(50, 2), P(52, 2), 0, false},
+        {"kept wedge over a line", P(0, 0), P(10, 0), 4, P(0, 4), P(10, 4), 0, true},
+        {"line over a wedge", P(0, 0), P(10, 0), 0, P(0, 4), P(10, 4), 5, false},
+        {"points pairwise within 2", P(0, 0), P(20, 0), 0, P(0, 1), P(18.5f, 1), 0, true},
+        {"one point pair 2.2 apart", P(0, 0), P(20, 0), 0, P(0, 1), P(18, 1), 0, false},
+    };
+    for (const Case& c : cases) {
+        VgPrimitive* a = file({c.a0, c.a1}, c.aType);
+        VgPrimitive* b = file({c.b0, c.b1}, c.bType);
+        EXPECT_EQ(c.erased, VgDuplicatedPrimitiveEraser::doErase(a, b)) << c.name;
+    }
+    VgPrimitive* empty = file({}, -1);
+    EXPECT_FALSE(VgDuplicatedPrimitiveEraser::doErase(file({P(0, 0), P(10, 0)}), empty));
+}
+
+TEST_F(VgReadingTest, TheLaterOfTwoEqualLinesIsErased)
+{
+    VgPrimitive* first = file({P(0, 0), P(100, 0)});
+    VgPrimitive* second = file({P(0, 0), P(100, 0)});
+    VgPrimitive* shortOne = file({P(200, 0), P(210, 0)});
+    VgPrimitive* shortTwin = file({P(200, 0), P(210, 0)});
+    VgDuplicatedPrimitiveEraser::erase();
+    EXPECT_EQ((std::vector<VgPrimitive*>{first, shortOne, shortTwin}), members(1));
+    EXPECT_EQ(-1, second->mIndexInClass);
+
+    // A wedge found later wins over the plain line met first.
+    Engine::VgExtractionEngine<float>::clear();
+    VgPrimitive* line = file({P(0, 0), P(100, 0)});
+    VgPrimitive* wedge = file({P(0, 1), P(100, 1)}, 5);
+    VgDuplicatedPrimitiveEraser::erase();
+    EXPECT_EQ(std::vector<VgPrimitive*>{wedge}, members(1));
+    EXPECT_EQ(-1, line->mIndexInClass);
+}
