@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "batch/imageanalysis/Ccx.h"
 #include "batch/imageanalysis/CcxImage.h"
@@ -49,6 +50,102 @@ int angleAt(const BasicPoint<int>& w, const BasicPoint<int>& p, const BasicPoint
 void markUsed(SectionGraphNode node)
 {
     node.SetStatus((node.GetStatus() & ~0xFF) | SectionGraph::UsedStatus);
+}
+
+// A straight line fitted to points: through the centroid along the main
+// axis.
+struct FittedLine {
+    double x = 0, y = 0, dx = 0, dy = 0;
+    bool valid = false;
+};
+
+// Fits the contour of a border fraction (its level-0 break points with the
+// straight runs between them) where its foot lies in the middle four
+// fifths of the border's section, away from the rounded caps.
+FittedLine fitBorder(const SectionFr& border)
+{
+    FittedLine line;
+    BrPoint* start = border.fraction.Start();
+    BrPoint* end = border.fraction.End();
+    const Section& s = border.section;
+    const double sx = s.second.x - s.first.x, sy = s.second.y - s.first.y;
+    const double length2 = sx * sx + sy * sy;
+    if (!start || !end || length2 < 16)
+        return line;
+    std::vector<std::pair<double, double>> points;
+    auto take = [&](double x, double y) {
+        const double t = ((x - s.first.x) * sx + (y - s.first.y) * sy) / length2;
+        if (t >= 0.1 && t <= 0.9)
+            points.emplace_back(x, y);
+    };
+    BrPoint* p = start;
+    for (int guard = 1 << 20; p != end && guard > 0; --guard) {
+        BrPoint* q = p->Next(0);
+        if (!q)
+            break;
+        const int dx = q->point.x - p->point.x, dy = q->point.y - p->point.y;
+        const int steps = std::max(std::abs(dx), std::abs(dy));
+        for (int k = 0; k < steps && points.size() < (1u << 16); ++k)
+            take(p->point.x + static_cast<double>(dx) * k / steps, p->point.y + static_cast<double>(dy) * k / steps);
+        p = q;
+    }
+    take(end->point.x, end->point.y);
+    if (points.size() < 4)
+        return line;
+    for (const auto& q : points) {
+        line.x += q.first;
+        line.y += q.second;
+    }
+    line.x /= points.size();
+    line.y /= points.size();
+    double sxx = 0, syy = 0, sxy = 0;
+    for (const auto& q : points) {
+        sxx += (q.first - line.x) * (q.first - line.x);
+        syy += (q.second - line.y) * (q.second - line.y);
+        sxy += (q.first - line.x) * (q.second - line.y);
+    }
+    const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+    line.dx = std::cos(angle);
+    line.dy = std::sin(angle);
+    line.valid = true;
+    return line;
+}
+
+// Moves a wedge's narrow end to where its two borders meet. A wedge's tip
+// thins below a pixel before it ends, so the ink, and the break points
+// with it, stop short of the tip; the more so the more the drawing is
+// blurred. The borders' lines still meet at the tip.
+void extendWedgeTip(Vector& v)
+{
+    if (!(v.kind & (Vector::WedgeFirst | Vector::WedgeSecond)) || v.node1.Null() || v.node2.Null())
+        return;
+    const FittedLine a = fitBorder(v.node1.Value());
+    const FittedLine b = fitBorder(v.node2.Value());
+    if (!a.valid || !b.valid)
+        return;
+    const double cross = a.dx * b.dy - a.dy * b.dx;
+    if (std::fabs(cross) < 1e-3)
+        return;
+    const double along = ((b.x - a.x) * b.dy - (b.y - a.y) * b.dx) / cross;
+    const double apexX = a.x + along * a.dx, apexY = a.y + along * a.dy;
+    const bool narrowAtSecond = v.kind == Vector::WedgeFirst;
+    const BasicPoint<int> narrow = narrowAtSecond ? v.centre.second : v.centre.first;
+    const BasicPoint<int> wide = narrowAtSecond ? v.centre.first : v.centre.second;
+    const double ux = narrow.x - wide.x, uy = narrow.y - wide.y;
+    const double length = std::hypot(ux, uy);
+    if (length < 1)
+        return;
+    // The apex must lie ahead of the narrow end on the axis, near it.
+    const double ahead = ((apexX - wide.x) * ux + (apexY - wide.y) * uy) / length - length;
+    const double aside = std::fabs((apexX - wide.x) * uy - (apexY - wide.y) * ux) / length;
+    if (ahead <= 0.5 || ahead > 0.5 * length || aside > std::max(2.0, 0.5 * v.width))
+        return;
+    const BasicPoint<int> tip(static_cast<int>(std::lround(wide.x + (length + ahead) * ux / length)),
+                              static_cast<int>(std::lround(wide.y + (length + ahead) * uy / length)));
+    if (narrowAtSecond)
+        v.centre.init(wide, tip);
+    else
+        v.centre.init(tip, wide);
 }
 
 } // namespace
@@ -178,6 +275,8 @@ void CcxVectorizer::buildVectors()
     }
     removeShortCrossingVectors();
     calcVectorScore();
+    for (Vector& v : vectors)
+        extendWedgeTip(v);
 }
 
 int CcxVectorizer::dotLimit() const

@@ -144,6 +144,27 @@ TEST(CcxVectorizer, WedgeWidensTowardsItsWideEnd)
     }
 }
 
+// The narrow end reaches the tip, also when blurring has thinned the tip
+// away from the ink: within a tenth of the wedge's length.
+TEST(CcxVectorizer, WedgeReachesItsTip)
+{
+    for (const char* name : {"wedge", "wedge-blurred"}) {
+        for (int dpi : kResolutions) {
+            Vectorised v;
+            ASSERT_TRUE(load({name, dpi}, v));
+            const double s = dpi / 300.0;
+            ASSERT_EQ(1u, v.vectors.size()) << name << " " << dpi << "\n" << describe(v.vectors);
+            const Vector& w = v.vectors[0];
+            ASSERT_TRUE(w.kind == Vector::WedgeFirst || w.kind == Vector::WedgeSecond)
+                << name << " " << dpi << "\n" << describe(v.vectors);
+            const BasicPoint<int>& narrow = w.kind == Vector::WedgeFirst ? w.centre.second : w.centre.first;
+            const BasicPoint<int>& wide = w.kind == Vector::WedgeFirst ? w.centre.first : w.centre.second;
+            EXPECT_LE(near(narrow, 20 * s, 40.5 * s), 10 * s) << name << " " << dpi << "\n" << describe(v.vectors);
+            EXPECT_LE(near(wide, 120 * s, 40 * s), 10 * s) << name << " " << dpi << "\n" << describe(v.vectors);
+        }
+    }
+}
+
 TEST(CcxVectorizer, HexagonGivesSixSides)
 {
     for (int dpi : kResolutions) {
