@@ -1,7 +1,7 @@
 // Bench of the component vectoriser on rendered drawings with their truth.
 //
 //   vectoriser dump <image> [<image>...]
-//   vectoriser score [--max-seconds S] <image> [<image>...]
+//   vectoriser score [--max-seconds S] [--min STYLE:FOUND:PRECISION:WEDGES]... <image> [<image>...]
 //
 // Every image needs <name>.json (truth) and <name>.cc.tsv (truth components)
 // beside it. The components are extracted, each is put where a perfect
@@ -15,6 +15,8 @@
 // score prints, by set folder, style and resolution, the share of truth bond
 // segments found, the precision of the bond components' vectors, the share
 // of wedges found the right way round and the vectorising time per image.
+// It fails when a drawing takes longer than --max-seconds, or when a style
+// named by --min falls below its percentages (or has no image).
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -369,8 +371,36 @@ double share(int part, int whole)
 int usage()
 {
     std::cerr << "usage: vectoriser dump <image>...\n"
-                 "       vectoriser score [--max-seconds S] <image>...\n";
+                 "       vectoriser score [--max-seconds S] [--min STYLE:FOUND:PRECISION:WEDGES]... <image>...\n";
     return 64;
+}
+
+// Least percentages a style must reach.
+struct Floor {
+    double found = 0, precision = 0, wedgesRight = 0;
+    bool seen = false;
+};
+
+bool parseFloor(const std::string& text, std::map<std::string, Floor>& floors)
+{
+    std::istringstream in(text);
+    std::string style, found, precision, wedges;
+    if (!std::getline(in, style, ':') || !std::getline(in, found, ':') || !std::getline(in, precision, ':') ||
+        !std::getline(in, wedges) || style.empty())
+        return false;
+    char* end = nullptr;
+    Floor floor;
+    floor.found = std::strtod(found.c_str(), &end);
+    if (*end)
+        return false;
+    floor.precision = std::strtod(precision.c_str(), &end);
+    if (*end)
+        return false;
+    floor.wedgesRight = std::strtod(wedges.c_str(), &end);
+    if (*end)
+        return false;
+    floors[style] = floor;
+    return true;
 }
 
 } // namespace
@@ -396,10 +426,15 @@ int main(int argc, char** argv)
         return 69;
     }
     double maxSeconds = 0;
+    std::map<std::string, Floor> floors;
     int first = 2;
-    if (command == "score" && std::string(argv[2]) == "--max-seconds" && argc > 4) {
-        maxSeconds = std::atof(argv[3]);
-        first = 4;
+    while (command == "score" && first + 1 < argc && argv[first][0] == '-') {
+        const std::string option = argv[first];
+        if (option == "--max-seconds")
+            maxSeconds = std::atof(argv[first + 1]);
+        else if (option != "--min" || !parseFloor(argv[first + 1], floors))
+            return usage();
+        first += 2;
     }
     std::map<std::string, Totals> byGroup;
     int failures = 0;
@@ -430,9 +465,34 @@ int main(int argc, char** argv)
             std::printf("%s\t%d\t%d\t%.1f\t%.1f\t%d\t%.1f\t%.1f\t%.1f\n", entry.first.c_str(), t.images, t.segments,
                         share(t.found, t.segments), share(t.onTruth, t.vectors), t.wedges,
                         share(t.wedgesRight, t.wedges), 1000 * t.seconds / std::max(1, t.images), 1000 * t.slowest);
-            if (maxSeconds > 0 && t.slowest > maxSeconds)
+            if (maxSeconds > 0 && t.slowest > maxSeconds) {
+                std::fprintf(stderr, "vectoriser: %s: slowest drawing %.3f s\n", entry.first.c_str(), t.slowest);
                 ++failures;
+            }
+            const std::string style = entry.first.substr(entry.first.find('\t') + 1, entry.first.rfind('\t') -
+                                                                                       entry.first.find('\t') - 1);
+            auto floor = floors.find(style);
+            if (floor == floors.end())
+                continue;
+            floor->second.seen = true;
+            const struct {
+                const char* name;
+                double value, least;
+            } checks[] = {{"found", share(t.found, t.segments), floor->second.found},
+                          {"precision", share(t.onTruth, t.vectors), floor->second.precision},
+                          {"wedges right", share(t.wedgesRight, t.wedges), floor->second.wedgesRight}};
+            for (const auto& check : checks)
+                if (check.value < check.least) {
+                    std::fprintf(stderr, "vectoriser: %s: %s %.1f %% is below %.1f %%\n", entry.first.c_str(),
+                                 check.name, check.value, check.least);
+                    ++failures;
+                }
         }
+        for (const auto& floor : floors)
+            if (!floor.second.seen) {
+                std::fprintf(stderr, "vectoriser: no image of style %s\n", floor.first.c_str());
+                ++failures;
+            }
     }
     Talvo::Utils::ParametersFactory::destroy();
     Configurations::AppSettings::shutdown();
