@@ -1,7 +1,7 @@
 // Bench of the component vectoriser on rendered drawings with their truth.
 //
 //   vectoriser dump <image> [<image>...]
-//   vectoriser score [--max-seconds S] [--min STYLE:FOUND:PRECISION:WEDGES]... <image> [<image>...]
+//   vectoriser score [--misses] [--max-seconds S] [--min STYLE:FOUND:PRECISION:WEDGES]... <image> [<image>...]
 //   vectoriser calibrate [--seed N] [--budget N] --parameters FILE --constants FILE --generator SCRIPT
 //                        [--line-table FILE --curve-table FILE] <image> [<image>...]
 //
@@ -17,6 +17,7 @@
 // score prints, by set folder, style and resolution, the share of truth bond
 // segments found, the precision of the bond components' vectors, the share
 // of wedges found the right way round and the vectorising time per image.
+// --misses lists the segments not found on standard error.
 // It fails when a drawing takes longer than --max-seconds, or when a style
 // named by --min falls below its percentages (or has no image).
 // calibrate searches the tuning values on the images and rewrites the
@@ -314,7 +315,9 @@ struct Totals {
     double seconds = 0, slowest = 0;
 };
 
-void scoreImage(const PlacedImage& placed, const ImageRun& run, Totals& t)
+// With misses set, each truth segment not found, or wedge found the wrong
+// way round, is printed to standard error.
+void scoreImage(const PlacedImage& placed, const ImageRun& run, Totals& t, bool misses = false)
 {
     const std::vector<Segment>& segments = placed.segments;
     t.images += 1;
@@ -372,6 +375,9 @@ void scoreImage(const PlacedImage& placed, const ImageRun& run, Totals& t)
         }
         t.found += found;
         t.wedgesRight += right;
+        if (misses && (!found || (s.wedge && !right)))
+            std::fprintf(stderr, "%s\t%s\t%.1f %.1f %.1f %.1f\n", placed.path.c_str(),
+                         !found ? "missed" : "wedge wrong way", s.x1, s.y1, s.x2, s.y2);
     }
     for (const Found& f : run.vectors) {
         if (f.cls != "bond")
@@ -397,7 +403,7 @@ double share(int part, int whole)
 int usage()
 {
     std::cerr << "usage: vectoriser dump <image>...\n"
-                 "       vectoriser score [--max-seconds S] [--min STYLE:FOUND:PRECISION:WEDGES]... <image>...\n"
+                 "       vectoriser score [--misses] [--max-seconds S] [--min STYLE:FOUND:PRECISION:WEDGES]... <image>...\n"
                  "       vectoriser calibrate [--seed N] [--budget N] --parameters FILE --constants FILE\n"
                  "                  --generator SCRIPT [--line-table FILE --curve-table FILE] <image>...\n";
     return 64;
@@ -783,7 +789,12 @@ int main(int argc, char** argv)
         return status;
     }
     double maxSeconds = 0;
+    bool misses = false;
     std::map<std::string, Floor> floors;
+    while (command == "score" && first < argc && std::string(argv[first]) == "--misses") {
+        misses = true;
+        ++first;
+    }
     while (command == "score" && first + 1 < argc && argv[first][0] == '-') {
         const std::string option = argv[first];
         if (option == "--max-seconds")
@@ -812,7 +823,7 @@ int main(int argc, char** argv)
             }
             continue;
         }
-        scoreImage(*placed, run, byGroup[placed->group]);
+        scoreImage(*placed, run, byGroup[placed->group], misses);
     }
     if (command == "score") {
         std::printf("set\tstyle\tdpi\timages\tsegments\tfound%%\tprecision%%\twedges\twedges right%%\tms/image\tslowest ms\n");

@@ -59,6 +59,27 @@ struct FittedLine {
     bool valid = false;
 };
 
+// Calls take(x, y) for the contour pixels from the level-0 break point
+// start up to, not including, end: the break points and the straight runs
+// between them. Stops after one turn when end is not met.
+template <typename Take>
+void walkContour(BrPoint* start, BrPoint* end, Take take)
+{
+    BrPoint* p = start;
+    for (int guard = 1 << 20; p && guard > 0; --guard) {
+        BrPoint* q = p->Next(0);
+        if (!q)
+            break;
+        const int dx = q->point.x - p->point.x, dy = q->point.y - p->point.y;
+        const int steps = std::max(std::abs(dx), std::abs(dy));
+        for (int k = 0; k < steps; ++k)
+            take(p->point.x + static_cast<double>(dx) * k / steps, p->point.y + static_cast<double>(dy) * k / steps);
+        p = q;
+        if (p == end || p == start)
+            break;
+    }
+}
+
 // Fits the contour of a border fraction (its level-0 break points with the
 // straight runs between them) where its foot lies in the middle four
 // fifths of the border's section, away from the rounded caps.
@@ -78,17 +99,7 @@ FittedLine fitBorder(const SectionFr& border)
         if (t >= 0.1 && t <= 0.9)
             points.emplace_back(x, y);
     };
-    BrPoint* p = start;
-    for (int guard = 1 << 20; p != end && guard > 0; --guard) {
-        BrPoint* q = p->Next(0);
-        if (!q)
-            break;
-        const int dx = q->point.x - p->point.x, dy = q->point.y - p->point.y;
-        const int steps = std::max(std::abs(dx), std::abs(dy));
-        for (int k = 0; k < steps && points.size() < (1u << 16); ++k)
-            take(p->point.x + static_cast<double>(dx) * k / steps, p->point.y + static_cast<double>(dy) * k / steps);
-        p = q;
-    }
+    walkContour(start, end, take);
     take(end->point.x, end->point.y);
     if (points.size() < 4)
         return line;
@@ -146,6 +157,57 @@ void extendWedgeTip(Vector& v)
         v.centre.init(wide, tip);
     else
         v.centre.init(tip, wide);
+}
+
+
+// Moves a line's free end to the last ink along its axis: the borders'
+// fractions stop where the cap begins to round off, some stroke widths
+// short of the end.
+void reachFreeEnds(std::list<Vector>& vectors, std::list<ContourBrPoints>& contours)
+{
+    for (Vector& v : vectors) {
+        // Only a stroke paired from two borders has a cap beyond them.
+        if (v.kind != Vector::Line || v.node1.Null() || v.node2.Null() || v.width < 1)
+            continue;
+        for (int end = 0; end < 2; ++end) {
+            if (!(end == 0 ? v.freeStart : v.freeEnd))
+                continue;
+            const BasicPoint<int> e = end == 0 ? v.centre.first : v.centre.second;
+            const BasicPoint<int> o = end == 0 ? v.centre.second : v.centre.first;
+            const double length = std::hypot(e.x - o.x, e.y - o.y);
+            if (length < 2 * v.width)
+                continue;
+            const double ux = (e.x - o.x) / length, uy = (e.y - o.y) / length;
+            const double acrossLimit = std::max(1.0, 0.5 * v.width + 0.5);
+            const double aheadLimit = 3.0 * v.width + 4.0;
+            std::vector<double> ahead;
+            auto take = [&](double x, double y) {
+                const double along = (x - e.x) * ux + (y - e.y) * uy;
+                const double across = std::fabs((x - e.x) * uy - (y - e.y) * ux);
+                if (along > 0 && along <= aheadLimit && across <= acrossLimit)
+                    ahead.push_back(along);
+            };
+            for (ContourBrPoints& contour : contours)
+                if (BrPoint* first = contour.heads[0])
+                    walkContour(first, first, take);
+            // The ink must go on without a gap from the end.
+            std::sort(ahead.begin(), ahead.end());
+            double farthest = 0;
+            for (double along : ahead) {
+                if (along > farthest + 1.5)
+                    break;
+                farthest = along;
+            }
+            if (farthest < 1)
+                continue;
+            const BasicPoint<int> moved(static_cast<int>(std::lround(e.x + farthest * ux)),
+                                        static_cast<int>(std::lround(e.y + farthest * uy)));
+            if (end == 0)
+                v.centre.init(moved, o);
+            else
+                v.centre.init(o, moved);
+        }
+    }
 }
 
 } // namespace
@@ -277,6 +339,7 @@ void CcxVectorizer::buildVectors()
     calcVectorScore();
     for (Vector& v : vectors)
         extendWedgeTip(v);
+    reachFreeEnds(vectors, data.breakPoints);
 }
 
 int CcxVectorizer::dotLimit() const

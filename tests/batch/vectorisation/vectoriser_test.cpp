@@ -144,6 +144,24 @@ TEST(CcxVectorizer, WedgeWidensTowardsItsWideEnd)
     }
 }
 
+// A free line end lies at the end of the stroke's ink, not where its
+// borders stop before the round cap: within the cap's radius and 1.5 px.
+TEST(CcxVectorizer, FreeLineEndsReachTheCaps)
+{
+    for (int dpi : kResolutions) {
+        Vectorised v;
+        ASSERT_TRUE(load({"slant", dpi}, v));
+        const double s = dpi / 300.0;
+        ASSERT_EQ(1u, v.vectors.size()) << dpi << "\n" << describe(v.vectors);
+        const Vector& line = v.vectors[0];
+        const double limit = 1.5 + std::max(1.0, s);
+        EXPECT_LE(std::min(near(line.centre.first, 20 * s, 20 * s), near(line.centre.second, 20 * s, 20 * s)), limit)
+            << dpi << "\n" << describe(v.vectors);
+        EXPECT_LE(std::min(near(line.centre.first, 120 * s, 60 * s), near(line.centre.second, 120 * s, 60 * s)), limit)
+            << dpi << "\n" << describe(v.vectors);
+    }
+}
+
 // The narrow end reaches the tip, also when blurring has thinned the tip
 // away from the ink: within a tenth of the wedge's length.
 TEST(CcxVectorizer, WedgeReachesItsTip)

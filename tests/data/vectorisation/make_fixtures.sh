@@ -48,6 +48,8 @@ for dpi in 150 300 600; do
     draw wedge $dpi 140 80 '<polygon points="{20},{40} {120},{34} {120},{46} {20},{41}" fill="black"/>'
     # the same wedge blurred as a scan blurs it: its thin tip fades away
     draw wedge-blurred $dpi 140 80 '<polygon points="{20},{40} {120},{34} {120},{46} {20},{41}" fill="black"/>' 1.5
+    # a slanted 2-px line with round caps from (20, 20) to (120, 60)
+    draw slant $dpi 140 80 '<line x1="{20}" y1="{20}" x2="{120}" y2="{60}" stroke="black" stroke-width="{2|2}" stroke-linecap="round"/>'
     # a hexagon of 3-px, 60-px sides
     draw hexagon $dpi 160 200 '<polygon points="{140},{100} {110},{151.96} {50},{151.96} {20},{100} {50},{48.04} {110},{48.04}" fill="none" stroke="black" stroke-width="{3|2}" stroke-linejoin="miter"/>'
     # a 120-px bar with a 60-px stem from its middle
