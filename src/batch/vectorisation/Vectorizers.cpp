@@ -159,7 +159,6 @@ void extendWedgeTip(Vector& v)
         v.centre.init(tip, wide);
 }
 
-
 // Moves a line's free end to the last ink along its axis: the borders'
 // fractions stop where the cap begins to round off, some stroke widths
 // short of the end.

@@ -114,33 +114,42 @@ bool load(const Fixture& f, Vectorised& out)
 
 const int kResolutions[] = {150, 300, 600};
 
+// Loads a fixture that must give exactly one vector.
+::testing::AssertionResult loadOne(const std::string& name, int dpi, Vector& out)
+{
+    Vectorised v;
+    if (!load({name, dpi}, v))
+        return ::testing::AssertionFailure() << "cannot read " << name << "-" << dpi;
+    if (v.vectors.size() != 1)
+        return ::testing::AssertionFailure() << name << " " << dpi << ": " << v.vectors.size() << " vectors\n"
+                                             << describe(v.vectors);
+    out = v.vectors[0];
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(CcxVectorizer, BarGivesOneLine)
 {
     for (int dpi : kResolutions) {
-        Vectorised v;
-        ASSERT_TRUE(load({"bar", dpi}, v));
+        Vector bar;
+        ASSERT_TRUE(loadOne("bar", dpi, bar));
         const double s = dpi / 300.0;
-        ASSERT_EQ(1u, v.vectors.size()) << dpi << "\n" << describe(v.vectors);
-        const Vector& bar = v.vectors[0];
         EXPECT_EQ(Vector::Line, bar.kind) << dpi;
-        EXPECT_NEAR(120 * s, bar.centre.length, 3) << dpi << "\n" << describe(v.vectors);
-        EXPECT_NEAR(std::max(2.0, 3 * s), bar.width, 1) << dpi << "\n" << describe(v.vectors);
+        EXPECT_NEAR(120 * s, bar.centre.length, 3) << dpi << "\n" << describe({bar});
+        EXPECT_NEAR(std::max(2.0, 3 * s), bar.width, 1) << dpi << "\n" << describe({bar});
     }
 }
 
 TEST(CcxVectorizer, WedgeWidensTowardsItsWideEnd)
 {
     for (int dpi : kResolutions) {
-        Vectorised v;
-        ASSERT_TRUE(load({"wedge", dpi}, v));
+        Vector w;
+        ASSERT_TRUE(loadOne("wedge", dpi, w));
         const double s = dpi / 300.0;
-        ASSERT_EQ(1u, v.vectors.size()) << dpi << "\n" << describe(v.vectors);
-        const Vector& w = v.vectors[0];
-        ASSERT_TRUE(w.kind == Vector::WedgeFirst || w.kind == Vector::WedgeSecond) << dpi << "\n" << describe(v.vectors);
+        ASSERT_TRUE(w.kind == Vector::WedgeFirst || w.kind == Vector::WedgeSecond) << dpi << "\n" << describe({w});
         const BasicPoint<int>& wide = w.kind == Vector::WedgeFirst ? w.centre.first : w.centre.second;
-        EXPECT_NEAR(120 * s, wide.x, 4) << dpi << "\n" << describe(v.vectors);
+        EXPECT_NEAR(120 * s, wide.x, 4) << dpi << "\n" << describe({w});
     }
 }
 
@@ -149,16 +158,14 @@ TEST(CcxVectorizer, WedgeWidensTowardsItsWideEnd)
 TEST(CcxVectorizer, FreeLineEndsReachTheCaps)
 {
     for (int dpi : kResolutions) {
-        Vectorised v;
-        ASSERT_TRUE(load({"slant", dpi}, v));
+        Vector line;
+        ASSERT_TRUE(loadOne("slant", dpi, line));
         const double s = dpi / 300.0;
-        ASSERT_EQ(1u, v.vectors.size()) << dpi << "\n" << describe(v.vectors);
-        const Vector& line = v.vectors[0];
         const double limit = 1.5 + std::max(1.0, s);
         EXPECT_LE(std::min(near(line.centre.first, 20 * s, 20 * s), near(line.centre.second, 20 * s, 20 * s)), limit)
-            << dpi << "\n" << describe(v.vectors);
+            << dpi << "\n" << describe({line});
         EXPECT_LE(std::min(near(line.centre.first, 120 * s, 60 * s), near(line.centre.second, 120 * s, 60 * s)), limit)
-            << dpi << "\n" << describe(v.vectors);
+            << dpi << "\n" << describe({line});
     }
 }
 
@@ -168,17 +175,15 @@ TEST(CcxVectorizer, WedgeReachesItsTip)
 {
     for (const char* name : {"wedge", "wedge-blurred"}) {
         for (int dpi : kResolutions) {
-            Vectorised v;
-            ASSERT_TRUE(load({name, dpi}, v));
+            Vector w;
+            ASSERT_TRUE(loadOne(name, dpi, w));
             const double s = dpi / 300.0;
-            ASSERT_EQ(1u, v.vectors.size()) << name << " " << dpi << "\n" << describe(v.vectors);
-            const Vector& w = v.vectors[0];
             ASSERT_TRUE(w.kind == Vector::WedgeFirst || w.kind == Vector::WedgeSecond)
-                << name << " " << dpi << "\n" << describe(v.vectors);
+                << name << " " << dpi << "\n" << describe({w});
             const BasicPoint<int>& narrow = w.kind == Vector::WedgeFirst ? w.centre.second : w.centre.first;
             const BasicPoint<int>& wide = w.kind == Vector::WedgeFirst ? w.centre.first : w.centre.second;
-            EXPECT_LE(near(narrow, 20 * s, 40.5 * s), 10 * s) << name << " " << dpi << "\n" << describe(v.vectors);
-            EXPECT_LE(near(wide, 120 * s, 40 * s), 10 * s) << name << " " << dpi << "\n" << describe(v.vectors);
+            EXPECT_LE(near(narrow, 20 * s, 40.5 * s), 10 * s) << name << " " << dpi << "\n" << describe({w});
+            EXPECT_LE(near(wide, 120 * s, 40 * s), 10 * s) << name << " " << dpi << "\n" << describe({w});
         }
     }
 }
