@@ -1,7 +1,9 @@
 // Bench of the component vectoriser on rendered drawings with their truth.
 //
 //   vectoriser dump <image> [<image>...]
-//   vectoriser score [--max-seconds S] <image> [<image>...]
+//   vectoriser score [--misses] [--max-seconds S] [--min STYLE:FOUND:PRECISION:WEDGES]... <image> [<image>...]
+//   vectoriser calibrate [--seed N] [--budget N] --parameters FILE --constants FILE --generator SCRIPT
+//                        [--line-table FILE --curve-table FILE] <image> [<image>...]
 //
 // Every image needs <name>.json (truth) and <name>.cc.tsv (truth components)
 // beside it. The components are extracted, each is put where a perfect
@@ -15,6 +17,11 @@
 // score prints, by set folder, style and resolution, the share of truth bond
 // segments found, the precision of the bond components' vectors, the share
 // of wedges found the right way round and the vectorising time per image.
+// --misses lists the segments not found on standard error.
+// It fails when a drawing takes longer than --max-seconds, or when a style
+// named by --min falls below its percentages (or has no image).
+// calibrate searches the tuning values on the images and rewrites the
+// parameters and score-table constants files (see Calibration below).
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -27,9 +34,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -155,34 +165,50 @@ int groupOf(const std::string& cls)
 struct ImageRun {
     std::vector<Found> vectors;
     double seconds = 0;
-    int dpi = 300;
-    std::string style;
-    bool ok = false;
 };
 
-ImageRun vectoriseImage(const std::string& path)
+std::vector<Segment> truthSegments(const boost::property_tree::ptree& truth);
+
+// A drawing read, extracted and placed by its truth, ready to be vectorised
+// as often as asked: calibration runs every candidate on the same
+// components.
+struct PlacedImage {
+    std::string path;
+    std::string group; // set folder, style and resolution, tab-separated
+    std::string style;
+    int dpi = 300;
+    Bitmap page;
+    Image::CcxImage image;
+    std::vector<std::string> classes;
+    std::vector<Segment> segments;
+};
+
+std::unique_ptr<PlacedImage> placeImage(const std::string& path)
 {
-    ImageRun run;
+    auto placed = std::make_unique<PlacedImage>();
+    placed->path = path;
     const std::string stem = stemOf(path);
     boost::property_tree::ptree truth;
     try {
         boost::property_tree::read_json(stem + ".json", truth);
+        placed->segments = truthSegments(truth);
     } catch (const std::exception&) {
-        return run;
+        return nullptr;
     }
-    run.dpi = truth.get<int>("dpi", 300);
-    run.style = truth.get<std::string>("style", "");
+    placed->dpi = truth.get<int>("dpi", 300);
+    placed->style = truth.get<std::string>("style", "");
+    placed->group = folderOf(path) + "\t" + placed->style + "\t" + std::to_string(placed->dpi);
     const std::vector<TruthComponent> rows = readComponents(stem + ".cc.tsv");
-    Bitmap page;
+    Bitmap& page = placed->page;
     if (!loadImage(path, page))
-        return run;
-    page.setResolution(run.dpi);
-    Talvo::Utils::Parameters& parameters = *Talvo::Utils::ParametersFactory::create();
-    Image::CcxImage image;
+        return nullptr;
+    page.setResolution(placed->dpi);
+    Image::CcxImage& image = placed->image;
     image.Init(&page);
     Image::CcxExtractor extractor;
     extractor.extract(&page, &image);
-    std::vector<std::string> classes(image.componentCount(), "noise");
+    std::vector<std::string>& classes = placed->classes;
+    classes.assign(image.componentCount(), "noise");
     std::vector<bool> used(rows.size(), false);
     for (int i = 0; i < image.componentCount(); ++i) {
         CCX* c = image.getCcxAt(i);
@@ -205,9 +231,18 @@ ImageRun vectoriseImage(const std::string& path)
         c->regionKind = 1;
         image.move(c, static_cast<Image::CcxGroupId>(groupOf(classes[i])));
     }
+    return placed;
+}
+
+// Vectorises every component at the drawing's resolution and forms arrows.
+ImageRun vectorise(PlacedImage& placed)
+{
+    ImageRun run;
+    Talvo::Utils::Parameters& parameters = *Talvo::Utils::ParametersFactory::create();
+    Image::CcxImage& image = placed.image;
     Image::CcxImageMetricsMeta::configure(&image);
     const int fileResolution = parameters("ImageResolution");
-    parameters.setParameter("ImageResolution", run.dpi);
+    parameters.setParameter("ImageResolution", placed.dpi);
     const auto start = std::chrono::steady_clock::now();
     image.vectorize(static_cast<Image::CcxGroupMask>(0x3FFFF), false);
     image.RearrangeVectors(nullptr);
@@ -215,9 +250,8 @@ ImageRun vectoriseImage(const std::string& path)
     parameters.setParameter("ImageResolution", fileResolution);
     for (int i = 0; i < image.componentCount(); ++i)
         for (const Vector& v : image.getCcxAt(i)->vectors())
-            run.vectors.push_back({i, classes[i], v});
+            run.vectors.push_back({i, placed.classes[i], v});
     Image::CcxImageMetricsMeta::reset();
-    run.ok = true;
     return run;
 }
 
@@ -226,15 +260,10 @@ double pointDistance(double x, double y, double px, double py)
     return std::hypot(x - px, y - py);
 }
 
-std::vector<Segment> truthSegments(const std::string& path)
+// Throws boost::property_tree::ptree_error when the bonds are missing.
+std::vector<Segment> truthSegments(const boost::property_tree::ptree& truth)
 {
     std::vector<Segment> out;
-    boost::property_tree::ptree truth;
-    try {
-        boost::property_tree::read_json(stemOf(path) + ".json", truth);
-    } catch (const std::exception&) {
-        return out;
-    }
     for (const auto& b : truth.get_child("bonds")) {
         const std::string stereo = b.second.get<std::string>("stereo", "none");
         std::vector<std::vector<double>> segs;
@@ -286,9 +315,11 @@ struct Totals {
     double seconds = 0, slowest = 0;
 };
 
-void scoreImage(const std::string& path, const ImageRun& run, Totals& t)
+// With misses set, each truth segment not found, or wedge found the wrong
+// way round, is printed to standard error.
+void scoreImage(const PlacedImage& placed, const ImageRun& run, Totals& t, bool misses = false)
 {
-    const std::vector<Segment> segments = truthSegments(path);
+    const std::vector<Segment>& segments = placed.segments;
     t.images += 1;
     t.seconds += run.seconds;
     t.slowest = std::max(t.slowest, run.seconds);
@@ -344,6 +375,9 @@ void scoreImage(const std::string& path, const ImageRun& run, Totals& t)
         }
         t.found += found;
         t.wedgesRight += right;
+        if (misses && (!found || (s.wedge && !right)))
+            std::fprintf(stderr, "%s\t%s\t%.1f %.1f %.1f %.1f\n", placed.path.c_str(),
+                         !found ? "missed" : "wedge wrong way", s.x1, s.y1, s.x2, s.y2);
     }
     for (const Found& f : run.vectors) {
         if (f.cls != "bond")
@@ -369,18 +403,367 @@ double share(int part, int whole)
 int usage()
 {
     std::cerr << "usage: vectoriser dump <image>...\n"
-                 "       vectoriser score [--max-seconds S] <image>...\n";
+                 "       vectoriser score [--misses] [--max-seconds S] [--min STYLE:FOUND:PRECISION:WEDGES]... <image>...\n"
+                 "       vectoriser calibrate [--seed N] [--budget N] --parameters FILE --constants FILE\n"
+                 "                  --generator SCRIPT [--line-table FILE --curve-table FILE] <image>...\n";
     return 64;
 }
 
+// Least percentages a style must reach.
+struct Floor {
+    double found = 0, precision = 0, wedgesRight = 0;
+    bool seen = false;
+};
+
+bool parseFloor(const std::string& text, std::map<std::string, Floor>& floors)
+{
+    std::istringstream in(text);
+    std::string style, found, precision, wedges;
+    if (!std::getline(in, style, ':') || !std::getline(in, found, ':') || !std::getline(in, precision, ':') ||
+        !std::getline(in, wedges) || style.empty())
+        return false;
+    char* end = nullptr;
+    Floor floor;
+    floor.found = std::strtod(found.c_str(), &end);
+    if (*end)
+        return false;
+    floor.precision = std::strtod(precision.c_str(), &end);
+    if (*end)
+        return false;
+    floor.wedgesRight = std::strtod(wedges.c_str(), &end);
+    if (*end)
+        return false;
+    floors[style] = floor;
+    return true;
+}
+
 } // namespace
+
+// The shares of one group: found, precision and wedges right, in percent.
+struct Shares {
+    double found, precision, wedgesRight;
+};
+
+Shares sharesOf(const Totals& t)
+{
+    return {share(t.found, t.segments), share(t.onTruth, t.vectors), share(t.wedgesRight, t.wedges)};
+}
+
+// Calibration: a seeded local search over the subsystem's tuning
+// parameters and the score tables' constants on the given (tune) drawings.
+// The objective is the mean, over the groups (set, style, resolution), of
+// the mean of found, precision and wedges right.
+struct Knob {
+    const char* name;
+    int least, most, step;
+    bool constant; // of the score tables' constants file
+};
+
+// Not varied: ImageResolution (lengths are given for 300 dpi),
+// MaxLineScoreMargin (set at run time), WedgeCorrectionRatio and
+// WedgeCorrectionLength (read by nothing), and the values that fix the
+// scales the others are given on: MinLineLength and StraightFractionLength
+// (the score unit of 8 px), LineLengthWeight (a side of one unit scores 20,
+// of five units 100), the arrow-head percentages (the head's geometry) and
+// the tables' sizes.
+const Knob kKnobs[] = {
+    {"ContourPolygonLevels", 1, 5, 1, false},
+    {"ContourPolygonStartingError", 10, 80, 5, false},
+    {"ContourPolygonMaxError", 40, 250, 10, false},
+    {"ContourPolygonSideShorting", 0, 3, 1, false},
+    {"MaxWedgeAngle", 5, 40, 1, false},
+    {"MaxDistanceError", 1, 6, 1, false},
+    {"FractionsMergeError", 10, 150, 10, false},
+    {"FractionsMergeCutOff", 1, 8, 1, false},
+    {"FractionsParallelAngle", 3, 25, 1, false},
+    {"MaxLineWidth", 8, 40, 2, false},
+    {"StraightFractionScore1", 20, 120, 5, false},
+    {"StraightFractionScore2", 10, 80, 5, false},
+    {"CurveFractionError", 80, 300, 10, false},
+    {"CurveFractionScore", 0, 100, 5, false},
+    {"ArrowHeadBorderScore", 10, 100, 5, false},
+    {"MaxLineScore", 5, 60, 1, false},
+    {"DeltaConst", 1, 12, 1, false},
+    {"EpyslonConst", 1, 8, 1, false},
+    {"LineErrorWeight", 1, 10, 1, true},
+    {"LineMaxScore", 100, 400, 20, true},
+    {"CurveLengthWeight", 1, 6, 1, true},
+    {"CurveMaxScore", 400, 1600, 100, true},
+};
+const size_t kKnobCount = sizeof(kKnobs) / sizeof(kKnobs[0]);
+
+typedef std::vector<int> Setting; // one value per knob
+
+// The orders the files' readers need.
+bool settingHolds(const Setting& s, const std::map<std::string, int>& others)
+{
+    auto value = [&](const char* name) {
+        for (size_t k = 0; k < kKnobCount; ++k)
+            if (std::string(kKnobs[k].name) == name)
+                return s[k];
+        auto it = others.find(name);
+        return it == others.end() ? 0 : it->second;
+    };
+    return value("ContourPolygonStartingError") < value("ContourPolygonMaxError") &&
+           value("StraightFractionScore1") > value("StraightFractionScore2");
+}
+
+bool readText(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+
+bool writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// "Name = value" lines of a parameters or constants file, by name.
+std::map<std::string, int> readValues(const std::string& text)
+{
+    std::map<std::string, int> values;
+    std::istringstream in(text);
+    std::string line, name, value;
+    while (std::getline(in, line))
+        if (Talvo::Utils::Parameters::parseLine(line.c_str(), name, value) && !value.empty())
+            values[name] = Talvo::Utils::Parameters::parseValue(value);
+    return values;
+}
+
+// The text with the knobs of one file set to the setting; each such line
+// keeps its description and gains the note. Other lines stay as they are.
+std::string rewriteValues(const std::string& text, const Setting& setting, bool constants, const std::string& note)
+{
+    std::istringstream in(text);
+    std::string out, line;
+    while (std::getline(in, line)) {
+        std::string name, value;
+        size_t k = kKnobCount;
+        if (Talvo::Utils::Parameters::parseLine(line.c_str(), name, value))
+            for (k = 0; k < kKnobCount; ++k)
+                if (kKnobs[k].constant == constants && name == kKnobs[k].name)
+                    break;
+        if (k == kKnobCount) {
+            out += line + "\n";
+            continue;
+        }
+        const size_t hash = line.find('#');
+        std::string description = hash == std::string::npos ? "" : line.substr(hash + 1);
+        description.erase(0, description.find_first_not_of(' '));
+        // An earlier note or a "provisional ...:" tag gives way to the new note.
+        const size_t earlier = description.find(" [");
+        if (earlier != std::string::npos)
+            description.erase(earlier);
+        if (description.compare(0, 11, "provisional") == 0) {
+            const size_t colon = description.find(": ");
+            description = colon == std::string::npos ? "" : description.substr(colon + 2);
+        }
+        std::string head = name + " = " + std::to_string(setting[k]);
+        const size_t column = hash == std::string::npos ? 34 : std::max<size_t>(hash, 34);
+        head.resize(std::max(column, head.size() + 1), ' ');
+        out += head + "# " + (description.empty() ? "" : description + " ") + "[" + note + "]\n";
+    }
+    return out;
+}
+
+class Calibration {
+public:
+    Calibration(std::vector<std::unique_ptr<PlacedImage>>& images, const std::string& constantsText,
+                const std::string& generator, const std::string& folder)
+        : mImages(images), mConstantsText(constantsText), mGenerator(generator), mFolder(folder)
+    {
+    }
+
+    // The objective of a setting; -1 when its score tables cannot be made.
+    double evaluate(const Setting& setting)
+    {
+        Talvo::Utils::Parameters& parameters = *Talvo::Utils::ParametersFactory::create();
+        for (size_t k = 0; k < kKnobCount; ++k)
+            if (!kKnobs[k].constant)
+                parameters.setParameter(kKnobs[k].name, setting[k]);
+        if (!installTables(setting))
+            return -1;
+        std::map<std::string, Totals> byGroup;
+        for (auto& placed : mImages)
+            scoreImage(*placed, vectorise(*placed), byGroup[placed->group]);
+        double sum = 0;
+        for (const auto& entry : byGroup) {
+            const Shares s = sharesOf(entry.second);
+            sum += (s.found + s.precision + s.wedgesRight) / 3;
+        }
+        return byGroup.empty() ? 0 : sum / byGroup.size();
+    }
+
+private:
+    // Writes the constants, runs the generator and swaps its tables into
+    // the parameters; kept while the constants do not change.
+    bool installTables(const Setting& setting)
+    {
+        Setting constants;
+        for (size_t k = 0; k < kKnobCount; ++k)
+            if (kKnobs[k].constant)
+                constants.push_back(setting[k]);
+        if (constants == mInstalled)
+            return true;
+        const std::string source = mFolder + "/score-tables.txt";
+        const std::string line = mFolder + "/ScoreTable_Line.txt";
+        const std::string curve = mFolder + "/ScoreTable_Curve.txt";
+        if (!writeText(source, rewriteValues(mConstantsText, setting, true, "candidate")))
+            return false;
+        const std::string command = "python3 '" + mGenerator + "' '" + source + "' '" + line + "' '" + curve + "'";
+        if (std::system(command.c_str()) != 0)
+            return false;
+        Talvo::Utils::Parameters& parameters = *Talvo::Utils::ParametersFactory::create();
+        IntTable lineTable, curveTable;
+        if (!lineTable.Load(line.c_str()) || !curveTable.Load(curve.c_str()))
+            return false;
+        parameters.mLineScoreTable = lineTable;
+        parameters.mCurveScoreTable = curveTable;
+        mInstalled = constants;
+        return true;
+    }
+
+    std::vector<std::unique_ptr<PlacedImage>>& mImages;
+    const std::string mConstantsText;
+    const std::string mGenerator;
+    const std::string mFolder;
+    Setting mInstalled;
+};
+
+struct CalibrateOptions {
+    unsigned seed = 1;
+    int budget = 100;
+    std::string parameters, constants, generator, lineTable, curveTable;
+};
+
+int calibrate(const CalibrateOptions& o, const std::vector<std::string>& paths)
+{
+    std::string parametersText, constantsText;
+    if (!readText(o.parameters, parametersText) || !readText(o.constants, constantsText)) {
+        std::cerr << "vectoriser: cannot read " << o.parameters << " or " << o.constants << "\n";
+        return 66;
+    }
+    const std::map<std::string, int> fileValues = readValues(parametersText);
+    const std::map<std::string, int> constantValues = readValues(constantsText);
+    Setting best(kKnobCount);
+    for (size_t k = 0; k < kKnobCount; ++k) {
+        const std::map<std::string, int>& values = kKnobs[k].constant ? constantValues : fileValues;
+        auto it = values.find(kKnobs[k].name);
+        if (it == values.end()) {
+            std::cerr << "vectoriser: " << kKnobs[k].name << " is not set in "
+                      << (kKnobs[k].constant ? o.constants : o.parameters) << "\n";
+            return 65;
+        }
+        best[k] = it->second;
+    }
+    std::vector<std::unique_ptr<PlacedImage>> images;
+    for (const std::string& path : paths) {
+        std::unique_ptr<PlacedImage> placed = placeImage(path);
+        if (!placed) {
+            std::cerr << "vectoriser: cannot read " << path << " with its truth\n";
+            return 66;
+        }
+        images.push_back(std::move(placed));
+    }
+    // The parameters not varied are the file's, whatever the data folder holds.
+    Talvo::Utils::Parameters& parameters = *Talvo::Utils::ParametersFactory::create();
+    for (const auto& entry : fileValues)
+        if (entry.first != "ImageResolution" && entry.first != "MaxLineScoreMargin")
+            parameters.setParameter(entry.first, entry.second);
+    char folderName[] = "/tmp/vectoriser-calibrate-XXXXXX";
+    if (!mkdtemp(folderName)) {
+        std::cerr << "vectoriser: cannot make a scratch folder\n";
+        return 73;
+    }
+    const std::string folder = folderName;
+    Calibration calibration(images, constantsText, o.generator, folder);
+    double bestScore = calibration.evaluate(best);
+    std::printf("start\t%.4f\n", bestScore);
+    std::mt19937 random(o.seed);
+    for (int round = 1; round < o.budget; ++round) {
+        Setting candidate = best;
+        const size_t k = random() % kKnobCount;
+        const int steps = 1 + static_cast<int>(random() % 3);
+        const int sign = random() % 2 ? 1 : -1;
+        const Knob& knob = kKnobs[k];
+        candidate[k] = std::max(knob.least, std::min(knob.most, best[k] + sign * steps * knob.step));
+        if (candidate[k] == best[k] || !settingHolds(candidate, fileValues))
+            continue;
+        const double score = calibration.evaluate(candidate);
+        const bool better = score > bestScore;
+        std::printf("%d\t%s\t%d\t%.4f%s\n", round, knob.name, candidate[k], score, better ? "\tkept" : "");
+        std::fflush(stdout);
+        if (better) {
+            best = candidate;
+            bestScore = score;
+        }
+    }
+    std::system(("rm -rf '" + folder + "'").c_str());
+    char objective[64];
+    std::snprintf(objective, sizeof objective, "%.2f", bestScore);
+    const std::string note = "vectoriser calibrate --seed " + std::to_string(o.seed) + " --budget " +
+                             std::to_string(o.budget) + ": mean found, precision, wedges right " + objective;
+    if (!writeText(o.parameters, rewriteValues(parametersText, best, false, note)) ||
+        !writeText(o.constants, rewriteValues(constantsText, best, true, note))) {
+        std::cerr << "vectoriser: cannot write " << o.parameters << " or " << o.constants << "\n";
+        return 73;
+    }
+    if (!o.lineTable.empty() && !o.curveTable.empty()) {
+        const std::string command = "python3 '" + o.generator + "' '" + o.constants + "' '" + o.lineTable + "' '" +
+                                    o.curveTable + "'";
+        if (std::system(command.c_str()) != 0) {
+            std::cerr << "vectoriser: " << command << " failed\n";
+            return 70;
+        }
+    }
+    std::printf("best\t%.4f\n", bestScore);
+    for (size_t k = 0; k < kKnobCount; ++k)
+        std::printf("%s\t%d\n", kKnobs[k].name, best[k]);
+    return 0;
+}
+
+// Reads the options before the images; false on an unknown option.
+bool readCalibrateOptions(int argc, char** argv, int& first, CalibrateOptions& o)
+{
+    while (first + 1 < argc && argv[first][0] == '-') {
+        const std::string option = argv[first];
+        const std::string value = argv[first + 1];
+        if (option == "--seed")
+            o.seed = static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
+        else if (option == "--budget")
+            o.budget = std::atoi(value.c_str());
+        else if (option == "--parameters")
+            o.parameters = value;
+        else if (option == "--constants")
+            o.constants = value;
+        else if (option == "--generator")
+            o.generator = value;
+        else if (option == "--line-table")
+            o.lineTable = value;
+        else if (option == "--curve-table")
+            o.curveTable = value;
+        else
+            return false;
+        first += 2;
+    }
+    return !o.parameters.empty() && !o.constants.empty() && !o.generator.empty() && o.budget > 0;
+}
 
 int main(int argc, char** argv)
 {
     if (argc < 3)
         return usage();
     const std::string command = argv[1];
-    if (command != "dump" && command != "score")
+    if (command != "dump" && command != "score" && command != "calibrate")
         return usage();
     GError* error = nullptr;
     Configurations::AppSettings::init(argv[0], &error);
@@ -395,22 +778,42 @@ int main(int argc, char** argv)
         std::cerr << "vectoriser: " << e.what() << "\n";
         return 69;
     }
-    double maxSeconds = 0;
     int first = 2;
-    if (command == "score" && std::string(argv[2]) == "--max-seconds" && argc > 4) {
-        maxSeconds = std::atof(argv[3]);
-        first = 4;
+    if (command == "calibrate") {
+        CalibrateOptions options;
+        if (!readCalibrateOptions(argc, argv, first, options))
+            return usage();
+        const int status = calibrate(options, std::vector<std::string>(argv + first, argv + argc));
+        Talvo::Utils::ParametersFactory::destroy();
+        Configurations::AppSettings::shutdown();
+        return status;
+    }
+    double maxSeconds = 0;
+    bool misses = false;
+    std::map<std::string, Floor> floors;
+    while (command == "score" && first < argc && std::string(argv[first]) == "--misses") {
+        misses = true;
+        ++first;
+    }
+    while (command == "score" && first + 1 < argc && argv[first][0] == '-') {
+        const std::string option = argv[first];
+        if (option == "--max-seconds")
+            maxSeconds = std::atof(argv[first + 1]);
+        else if (option != "--min" || !parseFloor(argv[first + 1], floors))
+            return usage();
+        first += 2;
     }
     std::map<std::string, Totals> byGroup;
     int failures = 0;
     for (int i = first; i < argc; ++i) {
         const std::string path = argv[i];
-        const ImageRun run = vectoriseImage(path);
-        if (!run.ok) {
+        std::unique_ptr<PlacedImage> placed = placeImage(path);
+        if (!placed) {
             std::cerr << "vectoriser: cannot read " << path << " with its truth\n";
             ++failures;
             continue;
         }
+        const ImageRun run = vectorise(*placed);
         if (command == "dump") {
             for (const Found& f : run.vectors) {
                 const Vector& v = f.vector;
@@ -420,8 +823,7 @@ int main(int argc, char** argv)
             }
             continue;
         }
-        const std::string key = folderOf(path) + "\t" + run.style + "\t" + std::to_string(run.dpi);
-        scoreImage(path, run, byGroup[key]);
+        scoreImage(*placed, run, byGroup[placed->group], misses);
     }
     if (command == "score") {
         std::printf("set\tstyle\tdpi\timages\tsegments\tfound%%\tprecision%%\twedges\twedges right%%\tms/image\tslowest ms\n");
@@ -430,9 +832,35 @@ int main(int argc, char** argv)
             std::printf("%s\t%d\t%d\t%.1f\t%.1f\t%d\t%.1f\t%.1f\t%.1f\n", entry.first.c_str(), t.images, t.segments,
                         share(t.found, t.segments), share(t.onTruth, t.vectors), t.wedges,
                         share(t.wedgesRight, t.wedges), 1000 * t.seconds / std::max(1, t.images), 1000 * t.slowest);
-            if (maxSeconds > 0 && t.slowest > maxSeconds)
+            if (maxSeconds > 0 && t.slowest > maxSeconds) {
+                std::fprintf(stderr, "vectoriser: %s: slowest drawing %.3f s\n", entry.first.c_str(), t.slowest);
                 ++failures;
+            }
+            const std::string style = entry.first.substr(entry.first.find('\t') + 1, entry.first.rfind('\t') -
+                                                                                       entry.first.find('\t') - 1);
+            auto floor = floors.find(style);
+            if (floor == floors.end())
+                continue;
+            floor->second.seen = true;
+            const Shares shares = sharesOf(t);
+            const struct {
+                const char* name;
+                double value, least;
+            } checks[] = {{"found", shares.found, floor->second.found},
+                          {"precision", shares.precision, floor->second.precision},
+                          {"wedges right", shares.wedgesRight, floor->second.wedgesRight}};
+            for (const auto& check : checks)
+                if (check.value < check.least) {
+                    std::fprintf(stderr, "vectoriser: %s: %s %.1f %% is below %.1f %%\n", entry.first.c_str(),
+                                 check.name, check.value, check.least);
+                    ++failures;
+                }
         }
+        for (const auto& floor : floors)
+            if (!floor.second.seen) {
+                std::fprintf(stderr, "vectoriser: no image of style %s\n", floor.first.c_str());
+                ++failures;
+            }
     }
     Talvo::Utils::ParametersFactory::destroy();
     Configurations::AppSettings::shutdown();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "batch/imageanalysis/Ccx.h"
 #include "batch/imageanalysis/CcxImage.h"
@@ -49,6 +50,163 @@ int angleAt(const BasicPoint<int>& w, const BasicPoint<int>& p, const BasicPoint
 void markUsed(SectionGraphNode node)
 {
     node.SetStatus((node.GetStatus() & ~0xFF) | SectionGraph::UsedStatus);
+}
+
+// A straight line fitted to points: through the centroid along the main
+// axis.
+struct FittedLine {
+    double x = 0, y = 0, dx = 0, dy = 0;
+    bool valid = false;
+};
+
+// Calls take(x, y) for the contour pixels from the level-0 break point
+// start up to, not including, end: the break points and the straight runs
+// between them. Stops after one turn when end is not met.
+template <typename Take>
+void walkContour(BrPoint* start, BrPoint* end, Take take)
+{
+    BrPoint* p = start;
+    for (int guard = 1 << 20; p && guard > 0; --guard) {
+        BrPoint* q = p->Next(0);
+        if (!q)
+            break;
+        const int dx = q->point.x - p->point.x, dy = q->point.y - p->point.y;
+        const int steps = std::max(std::abs(dx), std::abs(dy));
+        for (int k = 0; k < steps; ++k)
+            take(p->point.x + static_cast<double>(dx) * k / steps, p->point.y + static_cast<double>(dy) * k / steps);
+        p = q;
+        if (p == end || p == start)
+            break;
+    }
+}
+
+// Fits the contour of a border fraction (its level-0 break points with the
+// straight runs between them) where its foot lies in the middle four
+// fifths of the border's section, away from the rounded caps.
+FittedLine fitBorder(const SectionFr& border)
+{
+    FittedLine line;
+    BrPoint* start = border.fraction.Start();
+    BrPoint* end = border.fraction.End();
+    const Section& s = border.section;
+    const double sx = s.second.x - s.first.x, sy = s.second.y - s.first.y;
+    const double length2 = sx * sx + sy * sy;
+    if (!start || !end || length2 < 16)
+        return line;
+    std::vector<std::pair<double, double>> points;
+    auto take = [&](double x, double y) {
+        const double t = ((x - s.first.x) * sx + (y - s.first.y) * sy) / length2;
+        if (t >= 0.1 && t <= 0.9)
+            points.emplace_back(x, y);
+    };
+    walkContour(start, end, take);
+    take(end->point.x, end->point.y);
+    if (points.size() < 4)
+        return line;
+    for (const auto& q : points) {
+        line.x += q.first;
+        line.y += q.second;
+    }
+    line.x /= points.size();
+    line.y /= points.size();
+    double sxx = 0, syy = 0, sxy = 0;
+    for (const auto& q : points) {
+        sxx += (q.first - line.x) * (q.first - line.x);
+        syy += (q.second - line.y) * (q.second - line.y);
+        sxy += (q.first - line.x) * (q.second - line.y);
+    }
+    const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+    line.dx = std::cos(angle);
+    line.dy = std::sin(angle);
+    line.valid = true;
+    return line;
+}
+
+// Moves a wedge's narrow end to where its two borders meet. A wedge's tip
+// thins below a pixel before it ends, so the ink, and the break points
+// with it, stop short of the tip; the more so the more the drawing is
+// blurred. The borders' lines still meet at the tip.
+void extendWedgeTip(Vector& v)
+{
+    if (!(v.kind & (Vector::WedgeFirst | Vector::WedgeSecond)) || v.node1.Null() || v.node2.Null())
+        return;
+    const FittedLine a = fitBorder(v.node1.Value());
+    const FittedLine b = fitBorder(v.node2.Value());
+    if (!a.valid || !b.valid)
+        return;
+    const double cross = a.dx * b.dy - a.dy * b.dx;
+    if (std::fabs(cross) < 1e-3)
+        return;
+    const double along = ((b.x - a.x) * b.dy - (b.y - a.y) * b.dx) / cross;
+    const double apexX = a.x + along * a.dx, apexY = a.y + along * a.dy;
+    const bool narrowAtSecond = v.kind == Vector::WedgeFirst;
+    const BasicPoint<int> narrow = narrowAtSecond ? v.centre.second : v.centre.first;
+    const BasicPoint<int> wide = narrowAtSecond ? v.centre.first : v.centre.second;
+    const double ux = narrow.x - wide.x, uy = narrow.y - wide.y;
+    const double length = std::hypot(ux, uy);
+    if (length < 1)
+        return;
+    // The apex must lie ahead of the narrow end on the axis, near it.
+    const double ahead = ((apexX - wide.x) * ux + (apexY - wide.y) * uy) / length - length;
+    const double aside = std::fabs((apexX - wide.x) * uy - (apexY - wide.y) * ux) / length;
+    if (ahead <= 0.5 || ahead > 0.5 * length || aside > std::max(2.0, 0.5 * v.width))
+        return;
+    const BasicPoint<int> tip(static_cast<int>(std::lround(wide.x + (length + ahead) * ux / length)),
+                              static_cast<int>(std::lround(wide.y + (length + ahead) * uy / length)));
+    if (narrowAtSecond)
+        v.centre.init(wide, tip);
+    else
+        v.centre.init(tip, wide);
+}
+
+// Moves a line's free end to the last ink along its axis: the borders'
+// fractions stop where the cap begins to round off, some stroke widths
+// short of the end.
+void reachFreeEnds(std::list<Vector>& vectors, std::list<ContourBrPoints>& contours)
+{
+    for (Vector& v : vectors) {
+        // Only a stroke paired from two borders has a cap beyond them.
+        if (v.kind != Vector::Line || v.node1.Null() || v.node2.Null() || v.width < 1)
+            continue;
+        for (int end = 0; end < 2; ++end) {
+            if (!(end == 0 ? v.freeStart : v.freeEnd))
+                continue;
+            const BasicPoint<int> e = end == 0 ? v.centre.first : v.centre.second;
+            const BasicPoint<int> o = end == 0 ? v.centre.second : v.centre.first;
+            const double length = std::hypot(e.x - o.x, e.y - o.y);
+            if (length < 2 * v.width)
+                continue;
+            const double ux = (e.x - o.x) / length, uy = (e.y - o.y) / length;
+            const double acrossLimit = std::max(1.0, 0.5 * v.width + 0.5);
+            const double aheadLimit = 3.0 * v.width + 4.0;
+            std::vector<double> ahead;
+            auto take = [&](double x, double y) {
+                const double along = (x - e.x) * ux + (y - e.y) * uy;
+                const double across = std::fabs((x - e.x) * uy - (y - e.y) * ux);
+                if (along > 0 && along <= aheadLimit && across <= acrossLimit)
+                    ahead.push_back(along);
+            };
+            for (ContourBrPoints& contour : contours)
+                if (BrPoint* first = contour.heads[0])
+                    walkContour(first, first, take);
+            // The ink must go on without a gap from the end.
+            std::sort(ahead.begin(), ahead.end());
+            double farthest = 0;
+            for (double along : ahead) {
+                if (along > farthest + 1.5)
+                    break;
+                farthest = along;
+            }
+            if (farthest < 1)
+                continue;
+            const BasicPoint<int> moved(static_cast<int>(std::lround(e.x + farthest * ux)),
+                                        static_cast<int>(std::lround(e.y + farthest * uy)));
+            if (end == 0)
+                v.centre.init(moved, o);
+            else
+                v.centre.init(o, moved);
+        }
+    }
 }
 
 } // namespace
@@ -178,6 +336,9 @@ void CcxVectorizer::buildVectors()
     }
     removeShortCrossingVectors();
     calcVectorScore();
+    for (Vector& v : vectors)
+        extendWedgeTip(v);
+    reachFreeEnds(vectors, data.breakPoints);
 }
 
 int CcxVectorizer::dotLimit() const

@@ -114,33 +114,77 @@ bool load(const Fixture& f, Vectorised& out)
 
 const int kResolutions[] = {150, 300, 600};
 
+// Loads a fixture that must give exactly one vector.
+::testing::AssertionResult loadOne(const std::string& name, int dpi, Vector& out)
+{
+    Vectorised v;
+    if (!load({name, dpi}, v))
+        return ::testing::AssertionFailure() << "cannot read " << name << "-" << dpi;
+    if (v.vectors.size() != 1)
+        return ::testing::AssertionFailure() << name << " " << dpi << ": " << v.vectors.size() << " vectors\n"
+                                             << describe(v.vectors);
+    out = v.vectors[0];
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(CcxVectorizer, BarGivesOneLine)
 {
     for (int dpi : kResolutions) {
-        Vectorised v;
-        ASSERT_TRUE(load({"bar", dpi}, v));
+        Vector bar;
+        ASSERT_TRUE(loadOne("bar", dpi, bar));
         const double s = dpi / 300.0;
-        ASSERT_EQ(1u, v.vectors.size()) << dpi << "\n" << describe(v.vectors);
-        const Vector& bar = v.vectors[0];
         EXPECT_EQ(Vector::Line, bar.kind) << dpi;
-        EXPECT_NEAR(120 * s, bar.centre.length, 3) << dpi << "\n" << describe(v.vectors);
-        EXPECT_NEAR(std::max(2.0, 3 * s), bar.width, 1) << dpi << "\n" << describe(v.vectors);
+        EXPECT_NEAR(120 * s, bar.centre.length, 3) << dpi << "\n" << describe({bar});
+        EXPECT_NEAR(std::max(2.0, 3 * s), bar.width, 1) << dpi << "\n" << describe({bar});
     }
 }
 
 TEST(CcxVectorizer, WedgeWidensTowardsItsWideEnd)
 {
     for (int dpi : kResolutions) {
-        Vectorised v;
-        ASSERT_TRUE(load({"wedge", dpi}, v));
+        Vector w;
+        ASSERT_TRUE(loadOne("wedge", dpi, w));
         const double s = dpi / 300.0;
-        ASSERT_EQ(1u, v.vectors.size()) << dpi << "\n" << describe(v.vectors);
-        const Vector& w = v.vectors[0];
-        ASSERT_TRUE(w.kind == Vector::WedgeFirst || w.kind == Vector::WedgeSecond) << dpi << "\n" << describe(v.vectors);
+        ASSERT_TRUE(w.kind == Vector::WedgeFirst || w.kind == Vector::WedgeSecond) << dpi << "\n" << describe({w});
         const BasicPoint<int>& wide = w.kind == Vector::WedgeFirst ? w.centre.first : w.centre.second;
-        EXPECT_NEAR(120 * s, wide.x, 4) << dpi << "\n" << describe(v.vectors);
+        EXPECT_NEAR(120 * s, wide.x, 4) << dpi << "\n" << describe({w});
+    }
+}
+
+// A free line end lies at the end of the stroke's ink, not where its
+// borders stop before the round cap: within the cap's radius and 1.5 px.
+TEST(CcxVectorizer, FreeLineEndsReachTheCaps)
+{
+    for (int dpi : kResolutions) {
+        Vector line;
+        ASSERT_TRUE(loadOne("slant", dpi, line));
+        const double s = dpi / 300.0;
+        const double limit = 1.5 + std::max(1.0, s);
+        EXPECT_LE(std::min(near(line.centre.first, 20 * s, 20 * s), near(line.centre.second, 20 * s, 20 * s)), limit)
+            << dpi << "\n" << describe({line});
+        EXPECT_LE(std::min(near(line.centre.first, 120 * s, 60 * s), near(line.centre.second, 120 * s, 60 * s)), limit)
+            << dpi << "\n" << describe({line});
+    }
+}
+
+// The narrow end reaches the tip, also when blurring has thinned the tip
+// away from the ink: within a tenth of the wedge's length.
+TEST(CcxVectorizer, WedgeReachesItsTip)
+{
+    for (const char* name : {"wedge", "wedge-blurred"}) {
+        for (int dpi : kResolutions) {
+            Vector w;
+            ASSERT_TRUE(loadOne(name, dpi, w));
+            const double s = dpi / 300.0;
+            ASSERT_TRUE(w.kind == Vector::WedgeFirst || w.kind == Vector::WedgeSecond)
+                << name << " " << dpi << "\n" << describe({w});
+            const BasicPoint<int>& narrow = w.kind == Vector::WedgeFirst ? w.centre.second : w.centre.first;
+            const BasicPoint<int>& wide = w.kind == Vector::WedgeFirst ? w.centre.first : w.centre.second;
+            EXPECT_LE(near(narrow, 20 * s, 40.5 * s), 10 * s) << name << " " << dpi << "\n" << describe({w});
+            EXPECT_LE(near(wide, 120 * s, 40 * s), 10 * s) << name << " " << dpi << "\n" << describe({w});
+        }
     }
 }
 

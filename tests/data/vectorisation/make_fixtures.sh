@@ -8,8 +8,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-draw() { # name dpi width height body; {v} scales v, {v|m} keeps it at least m
-    name=$1 dpi=$2 body=$5
+draw() { # name dpi width height body [blur]; {v} scales v, {v|m} keeps it at least m;
+          # blur: the Gaussian sigma in 300-dpi pixels applied before the threshold
+    name=$1 dpi=$2 body=$5 blur=${6:-0}
     s=$(echo "$dpi" | awk '{print $1 / 300}')
     w=$(echo "$s $3" | awk '{printf "%d", $2 * $1}')
     h=$(echo "$s $4" | awk '{printf "%d", $2 * $1}')
@@ -32,7 +33,12 @@ $svg
 </svg>
 SVG
     rsvg-convert -o "$tmp/$name.png" "$tmp/$name.svg"
-    convert "$tmp/$name.png" -colorspace Gray -threshold 50% "$here/$name-$dpi.pbm"
+    sigma=$(echo "$s $blur" | awk '{print $1 * $2}')
+    if [ "$blur" = 0 ]; then
+        convert "$tmp/$name.png" -colorspace Gray -threshold 50% "$here/$name-$dpi.pbm"
+    else
+        convert "$tmp/$name.png" -colorspace Gray -blur "0x$sigma" -threshold 50% "$here/$name-$dpi.pbm"
+    fi
 }
 
 for dpi in 150 300 600; do
@@ -40,6 +46,10 @@ for dpi in 150 300 600; do
     draw bar $dpi 160 80 '<rect x="{20}" y="{40}" width="{120}" height="{3|2}" fill="black"/>'
     # a filled wedge from 1 to 12 px over 100 px, wide end on the right
     draw wedge $dpi 140 80 '<polygon points="{20},{40} {120},{34} {120},{46} {20},{41}" fill="black"/>'
+    # the same wedge blurred as a scan blurs it: its thin tip fades away
+    draw wedge-blurred $dpi 140 80 '<polygon points="{20},{40} {120},{34} {120},{46} {20},{41}" fill="black"/>' 1.5
+    # a slanted 2-px line with round caps from (20, 20) to (120, 60)
+    draw slant $dpi 140 80 '<line x1="{20}" y1="{20}" x2="{120}" y2="{60}" stroke="black" stroke-width="{2|2}" stroke-linecap="round"/>'
     # a hexagon of 3-px, 60-px sides
     draw hexagon $dpi 160 200 '<polygon points="{140},{100} {110},{151.96} {50},{151.96} {20},{100} {50},{48.04} {110},{48.04}" fill="none" stroke="black" stroke-width="{3|2}" stroke-linejoin="miter"/>'
     # a 120-px bar with a 60-px stem from its middle
