@@ -2,6 +2,8 @@
 
 #include "batch/chemtext/SuperAtomInfo.h"
 
+#include "batch/chemtext/SuperStringParser.h"
+
 #include "batch/structuretable/AtomNaming.h"
 #include "batch/structuretable/PeriodicTable.h"
 #include "batch/structuretable/SuperAtomCards.h"
@@ -86,6 +88,7 @@ SuperAtomInfo::SuperAtomInfo() : mVerbose(false)
     static DatabaseLookup lookup;
     AtomNaming::setSuperAtomLookup(&lookup);
     AtomNaming::setSuperAtomCards(&databaseCards());
+    AtomNaming::setCondensedFormulaParser(&parseCondensedFormula);
 }
 
 AtomNaming::SuperAtomCards& SuperAtomInfo::databaseCards()

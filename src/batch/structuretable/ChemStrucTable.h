@@ -28,6 +28,7 @@ class SubMolCT;
 
 class StructureTableFileReader;
 class intAVLSet;
+class RSubsStruc;
 
 // One bond of a ring being made aromatic: its two rows, the larger first,
 // and whether the localisation has dealt with it.
@@ -389,6 +390,17 @@ public:
     std::list<ChemStrucTable> Split(bool selectedOnly);
     void CalcGPLines();
     void CalcGPLine(Ocr::TextBlock* block, std::list<Line>::iterator it);
+
+    // R-group definitions of the linked text blocks and unrecognised labels.
+    typedef std::list<std::pair<std::string, std::vector<RSubsStruc>>> RgroupList;
+    // One entry per name, the values of every block in block order.
+    RgroupList CollectRgroups() const;
+    void GetMatchingRGroups(RgroupList& out) const;
+    // One expanded copy per value index of the defined groups.
+    std::list<ChemStrucTable> GetSubsitutedCTs() const;
+    // Rows whose unrecognised label holds a defined name get that label and
+    // its reading as a condensed formula; others lose a stale reading.
+    void UpdateUnrecognizedAtomsToTextBlocks();
 
     int key_number;
     std::vector<AtomInStr> atoms;

@@ -7,6 +7,7 @@
 #include "batch/geometry/BasicFourPointsBox.h"
 #include "batch/structuretable/ChemStrucTable.h"
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,13 @@ SuperAtomCards* superAtomCards();
 // The four-point box of a text block, or false.
 typedef bool (*TextBlockOutline)(const Ocr::TextBlock* block, BasicFourPointsBox<int>& outline);
 void setTextBlockOutline(TextBlockOutline outline);
+
+// Reads a condensed formula into table, accepting the R-group names the
+// blocks define; false leaves table as it was.
+typedef bool (*CondensedFormulaParser)(std::string& text, ChemStrucTable& table, BasicBox<int>& box,
+                                       const std::list<Ocr::TextBlock*>* blocks);
+// Null removes the reader: no label is read then.
+void setCondensedFormulaParser(CondensedFormulaParser parser);
+CondensedFormulaParser condensedFormulaParser();
 
 } // namespace AtomNaming

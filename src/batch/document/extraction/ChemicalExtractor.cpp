@@ -16,6 +16,7 @@
 #include "utility/SystemHandlers.h"
 #include "utility/TraceStreams.h"
 
+#include <algorithm>
 #include <iostream>
 #include <list>
 #include <map>
@@ -190,8 +191,20 @@ void PageChemicalExtractor::buildCTs(Document::Page* page)
 void PageChemicalExtractor::parseGenericText(Document::Page* page)
 {
     ExtractionData::ExtractionDataHolder* record = data(page);
-    // Unrecognised labels of the page's tables, first occurrence first.
+    // Generic and unrecognised labels of the page's tables, first
+    // occurrence first.
     std::list<std::string> labels;
+    const auto addOnce = [&labels](const std::string& label) {
+        if (std::find(labels.begin(), labels.end(), label) == labels.end())
+            labels.push_back(label);
+    };
+    for (ChemStrucTable& table : page->getChemStrucTables()) {
+        table.FindGenericAtoms();
+        for (const std::string& label : table.generic_labels)
+            addOnce(label);
+        for (const std::string& label : table.unrecognized_labels)
+            addOnce(label);
+    }
     RTextParser parser;
     parser.Init(labels);
     parser.ParseRTextPage(record->mpOcrTextPage);
@@ -264,25 +277,32 @@ void PageChemicalExtractor::connectMoleculesToGenericTextBlocks(Document::Page* 
     ExtractionData::ExtractionDataHolder* record = data(page);
     Ocr::TextPage* textPage =
         record->mpOcrTextPage->blockCount() > 0 ? record->mpOcrTextPage : record->mpDocumentTextPage;
-    if (textPage->blockCount() == 0 || page->getChemStrucTables().empty())
-        return;
-    // The structure tables give no generic or unrecognised label lists
-    // yet, so no table is linked to a block.
-    std::vector<TableLabels> tables(page->getChemStrucTables().size());
-    MatchTable labelMatches;
-    MatchTable stringMatches;
-    matchMoleculesToGenericTextBlocks(tables, *textPage, labelMatches, stringMatches);
     std::list<ChemStrucTable>& structures = page->getChemStrucTables();
-    int i = 0;
-    for (ChemStrucTable& structure : structures) {
-        const int j = chooseTextBlock(tables[static_cast<size_t>(i)], i, *textPage, labelMatches, stringMatches);
-        ++i;
-        if (j < 0)
-            continue;
-        Ocr::TextBlock* block = textPage->getBlock(j);
-        structure.AddTextBlock(block);
-        block->AddMolecule(&structure);
+    if (textPage->blockCount() > 0 && !structures.empty()) {
+        std::vector<TableLabels> tables;
+        for (const ChemStrucTable& structure : structures) {
+            TableLabels labels;
+            labels.generic.assign(structure.generic_labels.begin(), structure.generic_labels.end());
+            labels.unrecognised.assign(structure.unrecognized_labels.begin(), structure.unrecognized_labels.end());
+            labels.imageBox = structure.image_box;
+            tables.push_back(labels);
+        }
+        MatchTable labelMatches;
+        MatchTable stringMatches;
+        matchMoleculesToGenericTextBlocks(tables, *textPage, labelMatches, stringMatches);
+        int i = 0;
+        for (ChemStrucTable& structure : structures) {
+            const int j = chooseTextBlock(tables[static_cast<size_t>(i)], i, *textPage, labelMatches, stringMatches);
+            ++i;
+            if (j < 0)
+                continue;
+            Ocr::TextBlock* block = textPage->getBlock(j);
+            structure.AddTextBlock(block);
+            block->AddMolecule(&structure);
+        }
     }
+    for (ChemStrucTable& structure : structures)
+        structure.UpdateUnrecognizedAtomsToTextBlocks();
 }
 
 void PageChemicalExtractor::markUnselectedMolecules(Document::Page* page)
