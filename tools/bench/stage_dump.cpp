@@ -342,12 +342,12 @@ void writePage(Bench::JsonWriter& json, const PageRun& run)
     const RegionDetection* layout = data ? data->mpRegionDetection : nullptr;
     json.key("regions");
     json.beginObject();
-    writeBoxes(json, "text_blocks", {});
-    writeBoxes(json, "graphical", {});
-    writeBoxes(json, "noninterpretable",
-               layout ? layout->getNoninterpretableGraphicalRegions() : std::vector<BasicBox<int>>());
-    writeBoxes(json, "text_words", {});
-    writeBoxes(json, "text_lines", {});
+    const std::vector<BasicBox<int>> none;
+    writeBoxes(json, "text_blocks", layout ? layout->textBlocks : none);
+    writeBoxes(json, "graphical", layout ? layout->graphicalRegions : none);
+    writeBoxes(json, "noninterpretable", layout ? layout->noninterpretableRegions : none);
+    writeBoxes(json, "text_words", layout ? layout->textWords : none);
+    writeBoxes(json, "text_lines", layout ? layout->textLines : none);
     json.endObject();
     json.key("region_counts");
     json.beginObject();
