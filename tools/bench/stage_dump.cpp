@@ -179,6 +179,36 @@ void writeBoxes(Bench::JsonWriter& json, const char* name, const std::vector<Bas
     json.endArray();
 }
 
+// The column and block nodes of the layout tree: level, kind and box, in
+// tree order.
+void writeLayoutNodes(Bench::JsonWriter& json, const KESTO_box_node* root)
+{
+    json.key("layout_nodes");
+    json.beginArray();
+    std::vector<const KESTO_box_node*> stack;
+    if (root)
+        stack.push_back(root);
+    while (!stack.empty()) {
+        const KESTO_box_node* node = stack.back();
+        stack.pop_back();
+        if (node->level == 3 || node->level == 4) {
+            json.beginObject();
+            json.field("level", static_cast<int>(node->level));
+            json.field("kind", static_cast<int>(node->kind));
+            json.key("box");
+            writeBox(json, node->box);
+            json.endObject();
+        }
+        if (node->level > 3) {
+            std::vector<const KESTO_box_node*> children;
+            for (const KESTO_box_node* c = node->firstChild; c; c = c->next)
+                children.push_back(c);
+            stack.insert(stack.end(), children.rbegin(), children.rend());
+        }
+    }
+    json.endArray();
+}
+
 void writeTextPage(Bench::JsonWriter& json, const char* name, Ocr::TextPage* textPage)
 {
     json.key(name);
@@ -355,6 +385,7 @@ void writePage(Bench::JsonWriter& json, const PageRun& run)
     json.field("noninterpretable", layout ? layout->getNoninterpretableVectorGraphicalBlockCount() : 0);
     json.field("text", layout ? layout->getTextBlockCount() : 0);
     json.endObject();
+    writeLayoutNodes(json, layout ? layout->getRoot() : nullptr);
 
     writeTextPage(json, "ocr_text_page", data ? data->mpOcrTextPage : nullptr);
     writeTextPage(json, "document_text_page", data ? data->mpDocumentTextPage : nullptr);

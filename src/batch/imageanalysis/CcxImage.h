@@ -40,7 +40,7 @@ public:
         BasicBox<int> box;
         std::vector<CCX*> components; // each once, in recording order
     };
-    explicit CcxRegionGroup(int regionKind) : kind(regionKind) { }
+    explicit CcxRegionGroup(int regionKind) : kind(regionKind) {}
 
     std::vector<Region> regions;
     int kind;
@@ -101,7 +101,7 @@ public:
     // to group 8 (the page form is defined by the document pipeline).
     void segmentCCXs(Talvo::Document::Page* page);
     void segmentCCXs(RegionDetection* layout);
-    void separate(Talvo::Document::Page*) { }
+    void separate(Talvo::Document::Page*) {}
     // Hands group 7 to the special-graphics strings (defined by chemtext).
     void sortSpecialGraphics(SuperStrings& strings);
     // Recognised characters outside every atom row, and the dashes, lines
@@ -111,8 +111,13 @@ public:
     void separateCharactersAndLinesNotInCT(const std::vector<CcxStructureBoxes>& structures);
     // Whether a component of the group lies between the two boxes.
     bool isSeparatedByLine(const BasicBox<int>& a, const BasicBox<int>& b, CcxGroupId group) const;
+    // Both vectorise the component through the installed vectoriser first
+    // (vectors it already has are kept); without one they measure the
+    // vectors it has.
     bool isLongPageSeparator(CCX* component);
     bool isBigTable(CCX* component);
+    typedef void (*ComponentVectoriser)(CCX* component, CcxImage* image);
+    void setComponentVectoriser(ComponentVectoriser vectoriser) { mComponentVectoriser = vectoriser; }
     void selectCCXs(const std::list<BasicBox<int>>& boxes);
     // Joins line and head vectors into reaction arrows (defined by
     // vectorisation, CcxVectors.cpp).
@@ -190,6 +195,7 @@ private:
     std::unique_ptr<CcxNeighbourListener> mNeighbourListener;
     std::vector<std::unique_ptr<CcxRegionGroup>> mRegionGroups;
     bool mCountWarned; // the component cap was reported for this page
+    ComponentVectoriser mComponentVectoriser = nullptr;
 };
 
 } // namespace Image

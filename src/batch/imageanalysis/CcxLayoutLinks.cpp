@@ -140,7 +140,8 @@ bool CcxImage::isLongPageSeparator(CCX* component)
     const int limit = 0.07 * size >= 17 ? static_cast<int>(0.07 * size) : 17;
     if (std::min<int>(component->width, component->height) >= limit)
         return false;
-    component->vectorize(this, false);
+    if (mComponentVectoriser)
+        mComponentVectoriser(component, this);
     if (!component->isVectorized() || component->countVectors() == 0)
         return false;
     record->ccx = component;
@@ -162,7 +163,8 @@ bool CcxImage::isBigTable(CCX* component)
     const int smaller = std::min<int>(component->width, component->height);
     if (smaller < 170)
         return false;
-    component->vectorize(this, false);
+    if (mComponentVectoriser)
+        mComponentVectoriser(component, this);
     const int count = component->countVectors();
     if (!component->isVectorized() || count == 0)
         return false;

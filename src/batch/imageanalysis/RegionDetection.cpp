@@ -316,8 +316,8 @@ int RegionDetection::ExtendFirstLayer_with_VirtualNodes(Node* node, uint8_t leve
     Node* child = node->firstChild;
     while (child) {
         Node* following = child->next;
-        const int w = child->box.xMax - child->box.xMin + 1;
-        const int h = child->box.yMax - child->box.yMin + 1;
+        const int w = LayoutBoxes::width(child);
+        const int h = LayoutBoxes::height(child);
         if (w < noise && h < noise) {
             Delete_Node(&child);
         } else if (child->level != level) {
@@ -376,23 +376,7 @@ void RegionDetection::PreOrder_Traversal(const Node* node) const
 
 // ---- region lists ----
 
-namespace {
-
-int boxWidth(const BasicBox<int>& b)
-{
-    return b.xMax - b.xMin + 1;
-}
-int boxHeight(const BasicBox<int>& b)
-{
-    return b.yMax - b.yMin + 1;
-}
-
-bool holds(const BasicBox<int>& outer, const BasicBox<int>& inner)
-{
-    return outer.xMin <= inner.xMin && inner.xMax <= outer.xMax && outer.yMin <= inner.yMin && inner.yMax <= outer.yMax;
-}
-
-} // namespace
+using LayoutBoxes::holds;
 
 void RegionDetection::copyBlocks(Node* node)
 {
@@ -403,7 +387,7 @@ void RegionDetection::copyBlocks(Node* node)
             copyBlocks(c);
         return;
     }
-    if (boxWidth(node->box) < constants.minRegionSide || boxHeight(node->box) < constants.minRegionSide)
+    if (LayoutBoxes::width(node) < constants.minRegionSide || LayoutBoxes::height(node) < constants.minRegionSide)
         return;
     if (node->kind >= 4 && node->kind <= 15)
         textBlocks.push_back(node->box);
@@ -411,30 +395,18 @@ void RegionDetection::copyBlocks(Node* node)
         graphicalRegions.push_back(node->box);
 }
 
-void RegionDetection::copyWords(Node* node)
+void RegionDetection::copyLevel(const Node* node, uint8_t level, uint16_t low, uint16_t high,
+                                std::vector<BasicBox<int>>& out)
 {
-    if (!node || node->level < 1)
+    if (!node || node->level < level)
         return;
-    if (node->level > 1) {
-        for (Node* c = node->firstChild; c; c = c->next)
-            copyWords(c);
+    if (node->level > level) {
+        for (const Node* c = node->firstChild; c; c = c->next)
+            copyLevel(c, level, low, high, out);
         return;
     }
-    if (node->kind >= 1 && node->kind <= 15)
-        textWords.push_back(node->box);
-}
-
-void RegionDetection::copyLines(Node* node)
-{
-    if (!node || node->level < 2)
-        return;
-    if (node->level > 2) {
-        for (Node* c = node->firstChild; c; c = c->next)
-            copyLines(c);
-        return;
-    }
-    if (node->kind >= 2 && node->kind <= 15)
-        textLines.push_back(node->box);
+    if (node->kind >= low && node->kind <= high)
+        out.push_back(node->box);
 }
 
 void RegionDetection::CpyBlocks_Regions(Node* node)
@@ -444,12 +416,12 @@ void RegionDetection::CpyBlocks_Regions(Node* node)
 
 void RegionDetection::CpyTextWord_Regions(Node* node)
 {
-    copyWords(node);
+    copyLevel(node, 1, 1, 15, textWords);
 }
 
 void RegionDetection::CpyTextLine_Regions(Node* node)
 {
-    copyLines(node);
+    copyLevel(node, 2, 2, 15, textLines);
 }
 
 void RegionDetection::Merge(RegionDetection* other)
@@ -457,8 +429,8 @@ void RegionDetection::Merge(RegionDetection* other)
     if (!other || other == this || !other->root)
         return;
     copyBlocks(other->root);
-    copyWords(other->root);
-    copyLines(other->root);
+    copyLevel(other->root, 1, 1, 15, textWords);
+    copyLevel(other->root, 2, 2, 15, textLines);
 }
 
 void RegionDetection::AppendGraphicalRegions(const std::list<BasicBox<int>>& boxes)

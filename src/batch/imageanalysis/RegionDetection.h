@@ -122,6 +122,34 @@ struct RegionConstants {
 
 typedef KESTO_box_node Node;
 
+// Measures of inclusive boxes and nodes shared by the layout passes.
+namespace LayoutBoxes {
+inline int width(const BasicBox<int>& b)
+{
+    return b.xMax - b.xMin + 1;
+}
+inline int height(const BasicBox<int>& b)
+{
+    return b.yMax - b.yMin + 1;
+}
+inline int width(const Node* n)
+{
+    return width(n->box);
+}
+inline int height(const Node* n)
+{
+    return height(n->box);
+}
+inline bool holds(const BasicBox<int>& outer, const BasicBox<int>& inner)
+{
+    return outer.xMin <= inner.xMin && inner.xMax <= outer.xMax && outer.yMin <= inner.yMin && inner.yMax <= outer.yMax;
+}
+inline bool isPiece(const Node* n)
+{
+    return n->kind == 32 || n->kind == 64;
+}
+} // namespace LayoutBoxes
+
 class RegionDetection {
 public:
     RegionDetection();
@@ -260,10 +288,14 @@ private:
     void freeNode(Node* node);
     bool isSeparated(const BasicBox<int>& a, const BasicBox<int>& b) const;
     void copyBlocks(Node* node);
-    void copyWords(Node* node);
-    void copyLines(Node* node);
+    // Level-level nodes of kinds low to high into the list.
+    static void copyLevel(const Node* node, uint8_t level, uint16_t low, uint16_t high,
+                          std::vector<BasicBox<int>>& out);
+    bool graphicChildWithin(const Node* graphic, const Node* other, int limit) const;
     void averageLetterHeights(bool strictlyAbove);
     bool mergeSegmentAround(Node*& graphic);
+    // The first graphic touching, beside, above or below a line piece.
+    Node* graphicNear(const Node* piece, bool vertical, int& relation) const;
     void absorbPiece(Node* piece, Node* graphic);
     void rebuildValues(Node* node) const;
 

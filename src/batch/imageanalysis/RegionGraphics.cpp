@@ -8,18 +8,8 @@
 #include "batch/imageanalysis/CcxImageMetricsMeta.h"
 #include "batch/imageanalysis/RegionDetection.h"
 
-namespace {
-
-int heightOf(const BasicBox<int>& b)
-{
-    return b.yMax - b.yMin + 1;
-}
-bool holdsBox(const BasicBox<int>& outer, const BasicBox<int>& inner)
-{
-    return outer.xMin <= inner.xMin && inner.xMax <= outer.xMax && outer.yMin <= inner.yMin && inner.yMax <= outer.yMax;
-}
-
-} // namespace
+using LayoutBoxes::height;
+using LayoutBoxes::holds;
 
 void RegionDetection::rebuildValues(Node* node) const
 {
@@ -43,7 +33,7 @@ bool RegionDetection::ChecGraphic(BasicBox<int> g, BasicBox<int> t)
         return false;
     Node* top = nullptr;
     for (Node* c = root->firstChild; c; c = c->next)
-        if (holdsBox(c->box, g)) {
+        if (holds(c->box, g)) {
             top = c;
             break;
         }
@@ -61,7 +51,7 @@ bool RegionDetection::ChecGraphic(BasicBox<int> g, BasicBox<int> t)
         for (Node* x = w->firstChild; x; x = x->next) {
             if (x->box == g)
                 continue;
-            if (std::abs(heightOf(g) - heightOf(x->box)) <= 2 && std::abs(g.yMax - x->box.yMax) < 3)
+            if (std::abs(height(g) - height(x->box)) <= 2 && std::abs(g.yMax - x->box.yMax) < 3)
                 return false;
         }
     int left = -1;
@@ -114,7 +104,7 @@ bool RegionDetection::ChecGraphic(BasicBox<int> g, BasicBox<int> t)
 
 void RegionDetection::GraphicsInTextRegProcess(BasicBox<int> g, BasicBox<int> t)
 {
-    if (!holdsBox(t, g)) {
+    if (!holds(t, g)) {
         std::cerr << "\n WARNING1: RegionDetection::GrapgicsInTextRegProcess : GraphicBox is outside  TextBox\n";
         return;
     }
@@ -122,7 +112,7 @@ void RegionDetection::GraphicsInTextRegProcess(BasicBox<int> g, BasicBox<int> t)
         return;
     auto firstHolder = [this](const BasicBox<int>& box) -> Node* {
         for (Node* c = root->firstChild; c; c = c->next)
-            if (holdsBox(c->box, box))
+            if (holds(c->box, box))
                 return c;
         return nullptr;
     };

@@ -5,23 +5,17 @@
 
 #include "batch/imageanalysis/RegionDetection.h"
 
-namespace {
+using LayoutBoxes::height;
+using LayoutBoxes::width;
 
-int widthOf(const Node* n)
-{
-    return n->box.xMax - n->box.xMin + 1;
-}
-int heightOf(const Node* n)
-{
-    return n->box.yMax - n->box.yMin + 1;
-}
+namespace {
 float densityOf(const Node* n)
 {
-    return static_cast<float>(n->pixels) / (static_cast<float>(widthOf(n)) * static_cast<float>(heightOf(n)));
+    return static_cast<float>(n->pixels) / (static_cast<float>(width(n)) * static_cast<float>(height(n)));
 }
 float aspectOf(const Node* n)
 {
-    return static_cast<float>(widthOf(n)) / static_cast<float>(heightOf(n));
+    return static_cast<float>(width(n)) / static_cast<float>(height(n));
 }
 bool spansX(const BasicBox<int>& outer, const BasicBox<int>& inner)
 {
@@ -31,11 +25,6 @@ bool spansY(const BasicBox<int>& outer, const BasicBox<int>& inner)
 {
     return outer.yMin <= inner.yMin && inner.yMax <= outer.yMax;
 }
-bool contains(const BasicBox<int>& outer, const BasicBox<int>& inner)
-{
-    return spansX(outer, inner) && spansY(outer, inner);
-}
-
 } // namespace
 
 bool RegionDetection::IsGraphic_Segment(const Node* node) const
@@ -44,8 +33,8 @@ bool RegionDetection::IsGraphic_Segment(const Node* node) const
         return false;
     const int a = avgCharSize;
     const int n = node->childCount;
-    const int w = widthOf(node);
-    const int h = heightOf(node);
+    const int w = width(node);
+    const int h = height(node);
     const float d = densityOf(node);
     const float r = aspectOf(node);
     const int tall = constants.graphicMinHeight;
@@ -71,13 +60,21 @@ uint16_t RegionDetection::SetType_Graphic(const Node* node) const
         return KindGraphic;
     const float d = densityOf(node);
     const float r = aspectOf(node);
-    const int h = heightOf(node);
+    const int h = height(node);
     if ((d <= 0.15f && h >= constants.graphicMinHeight && r <= 7.0f)
         || (d <= 0.1199f && h >= constants.graphicMinHeight))
         return KindGraphic;
     if (d <= 0.1299f && h >= constants.graphicMinHeightLow && r <= 7.0f)
         return node->childCount <= 100 ? static_cast<uint16_t>(KindGraphic) : node->kind;
     return node->kind;
+}
+
+bool RegionDetection::graphicChildWithin(const Node* graphic, const Node* other, int limit) const
+{
+    for (const Node* c = graphic->firstChild; c; c = c->next)
+        if (c->box.Abs_Dist(other->box) <= limit)
+            return true;
+    return false;
 }
 
 bool RegionDetection::areMergableGraphicalNodes(const Node* a, const Node* b, int limit) const
@@ -87,52 +84,46 @@ bool RegionDetection::areMergableGraphicalNodes(const Node* a, const Node* b, in
     if (a->box.Abs_Dist(b->box) > limit)
         return false;
     const Node* parent = a->charHeight > b->charHeight ? a : b;
-    const Node* other = parent == a ? b : a;
-    for (const Node* c = parent->firstChild; c; c = c->next)
-        if (c->box.Abs_Dist(other->box) <= limit)
-            return true;
+    return graphicChildWithin(parent, parent == a ? b : a, limit);
+}
+
+namespace {
+
+// The node of the kind and the graphic of a pair, in either order.
+bool pairWithGraphic(const Node* a, const Node* b, uint16_t kind, const Node*& other, const Node*& graphic)
+{
+    if (a->kind == kind && b->kind == KindGraphic) {
+        other = a;
+        graphic = b;
+        return true;
+    }
+    if (b->kind == kind && a->kind == KindGraphic) {
+        other = b;
+        graphic = a;
+        return true;
+    }
     return false;
 }
+
+} // namespace
 
 bool RegionDetection::doesWordBelongToGraphicalBlock(const Node* a, const Node* b) const
 {
     const Node* word = nullptr;
     const Node* graphic = nullptr;
-    if (a->kind == KindWord && b->kind == KindGraphic) {
-        word = a;
-        graphic = b;
-    } else if (b->kind == KindWord && a->kind == KindGraphic) {
-        word = b;
-        graphic = a;
-    } else
+    if (!pairWithGraphic(a, b, KindWord, word, graphic))
         return false;
     const int limit = std::min(constants.wordReach - 1, std::max(8, static_cast<int>(0.65 * word->charHeight)));
-    if (word->box.Abs_Dist(graphic->box) > limit)
-        return false;
-    for (const Node* c = graphic->firstChild; c; c = c->next)
-        if (c->box.Abs_Dist(word->box) <= limit)
-            return true;
-    return false;
+    return word->box.Abs_Dist(graphic->box) <= limit && graphicChildWithin(graphic, word, limit);
 }
 
 bool RegionDetection::doesLineBelongToGraphicalBlock(const Node* a, const Node* b) const
 {
     const Node* line = nullptr;
     const Node* graphic = nullptr;
-    if (a->kind == KindLine && b->kind == KindGraphic) {
-        line = a;
-        graphic = b;
-    } else if (b->kind == KindLine && a->kind == KindGraphic) {
-        line = b;
-        graphic = a;
-    } else
+    if (!pairWithGraphic(a, b, KindLine, line, graphic) || line->childCount != 1)
         return false;
-    if (line->childCount != 1 || line->box.Abs_Dist(graphic->box) > nearDist)
-        return false;
-    for (const Node* c = graphic->firstChild; c; c = c->next)
-        if (c->box.Abs_Dist(line->box) <= nearDist)
-            return true;
-    return false;
+    return line->box.Abs_Dist(graphic->box) <= nearDist && graphicChildWithin(graphic, line, nearDist);
 }
 
 Node* RegionDetection::MergeChemStructures(Node* start)
@@ -172,7 +163,7 @@ Node* RegionDetection::MergeChemStructures(Node* start)
                 if (IsGraphic_Segment(&trial))
                     merged = Move_Node(n, c, KindGraphic);
             } else if (n->kind == KindWord && c->kind == KindWord) {
-                if (n->box.YIntersection(c->box) > constants.overlapRatio * std::min(heightOf(n), heightOf(c)))
+                if (n->box.YIntersection(c->box) > constants.overlapRatio * std::min(height(n), height(c)))
                     merged = Move_Node(n, c, KindWord);
             }
             if (merged)
@@ -209,14 +200,14 @@ void RegionDetection::MergeContainingSegments(Node* node, uint16_t c, uint16_t b
                     continue;
                 bool qualifies =
                     spansX(a->box, child->box)
-                    && (spansY(a->box, child->box) || a->box.YIntersection(child->box) >= ratio * heightOf(child));
-                const int hc = heightOf(child);
-                const int wc = widthOf(child);
+                    && (spansY(a->box, child->box) || a->box.YIntersection(child->box) >= ratio * height(child));
+                const int hc = height(child);
+                const int wc = width(child);
                 if (!qualifies && b == KindWord && (c == KindHorizontalPiece || c == KindVerticalPiece))
                     qualifies = static_cast<float>(a->box.XDistance(child->box)) <= max_WordDist(a, child)
                                 && a->box.YIntersection(child->box) >= 0.3 * hc && std::max(wc, hc) <= 2 * avgCharSize;
                 if (!qualifies && c <= 1 && b == KindWord) {
-                    const int limit = std::min(static_cast<int>(0.3 * heightOf(a)), 15);
+                    const int limit = std::min(static_cast<int>(0.3 * height(a)), 15);
                     qualifies = a->box.XDistance(child->box) == 0 && child->box.yMax < a->box.yMax && hc <= limit
                                 && child->box.YDistance(a->box) <= limit;
                 }
@@ -284,14 +275,14 @@ bool RegionDetection::mergeSegmentAround(Node*& g)
     auto tryMerge = [&](Node* n, bool forward) {
         if (n->kind < 2 || n->kind > 31)
             return;
-        const int wn = widthOf(n);
-        const int hn = heightOf(n);
+        const int wn = width(n);
+        const int hn = height(n);
         if (wn >= constants.fullWidthRatio * pageWidth
             && !(n->box.XIntersection(g->box) >= 0.25 * wn && n->box.YIntersection(g->box) >= 0.25 * hn))
             return;
         const int d = n->box.Abs_Dist(g->box);
         const bool close = forward ? d <= res30 || (d <= res15 && std::max(wn, hn) <= 3 * res15)
-                                   : d <= res30 || (d <= res15 && std::max(wn, hn) <= 0.6 * widthOf(g));
+                                   : d <= res30 || (d <= res15 && std::max(wn, hn) <= 0.6 * width(g));
         if (!close || isSeparated(n->box, g->box))
             return;
         if (Move_Node(g, n, KindGraphic)) {
@@ -301,13 +292,13 @@ bool RegionDetection::mergeSegmentAround(Node*& g)
             any = true;
         }
     };
-    const int reachForward = 2 * std::min(widthOf(g), heightOf(g));
+    const int reachForward = 2 * std::min(width(g), height(g));
     for (Node* n = g->next; n && n->box.yMax <= g->box.yMax + reachForward;) {
         Node* following = n->next;
         tryMerge(n, true);
         n = following;
     }
-    const int reachBackward = std::min(widthOf(g), heightOf(g));
+    const int reachBackward = std::min(width(g), height(g));
     for (Node* n = g->prev; n && n->box.yMax >= g->box.yMin - reachBackward;) {
         Node* preceding = n->prev;
         tryMerge(n, false);
@@ -331,8 +322,9 @@ bool RegionDetection::MergeIntersectingSegments(uint16_t low, uint16_t high, boo
             for (Node* b = root->firstChild; b; b = b->next) {
                 if (b == a || !inRange(b))
                     continue;
-                const bool close = byDistance ? a->box.Abs_Dist(b->box) <= constants.graphicJoinDist
-                                              : contains(a->box, b->box) || contains(b->box, a->box);
+                const bool close = byDistance
+                                       ? a->box.Abs_Dist(b->box) <= constants.graphicJoinDist
+                                       : LayoutBoxes::holds(a->box, b->box) || LayoutBoxes::holds(b->box, a->box);
                 if (!close)
                     continue;
                 const uint16_t kind = a->kind;
@@ -368,7 +360,7 @@ void RegionDetection::MergeWordsInOneLine_Vertically(Node* node)
             for (Node* w = line->firstChild; w && w->kind == KindWord && !again; w = w->next)
                 for (Node* v = w->next; v && v->kind == KindWord; v = v->next) {
                     const int overlap = w->box.XIntersection(v->box);
-                    if (overlap > 0 && (overlap > widthOf(w) / 2.0 || overlap > widthOf(v) / 2.0)
+                    if (overlap > 0 && (overlap > width(w) / 2.0 || overlap > width(v) / 2.0)
                         && Move_Node(w, v, KindWord)) {
                         again = true;
                         break;

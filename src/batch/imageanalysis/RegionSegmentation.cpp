@@ -8,21 +8,11 @@
 #include "batch/imageanalysis/CcxImage.h"
 #include "batch/imageanalysis/RegionDetection.h"
 
+using LayoutBoxes::height;
+using LayoutBoxes::isPiece;
+using LayoutBoxes::width;
+
 namespace {
-
-int widthOf(const Node* n)
-{
-    return n->box.xMax - n->box.xMin + 1;
-}
-int heightOf(const Node* n)
-{
-    return n->box.yMax - n->box.yMin + 1;
-}
-bool isPiece(const Node* n)
-{
-    return n->kind == KindHorizontalPiece || n->kind == KindVerticalPiece;
-}
-
 void sortByDist(std::vector<KESTO_box_dist>& edges)
 {
     std::stable_sort(edges.begin(), edges.end(),
@@ -35,11 +25,11 @@ float RegionDetection::max_WordDist(const Node* a, const Node* b) const
 {
     int s;
     if (!isPiece(a) && !isPiece(b))
-        s = std::min(heightOf(a), heightOf(b));
+        s = std::min(height(a), height(b));
     else if (!isPiece(a))
-        s = std::max(widthOf(a), heightOf(a));
+        s = std::max(width(a), height(a));
     else
-        s = std::max(widthOf(b), heightOf(b));
+        s = std::max(width(b), height(b));
     float gap = constants.wordGapFactor * static_cast<float>(s);
     gap = std::min(gap, static_cast<float>(constants.wordGapMax));
     return std::max(gap, static_cast<float>(constants.wordGapMin));
@@ -53,7 +43,7 @@ void RegionDetection::startAvgCharSize()
 
 void RegionDetection::nodeAvgCharSize(const Node* node)
 {
-    const int size = std::max(widthOf(node), heightOf(node));
+    const int size = std::max(width(node), height(node));
     if (size >= constants.charSizeMin && size <= constants.charSizeMax) {
         charSizeSum += size;
         ++charSizeCount;
@@ -134,13 +124,13 @@ bool RegionDetection::segmentPage(Image::CcxImage& pageImage, OCR_PhaseType phas
     std::vector<KESTO_box_dist> edges;
     for (Node* c = root->firstChild; c; c = c->next) {
         if (c->kind == KindLetter) {
-            const int hc = heightOf(c);
-            const int wc = widthOf(c);
+            const int hc = height(c);
+            const int wc = width(c);
             for (Node* d = c->next; d; d = d->next) {
                 if (d->kind != KindLetter)
                     continue;
                 const int t = c->box.YIntersection(d->box);
-                const int hd = heightOf(d);
+                const int hd = height(d);
                 const int gap = c->box.Abs_Dist(d->box);
                 if (phase == OCR_Phase2) {
                     if (t >= 0.4 * hc || t >= 0.4 * hd) {
@@ -148,8 +138,7 @@ bool RegionDetection::segmentPage(Image::CcxImage& pageImage, OCR_PhaseType phas
                             edges.push_back({d, c, gap, nullptr});
                     } else if (t == 0) {
                         const int xo = c->box.XIntersection(d->box);
-                        if ((xo >= constants.overlapRatio * wc || xo >= constants.overlapRatio * widthOf(d))
-                            && gap <= 10)
+                        if ((xo >= constants.overlapRatio * wc || xo >= constants.overlapRatio * width(d)) && gap <= 10)
                             edges.push_back({d, c, gap, nullptr});
                     }
                 } else if (t >= 0.3 * hc || t >= 0.3 * hd) {
@@ -242,8 +231,8 @@ void RegionDetection::TextLineExtraction()
             if (d->kind == KindHorizontalPiece)
                 continue;
             const int t = c->box.YIntersection(d->box);
-            const int hc = heightOf(c);
-            const int hd = heightOf(d);
+            const int hc = height(c);
+            const int hd = height(d);
             if (!(t >= constants.lineOverlapRatio * hc || t >= constants.lineOverlapRatio * hd))
                 continue;
             const int g = c->box.Abs_Dist(d->box);
@@ -291,7 +280,7 @@ void RegionDetection::TBE(std::vector<KESTO_box_dist>& edges, float factor, uint
             continue;
         if (!separator || separator->box.yMin >= l->box.yMin || separator->box.XIntersection(l->box) == 0)
             separator = next_full_page_separator(l->box, l);
-        const float reach = static_cast<float>(l->box.yMin) - constants.blockReach * heightOf(l);
+        const float reach = static_cast<float>(l->box.yMin) - constants.blockReach * height(l);
         for (Node* c = l->next; c; c = c->next) {
             if (separator && separator->box.yMin >= c->box.yMin)
                 break;
@@ -300,7 +289,7 @@ void RegionDetection::TBE(std::vector<KESTO_box_dist>& edges, float factor, uint
             if (c->kind != KindLine)
                 continue;
             const int overlap = l->box.XIntersection(c->box);
-            const int w = std::min(widthOf(l), widthOf(c));
+            const int w = std::min(width(l), width(c));
             const bool overlaps =
                 overlap >= 0.9 * w
                 || (overlap >= 0.15 * w && l->box.xMin < c->box.xMin && c->box.xMin - l->box.xMin < 0.4 * pageWidth);
@@ -349,19 +338,18 @@ int RegionDetection::CalcDist(Node* node, std::vector<KESTO_box_dist>& edges, ui
             if (level == 4) {
                 const int g = a->box.XIntersection(b->box);
                 if (b->kind == KindGraphic)
-                    pair = a->kind == KindGraphic || (isTextBlock(a) && widthOf(a) <= widthOf(b));
+                    pair = a->kind == KindGraphic || (isTextBlock(a) && width(a) <= width(b));
                 else if (a->kind == KindGraphic)
-                    pair = isTextBlock(b) && widthOf(b) <= widthOf(a);
+                    pair = isTextBlock(b) && width(b) <= width(a);
                 else
-                    pair = g >= constants.columnOverlapRatio * widthOf(a)
-                           && g >= constants.columnOverlapRatio * widthOf(b);
+                    pair = g >= constants.columnOverlapRatio * width(a) && g >= constants.columnOverlapRatio * width(b);
                 separatorApplies = g != 0;
             } else {
                 pair = a->box.YIntersection(b->box) > 0;
             }
             if (!pair)
                 continue;
-            if (separatorApplies && b->kind >= 32 && b->kind <= 35 && widthOf(b) >= constants.sepWidthRatio * pageWidth)
+            if (separatorApplies && b->kind >= 32 && b->kind <= 35 && width(b) >= constants.sepWidthRatio * pageWidth)
                 break;
             edges.push_back({a, b, a->box.Abs_Dist(b->box), nullptr});
         }
@@ -386,7 +374,7 @@ void RegionDetection::Build_KruskalTree(Node* node, const std::vector<KESTO_box_
         const float gap = static_cast<float>(e.dist);
         bool join = false;
         if (kind <= 4) {
-            const float h = static_cast<float>(std::max(heightOf(a), heightOf(b)));
+            const float h = static_cast<float>(std::max(height(a), height(b)));
             if (e.dist < 3)
                 join = true;
             else if (link != 0)
@@ -396,8 +384,8 @@ void RegionDetection::Build_KruskalTree(Node* node, const std::vector<KESTO_box_
         } else if (kind < 80) {
             auto lineHeight = [node](const Node* n) {
                 if (n->parent == node || !n->parent || n->parent->childCount == 0)
-                    return heightOf(n);
-                return heightOf(n->parent) / n->parent->childCount;
+                    return height(n);
+                return height(n->parent) / n->parent->childCount;
             };
             const int minLine = std::min(lineHeight(a), lineHeight(b));
             join = e.dist < nearDist || e.dist < static_cast<int>(minLine * factor)

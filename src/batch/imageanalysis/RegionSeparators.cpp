@@ -5,25 +5,14 @@
 
 #include "batch/imageanalysis/RegionDetection.h"
 
-namespace {
+using LayoutBoxes::height;
+using LayoutBoxes::width;
 
-int widthOf(const Node* n)
-{
-    return n->box.xMax - n->box.xMin + 1;
-}
-int heightOf(const Node* n)
-{
-    return n->box.yMax - n->box.yMin + 1;
-}
+namespace {
 bool isLinePiece(const Node* n)
 {
     return n->kind >= 32 && n->kind <= 64;
 }
-bool inside(const BasicBox<int>& outer, const BasicBox<int>& inner)
-{
-    return outer.xMin <= inner.xMin && inner.xMax <= outer.xMax && outer.yMin <= inner.yMin && inner.yMax <= outer.yMax;
-}
-
 enum Relation { NoRelation, Touching, Beside, AboveOrBelow };
 
 } // namespace
@@ -36,6 +25,32 @@ void RegionDetection::absorbPiece(Node* piece, Node* graphic)
     }
 }
 
+Node* RegionDetection::graphicNear(const Node* piece, bool vertical, int& relation) const
+{
+    const int length = vertical ? height(piece) : width(piece);
+    const int reach = std::max(constants.pieceReach, 2 * (vertical ? width(piece) : height(piece)));
+    for (Node* g = root->firstChild; g; g = g->next) {
+        if (g->kind != KindGraphic || g == piece)
+            continue;
+        const int xg = g->box.XDistance(piece->box);
+        const int yg = g->box.YDistance(piece->box);
+        if (std::min({width(g), height(g), length}) < std::max(xg, yg))
+            continue;
+        const bool above = vertical ? yg <= 0.3 * std::min(height(g), length) : yg != 0 && yg <= reach;
+        if (xg == 0 && yg == 0)
+            relation = Touching;
+        else if (yg == 0 && xg <= reach)
+            relation = Beside;
+        else if (above && xg <= reach)
+            relation = AboveOrBelow;
+        else
+            continue;
+        return g;
+    }
+    relation = NoRelation;
+    return nullptr;
+}
+
 void RegionDetection::ClassifyHorizLines()
 {
     if (!root)
@@ -43,28 +58,10 @@ void RegionDetection::ClassifyHorizLines()
     for (Node* l = root->firstChild; l; l = l->next) {
         if (l->kind < 32 || l->kind > 64 || l->kind == KindFullSeparator)
             continue;
-        const int wl = widthOf(l);
-        const int hl = heightOf(l);
-        const int reach = std::max(constants.pieceReach, 2 * hl);
-        Node* graphic = nullptr;
-        Relation relation = NoRelation;
-        for (Node* g = root->firstChild; g && !graphic; g = g->next) {
-            if (g->kind != KindGraphic || g == l)
-                continue;
-            const int xg = g->box.XDistance(l->box);
-            const int yg = g->box.YDistance(l->box);
-            if (std::min({widthOf(g), heightOf(g), wl}) < std::max(xg, yg))
-                continue;
-            if (xg == 0 && yg == 0)
-                relation = Touching;
-            else if (yg == 0 && xg <= reach)
-                relation = Beside;
-            else if (yg != 0 && yg <= reach && xg <= reach)
-                relation = AboveOrBelow;
-            else
-                continue;
-            graphic = g;
-        }
+        const int wl = width(l);
+        const int hl = height(l);
+        int relation = NoRelation;
+        Node* graphic = graphicNear(l, false, relation);
         if (wl >= constants.sepWidthRatio * pageWidth) {
             l->kind = wl >= constants.fullWidthRatio * pageWidth ? KindFullSeparator : KindSeparator;
             continue;
@@ -75,7 +72,7 @@ void RegionDetection::ClassifyHorizLines()
         const int xDistance = graphic->box.XDistance(l->box);
         const bool absorbed =
             relation == AboveOrBelow || (relation == Touching && thin)
-            || (relation == Beside && thin && xDistance <= 0.3 * std::min({widthOf(graphic), heightOf(graphic), wl}));
+            || (relation == Beside && thin && xDistance <= 0.3 * std::min({width(graphic), height(graphic), wl}));
         if (absorbed)
             absorbPiece(l, graphic);
     }
@@ -88,31 +85,13 @@ void RegionDetection::ClassifyVerticalLines()
     for (Node* v = root->firstChild; v; v = v->next) {
         if (v->kind != KindVerticalPiece)
             continue;
-        const int wv = widthOf(v);
-        const int hv = heightOf(v);
-        const int reach = std::max(constants.pieceReach, 2 * wv);
-        Node* graphic = nullptr;
-        Relation relation = NoRelation;
-        for (Node* g = root->firstChild; g && !graphic; g = g->next) {
-            if (g->kind != KindGraphic || g == v)
-                continue;
-            const int xg = g->box.XDistance(v->box);
-            const int yg = g->box.YDistance(v->box);
-            if (std::min({widthOf(g), heightOf(g), hv}) < std::max(xg, yg))
-                continue;
-            if (xg == 0 && yg == 0)
-                relation = Touching;
-            else if (yg == 0 && xg <= reach)
-                relation = Beside;
-            else if (yg <= 0.3 * std::min(heightOf(g), hv) && xg <= reach)
-                relation = AboveOrBelow;
-            else
-                continue;
-            graphic = g;
-        }
+        const int wv = width(v);
+        const int hv = height(v);
+        int relation = NoRelation;
+        Node* graphic = graphicNear(v, true, relation);
         if (!graphic)
             continue;
-        const int hg = heightOf(graphic);
+        const int hg = height(graphic);
         const bool absorbed = relation == Beside || (relation == Touching && hv < hg / 3.0 && wv < constants.thinPiece)
                               || (relation == AboveOrBelow && hv < 0.5 * hg && wv <= constants.thinPiece
                                   && graphic->box.YDistance(v->box) <= 0.3 * hv);
@@ -128,12 +107,12 @@ void RegionDetection::SetTable()
     SortFirstLayer(root, 0);
     auto isRule = [](const Node* n) { return n->kind >= 32 && n->kind <= 35; };
     auto pairs = [](const Node* a, const Node* b) {
-        return a->box.XIntersection(b->box) >= 0.95 * std::max(widthOf(a), widthOf(b));
+        return a->box.XIntersection(b->box) >= 0.95 * std::max(width(a), width(b));
     };
     Node* l1 = root->firstChild;
     while (l1) {
         bool made = false;
-        if (isRule(l1) && widthOf(l1) > heightOf(l1)) {
+        if (isRule(l1) && width(l1) > height(l1)) {
             for (Node* l2 = l1->next; l2 && !made; l2 = l2->next) {
                 if (!isRule(l2) || !pairs(l1, l2))
                     continue;
@@ -154,11 +133,11 @@ bool RegionDetection::SetTable(Node* l1, Node* l2, Node* l3)
     if (!root || !l1 || !l2 || !l3)
         return false;
     const BasicBox<int> all = l1->box + l2->box + l3->box;
-    const int reach = heightOf(l1) - 1;
+    const int reach = height(l1) - 1;
     for (Node* c = root->firstChild; c; c = c->next) {
         if (isLinePiece(c))
             continue;
-        if (c->box.XIntersection(all) > reach && c->box.YIntersection(all) > reach && !inside(all, c->box))
+        if (c->box.XIntersection(all) > reach && c->box.YIntersection(all) > reach && !LayoutBoxes::holds(all, c->box))
             return false;
     }
     const BasicBox<int> header = l1->box + l2->box;
@@ -173,7 +152,7 @@ bool RegionDetection::SetTable(Node* l1, Node* l2, Node* l3)
     Node* table = New_Node(root, 0, 0, 4, header + body, KindTable, 0);
     for (Node* c = root->firstChild; c;) {
         Node* following = c->next;
-        if (c != table && inside(table->box, c->box)) {
+        if (c != table && LayoutBoxes::holds(table->box, c->box)) {
             Cut_Out_Node(c);
             Insert_Node(c, table);
         }
@@ -189,7 +168,7 @@ void RegionDetection::CheckJustification(Node* node, uint16_t kind, const BasicB
         return;
     const int tolerance = constants.wordGapMax;
     for (Node* c = node->firstChild; c; c = c->next) {
-        if (c->kind == KindGraphic || !inside(box, c->box))
+        if (c->kind == KindGraphic || !LayoutBoxes::holds(box, c->box))
             continue;
         if (c->level == 1) {
             if (isLinePiece(c))
@@ -225,7 +204,7 @@ int RegionDetection::MergeXIntersectingSegments(uint16_t kindA, uint16_t kindB, 
 {
     if (!root)
         return 0;
-    auto eligible = [&](const Node* n) { return !isLinePiece(n) && inside(box, n->box); };
+    auto eligible = [&](const Node* n) { return !isLinePiece(n) && LayoutBoxes::holds(box, n->box); };
     auto kindFor = [&](const Node* a, const Node* b) {
         const bool graphic = a->kind == KindTableBodyGraphics || a->kind == KindGraphic
                              || (b && (b->kind == KindTableBodyGraphics || b->kind == KindGraphic));
@@ -237,7 +216,7 @@ int RegionDetection::MergeXIntersectingSegments(uint16_t kindA, uint16_t kindB, 
             c = c->next;
             continue;
         }
-        if (widthOf(c) < constants.minRegionSide && heightOf(c) < constants.minRegionSide) {
+        if (width(c) < constants.minRegionSide && height(c) < constants.minRegionSide) {
             Delete_Node(&c);
             c = root->firstChild;
             continue;
@@ -272,9 +251,9 @@ void RegionDetection::SetFootNotes()
     SortFirstLayer(root, 0);
     int marked = 0;
     for (Node* s = root->firstChild; s && marked < constants.maxFootnoteSeparators; s = s->next) {
-        if (s->kind != KindSeparator || widthOf(s) <= heightOf(s))
+        if (s->kind != KindSeparator || width(s) <= height(s))
             continue;
-        const int margin = static_cast<int>(constants.footnoteMargin * widthOf(s));
+        const int margin = static_cast<int>(constants.footnoteMargin * width(s));
         const int low = s->box.xMin - margin;
         const int high = s->box.xMax + margin;
         bool any = false;

@@ -12,33 +12,19 @@
 #include "batch/imageanalysis/CcxImage.h"
 #include "batch/imageanalysis/RegionDetection.h"
 #include "batch/vectorisation/Vectorizers.h"
+#include "layout_fixtures.h"
 
 namespace {
 
 using namespace Image;
 
-BasicBox<int> box(int x0, int y0, int x1, int y1)
-{
-    return BasicBox<int>(BasicPoint<int>(x0, y0), BasicPoint<int>(x1, y1));
-}
-
-struct Comp {
-    int x, y, w, h;
-};
+using layouttest::box;
+using layouttest::Comp;
 
 void fill(CcxImage& image, const std::vector<Comp>& comps)
 {
     image.Init(nullptr);
-    for (const Comp& c : comps) {
-        CCX component(1);
-        component.xmin = static_cast<unsigned short>(c.x);
-        component.ymin = static_cast<unsigned short>(c.y);
-        component.width = static_cast<unsigned short>(c.w);
-        component.height = static_cast<unsigned short>(c.h);
-        component.surface = static_cast<unsigned>(c.w * c.h);
-        image.addCCX(component);
-    }
-    image.finishCcxRegistration();
+    layouttest::addComponents(image, comps);
 }
 
 // count components of 1 x 1 on a grid inside the box.
@@ -214,4 +200,18 @@ TEST(CcxLayoutQuestions, SeparatedByALineOfTheGroup)
     image.move(rule, SeparatorLines);
     EXPECT_TRUE(image.isSeparatedByLine(above, below, SeparatorLines));
     EXPECT_FALSE(image.isSeparatedByLine(above, box(300, 100, 350, 150), SeparatorLines));
+}
+
+TEST(CcxLayoutQuestions, InstalledVectoriserRunsFirst)
+{
+    CcxImage image;
+    fill(image, {{0, 0, 400, 20}});
+    CCX* rule = image.getCcxAt(0);
+    EXPECT_FALSE(image.isLongPageSeparator(rule));
+    image.setComponentVectoriser([](CCX* component, CcxImage*) {
+        if (!component->isVectorized())
+            component->addVector(Vectorizers::Vector(Vectorizers::Section(0, 10, 399, 10)));
+    });
+    EXPECT_TRUE(image.isLongPageSeparator(rule));
+    EXPECT_EQ(1, rule->countVectors());
 }

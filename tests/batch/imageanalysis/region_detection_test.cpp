@@ -16,21 +16,14 @@
 #include "batch/imageanalysis/RegionDetection.h"
 #include "batch/ocr/TextPage.h"
 #include "batch/vectorisation/Vectorizers.h"
+#include "layout_fixtures.h"
 
 namespace {
 
 using namespace Image;
 
-BasicBox<int> box(int x0, int y0, int x1, int y1)
-{
-    return BasicBox<int>(BasicPoint<int>(x0, y0), BasicPoint<int>(x1, y1));
-}
-
-// x, y, width, height; surface -1 fills the box.
-struct Comp {
-    int x, y, w, h;
-    int surface = -1;
-};
+using layouttest::box;
+using layouttest::Comp;
 
 // A page of the given size whose components are the boxes, in order.
 class BoxPage {
@@ -39,16 +32,7 @@ public:
     {
         bitmap.init(width, height);
         image.Init(&bitmap);
-        for (const Comp& c : comps) {
-            CCX component(1);
-            component.xmin = static_cast<unsigned short>(c.x);
-            component.ymin = static_cast<unsigned short>(c.y);
-            component.width = static_cast<unsigned short>(c.w);
-            component.height = static_cast<unsigned short>(c.h);
-            component.surface = static_cast<unsigned>(c.surface < 0 ? c.w * c.h : c.surface);
-            image.addCCX(component);
-        }
-        image.finishCcxRegistration();
+        layouttest::addComponents(image, comps);
         layout.InitConstants(300);
     }
     CCX* ccx(int i) { return image.getCcxAt(i); }
