@@ -179,6 +179,36 @@ void writeBoxes(Bench::JsonWriter& json, const char* name, const std::vector<Bas
     json.endArray();
 }
 
+// The column and block nodes of the layout tree: level, kind and box, in
+// tree order.
+void writeLayoutNodes(Bench::JsonWriter& json, const KESTO_box_node* root)
+{
+    json.key("layout_nodes");
+    json.beginArray();
+    std::vector<const KESTO_box_node*> stack;
+    if (root)
+        stack.push_back(root);
+    while (!stack.empty()) {
+        const KESTO_box_node* node = stack.back();
+        stack.pop_back();
+        if (node->level == 3 || node->level == 4) {
+            json.beginObject();
+            json.field("level", static_cast<int>(node->level));
+            json.field("kind", static_cast<int>(node->kind));
+            json.key("box");
+            writeBox(json, node->box);
+            json.endObject();
+        }
+        if (node->level > 3) {
+            std::vector<const KESTO_box_node*> children;
+            for (const KESTO_box_node* c = node->firstChild; c; c = c->next)
+                children.push_back(c);
+            stack.insert(stack.end(), children.rbegin(), children.rend());
+        }
+    }
+    json.endArray();
+}
+
 void writeTextPage(Bench::JsonWriter& json, const char* name, Ocr::TextPage* textPage)
 {
     json.key(name);
@@ -342,12 +372,12 @@ void writePage(Bench::JsonWriter& json, const PageRun& run)
     const RegionDetection* layout = data ? data->mpRegionDetection : nullptr;
     json.key("regions");
     json.beginObject();
-    writeBoxes(json, "text_blocks", {});
-    writeBoxes(json, "graphical", {});
-    writeBoxes(json, "noninterpretable",
-               layout ? layout->getNoninterpretableGraphicalRegions() : std::vector<BasicBox<int>>());
-    writeBoxes(json, "text_words", {});
-    writeBoxes(json, "text_lines", {});
+    const std::vector<BasicBox<int>> none;
+    writeBoxes(json, "text_blocks", layout ? layout->textBlocks : none);
+    writeBoxes(json, "graphical", layout ? layout->graphicalRegions : none);
+    writeBoxes(json, "noninterpretable", layout ? layout->noninterpretableRegions : none);
+    writeBoxes(json, "text_words", layout ? layout->textWords : none);
+    writeBoxes(json, "text_lines", layout ? layout->textLines : none);
     json.endObject();
     json.key("region_counts");
     json.beginObject();
@@ -355,6 +385,7 @@ void writePage(Bench::JsonWriter& json, const PageRun& run)
     json.field("noninterpretable", layout ? layout->getNoninterpretableVectorGraphicalBlockCount() : 0);
     json.field("text", layout ? layout->getTextBlockCount() : 0);
     json.endObject();
+    writeLayoutNodes(json, layout ? layout->getRoot() : nullptr);
 
     writeTextPage(json, "ocr_text_page", data ? data->mpOcrTextPage : nullptr);
     writeTextPage(json, "document_text_page", data ? data->mpDocumentTextPage : nullptr);

@@ -17,6 +17,7 @@
 #include "batch/imageanalysis/CcxOrganizers.h"
 
 class Bitmap;
+class RegionDetection;
 class SuperStrings;
 
 namespace Talvo {
@@ -37,12 +38,40 @@ class CcxRegionGroup {
 public:
     struct Region {
         BasicBox<int> box;
-        std::vector<CCX*> components;
+        std::vector<CCX*> components; // each once, in recording order
     };
     explicit CcxRegionGroup(int regionKind) : kind(regionKind) {}
 
     std::vector<Region> regions;
     int kind;
+};
+
+// Records the components of a group in the layout's regions.
+class CcxRegionBuilder {
+public:
+    explicit CcxRegionBuilder(std::vector<std::unique_ptr<CcxRegionGroup>>* groups) : mGroups(groups) { }
+    void addCcxs(const RegionDetection& layout, CcxImage* image, CcxGroupId group);
+
+private:
+    std::vector<std::unique_ptr<CcxRegionGroup>>* mGroups; // not owned
+};
+
+// Moves the components of crowded text and graphical blocks to group 8.
+class CcxDensedRegionDetector {
+public:
+    explicit CcxDensedRegionDetector(std::vector<std::unique_ptr<CcxRegionGroup>>* groups) : mGroups(groups) { }
+    void detect(CcxImage* image);
+
+private:
+    std::vector<std::unique_ptr<CcxRegionGroup>>* mGroups; // not owned
+};
+
+// What the split of recognised characters reads of one structure table: its
+// image box, the image boxes of its atom rows and its average bond length.
+struct CcxStructureBoxes {
+    BasicBox<int> box;
+    std::vector<BasicBox<int>> atomBoxes;
+    float averageBondLength = 0;
 };
 
 class CcxImage {
@@ -68,10 +97,28 @@ public:
     void finishCcxRegistration();
     void clear();
 
-    void segmentCCXs(Talvo::Document::Page*) {}
+    // Region kinds and indexes from the page's layout, then dense regions
+    // to group 8 (the page form is defined by the document pipeline).
+    void segmentCCXs(Talvo::Document::Page* page);
+    void segmentCCXs(RegionDetection* layout);
     void separate(Talvo::Document::Page*) {}
-    void sortSpecialGraphics(SuperStrings&) {}
-    void separateCharactersAndLinesNotInCT(Talvo::Document::Page*) {}
+    // Hands group 7 to the special-graphics strings (defined by chemtext).
+    void sortSpecialGraphics(SuperStrings& strings);
+    // Recognised characters outside every atom row, and the dashes, lines
+    // and small graphics beside them, go to group 12 (the page form is
+    // defined by the document pipeline).
+    void separateCharactersAndLinesNotInCT(Talvo::Document::Page* page);
+    void separateCharactersAndLinesNotInCT(const std::vector<CcxStructureBoxes>& structures);
+    // Whether a component of the group lies between the two boxes.
+    bool isSeparatedByLine(const BasicBox<int>& a, const BasicBox<int>& b, CcxGroupId group) const;
+    // Both vectorise the component through the installed vectoriser first
+    // (vectors it already has are kept); without one they measure the
+    // vectors it has.
+    bool isLongPageSeparator(CCX* component);
+    bool isBigTable(CCX* component);
+    typedef void (*ComponentVectoriser)(CCX* component, CcxImage* image);
+    void setComponentVectoriser(ComponentVectoriser vectoriser) { mComponentVectoriser = vectoriser; }
+    void selectCCXs(const std::list<BasicBox<int>>& boxes);
     // Joins line and head vectors into reaction arrows (defined by
     // vectorisation, CcxVectors.cpp).
     void RearrangeVectors(Talvo::Document::Page* page);
@@ -148,6 +195,7 @@ private:
     std::unique_ptr<CcxNeighbourListener> mNeighbourListener;
     std::vector<std::unique_ptr<CcxRegionGroup>> mRegionGroups;
     bool mCountWarned; // the component cap was reported for this page
+    ComponentVectoriser mComponentVectoriser = nullptr;
 };
 
 } // namespace Image

@@ -109,6 +109,9 @@ void PageChemicalExtractor::segmentPage(Document::Page* page)
     if (!page->isImagePage())
         return;
     ExtractionData::ExtractionDataHolder* record = data(page);
+    // The layout asks whether big components are tables or separators.
+    record->mpCcxImage->setComponentVectoriser(
+        [](CCX* component, Image::CcxImage* image) { component->vectorize(image, false); });
     record->mpRegionDetection->InitConstants(record->mpCcxImage->getResolution());
     record->mpRegionDetection->segmentPage(*record->mpCcxImage, OCR_Phase1);
 }

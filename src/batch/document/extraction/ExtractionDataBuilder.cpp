@@ -3,6 +3,7 @@
 #include "batch/document/extraction/StructureTableAdapters.h"
 #include "batch/document/model/Document.h"
 #include "batch/document/model/ExtractionData.h"
+#include "batch/imageanalysis/CcxImage.h"
 
 #include <algorithm>
 
@@ -38,8 +39,15 @@ void PageExtractionDataBuilder::calcFromInsideTable(Document::Page* page)
 {
     if (!page || !page->hasPageExtractionDataHolder() || page->getPageExtractionDataHolder()->getMolecules().empty())
         return;
-    // The component image's metrics record no table regions yet.
-    const std::vector<BasicBox<int>> tableRegions;
+    // The members of the component image's table group.
+    std::vector<BasicBox<int>> tableRegions;
+    const std::list<ExtractionDataHolder>& records = page->getPageExtractionDataHolder()->getExtractionDataHolders();
+    Image::CcxImage* image = records.empty() ? nullptr : records.back().mpCcxImage;
+    if (image && image->getCcxImageMetricsListener())
+        for (const auto& table : image->getCcxImageMetricsListener()->getTableBoxes())
+            tableRegions.push_back(
+                BasicBox<int>(BasicPoint<int>(table.x, table.y),
+                              BasicPoint<int>(table.x + table.width - 1, table.y + table.height - 1)));
     calcFromInsideTable(page->getPageExtractionDataHolder()->getMolecules().back(), tableRegions);
 }
 

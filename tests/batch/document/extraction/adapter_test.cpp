@@ -4,6 +4,8 @@
 #include "batch/document/extraction/StructureTableAdapters.h"
 #include "batch/document/model/Document.h"
 #include "batch/document/model/ExtractionData.h"
+#include "batch/imageanalysis/Ccx.h"
+#include "batch/imageanalysis/CcxImage.h"
 #include "batch/structuretable/CTExpander.h"
 #include "molgraph/ct/SubMolCT.h"
 
@@ -311,9 +313,9 @@ TEST(StructureTableAdapter, EmptyTableAddsAnEmptyMolecule)
     EXPECT_EQ(page->getPageExtractionDataHolder()->getMolecules().front().atomCount(), 0);
 }
 
-// Ethanol, acetic acid and a centre with a solid and a hashed wedge through
-// the builder and the molfile writer.
-TEST(PageExtractionDataBuilder, BuiltMoleculesReadBackInOpenBabel)
+namespace {
+
+TableBuilder ethanolTable()
 {
     TableBuilder ethanol;
     ethanol.row(6, 0, 0);
@@ -322,6 +324,16 @@ TEST(PageExtractionDataBuilder, BuiltMoleculesReadBackInOpenBabel)
     ethanol.bond(0, 1);
     ethanol.bond(1, 2);
     ethanol.box(0, 0, 60, 10);
+    return ethanol;
+}
+
+} // namespace
+
+// Ethanol, acetic acid and a centre with a solid and a hashed wedge through
+// the builder and the molfile writer.
+TEST(PageExtractionDataBuilder, BuiltMoleculesReadBackInOpenBabel)
+{
+    const TableBuilder ethanol = ethanolTable();
 
     TableBuilder acid;
     acid.row(6, 0, 100);
@@ -398,5 +410,30 @@ TEST(PageExtractionDataBuilder, MarksMoleculesInsideTableRegions)
         molecule.setBounds(Rect(100, 20, 100, 60));
         Talvo::ExtractionData::PageExtractionDataBuilder::calcFromInsideTable(molecule, {c.region});
         EXPECT_EQ(molecule.isInsideTable(), c.inside) << c.what;
+    }
+}
+
+// The table regions are the members of the page image's table group.
+TEST(PageExtractionDataBuilder, MarksMoleculesInsideTheImagesTables)
+{
+    for (bool table : {false, true}) {
+        Talvo::Document::Document document;
+        Talvo::Document::Page* page = document.addPage();
+        Image::CcxImage* image = page->getExtractionDataHolder()->mpCcxImage;
+        ASSERT_NE(image, nullptr);
+        image->Init(nullptr);
+        CCX grid(1);
+        grid.xmin = 0;
+        grid.ymin = 0;
+        grid.width = 101;
+        grid.height = 101;
+        image->addCCX(grid);
+        image->finishCcxRegistration();
+        if (table)
+            image->move(image->getCcxAt(0), Image::Tables);
+        page->getChemStrucTables().push_back(ethanolTable().table);
+        Talvo::ExtractionData::PageExtractionDataBuilder::build(page);
+        ASSERT_EQ(page->getPageExtractionDataHolder()->getMolecules().size(), 1u);
+        EXPECT_EQ(page->getPageExtractionDataHolder()->getMolecules().back().isInsideTable(), table);
     }
 }

@@ -1,0 +1,371 @@
+// Graphic detection and the merge passes of the layout.
+
+#include <algorithm>
+#include <vector>
+
+#include "batch/imageanalysis/RegionDetection.h"
+
+using LayoutBoxes::height;
+using LayoutBoxes::width;
+
+namespace {
+float densityOf(const Node* n)
+{
+    return static_cast<float>(n->pixels) / (static_cast<float>(width(n)) * static_cast<float>(height(n)));
+}
+float aspectOf(const Node* n)
+{
+    return static_cast<float>(width(n)) / static_cast<float>(height(n));
+}
+bool spansX(const BasicBox<int>& outer, const BasicBox<int>& inner)
+{
+    return outer.xMin <= inner.xMin && inner.xMax <= outer.xMax;
+}
+bool spansY(const BasicBox<int>& outer, const BasicBox<int>& inner)
+{
+    return outer.yMin <= inner.yMin && inner.yMax <= outer.yMax;
+}
+} // namespace
+
+bool RegionDetection::IsGraphic_Segment(const Node* node) const
+{
+    if (!node)
+        return false;
+    const int a = avgCharSize;
+    const int n = node->childCount;
+    const int w = width(node);
+    const int h = height(node);
+    const float d = densityOf(node);
+    const float r = aspectOf(node);
+    const int tall = constants.graphicMinHeight;
+    if (a >= 11 && n == 1 && node->kind == KindWord && std::max(w, h) >= 3 * a
+        && std::min(w, h) >= static_cast<int>(0.85 * a))
+        return true;
+    if (h >= tall && n <= 100 && d <= 0.1699f && r <= constants.graphicAspect)
+        return true;
+    if (n > 12 && h >= tall && d <= 0.1299f && r <= constants.graphicAspect)
+        return true;
+    if (n > 3 && h > tall && d < 0.0999f && r < constants.sparseGraphicAspect)
+        return true;
+    if (h >= tall && n <= 12 && d <= 0.2199f && r <= constants.graphicAspect)
+        return true;
+    if (n <= 5 && d <= 0.1699f)
+        return r >= constants.graphicAspect;
+    return false;
+}
+
+uint16_t RegionDetection::SetType_Graphic(const Node* node) const
+{
+    if (node->kind == KindGraphic)
+        return KindGraphic;
+    const float d = densityOf(node);
+    const float r = aspectOf(node);
+    const int h = height(node);
+    if ((d <= 0.15f && h >= constants.graphicMinHeight && r <= 7.0f)
+        || (d <= 0.1199f && h >= constants.graphicMinHeight))
+        return KindGraphic;
+    if (d <= 0.1299f && h >= constants.graphicMinHeightLow && r <= 7.0f)
+        return node->childCount <= 100 ? static_cast<uint16_t>(KindGraphic) : node->kind;
+    return node->kind;
+}
+
+bool RegionDetection::graphicChildWithin(const Node* graphic, const Node* other, int limit) const
+{
+    for (const Node* c = graphic->firstChild; c; c = c->next)
+        if (c->box.Abs_Dist(other->box) <= limit)
+            return true;
+    return false;
+}
+
+bool RegionDetection::areMergableGraphicalNodes(const Node* a, const Node* b, int limit) const
+{
+    if (!a || !b || (a->kind != KindGraphic && b->kind != KindGraphic))
+        return false;
+    if (a->box.Abs_Dist(b->box) > limit)
+        return false;
+    const Node* parent = a->charHeight > b->charHeight ? a : b;
+    return graphicChildWithin(parent, parent == a ? b : a, limit);
+}
+
+namespace {
+
+// The node of the kind and the graphic of a pair, in either order.
+bool pairWithGraphic(const Node* a, const Node* b, uint16_t kind, const Node*& other, const Node*& graphic)
+{
+    if (a->kind == kind && b->kind == KindGraphic) {
+        other = a;
+        graphic = b;
+        return true;
+    }
+    if (b->kind == kind && a->kind == KindGraphic) {
+        other = b;
+        graphic = a;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool RegionDetection::doesWordBelongToGraphicalBlock(const Node* a, const Node* b) const
+{
+    const Node* word = nullptr;
+    const Node* graphic = nullptr;
+    if (!pairWithGraphic(a, b, KindWord, word, graphic))
+        return false;
+    const int limit = std::min(constants.wordReach - 1, std::max(8, static_cast<int>(0.65 * word->charHeight)));
+    return word->box.Abs_Dist(graphic->box) <= limit && graphicChildWithin(graphic, word, limit);
+}
+
+bool RegionDetection::doesLineBelongToGraphicalBlock(const Node* a, const Node* b) const
+{
+    const Node* line = nullptr;
+    const Node* graphic = nullptr;
+    if (!pairWithGraphic(a, b, KindLine, line, graphic) || line->childCount != 1)
+        return false;
+    return line->box.Abs_Dist(graphic->box) <= nearDist && graphicChildWithin(graphic, line, nearDist);
+}
+
+Node* RegionDetection::MergeChemStructures(Node* start)
+{
+    if (!root)
+        return nullptr;
+    const bool forward = start == nullptr;
+    auto step = [forward](Node* n) { return forward ? n->next : n->prev; };
+    Node* n = forward ? root->firstChild : start;
+    Node* lastClean = n;
+    Node* last = n;
+    while (n) {
+        last = n;
+        if (IsGraphic_Segment(n))
+            n->kind = KindGraphic;
+        bool merged = false;
+        for (Node* c = step(n); c; c = step(c)) {
+            if (forward ? c->box.yMax < n->box.yMin - constants.alignTolerance
+                        : c->box.yMax > n->box.yMax + constants.alignTolerance)
+                break;
+            if (IsGraphic_Segment(c))
+                c->kind = KindGraphic;
+            const bool graphic = n->kind == KindGraphic || c->kind == KindGraphic;
+            const bool candidate =
+                ((n->box.Abs_Dist(c->box) == 0 && !graphic) || areMergableGraphicalNodes(n, c, nearDist))
+                && !isSeparated(n->box, c->box);
+            if (!candidate)
+                continue;
+            if (graphic) {
+                Node trial;
+                trial.level = n->level;
+                trial.kind = KindGraphic;
+                trial.box = n->box + c->box;
+                trial.pixels = n->pixels + c->pixels;
+                trial.maxLink = std::max(n->maxLink, c->maxLink);
+                trial.childCount = n->level == c->level ? n->childCount + c->childCount : n->childCount + 1;
+                if (IsGraphic_Segment(&trial))
+                    merged = Move_Node(n, c, KindGraphic);
+            } else if (n->kind == KindWord && c->kind == KindWord) {
+                if (n->box.YIntersection(c->box) > constants.overlapRatio * std::min(height(n), height(c)))
+                    merged = Move_Node(n, c, KindWord);
+            }
+            if (merged)
+                break;
+        }
+        if (merged) {
+            if (IsGraphic_Segment(n))
+                n->kind = KindGraphic;
+            else if (n->kind == KindGraphic)
+                n->kind = KindWord;
+            n = lastClean;
+            continue;
+        }
+        lastClean = n;
+        n = step(n);
+    }
+    return last;
+}
+
+void RegionDetection::MergeContainingSegments(Node* node, uint16_t c, uint16_t b, float ratio)
+{
+    if (!node)
+        return;
+    bool again = true;
+    while (again) {
+        again = false;
+        for (Node* child = node->firstChild; child && !again; child = child->next) {
+            if (child->kind != c)
+                continue;
+            if ((c == 0 || c == 1) && b == 1 && child->childCount > 1)
+                continue;
+            for (Node* a = node->firstChild; a; a = a->next) {
+                if (a == child || a->kind != b)
+                    continue;
+                bool qualifies =
+                    spansX(a->box, child->box)
+                    && (spansY(a->box, child->box) || a->box.YIntersection(child->box) >= ratio * height(child));
+                const int hc = height(child);
+                const int wc = width(child);
+                if (!qualifies && b == KindWord && (c == KindHorizontalPiece || c == KindVerticalPiece))
+                    qualifies = static_cast<float>(a->box.XDistance(child->box)) <= max_WordDist(a, child)
+                                && a->box.YIntersection(child->box) >= 0.3 * hc && std::max(wc, hc) <= 2 * avgCharSize;
+                if (!qualifies && c <= 1 && b == KindWord) {
+                    const int limit = std::min(static_cast<int>(0.3 * height(a)), 15);
+                    qualifies = a->box.XDistance(child->box) == 0 && child->box.yMax < a->box.yMax && hc <= limit
+                                && child->box.YDistance(a->box) <= limit;
+                }
+                if (!qualifies && b == KindGraphic && c == KindHorizontalPiece)
+                    qualifies = child->box.Abs_Dist(a->box) <= nearDist && spansY(a->box, child->box)
+                                && std::max(wc, hc) <= maxPieceSize;
+                if (!qualifies && b == KindGraphic && c == KindVerticalPiece)
+                    qualifies = child->box.Abs_Dist(a->box) <= nearDist && spansX(a->box, child->box)
+                                && std::max(wc, hc) <= maxPieceSize;
+                if (!qualifies && c == KindLine && b == KindGraphic)
+                    qualifies = doesLineBelongToGraphicalBlock(child, a);
+                if (!qualifies || isSeparated(a->box, child->box))
+                    continue;
+                if (b == KindWord && (c == KindHorizontalPiece || c == KindVerticalPiece)
+                    && a->box.XIntersection(child->box) == 0) {
+                    auto beside = [&](Node* w) {
+                        return w != child && w != a && w->kind == KindWord
+                               && static_cast<float>(w->box.XDistance(child->box)) <= max_WordDist(w, child)
+                               && w->box.YIntersection(child->box) >= 0.3 * hc;
+                    };
+                    for (Node* w = a->next; w; w = w->next)
+                        if (beside(w)) {
+                            Move_Node(a, w, b);
+                            break;
+                        }
+                    for (Node* w = a->prev; w; w = w->prev)
+                        if (beside(w)) {
+                            Move_Node(a, w, b);
+                            break;
+                        }
+                }
+                if (Move_Node(a, child, b)) {
+                    again = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+bool RegionDetection::MergeSegment(Node* graphic)
+{
+    if (graphic)
+        return mergeSegmentAround(graphic);
+    if (!root)
+        return false;
+    std::vector<Node*> graphics;
+    for (Node* c = root->firstChild; c; c = c->next)
+        if (c->kind == KindGraphic)
+            graphics.push_back(c);
+    bool any = false;
+    for (Node* g : graphics)
+        if (g->parent == root && g->kind == KindGraphic)
+            any = mergeSegmentAround(g) || any;
+    return any;
+}
+
+bool RegionDetection::mergeSegmentAround(Node*& g)
+{
+    if (!g)
+        return false;
+    bool any = false;
+    const int res30 = constants.graphicJoinDist;
+    const int res15 = constants.graphicJoinDistFar;
+    auto tryMerge = [&](Node* n, bool forward) {
+        if (n->kind < 2 || n->kind > 31)
+            return;
+        const int wn = width(n);
+        const int hn = height(n);
+        if (wn >= constants.fullWidthRatio * pageWidth
+            && !(n->box.XIntersection(g->box) >= 0.25 * wn && n->box.YIntersection(g->box) >= 0.25 * hn))
+            return;
+        const int d = n->box.Abs_Dist(g->box);
+        const bool close = forward ? d <= res30 || (d <= res15 && std::max(wn, hn) <= 3 * res15)
+                                   : d <= res30 || (d <= res15 && std::max(wn, hn) <= 0.6 * width(g));
+        if (!close || isSeparated(n->box, g->box))
+            return;
+        if (Move_Node(g, n, KindGraphic)) {
+            any = true;
+        } else if (Move_Node(n, g, KindGraphic)) {
+            g = n;
+            any = true;
+        }
+    };
+    const int reachForward = 2 * std::min(width(g), height(g));
+    for (Node* n = g->next; n && n->box.yMax <= g->box.yMax + reachForward;) {
+        Node* following = n->next;
+        tryMerge(n, true);
+        n = following;
+    }
+    const int reachBackward = std::min(width(g), height(g));
+    for (Node* n = g->prev; n && n->box.yMax >= g->box.yMin - reachBackward;) {
+        Node* preceding = n->prev;
+        tryMerge(n, false);
+        n = preceding;
+    }
+    return any;
+}
+
+bool RegionDetection::MergeIntersectingSegments(uint16_t low, uint16_t high, bool byDistance)
+{
+    if (!root)
+        return false;
+    bool any = false;
+    bool again = true;
+    auto inRange = [low, high](const Node* n) { return n->kind >= low && n->kind <= high; };
+    while (again) {
+        again = false;
+        for (Node* a = root->firstChild; a && !again; a = a->next) {
+            if (!inRange(a))
+                continue;
+            for (Node* b = root->firstChild; b; b = b->next) {
+                if (b == a || !inRange(b))
+                    continue;
+                const bool close = byDistance
+                                       ? a->box.Abs_Dist(b->box) <= constants.graphicJoinDist
+                                       : LayoutBoxes::holds(a->box, b->box) || LayoutBoxes::holds(b->box, a->box);
+                if (!close)
+                    continue;
+                const uint16_t kind = a->kind;
+                bool merged;
+                if (a->level < b->level)
+                    merged = Move_Node(b, a, kind);
+                else if (a->level > b->level)
+                    merged = Move_Node(a, b, kind);
+                else if (a->box.yMax <= b->box.yMax)
+                    merged = Move_Node(b, a, kind);
+                else
+                    merged = Move_Node(a, b, kind);
+                if (merged) {
+                    any = again = true;
+                    break;
+                }
+            }
+        }
+    }
+    return any;
+}
+
+void RegionDetection::MergeWordsInOneLine_Vertically(Node* node)
+{
+    if (!node)
+        return;
+    for (Node* line = node->firstChild; line; line = line->next) {
+        if (line->kind != KindLine)
+            continue;
+        bool again = true;
+        while (again) {
+            again = false;
+            for (Node* w = line->firstChild; w && w->kind == KindWord && !again; w = w->next)
+                for (Node* v = w->next; v && v->kind == KindWord; v = v->next) {
+                    const int overlap = w->box.XIntersection(v->box);
+                    if (overlap > 0 && (overlap > width(w) / 2.0 || overlap > width(v) / 2.0)
+                        && Move_Node(w, v, KindWord)) {
+                        again = true;
+                        break;
+                    }
+                }
+        }
+    }
+}

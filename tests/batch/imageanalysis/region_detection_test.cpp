@@ -1,0 +1,825 @@
+// The page layout: tree operations, region lists, lookups, segmentation,
+// graphic merges, separators, tables, footnotes and graphics in text.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/imageanalysis/Bitmap.h"
+#include "batch/imageanalysis/Ccx.h"
+#include "batch/imageanalysis/CcxImage.h"
+#include "batch/imageanalysis/RegionDetection.h"
+#include "batch/ocr/TextPage.h"
+#include "batch/vectorisation/Vectorizers.h"
+#include "layout_fixtures.h"
+
+namespace {
+
+using namespace Image;
+
+using layouttest::box;
+using layouttest::Comp;
+
+// A page of the given size whose components are the boxes, in order.
+class BoxPage {
+public:
+    BoxPage(int width, int height, const std::vector<Comp>& comps)
+    {
+        bitmap.init(width, height);
+        image.Init(&bitmap);
+        layouttest::addComponents(image, comps);
+        layout.InitConstants(300);
+    }
+    CCX* ccx(int i) { return image.getCcxAt(i); }
+    bool segment(OCR_PhaseType phase = OCR_Phase1) { return layout.segmentPage(image, phase); }
+    // The letter node of component i.
+    Node* letter(int i)
+    {
+        CCX* c = ccx(i);
+        return layout.FindPreciseCCXForBox(layout.getRoot(),
+                                           box(c->xmin, c->ymin, c->xmin + c->width - 1, c->ymin + c->height - 1));
+    }
+    Node* ancestor(Node* n, int level)
+    {
+        while (n && n->level < level)
+            n = n->parent;
+        return n;
+    }
+
+    Bitmap bitmap;
+    CcxImage image;
+    RegionDetection layout;
+};
+
+int childCount(const Node* n)
+{
+    int count = 0;
+    for (const Node* c = n->firstChild; c; c = c->next)
+        ++count;
+    return count;
+}
+
+// Every level-3 box of the tree, in tree order.
+std::vector<BasicBox<int>> levelThreeBoxes(const RegionDetection& layout, uint16_t low, uint16_t high)
+{
+    std::vector<BasicBox<int>> out;
+    std::function<void(const Node*)> walk = [&](const Node* n) {
+        if (!n)
+            return;
+        if (n->level == 3) {
+            if (n->kind >= low && n->kind <= high && n->box.xMax - n->box.xMin + 1 >= 10
+                && n->box.yMax - n->box.yMin + 1 >= 10)
+                out.push_back(n->box);
+            return;
+        }
+        for (const Node* c = n->firstChild; c; c = c->next)
+            walk(c);
+    };
+    walk(layout.getRoot());
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- tree
+
+TEST(RegionTree, MoveNodeRefusesLevelGapsAndMergesWords)
+{
+    RegionDetection layout;
+    Node* page = layout.New_Node(nullptr, 0, 0, 6, box(0, 0, 999, 999), 0, 0);
+    Node* line = layout.New_Node(page, 0, 10, 2, box(0, 0, 50, 20), KindLine, 0);
+    Node* letter = layout.New_Node(page, 0, 5, 0, box(60, 0, 70, 20), KindLetter, 20);
+    EXPECT_FALSE(layout.Move_Node(line, letter, KindLine));
+    EXPECT_FALSE(layout.Move_Node(letter, line, KindLine));
+    EXPECT_EQ(10, line->pixels);
+    EXPECT_EQ(5, letter->pixels);
+    EXPECT_EQ(page, letter->parent);
+
+    Node* dst = layout.New_Node(page, 3, 0, 1, box(100, 0, 120, 20), KindWord, 0);
+    Node* d1 = layout.New_Node(dst, 0, 1, 0, box(100, 0, 110, 20), 0, 20);
+    Node* src = layout.New_Node(page, 7, 0, 1, box(130, 0, 160, 25), KindWord, 0);
+    Node* s1 = layout.New_Node(src, 0, 1, 0, box(130, 0, 140, 20), 0, 20);
+    Node* s2 = layout.New_Node(src, 0, 1, 0, box(150, 0, 160, 25), 0, 20);
+    // src children in chain order: s2, s1.
+    const int before = page->childCount;
+    EXPECT_TRUE(layout.Move_Node(dst, src, 70));
+    EXPECT_EQ(before - 1, page->childCount);
+    EXPECT_EQ(3, dst->childCount);
+    EXPECT_EQ(s1, dst->firstChild);
+    EXPECT_EQ(s2, dst->firstChild->next);
+    EXPECT_EQ(d1, dst->firstChild->next->next);
+    EXPECT_EQ(7, dst->maxLink);
+    EXPECT_EQ(70, dst->kind);
+    EXPECT_EQ(box(100, 0, 160, 25), dst->box);
+    EXPECT_EQ(3, childCount(dst));
+}
+
+TEST(RegionTree, ExtendFirstLayerDropsNoiseAndWrapsTheRest)
+{
+    RegionDetection layout;
+    layout.InitConstants(300);
+    Node* page = layout.New_Node(nullptr, 0, 0, 6, box(0, 0, 999, 999), 0, 0);
+    Node* noise = layout.New_Node(page, 0, 0, 2, box(0, 0, 10, 10), KindLine, 0);
+    layout.New_Node(noise, 0, 0, 1, box(0, 0, 10, 10), KindWord, 0);
+    Node* keptNoise = layout.New_Node(page, 0, 0, 2, box(20, 0, 31, 10), KindLine, 0);
+    Node* line = layout.New_Node(page, 4, 9, 2, box(100, 0, 300, 30), KindLine, 0);
+    Node* graphic = layout.New_Node(page, 0, 9, 2, box(100, 100, 300, 300), KindGraphic, 0);
+    Node* block = layout.New_Node(page, 0, 9, 3, box(400, 100, 600, 300), KindBlockFirst, 0);
+    EXPECT_EQ(4, layout.ExtendFirstLayer_with_VirtualNodes(page, 3, KindBlock));
+    struct Case {
+        Node* child;
+        uint16_t kind;
+    } cases[] = {{keptNoise, KindBlock}, {line, KindBlock}, {graphic, KindGraphic}};
+    for (const Case& c : cases) {
+        ASSERT_NE(nullptr, c.child->parent);
+        EXPECT_EQ(3, c.child->parent->level);
+        EXPECT_EQ(c.kind, c.child->parent->kind);
+        EXPECT_EQ(page, c.child->parent->parent);
+        EXPECT_EQ(c.child->box, c.child->parent->box);
+    }
+    EXPECT_EQ(4, line->parent->maxLink);
+    EXPECT_EQ(page, block->parent);
+    EXPECT_EQ(0, layout.ExtendFirstLayer_with_VirtualNodes(nullptr, 3, KindBlock));
+}
+
+TEST(RegionTree, SortFirstLayerOrdersByBottomThenLeft)
+{
+    RegionDetection layout;
+    Node* page = layout.New_Node(nullptr, 0, 0, 6, box(0, 0, 999, 999), 0, 0);
+    Node* a = layout.New_Node(page, 0, 0, 1, box(10, 0, 20, 50), 1, 0);
+    Node* b = layout.New_Node(page, 0, 0, 1, box(30, 0, 40, 50), 1, 0);
+    Node* c = layout.New_Node(page, 0, 0, 1, box(0, 0, 40, 90), 1, 0);
+    Node* d = layout.New_Node(page, 0, 0, 1, box(0, 0, 40, 10), 1, 0);
+    layout.SortFirstLayer(page, 1);
+    std::vector<Node*> expected{c, b, a, d};
+    std::vector<Node*> got;
+    for (Node* n = page->firstChild; n; n = n->next)
+        got.push_back(n);
+    EXPECT_EQ(expected, got);
+    layout.SortFirstLayer(page, 0);
+    got.clear();
+    for (Node* n = page->firstChild; n; n = n->next)
+        got.push_back(n);
+    EXPECT_EQ((std::vector<Node*>{d, a, b, c}), got);
+    EXPECT_EQ(nullptr, page->firstChild->prev);
+
+    testing::internal::CaptureStderr();
+    layout.SortFirstLayer(page, 2);
+    EXPECT_EQ("ERROR in RegionDetection::SortFirstLayer in sort mode\n", testing::internal::GetCapturedStderr());
+}
+
+TEST(RegionTree, NodesAreRecycledFromTheFreeList)
+{
+    RegionDetection layout;
+    Node* page = layout.New_Node(nullptr, 0, 0, 6, box(0, 0, 99, 99), 0, 0);
+    for (int i = 0; i < 499; ++i)
+        layout.New_Node(page, 0, 0, 0, box(0, 0, 1, 1), 0, 0);
+    EXPECT_EQ(1, layout.nodeStoreCount());
+    Node* extra = layout.New_Node(page, 0, 0, 0, box(0, 0, 1, 1), 0, 0);
+    EXPECT_EQ(2, layout.nodeStoreCount());
+    layout.Delete_Node(&extra);
+    EXPECT_EQ(nullptr, extra);
+    EXPECT_EQ(499, page->childCount);
+    Node* again = layout.New_Node(page, 0, 0, 0, box(0, 0, 1, 1), 0, 0);
+    EXPECT_EQ(2, layout.nodeStoreCount());
+    EXPECT_EQ(500, childCount(page));
+    (void)again;
+    layout.clear(true);
+    EXPECT_EQ(0, layout.nodeStoreCount());
+}
+
+TEST(RegionTree, PrintNodeWritesChildrenFirst)
+{
+    RegionDetection layout;
+    Node* word = layout.New_Node(nullptr, 0, 0, 1, box(1, 2, 30, 40), KindWord, 0);
+    layout.New_Node(word, 0, 0, 0, box(1, 2, 10, 40), 0, 0);
+    std::ostringstream out;
+    layout.Print_Node(word, out);
+    const std::string text = out.str();
+    const size_t letter = text.find("BasicBox[(1,40),(10,2)] \ttype=\t0\n");
+    const size_t parent = text.find("BasicBox[(1,40),(30,2)] \ttype=\t1\n");
+    ASSERT_NE(std::string::npos, letter);
+    ASSERT_NE(std::string::npos, parent);
+    EXPECT_LT(letter, parent);
+    EXPECT_NE(std::string::npos, text.find("\t #child=\t1\t at:\t"));
+}
+
+// ---------------------------------------------------------------- lists
+
+TEST(RegionLists, CopiesListEveryBlockAndKeepEarlierEntries)
+{
+    struct Case {
+        int blocks;
+    } cases[] = {{0}, {1}, {2000}, {2500}};
+    for (const Case& c : cases) {
+        RegionDetection layout;
+        layout.InitConstants(300);
+        layout.AppendGraphicalRegions({box(1, 1, 5, 5)});
+        Node* page = layout.New_Node(nullptr, 0, 0, 6, box(0, 0, 99999, 99999), 0, 0);
+        Node* column = layout.New_Node(page, 0, 0, 4, box(0, 0, 99999, 99999), KindColumn, 0);
+        for (int i = 0; i < c.blocks; ++i)
+            layout.New_Node(column, 0, 0, 3, box(0, 20 * i, 50, 20 * i + 15), KindBlock, 0);
+        layout.New_Node(column, 0, 0, 3, box(0, 0, 50, 8), KindBlock, 0); // lower than res/30
+        layout.New_Node(column, 0, 0, 3, box(0, 0, 50, 50), KindGraphic, 0);
+        layout.setRoot(page);
+        layout.CpyBlocks_Regions(page);
+        EXPECT_EQ(c.blocks, layout.getTextBlockCount());
+        ASSERT_EQ(2, layout.getGraphicalBlockCount());
+        EXPECT_EQ(box(1, 1, 5, 5), layout.graphicalRegions[0]);
+        EXPECT_EQ(box(0, 0, 50, 50), layout.graphicalRegions[1]);
+    }
+}
+
+TEST(RegionListMends, MergeKeepsAppendedRegionsInFront)
+{
+    RegionDetection other;
+    other.InitConstants(300);
+    Node* page = other.New_Node(nullptr, 0, 0, 6, box(0, 0, 999, 999), 0, 0);
+    Node* column = other.New_Node(page, 0, 0, 4, box(0, 0, 999, 999), KindColumn, 0);
+    Node* block = other.New_Node(column, 0, 0, 3, box(0, 0, 300, 100), KindBlock, 0);
+    Node* line = other.New_Node(block, 0, 0, 2, box(0, 0, 300, 40), KindLine, 0);
+    other.New_Node(line, 0, 0, 1, box(0, 0, 100, 40), KindWord, 0);
+    other.New_Node(column, 0, 0, 3, box(0, 200, 300, 400), KindGraphic, 0);
+    other.setRoot(page);
+
+    RegionDetection layout;
+    Ocr::TextPage text;
+    Ocr::TextBlock kept(10, 10, 60, 30);
+    kept.add(Ocr::TextLine(10, 10, 60, 30));
+    text.add(kept);
+    layout.Append(&text);
+    layout.AppendGraphicalRegions({box(7, 7, 70, 70)});
+    layout.Merge(&other);
+    ASSERT_EQ(2, layout.getTextBlockCount());
+    EXPECT_EQ(text.blocks[0].GetBBox(), layout.textBlocks[0]);
+    EXPECT_EQ(box(0, 0, 300, 100), layout.textBlocks[1]);
+    ASSERT_EQ(2, layout.getGraphicalBlockCount());
+    EXPECT_EQ(box(7, 7, 70, 70), layout.graphicalRegions[0]);
+    ASSERT_EQ(2, layout.getTextLineCount());
+    EXPECT_EQ(box(0, 0, 300, 40), layout.textLines[1]);
+    EXPECT_EQ(1, layout.getTextWordCount());
+}
+
+TEST(RegionLists, AppendTakesTextBlocksAndTheirLinesOnly)
+{
+    RegionDetection layout;
+    Ocr::TextPage page;
+    Ocr::TextBlock graphical(0, 0, 10, 10);
+    graphical.graphical = true;
+    graphical.add(Ocr::TextLine(0, 0, 10, 10));
+    page.add(graphical);
+    layout.Append(&page);
+    layout.Append(nullptr);
+    layout.Append(std::list<Ocr::TextBlock*>());
+    EXPECT_EQ(0, layout.getTextBlockCount());
+    EXPECT_EQ(0, layout.getTextLineCount());
+
+    Ocr::TextBlock text(20, 20, 80, 60);
+    text.add(Ocr::TextLine(20, 20, 80, 38));
+    text.add(Ocr::TextLine(20, 42, 80, 60));
+    page.add(text);
+    layout.Append(&page);
+    EXPECT_EQ(1, layout.getTextBlockCount());
+    EXPECT_EQ(2, layout.getTextLineCount());
+    layout.AppendNoninterpretableGraphicalRegions(std::list<BasicBox<int>>{box(1, 2, 3, 4), box(5, 6, 7, 8)});
+    EXPECT_EQ(2, layout.getNoninterpretableGraphicalRegionCount());
+    EXPECT_EQ(box(5, 6, 7, 8), layout.getNoninterpretableGraphicalRegions()[1]);
+}
+
+// ---------------------------------------------------------------- lookups
+
+TEST(RegionLookups, PreciseLookupNeedsTheExactComponentBox)
+{
+    BoxPage page(600, 400, {{100, 100, 20, 30}, {125, 100, 20, 30}, {300, 300, 20, 30}});
+    ASSERT_TRUE(page.segment());
+    const BasicBox<int> first = box(100, 100, 119, 129);
+    Node* word = page.layout.FindPreciseReg(first, 1);
+    ASSERT_NE(nullptr, word);
+    EXPECT_EQ(1, word->level);
+    EXPECT_EQ(box(100, 100, 144, 129), word->box);
+    EXPECT_EQ(nullptr, page.layout.FindPreciseReg(box(99, 100, 119, 129), 1));
+    Node* block = page.layout.FindReg(first, 3);
+    ASSERT_NE(nullptr, block);
+    EXPECT_EQ(3, block->level);
+    EXPECT_EQ(nullptr, page.layout.FindReg(first, 6));
+}
+
+// ---------------------------------------------------------------- segmentation
+
+TEST(RegionSegmentation, LinePiecesByShapeAndThickness)
+{
+    struct Case {
+        Comp comp;
+        uint16_t kind;
+    } cases[] = {{{100, 100, 80, 5}, KindHorizontalPiece},
+                 {{100, 100, 80, 31}, KindLetter},
+                 {{100, 100, 5, 80}, KindVerticalPiece},
+                 {{100, 100, 31, 80}, KindLetter},
+                 {{100, 100, 2000, 20}, KindHorizontalPiece}};
+    for (const Case& c : cases) {
+        BoxPage page(2400, 400, {c.comp});
+        ASSERT_TRUE(page.segment());
+        Node* letter = page.letter(0);
+        ASSERT_NE(nullptr, letter) << c.comp.w << "x" << c.comp.h;
+        EXPECT_EQ(c.kind, letter->kind) << c.comp.w << "x" << c.comp.h;
+    }
+}
+
+TEST(RegionSegmentation, WordGapAtThreeHundredDpi)
+{
+    struct Case {
+        int gap;
+        int words;
+    } cases[] = {{9, 1}, {10, 2}};
+    for (const Case& c : cases) {
+        BoxPage page(800, 400, {{100, 100, 20, 30}, {120 + c.gap, 100, 20, 30}});
+        ASSERT_TRUE(page.segment());
+        EXPECT_EQ(c.words, page.layout.getTextWordCount()) << c.gap;
+        EXPECT_EQ(c.words == 1, page.letter(0)->parent == page.letter(1)->parent) << c.gap;
+        EXPECT_EQ(1, page.layout.getTextLineCount());
+        EXPECT_EQ(1, page.layout.getTextBlockCount());
+    }
+}
+
+TEST(RegionSegmentation, AccentJoinsItsLetterOnlyInPhaseTwo)
+{
+    struct Case {
+        int gap;
+        OCR_PhaseType phase;
+        bool joined;
+    } cases[] = {{10, OCR_Phase2, true}, {11, OCR_Phase2, false}, {10, OCR_Phase1, false}};
+    for (const Case& c : cases) {
+        BoxPage page(800, 400, {{100, 100, 20, 30}, {110, 100 - c.gap - 20, 20, 20}});
+        for (int i = 0; i < 2; ++i)
+            page.image.move(page.ccx(i), c.phase == OCR_Phase2 ? NonStructureText : Characters);
+        ASSERT_TRUE(page.segment(c.phase));
+        Node* a = page.letter(0);
+        Node* b = page.letter(1);
+        ASSERT_TRUE(a && b);
+        // Words merge later by containment too; the spanning tree decides the word here.
+        EXPECT_EQ(c.joined, page.layout.getTextWordCount() == 1) << c.gap << " phase " << c.phase;
+    }
+}
+
+TEST(RegionSegmentation, TablesAndSeparatorsLeaveTheAnalysis)
+{
+    BoxPage page(2400, 1200, {{100, 100, 2000, 40}, {100, 300, 1000, 600}});
+    page.ccx(0)->addVector(Vectorizers::Vector(Vectorizers::Section(100, 120, 2099, 120)));
+    for (int i = 0; i < 5; ++i)
+        page.ccx(1)->addVector(Vectorizers::Vector(Vectorizers::Section(100, 300 + 150 * i, 1099, 300 + 150 * i)));
+    for (int i = 0; i < 6; ++i)
+        page.ccx(1)->addVector(Vectorizers::Vector(Vectorizers::Section(100 + 199 * i, 300, 100 + 199 * i, 899)));
+    EXPECT_FALSE(page.segment());
+    EXPECT_EQ(SeparatorLines, page.ccx(0)->group);
+    EXPECT_EQ(Tables, page.ccx(1)->group);
+    EXPECT_EQ(0, page.layout.getRoot()->childCount);
+    EXPECT_EQ(0, page.layout.getTextBlockCount());
+}
+
+TEST(RegionSegmentation, RulesWithShortVectorsStayInTheTree)
+{
+    BoxPage page(2400, 1200, {{100, 100, 2000, 40}, {100, 300, 1000, 600}});
+    page.ccx(0)->addVector(Vectorizers::Vector(Vectorizers::Section(100, 120, 189, 120)));
+    page.ccx(1)->addVector(Vectorizers::Vector(Vectorizers::Section(100, 300, 100, 899)));
+    EXPECT_TRUE(page.segment());
+    EXPECT_EQ(Characters, page.ccx(0)->group);
+    EXPECT_EQ(Characters, page.ccx(1)->group);
+}
+
+TEST(RegionSegmentation, LetterHeightsIgnoreSmallLetters)
+{
+    // A word of letters 30 and 11 high: the word's letter height is 30.
+    BoxPage page(800, 400, {{100, 100, 20, 30}, {123, 119, 8, 11}});
+    ASSERT_TRUE(page.segment());
+    Node* word = page.letter(0)->parent;
+    ASSERT_EQ(word, page.letter(1)->parent);
+    EXPECT_EQ(30, word->charHeight);
+    EXPECT_EQ(30, word->parent->charHeight);
+
+    // A line whose only word has letter height 12 gets 0.
+    BoxPage low(800, 400, {{100, 100, 12, 12}, {114, 100, 12, 12}});
+    ASSERT_TRUE(low.segment());
+    EXPECT_EQ(12, low.letter(0)->parent->charHeight);
+    EXPECT_EQ(0, low.letter(0)->parent->parent->charHeight);
+}
+
+TEST(RegionSegmentation, TwoColumnsOfParagraphs)
+{
+    // Two columns of three lines of four words each.
+    std::vector<Comp> comps;
+    for (int column = 0; column < 2; ++column)
+        for (int line = 0; line < 3; ++line)
+            for (int word = 0; word < 4; ++word)
+                for (int letter = 0; letter < 3; ++letter)
+                    comps.push_back({100 + 1200 * column + 90 * word + 22 * letter, 100 + 45 * line, 20, 30});
+    BoxPage page(2480, 1000, comps);
+    ASSERT_TRUE(page.segment());
+    EXPECT_EQ(24, page.layout.getTextWordCount());
+    EXPECT_EQ(6, page.layout.getTextLineCount());
+    ASSERT_EQ(2, page.layout.getTextBlockCount());
+    EXPECT_EQ(0, page.layout.getGraphicalBlockCount());
+    Node* root = page.layout.getRoot();
+    EXPECT_EQ(6, root->level);
+    // Every child is exactly one level below its parent.
+    std::function<void(const Node*)> check = [&](const Node* n) {
+        EXPECT_EQ(childCount(n), n->childCount);
+        for (const Node* c = n->firstChild; c; c = c->next) {
+            EXPECT_EQ(n->level - 1, c->level);
+            check(c);
+        }
+    };
+    check(root);
+    EXPECT_NE(page.ancestor(page.letter(0), 3), page.ancestor(page.letter(36), 3));
+}
+
+TEST(RegionSegmentation, BlockEdgesNeedSimilarLetterHeights)
+{
+    struct Case {
+        int secondHeight;
+        int blocks;
+    } cases[] = {{30, 1}, {45, 2}};
+    for (const Case& c : cases) {
+        std::vector<Comp> comps;
+        for (int word = 0; word < 4; ++word)
+            for (int letter = 0; letter < 3; ++letter) {
+                comps.push_back({100 + 90 * word + 22 * letter, 100, 20, 30});
+                comps.push_back({100 + 90 * word + 22 * letter, 145, 20, c.secondHeight});
+            }
+        BoxPage page(1200, 600, comps);
+        ASSERT_TRUE(page.segment());
+        EXPECT_EQ(2, page.layout.getTextLineCount());
+        EXPECT_EQ(c.blocks, page.layout.getTextBlockCount()) << c.secondHeight;
+    }
+}
+
+// ---------------------------------------------------------------- graphics and merges
+
+namespace {
+
+// A page node with level-1 children of the given boxes and kinds.
+struct FlatTree {
+    explicit FlatTree(int width = 2480, int height = 3508)
+    {
+        layout.InitConstants(300);
+        layout.setPageSize(width, height);
+        root = layout.New_Node(nullptr, 0, 0, 6, box(0, 0, width, height), 0, 0);
+        layout.setRoot(root);
+    }
+    Node* add(const BasicBox<int>& b, uint16_t kind, uint8_t level = 1, int pixels = -1, int children = 1)
+    {
+        const int area = (b.xMax - b.xMin + 1) * (b.yMax - b.yMin + 1);
+        Node* n = layout.New_Node(root, 0, pixels < 0 ? area : pixels, level, b, kind, b.yMax - b.yMin + 1);
+        if (level > 0)
+            for (int i = 0; i < children; ++i)
+                layout.New_Node(n, 0, 0, static_cast<uint8_t>(level - 1), b, kind == KindGraphic ? 0 : kind, 0);
+        return n;
+    }
+    RegionDetection layout;
+    Node* root;
+};
+
+} // namespace
+
+TEST(RegionGraphics, OneLetterWordOfThreeCharacterSizesIsAGraphic)
+{
+    struct Case {
+        int avg;
+        int pixels;
+        bool graphic;
+    } cases[] = {{30, 8100, true}, {10, 8100, false}, {10, 500, true}};
+    for (const Case& c : cases) {
+        FlatTree tree;
+        tree.layout.setAvgCharSize(c.avg);
+        Node* word = tree.add(box(0, 0, 89, 89), KindWord, 1, c.pixels);
+        EXPECT_EQ(c.graphic, tree.layout.IsGraphic_Segment(word)) << c.avg << " " << c.pixels;
+    }
+}
+
+TEST(RegionGraphics, CloseGraphicsMergeByDistance)
+{
+    struct Case {
+        int gap;
+        bool merged;
+    } cases[] = {{10, true}, {11, false}};
+    for (const Case& c : cases) {
+        FlatTree tree;
+        tree.add(box(100, 100, 300, 300), KindGraphic, 2, 1000);
+        tree.add(box(301 + c.gap, 100, 500, 300), KindGraphic, 2, 1000);
+        EXPECT_EQ(c.merged, tree.layout.MergeIntersectingSegments(KindGraphic, KindGraphic, true)) << c.gap;
+        EXPECT_EQ(c.merged ? 1 : 2, tree.root->childCount);
+    }
+}
+
+TEST(RegionGraphics, DotOfAnIMergesIntoItsWord)
+{
+    struct Case {
+        int dotGap;
+        bool merged;
+    } cases[] = {{5, true}, {10, false}};
+    for (const Case& c : cases) {
+        FlatTree tree;
+        Node* word = tree.add(box(100, 100, 160, 130), KindWord);
+        Node* dot = tree.add(box(105, 100 - c.dotGap - 6, 110, 99 - c.dotGap), KindWord);
+        tree.layout.MergeContainingSegments(tree.root, KindWord, KindWord, 0.6f);
+        EXPECT_EQ(c.merged ? 1 : 2, tree.root->childCount) << c.dotGap;
+        (void)word;
+        (void)dot;
+    }
+}
+
+TEST(RegionGraphics, WordsOverlappingAlongXInOneLineBecomeOne)
+{
+    FlatTree tree;
+    Node* line = tree.add(box(100, 100, 400, 140), KindLine, 2, -1, 0);
+    tree.layout.New_Node(line, 0, 0, 1, box(100, 100, 200, 140), KindWord, 0);
+    tree.layout.New_Node(line, 0, 0, 1, box(150, 100, 250, 140), KindWord, 0);
+    tree.layout.New_Node(line, 0, 0, 1, box(300, 100, 400, 140), KindWord, 0);
+    tree.layout.MergeWordsInOneLine_Vertically(tree.root);
+    EXPECT_EQ(2, line->childCount);
+}
+
+// ---------------------------------------------------------------- separators, tables, footnotes
+
+TEST(RegionSeparators, LongLinesBecomeSeparatorsShortOnesJoinGraphics)
+{
+    struct Case {
+        double widthRatio;
+        uint16_t kind;
+    } cases[] = {{0.5, KindSeparator}, {0.85, KindFullSeparator}, {0.2, KindAbsorbedPiece}};
+    for (const Case& c : cases) {
+        FlatTree tree(2480, 3508);
+        const int width = static_cast<int>(c.widthRatio * 2480);
+        Node* graphic = tree.add(box(200, 1006, 200 + width, 1400), KindGraphic, 1, 20000);
+        Node* line = tree.add(box(200, 995, 200 + width - 1, 1000), KindHorizontalPiece);
+        tree.layout.SortFirstLayer(tree.root, 1);
+        tree.layout.ClassifyHorizLines();
+        EXPECT_EQ(c.kind, line->kind) << c.widthRatio;
+        EXPECT_EQ(c.kind == KindAbsorbedPiece ? 995 : 1006, graphic->box.yMin) << c.widthRatio;
+    }
+}
+
+TEST(RegionSeparators, ThinVerticalBondTouchingAGraphicIsAbsorbed)
+{
+    struct Case {
+        int width;
+        bool absorbed;
+    } cases[] = {{5, true}, {12, false}};
+    for (const Case& c : cases) {
+        FlatTree tree;
+        Node* graphic = tree.add(box(100, 100, 400, 400), KindGraphic, 1, 10000);
+        Node* bond = tree.add(box(401, 150, 400 + c.width, 240), KindVerticalPiece);
+        tree.layout.ClassifyVerticalLines();
+        EXPECT_EQ(c.absorbed ? KindAbsorbedPiece : KindVerticalPiece, bond->kind) << c.width;
+        EXPECT_EQ(c.absorbed ? 400 + c.width : 400, graphic->box.xMax);
+    }
+}
+
+namespace {
+
+// Three rules 1000 wide at y 100, 300 and 600 with one-word blocks between
+// them; the blocks hold a line holding a word.
+struct TablePage : FlatTree {
+    TablePage(int thirdRuleWidth, bool stickingOut)
+    {
+        rules[0] = add(box(100, 100, 1099, 104), KindHorizontalPiece, 3);
+        rules[1] = add(box(100, 300, 1099, 304), KindHorizontalPiece, 3);
+        rules[2] = add(box(100, 600, 100 + thirdRuleWidth - 1, 604), KindHorizontalPiece, 3);
+        block(box(110, 150, 400, 190));
+        block(box(110, 350, 350, 390));
+        block(box(110, 450, 380, 490));
+        if (stickingOut)
+            block(box(900, 420, 1300, 460));
+        layout.SortFirstLayer(root, 0);
+    }
+    void block(const BasicBox<int>& b)
+    {
+        Node* n = layout.New_Node(root, 0, 100, 3, b, KindBlock, 0);
+        Node* line = layout.New_Node(n, 0, 100, 2, b, KindLine, 0);
+        layout.New_Node(line, 0, 100, 1, b, KindWord, 0);
+    }
+    Node* rules[3];
+};
+
+} // namespace
+
+TEST(RegionTables, ThreeRulesAroundAlignedBlocksMakeATable)
+{
+    struct Case {
+        int thirdRuleWidth;
+        bool stickingOut;
+        bool table;
+    } cases[] = {{1000, false, true}, {1000, true, false}, {900, false, false}};
+    for (const Case& c : cases) {
+        TablePage page(c.thirdRuleWidth, c.stickingOut);
+        page.layout.SetTable();
+        Node* table = nullptr;
+        for (Node* n = page.root->firstChild; n; n = n->next)
+            if (n->kind == KindTable)
+                table = n;
+        EXPECT_EQ(c.table, table != nullptr) << c.thirdRuleWidth << " " << c.stickingOut;
+        for (Node* rule : page.rules)
+            EXPECT_EQ(c.table ? KindTableRule : KindHorizontalPiece, rule->kind);
+        if (!table)
+            continue;
+        EXPECT_EQ(4, table->level);
+        EXPECT_EQ(box(100, 100, 1099, 604), table->box);
+        int header = 0, body = 0;
+        for (Node* n = table->firstChild; n; n = n->next) {
+            header += n->kind == KindTableHeader;
+            body += n->kind == KindTableBody;
+        }
+        EXPECT_EQ(1, header);
+        EXPECT_EQ(1, body);
+    }
+}
+
+TEST(RegionFootnotes, BlocksUnderASeparatorWithinItsMargin)
+{
+    struct Case {
+        double overhang;
+        bool footnote;
+    } cases[] = {{0.05, true}, {0.15, false}};
+    for (const Case& c : cases) {
+        FlatTree tree;
+        tree.add(box(500, 3000, 1499, 3004), KindSeparator, 3);
+        Node* note = tree.layout.New_Node(
+            tree.root, 0, 100, 3, box(500 - static_cast<int>(c.overhang * 1000), 3020, 1400, 3100), KindBlock, 0);
+        Node* above = tree.layout.New_Node(tree.root, 0, 100, 3, box(500, 2000, 1400, 2100), KindBlock, 0);
+        tree.layout.SortFirstLayer(tree.root, 0);
+        tree.layout.SetFootNotes();
+        EXPECT_EQ(c.footnote ? KindFootnote : KindBlock, note->kind) << c.overhang;
+        EXPECT_EQ(KindBlock, above->kind);
+    }
+}
+
+// ---------------------------------------------------------------- close graphical regions
+
+TEST(RegionGraphics, CloseGraphicalRegionsMergeByCharacterSize)
+{
+    struct Case {
+        int gap;
+        int charSize; // 0: no image
+        int regions;
+    } cases[] = {{15, 0, 1}, {16, 0, 2}, {16, 16, 1}, {16, 14, 2}, {15, 14, 1}};
+    for (const Case& c : cases) {
+        std::vector<Comp> comps;
+        for (int i = 0; i < 3; ++i)
+            comps.push_back({10 + 30 * i, 10, c.charSize > 0 ? c.charSize : 1, 5});
+        BoxPage page(400, 400, comps);
+        page.layout.AppendGraphicalRegions({box(100, 100, 200, 200), box(201 + c.gap, 100, 300, 200)});
+        EXPECT_EQ(c.regions, page.layout.MergeCloseGraphicalBlocks(c.charSize > 0 ? &page.image : nullptr))
+            << c.gap << " " << c.charSize;
+    }
+    RegionDetection chain;
+    chain.AppendGraphicalRegions({box(0, 0, 10, 10), box(60, 0, 70, 10), box(25, 0, 45, 10)});
+    EXPECT_EQ(1, chain.MergeCloseGraphicalBlocks(nullptr));
+    EXPECT_EQ(box(0, 0, 70, 10), chain.graphicalRegions[0]);
+}
+
+// ---------------------------------------------------------------- memory
+
+TEST(RegionSegmentationMends, IsolatedSpecksNeedNoEdgeForEveryPair)
+{
+    std::vector<Comp> comps;
+    for (int row = 0; row < 40; ++row)
+        for (int column = 0; column < 50; ++column)
+            comps.push_back({20 + 60 * column, 20 + 60 * row, 9, 9});
+    BoxPage page(3100, 2500, comps);
+    ASSERT_TRUE(page.segment());
+    EXPECT_EQ(2000, page.layout.getTextWordCount());
+    EXPECT_EQ(2000, page.layout.getTextLineCount());
+    EXPECT_EQ(0, page.layout.getTextBlockCount()); // 9 px is below res/30
+}
+
+// ---------------------------------------------------------------- graphics in text blocks
+
+namespace {
+
+// page > strip > column > one block; lines of words of letters, by box.
+typedef std::vector<BasicBox<int>> Letters;
+typedef std::vector<Letters> Words;
+struct BlockTree {
+    explicit BlockTree(const std::vector<Words>& lines)
+    {
+        layout.InitConstants(300);
+        layout.setPageSize(1000, 1000);
+        root = layout.New_Node(nullptr, 0, 0, 6, box(0, 0, 1000, 1000), 0, 0);
+        layout.setRoot(root);
+        Node* strip = layout.New_Node(root, 0, 0, 5, box(0, 0, 1000, 1000), KindStrip, 0);
+        column = layout.New_Node(strip, 0, 0, 4, box(0, 0, 1000, 1000), KindColumn, 0);
+        block = layout.New_Node(column, 0, 0, 3, box(0, 0, 0, 0), KindBlock, 0);
+        bool firstLine = true;
+        // Added in reverse so that the chains read in the given order.
+        for (auto l = lines.rbegin(); l != lines.rend(); ++l) {
+            Node* line = layout.New_Node(block, 0, 0, 2, box(0, 0, 0, 0), KindLine, 0);
+            bool firstWord = true;
+            for (auto w = l->rbegin(); w != l->rend(); ++w) {
+                Node* word = layout.New_Node(line, 0, 0, 1, box(0, 0, 0, 0), KindWord, 0);
+                bool firstLetter = true;
+                for (auto x = w->rbegin(); x != w->rend(); ++x) {
+                    layout.New_Node(word, 0, 10, 0, *x, 0, x->yMax - x->yMin + 1);
+                    grow(word, *x, firstLetter);
+                }
+                grow(line, word->box, firstWord);
+            }
+            grow(block, line->box, firstLine);
+        }
+        layout.CpyBlocks_Regions(root);
+    }
+    static void grow(Node* n, const BasicBox<int>& b, bool& first)
+    {
+        n->box = first ? b : n->box + b;
+        n->pixels += 10;
+        first = false;
+    }
+    RegionDetection layout;
+    Node* root;
+    Node* column;
+    Node* block;
+};
+
+std::vector<BasicBox<int>> blockBoxes(const Node* column, uint16_t low, uint16_t high)
+{
+    std::vector<BasicBox<int>> out;
+    for (const Node* b = column->firstChild; b; b = b->next)
+        if (b->kind >= low && b->kind <= high)
+            out.push_back(b->box);
+    std::sort(out.begin(), out.end(), [](const BasicBox<int>& a, const BasicBox<int>& b) {
+        return std::make_pair(a.yMin, a.xMin) < std::make_pair(b.yMin, b.xMin);
+    });
+    return out;
+}
+
+const BasicBox<int> kGraphic = box(300, 150, 400, 250);
+
+std::vector<Words> threeLines(int rightWordStart)
+{
+    return {{{box(100, 100, 700, 130)}},
+            {{box(100, 200, 140, 230), box(160, 200, 200, 230)},
+             {kGraphic},
+             {box(rightWordStart, 200, 560, 230), box(640, 200, 700, 230)}},
+            {{box(100, 270, 700, 300)}}};
+}
+
+} // namespace
+
+TEST(RegionGraphicsInText, GraphicInTheMiddleLineSplitsTheBlock)
+{
+    BlockTree tree(threeLines(500));
+    ASSERT_EQ(1, tree.layout.getTextBlockCount());
+    tree.layout.GraphicsInTextRegProcess(kGraphic, tree.block->box);
+    EXPECT_EQ((std::vector<BasicBox<int>>{box(100, 100, 700, 130), box(100, 200, 200, 230), box(500, 200, 700, 230),
+                                          box(100, 270, 700, 300)}),
+              blockBoxes(tree.column, 4, 15));
+    EXPECT_EQ((std::vector<BasicBox<int>>{kGraphic}), blockBoxes(tree.column, 70, 70));
+    EXPECT_EQ(4, tree.layout.getTextBlockCount());
+    ASSERT_EQ(1, tree.layout.getGraphicalBlockCount());
+    EXPECT_EQ(kGraphic, tree.layout.graphicalRegions[0]);
+    EXPECT_EQ(std::vector<BasicBox<int>>(levelThreeBoxes(tree.layout, 4, 15)), tree.layout.textBlocks);
+}
+
+TEST(RegionGraphicsInTextMends, IntersectingWordLeavesTreeAndListsAlone)
+{
+    BlockTree tree(threeLines(350));
+    const std::vector<BasicBox<int>> before = tree.layout.textBlocks;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    tree.layout.GraphicsInTextRegProcess(kGraphic, tree.block->box);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("", out);
+    EXPECT_NE(std::string::npos, err.find("\n WARNING: GraphicNode intersect node\n"));
+    EXPECT_EQ(before, tree.layout.textBlocks);
+    EXPECT_EQ(levelThreeBoxes(tree.layout, 4, 15), tree.layout.textBlocks);
+    EXPECT_EQ(levelThreeBoxes(tree.layout, 16, 70), tree.layout.graphicalRegions);
+    EXPECT_EQ(1, tree.column->childCount);
+    EXPECT_EQ(3, tree.block->childCount);
+}
+
+TEST(RegionGraphicsInText, GraphicWithNearLettersTurnsTheBlockGraphical)
+{
+    const BasicBox<int> graphic = box(100, 100, 250, 250);
+    BlockTree tree({{{graphic, box(260, 200, 280, 230)}}});
+    const BasicBox<int> text = tree.block->box;
+    EXPECT_FALSE(tree.layout.ChecGraphic(graphic, text));
+    EXPECT_EQ(0, tree.layout.getTextBlockCount());
+    ASSERT_EQ(1, tree.layout.getGraphicalBlockCount());
+    EXPECT_EQ(text, tree.layout.graphicalRegions[0]);
+    EXPECT_EQ(KindGraphic, tree.block->kind);
+}
+
+TEST(RegionGraphicsInText, LetterOfTheLinesHeightStaysText)
+{
+    const BasicBox<int> letter = box(300, 200, 320, 230);
+    BlockTree tree({{{box(100, 200, 120, 231)}, {letter}, {box(500, 200, 520, 230)}}});
+    EXPECT_FALSE(tree.layout.ChecGraphic(letter, tree.block->box));
+    EXPECT_EQ(1, tree.layout.getTextBlockCount());
+    testing::internal::CaptureStderr();
+    tree.layout.GraphicsInTextRegProcess(letter, box(0, 0, 10, 10));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("WARNING1"));
+}
