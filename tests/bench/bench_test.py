@@ -499,5 +499,58 @@ class RealProgram(unittest.TestCase):
                     self.assertIn(label, text)
 
 
+class PageLayout(unittest.TestCase):
+    """The layout of a made page: its regions and the region kinds of its components."""
+
+    def dump(self, name, table):
+        root = scratch("layout-" + name)
+        page = os.path.join(root, "page.png")
+        made = run([PYTHON, os.path.join(TOOLS, "make-page"), SMOKE, "--out", page, "--seed", "1",
+                    "--drawings", "1", "--table", "yes" if table else "no"])
+        self.assertEqual(made.returncode, 0, made.stderr)
+        dump = os.path.join(root, "d.json")
+        env = dict(os.environ, HOME=os.path.join(root, "home"))
+        os.makedirs(env["HOME"])
+        result = run([stage_dump_program(), "--until", "4", "--json", dump, page], env=env, timeout=1200)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(dump, encoding="utf-8") as handle:
+            pages = [p for p in json.load(handle)["pages"] if p["kind"] == "image"]
+        with open(os.path.join(root, "page.json"), encoding="utf-8") as handle:
+            truth = json.load(handle)
+        self.assertEqual(len(pages), 1)
+        return pages[0], truth
+
+    @staticmethod
+    def inside(inner, outer, slack=0):
+        return (outer[0] - slack <= inner[0] and inner[2] <= outer[2] + slack and outer[1] - slack <= inner[1]
+                and inner[3] <= outer[3] + slack)
+
+    def test_drawing_is_one_graphical_region_and_text_is_in_text_blocks(self):
+        page, truth = self.dump("plain", False)
+        regions = page["regions"]
+        drawing = truth["drawings"][0]
+        self.assertEqual(len(regions["graphical"]), 1, regions["graphical"])
+        graphical = regions["graphical"][0]
+        # Truth boxes take in the antialiased rim: one pixel of slack.
+        labels = [c["box"] for a in drawing["truth"]["atoms"] for c in a["chars"]]
+        self.assertTrue(all(self.inside(box, graphical, 1) for box in labels), (graphical, labels))
+        text = [c["box"] for line in truth["lines"] for w in line["words"] for c in w["chars"]]
+        self.assertFalse([box for box in text if self.inside(box, graphical, 1)])
+        self.assertLessEqual(abs(len(regions["text_lines"]) - len(truth["lines"])), 1)
+        for component in page["components"]:
+            in_drawing = self.inside(component["box"], drawing["box"])
+            self.assertEqual(component["region_kind"], 1 if in_drawing else 0, component)
+
+    def test_table_between_three_rules_is_a_table_node(self):
+        page, truth = self.dump("table", True)
+        nodes = page["layout_nodes"]
+        tables = [n for n in nodes if n["kind"] == 13]
+        rules = [n for n in nodes if n["kind"] == 41]
+        self.assertEqual(len(tables), 1, nodes)
+        self.assertEqual(tables[0]["level"], 4)
+        self.assertEqual(len(rules), 3)
+        self.assertTrue(all(self.inside(rule["box"], tables[0]["box"]) for rule in rules))
+        self.assertTrue(self.inside(truth["table"]["rules"][1], tables[0]["box"], 2))
+
 if __name__ == "__main__":
     unittest.main()

@@ -457,6 +457,34 @@ TEST(RegionSegmentation, BlockEdgesNeedSimilarLetterHeights)
     }
 }
 
+TEST(RegionSegmentation, LongRuleEndsTheColumnPairsOfTheBlockAbove)
+{
+    struct Case {
+        int ruleWidth;
+        std::vector<std::pair<int, int>> pairs; // indexes of nodeA, nodeB
+    } cases[] = {{1001, {{1, 2}}}, {800, {{0, 1}, {0, 2}, {1, 2}}}};
+    for (const Case& c : cases) {
+        RegionDetection layout;
+        layout.InitConstants(300);
+        layout.setPageSize(2480, 3508);
+        Node* page = layout.New_Node(nullptr, 0, 0, 6, box(0, 0, 2480, 3508), 0, 0);
+        Node* below = layout.New_Node(page, 0, 0, 3, box(100, 400, 1000, 600), KindBlock, 0);
+        Node* rule = layout.New_Node(page, 0, 0, 3, box(100, 350, 100 + c.ruleWidth - 1, 354), KindSeparator, 0);
+        Node* above = layout.New_Node(page, 0, 0, 3, box(100, 100, 1000, 300), KindBlock, 0);
+        const Node* nodes[] = {above, rule, below};
+        std::vector<KESTO_box_dist> edges;
+        ASSERT_EQ(static_cast<int>(c.pairs.size()), layout.CalcDist(page, edges, 4)) << c.ruleWidth;
+        std::vector<std::pair<int, int>> found;
+        for (const KESTO_box_dist& e : edges) {
+            const int a = static_cast<int>(std::find(std::begin(nodes), std::end(nodes), e.nodeA) - std::begin(nodes));
+            const int b = static_cast<int>(std::find(std::begin(nodes), std::end(nodes), e.nodeB) - std::begin(nodes));
+            found.emplace_back(a, b);
+        }
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(c.pairs, found) << c.ruleWidth;
+    }
+}
+
 // ---------------------------------------------------------------- graphics and merges
 
 namespace {
