@@ -2,6 +2,7 @@
 
 #include "batch/chemtext/SuperAtomInfo.h"
 #include "batch/chemtext/SuperStringParser.h"
+#include "batch/chemtext/TextCharacters.h"
 #include "batch/ocr/TextPage.h"
 #include "batch/structuretable/RBlkStruc.h"
 
@@ -10,6 +11,8 @@
 #include <iostream>
 #include <memory>
 
+using namespace TextCharacters;
+
 namespace {
 
 const int GeneralNature = 5;
@@ -17,22 +20,6 @@ const int GeneralNature = 5;
 bool isdelimiter(char c)
 {
     return c == ',' || c == '.' || c == ':' || c == ';' || c == '%';
-}
-bool isUpper(char c)
-{
-    return c >= 'A' && c <= 'Z';
-}
-bool isLower(char c)
-{
-    return c >= 'a' && c <= 'z';
-}
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-bool isLetter(char c)
-{
-    return isUpper(c) || isLower(c);
 }
 bool isRoman(char c)
 {
@@ -47,14 +34,6 @@ int databaseCode(const std::string& text)
     if (text.empty() || (!info.Matches(text.c_str(), code) && !info.Equivalent(text.c_str(), code)))
         return 0;
     return code;
-}
-
-int leadingNumber(const char* text)
-{
-    int value = 0;
-    for (; isDigit(*text); ++text)
-        value = std::min(value * 10 + (*text - '0'), 100000000);
-    return value;
 }
 
 // The kind of a run followed by next inside its word: a name before "=" or

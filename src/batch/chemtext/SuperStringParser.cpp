@@ -1,39 +1,20 @@
 #include "batch/chemtext/SuperStringParser.h"
 
 #include "batch/chemtext/SuperAtomInfo.h"
+#include "batch/chemtext/TextCharacters.h"
 #include "batch/ocr/TextPage.h"
 #include "batch/structuretable/RBlkStruc.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
+using namespace TextCharacters;
 
-bool isUpper(char c)
-{
-    return c >= 'A' && c <= 'Z';
-}
-bool isLower(char c)
-{
-    return c >= 'a' && c <= 'z';
-}
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+namespace {
 
 bool startsWith(const char* text, const char* prefix)
 {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-// The value of the leading digits, saturated well above any count.
-int leadingNumber(const char* text)
-{
-    int value = 0;
-    for (; isDigit(*text); ++text)
-        value = std::min(value * 10 + (*text - '0'), 1000000);
-    return value;
 }
 
 const int CarbonWithOneHydrogen = 1059;
