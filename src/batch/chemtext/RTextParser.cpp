@@ -2,6 +2,7 @@
 
 #include "batch/chemtext/SuperAtomInfo.h"
 #include "batch/chemtext/SuperStringParser.h"
+#include "batch/chemtext/TextCharacters.h"
 #include "batch/ocr/TextPage.h"
 #include "batch/structuretable/RBlkStruc.h"
 
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+
+using namespace TextCharacters;
 
 namespace {
 
@@ -18,11 +21,10 @@ bool isdelimiter(char c)
 {
     return c == ',' || c == '.' || c == ':' || c == ';' || c == '%';
 }
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isLower(char c) { return c >= 'a' && c <= 'z'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return isUpper(c) || isLower(c); }
-bool isRoman(char c) { return c == 'I' || c == 'V' || c == 'X'; }
+bool isRoman(char c)
+{
+    return c == 'I' || c == 'V' || c == 'X';
+}
 
 // The database code of text, 0 when unknown.
 int databaseCode(const std::string& text)
@@ -34,12 +36,19 @@ int databaseCode(const std::string& text)
     return code;
 }
 
-int leadingNumber(const char* text)
+// The kind of a run followed by next inside its word: a name before "=" or
+// a delimiter, a compound number at a line start, or after a word that
+// begins with "=" or any other word when the run ends the word; UNKNOWN
+// when more of the word follows.
+int endOfRun(char next, const char* previousWord, int afterEquals, int afterOther)
 {
-    int value = 0;
-    for (; isDigit(*text); ++text)
-        value = std::min(value * 10 + (*text - '0'), 100000000);
-    return value;
+    if (next == '=' || isdelimiter(next))
+        return previousWord ? RTextParser::LABEL_NAME : RTextParser::SERIAL_NUM;
+    if (next != '\0')
+        return RTextParser::UNKNOWN;
+    if (!previousWord)
+        return RTextParser::SERIAL_NUM;
+    return previousWord[0] == '=' ? afterEquals : afterOther;
 }
 
 struct Token {
@@ -240,15 +249,8 @@ int RTextParser::GetGToken(const char* previousWord, char** cursor, const char* 
             while (isDigit(s[n]))
                 ++n;
         }
-        if (s[n] == '=' || isdelimiter(s[n]))
-            return take(n, previousWord ? LABEL_NAME : SERIAL_NUM);
-        if (s[n] == '\0') {
-            if (!previousWord)
-                return take(n, SERIAL_NUM);
-            if (previousWord[0] == '=')
-                return take(n, range ? R_VAL_INTERV : R_VAL_INT);
-            return take(n, LABEL_VAL);
-        }
+        if (const int kind = endOfRun(s[n], previousWord, range ? R_VAL_INTERV : R_VAL_INT, LABEL_VAL))
+            return take(n, kind);
         size_t m = n;
         while (isLower(s[m]))
             ++m;
@@ -278,13 +280,8 @@ int RTextParser::GetGToken(const char* previousWord, char** cursor, const char* 
         size_t n = 0;
         while (isLower(s[n]) || s[n] == '-')
             ++n;
-        if (s[n] == '=' || isdelimiter(s[n]))
-            return take(n, previousWord ? LABEL_NAME : SERIAL_NUM);
-        if (s[n] == '\0') {
-            if (!previousWord)
-                return take(n, SERIAL_NUM);
-            return take(n, previousWord[0] == '=' ? R_VAL_TEXT : LABEL_NAME);
-        }
+        if (const int kind = endOfRun(s[n], previousWord, R_VAL_TEXT, LABEL_NAME))
+            return take(n, kind);
         return take(n, lookUpLabel(std::string(s, n), previousKind, code, structure));
     }
     if (isUpper(s[0])) {
@@ -339,8 +336,9 @@ void RTextParser::SetValue(RBlkStruc* block, int group, char type, int code, int
     if (!block || group < 0 || group >= static_cast<int>(block->values.size()))
         return;
     const std::string word = text ? std::string(text, static_cast<size_t>(std::max(textLength, 0))) : std::string();
-    RSubsStruc value = type == RSubsStruc::Table && structure ? RSubsStruc(word, *structure)
-                                                              : RSubsStruc(word, type, type == RSubsStruc::Integer ? integer : code);
+    RSubsStruc value = type == RSubsStruc::Table && structure
+                           ? RSubsStruc(word, *structure)
+                           : RSubsStruc(word, type, type == RSubsStruc::Integer ? integer : code);
     block->values[static_cast<size_t>(group)].push_back(value);
     for (size_t i = pending.size(); i-- > 0;) {
         const int other = pending[i];

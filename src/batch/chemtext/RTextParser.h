@@ -13,7 +13,7 @@
 namespace Ocr {
 class TextBlock;
 class TextPage;
-}
+} // namespace Ocr
 
 class RBlkStruc;
 

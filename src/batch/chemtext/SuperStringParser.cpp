@@ -1,30 +1,20 @@
 #include "batch/chemtext/SuperStringParser.h"
 
 #include "batch/chemtext/SuperAtomInfo.h"
+#include "batch/chemtext/TextCharacters.h"
 #include "batch/ocr/TextPage.h"
 #include "batch/structuretable/RBlkStruc.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
+using namespace TextCharacters;
 
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isLower(char c) { return c >= 'a' && c <= 'z'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+namespace {
 
 bool startsWith(const char* text, const char* prefix)
 {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-// The value of the leading digits, saturated well above any count.
-int leadingNumber(const char* text)
-{
-    int value = 0;
-    for (; isDigit(*text); ++text)
-        value = std::min(value * 10 + (*text - '0'), 1000000);
-    return value;
 }
 
 const int CarbonWithOneHydrogen = 1059;
@@ -55,7 +45,8 @@ int next_token(char* text, int* length)
         const char* text;
         int kind;
     };
-    static const Spelling spellings[] = {{"(Z)_", 14}, {"(E)_", 15}, {"cis_", 14}, {"trans_", 15}, {"Z_", 14}, {"E_", 15}};
+    static const Spelling spellings[] = {{"(Z)_", 14},   {"(E)_", 15}, {"cis_", 14},
+                                         {"trans_", 15}, {"Z_", 14},   {"E_", 15}};
     for (const Spelling& s : spellings)
         if (startsWith(text, s.text)) {
             *length = static_cast<int>(std::strlen(s.text));
@@ -271,7 +262,10 @@ bool SuperStringParser::tokenise(std::string& buffer, const std::list<Ocr::TextB
         case 23: {
             const char letter = buffer[pos];
             if (pos + static_cast<size_t>(length) < buffer.size() && buffer[pos + static_cast<size_t>(length)] == 'C')
-                pendingStereo = letter == 'i' || letter == 's' ? 2 : letter == 'n' || letter == 'p' ? 1 : letter == 't' ? 3 : 0;
+                pendingStereo = letter == 'i' || letter == 's'   ? 2
+                                : letter == 'n' || letter == 'p' ? 1
+                                : letter == 't'                  ? 3
+                                                                 : 0;
             pos += static_cast<size_t>(length);
             break;
         }
@@ -290,8 +284,7 @@ bool SuperStringParser::tokenise(std::string& buffer, const std::list<Ocr::TextB
     return true;
 }
 
-bool SuperStringParser::readItem(std::string& buffer, size_t& pos, int length,
-                                 const std::list<Ocr::TextBlock*>* blocks)
+bool SuperStringParser::readItem(std::string& buffer, size_t& pos, int length, const std::list<Ocr::TextBlock*>* blocks)
 {
     std::string name = buffer.substr(pos, static_cast<size_t>(length));
     pos += static_cast<size_t>(length);
@@ -375,7 +368,8 @@ bool SuperStringParser::readGroup(std::string& buffer, size_t& pos)
     token.group = true;
     insertToken(tokens.size(), token);
     pos = close + 1;
-    if (pos < buffer.size() && isLower(buffer[pos]) && !(pos + 1 < buffer.size() && (isLower(buffer[pos + 1]) || buffer[pos + 1] == '_'))) {
+    if (pos < buffer.size() && isLower(buffer[pos])
+        && !(pos + 1 < buffer.size() && (isLower(buffer[pos + 1]) || buffer[pos + 1] == '_'))) {
         char letter[2] = {buffer[pos], '\0'};
         int letterCode = IsInDataBase(letter, &connections, &attach);
         if (letterCode) {
@@ -787,8 +781,8 @@ bool SuperStringParser::BuildCT(ChemStrucTable& table)
         }
         const int charge = token.charge == 1 ? 1 : token.charge == 2 ? -1 : 0;
         AtomInStr row;
-        row.LoadAtom(code, 0, charge, chirality[static_cast<size_t>(a)], token.symbolic ? token.repetition : 0,
-                     valency, hydrogens, bonds, orders, attach, partners);
+        row.LoadAtom(code, 0, charge, chirality[static_cast<size_t>(a)], token.symbolic ? token.repetition : 0, valency,
+                     hydrogens, bonds, orders, attach, partners);
         if (label)
             row.SetName(-1, token.name.c_str());
         built.AddAtom(row);

@@ -56,9 +56,9 @@ private:
         std::string name;
         int valence = 0;
         int attachPos = 0;
-        int bondOrder = 0; // explicit bond to bondPartner's token
+        int bondOrder = 0;    // explicit bond to bondPartner's token
         int bondPartner = -1; // token index
-        int charge = 0; // 1 positive, 2 negative
+        int charge = 0;       // 1 positive, 2 negative
         bool symbolic = false;
         int repetition = 1;
         int stereo = 0;

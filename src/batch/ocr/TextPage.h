@@ -277,8 +277,8 @@ public:
     bool IsConnectedToMolecule(ChemStrucTable* table) const;
     const std::list<ChemStrucTable*>& getMolecules() const { return molecules; }
 
-    // R-group names the block defines, with a definition count each; held
-    // here until the R-group record carries them.
+    // R-group names the block's record defines, with the number of values
+    // of each; the R-group text parser keeps them beside the record.
     std::map<std::string, int>& getRgroupDefinitions() { return mRgroupDefinitions; }
     const std::map<std::string, int>& getRgroupDefinitions() const { return mRgroupDefinitions; }
     bool hasRgroupDefinitions() const { return !mRgroupDefinitions.empty(); }

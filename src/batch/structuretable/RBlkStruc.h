@@ -33,7 +33,7 @@ public:
 
     std::string text;
     char type = DatabaseCode;
-    int value = 0; // the code (type 0) or the integer (type 1)
+    int value = 0;                         // the code (type 0) or the integer (type 1)
     std::unique_ptr<ChemStrucTable> table; // type 2 only
 };
 

@@ -35,7 +35,10 @@ TEST_F(CondensedFormulaTest, FormulasReadAsTheirStructures)
         const char* smiles;
     };
     const Case cases[] = {
-        {"CO2Et", "CCOC=O"}, {"CH2CH2OH", "CCO"}, {"N(CH3)2", "CNC"}, {"CF3", "FC(F)F"},
+        {"CO2Et", "CCOC=O"},
+        {"CH2CH2OH", "CCO"},
+        {"N(CH3)2", "CNC"},
+        {"CF3", "FC(F)F"},
     };
     for (const Case& c : cases) {
         ChemStrucTable table;
@@ -121,12 +124,12 @@ TEST_F(CondensedFormulaTest, TokensAndTheirRewrites)
         const char* rewritten;
     };
     const Case cases[] = {
-        {"Cl", 1, 1, "Cl"},       {"R1O", 1, 2, "R1O"},     {"R''", 1, 3, "R''"},     {"lO", 2, 1, "lO"},
-        {"12_C", 3, 3, "12-C"},   {"3,C", 3, 2, "3,C"},     {"o_C", 3, 2, "2-C"},     {"t_Bu", 1, 3, "t-Bu"},
-        {"n_C", 23, 2, "n-C"},    {"^i", 23, 2, "i-"},      {"^+", 4, 2, "^+"},       {"^-", 5, 2, "^-"},
-        {"-C", 6, 1, "-C"},       {"=C", 7, 1, "=C"},       {"#C", 8, 1, "#C"},       {"-", 9, 1, "-"},
-        {"(=)", 10, 3, "(=)"},    {"cis_C", 14, 4, "cis-C"}, {"(E)_C", 15, 4, "(E)-C"}, {"^12", 22, 3, "^12"},
-        {"_", 24, 1, "_"},        {"(CH3)", 25, 1, "(CH3)"}, {"*", 0, 1, "*"},
+        {"Cl", 1, 1, "Cl"},     {"R1O", 1, 2, "R1O"},      {"R''", 1, 3, "R''"},      {"lO", 2, 1, "lO"},
+        {"12_C", 3, 3, "12-C"}, {"3,C", 3, 2, "3,C"},      {"o_C", 3, 2, "2-C"},      {"t_Bu", 1, 3, "t-Bu"},
+        {"n_C", 23, 2, "n-C"},  {"^i", 23, 2, "i-"},       {"^+", 4, 2, "^+"},        {"^-", 5, 2, "^-"},
+        {"-C", 6, 1, "-C"},     {"=C", 7, 1, "=C"},        {"#C", 8, 1, "#C"},        {"-", 9, 1, "-"},
+        {"(=)", 10, 3, "(=)"},  {"cis_C", 14, 4, "cis-C"}, {"(E)_C", 15, 4, "(E)-C"}, {"^12", 22, 3, "^12"},
+        {"_", 24, 1, "_"},      {"(CH3)", 25, 1, "(CH3)"}, {"*", 0, 1, "*"},
     };
     for (const Case& c : cases) {
         std::string buffer = c.text;
@@ -155,6 +158,25 @@ TEST_F(CondensedFormulaTest, ChargesAndBondMarks)
     ASSERT_TRUE(parse("CH2=CH2", table));
     ASSERT_EQ(2, table.nr_atoms);
     EXPECT_EQ(2, table[1].GiveBondOrder(0));
+}
+
+TEST_F(CondensedFormulaTest, OddStringsAnswerWithoutHarm)
+{
+    const char* const cases[] = {"((",     ")(",       "^",        "C^",       "-",
+                                 "=",      "(-)",      "C(",       "R'''",     "t_",
+                                 "^9",     "C6H5C6H5", "2,4,C6H3", "2_3_C6H4", "1,2,3,4,5,6,7,C",
+                                 "o_C6H4", "i_Pr",     "n_CH3",    "C^nH",     "(E)_CH=CH",
+                                 "CH2=",   "C#CH",     "(CH2)n",   "(O)3",     "(OH)2^-",
+                                 "C(=O)",  "_C",       "C_",       "(C6H5)3C", "CO2CO2CO2",
+                                 "HHHH",   "C2H6",     "C3H7",     "^+",       "(Xq)",
+                                 "C,"};
+    for (const char* formula : cases) {
+        ChemStrucTable table;
+        parse(formula, table);
+        for (int row = 0; row < table.nr_atoms; ++row)
+            for (int k = 0; k < table[row].num_connections; ++k)
+                EXPECT_TRUE(table.isRow(table[row].GetConnectedRowNum(k))) << formula;
+    }
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include "batch/chemtext/RTextParser.h"
 #include "batch/chemtext/SuperStringParser.h"
+#include "batch/document/extraction/ChemicalExtractor.h"
+#include "batch/document/model/Document.h"
+#include "batch/document/model/ExtractionData.h"
 #include "batch/ocr/TextPage.h"
 #include "batch/structuretable/RBlkStruc.h"
 
@@ -43,8 +46,7 @@ Ocr::TextBlock block(const std::vector<std::string>& lines)
 }
 
 // Standard error of one call.
-template <typename F>
-std::string errorOf(F call)
+template <typename F> std::string errorOf(F call)
 {
     std::ostringstream captured;
     std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
@@ -302,7 +304,8 @@ TEST_F(RgroupTextTest, MalformedValueWordsAreRefused)
     }
     const Case blocks[] = {
         {"count: 1", "WARNING: RblkStruc::Read() improper file format (nr_Rgroups)\n"},
-        {"nr_Rgroups: 1\nRname: R1 Rcode: 5\n#vals: 1", "WARNING: RblkStruc::Read() improper file format (nr_values)\n"},
+        {"nr_Rgroups: 1\nRname: R1 Rcode: 5\n#vals: 1",
+         "WARNING: RblkStruc::Read() improper file format (nr_values)\n"},
         {"nr_Rgroups: 1\nRname: R1 Rcode: 5\n#values: 1\n[Me,0,5",
          "WARNING: RSubsStruc::Read() Not appropriate format for the Rvalue: [Me,0,5\n"
          "WARNING: RblkStruc::Read() improper file format (value 0)\n"},
@@ -405,6 +408,40 @@ TEST_F(RgroupTextTest, SubstitutedTablesTakeEachValue)
     ASSERT_EQ(2u, tables.size());
     EXPECT_EQ(17, tables.front()[1].atom_code.atomic_num);
     EXPECT_EQ(35, tables.back()[1].atom_code.atomic_num);
+}
+
+TEST_F(RgroupTextTest, PageLinksTableToItsDefiningBlock)
+{
+    Talvo::Document::Document document;
+    Talvo::Document::Page* page = document.addPage();
+    repairtest::Table host;
+    const int carbon = host.row(6, 20, 50);
+    const int r = host.row(codeOf("R1"), 80, 50);
+    host.bond(carbon, r);
+    host.table.CalcAtomLabels(-1, -1, nullptr);
+    host.table.image_box = BasicBox<int>(BasicPoint<int>(0, 0), BasicPoint<int>(100, 100));
+    page->addCT(host.table, false);
+    Ocr::TextPage* text = page->getExtractionDataHolder()->mpDocumentTextPage;
+    Ocr::TextBlock unrelated = block({"Yield 45 %"});
+    unrelated.SetBBox(BasicBox<int>(BasicPoint<int>(0, 110), BasicPoint<int>(100, 120)));
+    text->add(unrelated);
+    Ocr::TextBlock defining = block({"R1 = Me"});
+    defining.SetBBox(BasicBox<int>(BasicPoint<int>(0, 150), BasicPoint<int>(100, 170)));
+    text->add(defining);
+
+    using Talvo::ExtractionEngine::PageChemicalExtractor;
+    PageChemicalExtractor::parseGenericText(page);
+    ASSERT_TRUE(text->getBlock(1)->rgroupBlock);
+    EXPECT_FALSE(text->getBlock(0)->rgroupBlock);
+    PageChemicalExtractor::connectMoleculesToGenericTextBlocks(page);
+    ChemStrucTable& table = page->getChemStrucTables().front();
+    EXPECT_EQ(std::list<std::string>{"R1"}, table.generic_labels);
+    ASSERT_EQ(1u, table.text_blocks.size());
+    EXPECT_EQ(text->getBlock(1), table.text_blocks.front());
+    EXPECT_EQ(1u, text->getBlock(1)->getMolecules().size());
+    EXPECT_TRUE(text->getBlock(0)->getMolecules().empty());
+    ASSERT_EQ(1u, table.CollectRgroups().size());
+    EXPECT_EQ("Me", table.CollectRgroups().front().second.at(0).text);
 }
 
 } // namespace
