@@ -139,8 +139,12 @@ public:
         if (!element || element->mId < 0)
             return nullptr;
         const int id = element->mId;
-        if (M* record = this->at(id))
+        if (M* record = this->at(id)) {
+            // Ids restart on every page: a record follows the element now filed there.
+            if (record->mpElement != element)
+                record->setVgElement(element);
             return record;
+        }
         if (!create || !this->store())
             return nullptr;
         M* record = this->store()->add(M());

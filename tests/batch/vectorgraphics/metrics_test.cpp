@@ -319,3 +319,18 @@ TEST_F(VgMetricsTest, AnglesAtTheNearestEnds)
             << c.name;
     EXPECT_EQ(-1, Metrics::VgAngleMetrics<float>::radAngle(*file({P(0, 0), P(5, 0)}), *file({P(0, 0)}, -1)));
 }
+
+TEST_F(VgMetricsTest, ARecordFollowsTheElementFiledUnderItsId)
+{
+    VgPrimitive* line = file({P(0, 0), P(10, 0)});
+    EXPECT_FLOAT_EQ(10, VgPrimitiveMetricsListener::getMaxPointDistance(line, false));
+    // Another manager's primitive with the same id.
+    Primitives::VgPrimitiveClassManager other;
+    VgPrimitive longer;
+    longer.mPoints = {P(0, 0), P(30, 0)};
+    VgPrimitive* twin = other.add(longer);
+    ASSERT_EQ(line->mId, twin->mId);
+    EXPECT_FLOAT_EQ(30, VgPrimitiveMetricsListener::getMaxPointDistance(twin, false));
+    EXPECT_EQ(twin, VgPrimitiveMetricsListener::recordOf(twin)->mpElement);
+    EXPECT_FLOAT_EQ(10, VgPrimitiveMetricsListener::getMaxPointDistance(line, false));
+}
