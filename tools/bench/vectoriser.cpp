@@ -486,7 +486,9 @@ const Knob kKnobs[] = {
     {"DeltaConst", 1, 12, 1, false},
     {"EpyslonConst", 1, 8, 1, false},
     {"LineErrorWeight", 1, 10, 1, true},
-    {"LineMaxScore", 100, 400, 20, true},
+    // A polygon side as long as a bond (60 px at 300 dpi) stays below the
+    // cap, or a corner-cutting coarse side ties with the two it replaces.
+    {"LineMaxScore", 160, 400, 20, true},
     {"CurveLengthWeight", 1, 6, 1, true},
     {"CurveMaxScore", 400, 1600, 100, true},
 };

@@ -160,12 +160,17 @@ TEST(ContourBrPoints, UnitFollowsTheCharacterSizeAndIsNeverZero)
 
 TEST(ContourBrPoints, ConstructionReadsTheShippedParameters)
 {
-    // Without an image the character size is unknown.
+    // Without an image the character size is unknown. The unit is fixed by
+    // the shipped scale; the calibrated values are read as they stand.
+    Talvo::Utils::Parameters& parameters = vectest::parameters();
     const ContourBrPoints list(nullptr);
     EXPECT_EQ(8, list.unit);
     EXPECT_EQ(16, list.doubleUnit);
-    EXPECT_FLOAT_EQ(1.5f, list.curveError);
-    EXPECT_EQ(3, list.sideShortening);
+    EXPECT_FLOAT_EQ(parameters("CurveFractionError") / 100.0f, list.curveError);
+    EXPECT_EQ(300 * parameters("ContourPolygonSideShorting") / 100, list.sideShortening);
+    EXPECT_EQ(parameters("StraightFractionScore1"), list.straightScore1);
+    EXPECT_EQ(parameters("StraightFractionScore2"), list.straightScore2);
+    EXPECT_EQ(parameters("CurveFractionScore"), list.curveScore);
     EXPECT_EQ(80, list.arrowHeadBorderPercent);
     EXPECT_EQ(40, list.arrowHeadGarbagePercent);
     EXPECT_TRUE(list.Empty());
