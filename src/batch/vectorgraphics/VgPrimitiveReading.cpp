@@ -20,6 +20,9 @@ namespace {
 // A primitive record takes at least 5 bytes, a point 8.
 const uint64_t PrimitiveRecordBytes = 5;
 const uint64_t PointBytes = 8;
+// More primitives than any drawing has; a buffer announcing more is
+// refused, so a buffer of empty records cannot take all memory.
+const int32_t MaxPrimitives = 1 << 22;
 
 // A count that announces more items than the bytes left can hold is refused;
 // one of zero or less means none.
@@ -58,7 +61,7 @@ namespace {
 bool walkRecords(Utility::ByteCursor& cursor, VgPrimitiveClassManager* manager)
 {
     int32_t count = 0;
-    if (!readItemCount(cursor, PrimitiveRecordBytes, count))
+    if (!readItemCount(cursor, PrimitiveRecordBytes, count) || count > MaxPrimitives)
         return false;
     for (int32_t i = 0; i < count; ++i) {
         int32_t pointCount = 0;

@@ -18,7 +18,8 @@ public:
     // Reads one buffer (count, then per primitive a skipped flag byte, a
     // point count and the points) and files its primitives untyped. A
     // primitive with a coordinate that is not finite is dropped. False,
-    // nothing filed, when a record runs past the end.
+    // nothing filed, when a record runs past the end or the buffer holds
+    // more than 4 194 304 primitives.
     static bool read(Utility::ByteCursor& cursor);
 };
 

@@ -69,6 +69,21 @@ TEST_F(VgReadingTest, CountsPastTheEndAreRefusedBeforeAnything)
     EXPECT_TRUE(members(0).empty());
 }
 
+TEST_F(VgReadingTest, BuffersOfMoreThanFourMillionPrimitivesAreRefused)
+{
+    // Empty records take 5 bytes each: without a limit a large buffer of
+    // them files one primitive per 5 bytes.
+    const int32_t count = (1 << 22) + 1;
+    Bytes header;
+    header.i32(count);
+    std::vector<unsigned char> bytes = header.data();
+    bytes.resize(4 + static_cast<size_t>(count) * 5, 0);
+    ByteCursor cursor(bytes.data(), bytes.size());
+    EXPECT_FALSE(VgPrimitiveReader::read(cursor));
+    EXPECT_EQ(0u, cursor.position());
+    EXPECT_TRUE(members(0).empty());
+}
+
 TEST_F(VgReadingTest, CountsOfZeroOrLessMeanNone)
 {
     uint64_t position = 0;
