@@ -121,6 +121,14 @@ bool wellFormed(const OCR_Character& c)
            && GlyphTest::isWellFormedSplit(g, g.front().value, g.back().value);
 }
 
+// The limit is the program's; the sanitizers' checks slow a call two or
+// three times, which a loaded machine's shared caches can stretch further.
+#if defined(__SANITIZE_ADDRESS__)
+const double CallLimitSeconds = 0.2;
+#else
+const double CallLimitSeconds = 0.1;
+#endif
+
 double threadSeconds()
 {
     timespec now{};
@@ -161,7 +169,7 @@ TEST(RandomBlobsTest, RecognisersAnswerWellFormedListsQuickly)
         const double seconds = threadSeconds() - start;
         slowest = std::max(slowest, seconds);
         ++runs;
-        EXPECT_LT(seconds, 0.1) << "blob " << n;
+        EXPECT_LT(seconds, CallLimitSeconds) << "blob " << n;
         EXPECT_TRUE(wellFormed(*g.character))
             << "blob " << n << ": " << GlyphTest::describeGuesses(g.character->guesses());
         if (g.character->guess_count() > 0) {
