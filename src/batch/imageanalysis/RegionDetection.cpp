@@ -1,6 +1,7 @@
 #include "batch/imageanalysis/RegionDetection.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <utility>
 
@@ -544,7 +545,85 @@ bool RegionDetection::isSeparatedBySeparatorLine(const BasicBox<int>& a, const B
     return isSeparated(a, b);
 }
 
+int RegionDetection::Count_Nodes(const Node* node)
+{
+    if (!node || node->level < 3)
+        return 0;
+    if (node->level == 3)
+        return 1;
+    int count = 0;
+    for (const Node* c = node->firstChild; c; c = c->next)
+        count += Count_Nodes(c);
+    return count;
+}
+
+void RegionDetection::Copy_Nodes(Node* node, std::vector<KESTO_box_dist>& out)
+{
+    if (!node || node->level < 3)
+        return;
+    if (node->level == 3) {
+        KESTO_box_dist e;
+        e.nodeA = node;
+        out.push_back(e);
+        return;
+    }
+    for (Node* c = node->firstChild; c; c = c->next)
+        Copy_Nodes(c, out);
+}
+
+void RegionDetection::GetAvgWordsHeight(const Node* node, long long& sum, int& count)
+{
+    for (const Node* c = node->firstChild; c; c = c->next) {
+        if (c->level == 1) {
+            sum += LayoutBoxes::height(c);
+            ++count;
+        } else if (c->level > 1) {
+            GetAvgWordsHeight(c, sum, count);
+        }
+    }
+}
+
+void RegionDetection::MergeAllBlocks(int* n, std::vector<KESTO_box_dist>* byTop,
+                                     std::vector<KESTO_box_dist>* byLeft) const
+{
+    if (!n || !byTop || !byLeft)
+        return;
+    std::vector<KESTO_box_dist> blocks;
+    blocks.reserve(static_cast<size_t>(Count_Nodes(root)));
+    Copy_Nodes(root, blocks);
+    for (KESTO_box_dist& e : blocks) {
+        if (LayoutBoxes::isPiece(e.nodeA))
+            continue;
+        long long sum = 0;
+        int count = 0;
+        GetAvgWordsHeight(e.nodeA, sum, count);
+        // A block without words has no height to average.
+        setDistFloat(e, count > 0 ? static_cast<float>(sum) / static_cast<float>(count) : 0.0f);
+    }
+    *n = static_cast<int>(blocks.size());
+    *byTop = blocks;
+    *byLeft = std::move(blocks);
+    std::stable_sort(byTop->begin(), byTop->end(),
+                     [](const KESTO_box_dist& a, const KESTO_box_dist& b) { return Compare_Top_Left(a, b) < 0; });
+    std::stable_sort(byLeft->begin(), byLeft->end(),
+                     [](const KESTO_box_dist& a, const KESTO_box_dist& b) { return Compare_Left_Top(a, b) < 0; });
+}
+
 // ---- comparators ----
+
+static_assert(sizeof(float) == sizeof(int), "a float must fit the dist slot");
+
+float distAsFloat(const KESTO_box_dist& e)
+{
+    float value;
+    std::memcpy(&value, &e.dist, sizeof value);
+    return value;
+}
+
+void setDistFloat(KESTO_box_dist& e, float value)
+{
+    std::memcpy(&e.dist, &value, sizeof value);
+}
 
 int Compare_Dist(const KESTO_box_dist& a, const KESTO_box_dist& b)
 {

@@ -44,6 +44,10 @@ struct KESTO_box_dist {
     KESTO_box_dist* next = nullptr;
 };
 
+// Some edge records carry a float in their dist slot (its bits, not a rounded value).
+float distAsFloat(const KESTO_box_dist& e);
+void setDistFloat(KESTO_box_dist& e, float value);
+
 struct KESTO_node_store {
     static const int Capacity = 500;
     KESTO_box_node nodes[Capacity];
@@ -208,6 +212,10 @@ public:
         return left <= box.xMin && box.xMax <= right;
     }
     bool isSeparatedBySeparatorLine(const BasicBox<int>& a, const BasicBox<int>& b) const;
+    // Every block of the tree as an edge record (the block in nodeA, the
+    // average height of its words as a float in dist, none for line pieces),
+    // once ordered top then left and once left then top.
+    void MergeAllBlocks(int* n, std::vector<KESTO_box_dist>* byTop, std::vector<KESTO_box_dist>* byLeft) const;
 
     // Segmentation steps.
     float max_WordDist(const Node* a, const Node* b) const;
@@ -234,6 +242,11 @@ public:
     bool MergeSegment(Node* graphic);
     bool MergeIntersectingSegments(uint16_t low, uint16_t high, bool byDistance);
     void MergeWordsInOneLine_Vertically(Node* node);
+    // Line pieces of kind dir (32 or 64) into a near text block, else a near graphic.
+    void TextLines_with_GraphicLines_intoGraphic(uint16_t dir);
+    // Whether a line piece of kind dir runs along a text line or block, as an
+    // arrow does along its label.
+    bool IsArrowText(const Node* piece, uint16_t dir) const;
 
     // Separators, tables and footnotes.
     void ClassifyHorizLines();
@@ -298,6 +311,9 @@ private:
     Node* graphicNear(const Node* piece, bool vertical, int& relation) const;
     void absorbPiece(Node* piece, Node* graphic);
     void rebuildValues(Node* node) const;
+    static int Count_Nodes(const Node* node);
+    static void Copy_Nodes(Node* node, std::vector<KESTO_box_dist>& out);
+    static void GetAvgWordsHeight(const Node* node, long long& sum, int& count);
 
     Node* root = nullptr;
     int pageWidth = 0;

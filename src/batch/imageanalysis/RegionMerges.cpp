@@ -369,3 +369,46 @@ void RegionDetection::MergeWordsInOneLine_Vertically(Node* node)
         }
     }
 }
+
+void RegionDetection::TextLines_with_GraphicLines_intoGraphic(uint16_t dir)
+{
+    if (!root || (dir != KindHorizontalPiece && dir != KindVerticalPiece))
+        return;
+    // The first piece of the kind merged into a near block or graphic.
+    auto mergeOne = [&]() {
+        for (Node* piece = root->firstChild; piece; piece = piece->next) {
+            if (piece->kind != dir)
+                continue;
+            for (uint16_t kind : {static_cast<uint16_t>(KindBlock), static_cast<uint16_t>(KindGraphic)})
+                for (Node* n = root->firstChild; n; n = n->next)
+                    if (n != piece && n->kind == kind && piece->box.Abs_Dist(n->box) <= nearDist
+                        && !isSeparated(piece->box, n->box) && Move_Node(n, piece, kind))
+                        return true;
+        }
+        return false;
+    };
+    while (mergeOne()) {
+    }
+}
+
+bool RegionDetection::IsArrowText(const Node* piece, uint16_t dir) const
+{
+    if (!root || !piece || (dir != KindHorizontalPiece && dir != KindVerticalPiece))
+        return false;
+    const bool horizontal = dir == KindHorizontalPiece;
+    for (const Node* t = root->firstChild; t; t = t->next) {
+        if (t == piece || (t->kind != KindLine && t->kind != KindBlock))
+            continue;
+        const int lines = t->kind == KindBlock ? std::max(1, t->childCount) : 1;
+        const double lineHeight = static_cast<double>(height(t)) / lines;
+        // Beside the piece within one line height, overlapping it along the
+        // piece over at least half the text's own extent.
+        if (horizontal) {
+            if (piece->box.YDistance(t->box) <= lineHeight && piece->box.XIntersection(t->box) >= width(t) / 2.0)
+                return true;
+        } else if (piece->box.XDistance(t->box) <= lineHeight && piece->box.YIntersection(t->box) >= height(t) / 2.0) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <list>
 #include <sstream>
 #include <string>
@@ -850,4 +851,187 @@ TEST(RegionGraphicsInText, LetterOfTheLinesHeightStaysText)
     testing::internal::CaptureStderr();
     tree.layout.GraphicsInTextRegProcess(letter, box(0, 0, 10, 10));
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("WARNING1"));
+}
+
+// ---------------------------------------------------------------- offered members
+
+namespace {
+
+// What the call writes on the error stream.
+std::string errorOutput(const std::function<void()>& call)
+{
+    std::ostringstream captured;
+    std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
+    call();
+    std::cerr.rdbuf(old);
+    return captured.str();
+}
+
+} // namespace
+
+TEST(RegionTree, PreOrderTraversalOutlinesTheTreeParentFirst)
+{
+    struct Case {
+        const char* name;
+        uint8_t topLevel;
+        int countSlack; // added to the top node's child count
+        std::string expected;
+    } cases[] = {
+        {"page", 6, 0,
+         "Page: constains strips: 1, type: 0\n\tStrip: constains columns: 1, type: 90\n"
+         "\t\tColumn: constains blocks: 1, type: 80\n\t\t\tBlock: constains lines: 1, type: 4\n"
+         "\t\t\t\tLine: constains words: 1, type: 2\n\t\t\t\t\tWord: constains letters: 1, type: 1\n"},
+        {"unknown level", 7, 0,
+         "ERR: non existsent page level code: 7, type: 0"
+         "Page: constains strips: 0, type: 90\n"},
+        {"count too large", 6, 1,
+         "Page: constains strips: 2, type: 0\nERR: in RegionDetection::PreOrder_Traversal\n"
+         "There should be only 2 children, at level: 6 children\n"},
+    };
+    for (const Case& c : cases) {
+        RegionDetection layout;
+        Node* top = layout.New_Node(nullptr, 0, 0, c.topLevel, box(0, 0, 99, 99), 0, 0);
+        Node* n = layout.New_Node(top, 0, 0, c.topLevel == 7 ? 6 : 5, box(0, 0, 99, 99), KindStrip, 0);
+        if (c.topLevel == 6) {
+            n = layout.New_Node(n, 0, 0, 4, box(0, 0, 99, 99), KindColumn, 0);
+            n = layout.New_Node(n, 0, 0, 3, box(0, 0, 99, 99), KindBlock, 0);
+            n = layout.New_Node(n, 0, 0, 2, box(0, 0, 99, 99), KindLine, 0);
+            n = layout.New_Node(n, 0, 0, 1, box(0, 0, 99, 99), KindWord, 0);
+            layout.New_Node(n, 0, 0, 0, box(0, 0, 99, 99), KindLetter, 0);
+        }
+        top->childCount += c.countSlack;
+        std::string text = errorOutput([&] { layout.PreOrder_Traversal(top); });
+        if (c.countSlack != 0)
+            text = text.substr(0, c.expected.size());
+        EXPECT_EQ(c.expected, text) << c.name;
+        top->childCount -= c.countSlack;
+    }
+    RegionDetection layout;
+    EXPECT_EQ("", errorOutput([&] { layout.PreOrder_Traversal(nullptr); }));
+}
+
+TEST(RegionTree, AllBlocksListedByTopAndByLeftWithTheirWordHeights)
+{
+    FlatTree tree;
+    Node* column = tree.add(box(0, 0, 999, 999), KindColumn, 4, 0, 0);
+    // Blocks: a (left, lower), b (right, upper), c (left, upper; no words), a rule.
+    Node* a = tree.layout.New_Node(column, 0, 0, 3, box(10, 500, 400, 600), KindBlock, 0);
+    Node* line = tree.layout.New_Node(a, 0, 0, 2, box(10, 500, 400, 530), KindLine, 0);
+    tree.layout.New_Node(line, 0, 0, 1, box(10, 500, 100, 519), KindWord, 0);
+    tree.layout.New_Node(line, 0, 0, 1, box(120, 500, 200, 524), KindWord, 0);
+    Node* b = tree.layout.New_Node(column, 0, 0, 3, box(500, 100, 900, 200), KindBlock, 0);
+    line = tree.layout.New_Node(b, 0, 0, 2, box(500, 100, 900, 130), KindLine, 0);
+    tree.layout.New_Node(line, 0, 0, 1, box(500, 100, 600, 129), KindWord, 0);
+    Node* c = tree.layout.New_Node(tree.root, 0, 0, 3, box(10, 100, 400, 200), KindGraphic, 0);
+    Node* rule = tree.layout.New_Node(tree.root, 0, 0, 3, box(10, 800, 900, 802), KindHorizontalPiece, 0);
+    tree.layout.New_Node(rule, 0, 0, 1, box(10, 800, 900, 802), KindHorizontalPiece, 0);
+
+    int n = -1;
+    std::vector<KESTO_box_dist> byTop, byLeft;
+    tree.layout.MergeAllBlocks(&n, &byTop, &byLeft);
+    ASSERT_EQ(4, n);
+    ASSERT_EQ(4u, byTop.size());
+    ASSERT_EQ(4u, byLeft.size());
+    const std::vector<Node*> top = {c, b, a, rule}, left = {c, a, rule, b};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(top[i], byTop[i].nodeA) << i;
+        EXPECT_EQ(left[i], byLeft[i].nodeA) << i;
+    }
+    struct Case {
+        Node* block;
+        float height;
+        int dist;
+    } cases[] = {{a, 22.5f, -1}, {b, 30.0f, -1}, {c, 0.0f, -1}, {rule, 0.0f, 0}};
+    for (const Case& k : cases)
+        for (const KESTO_box_dist& e : byTop)
+            if (e.nodeA == k.block) {
+                EXPECT_FLOAT_EQ(k.height, distAsFloat(e));
+                if (k.dist >= 0) {
+                    EXPECT_EQ(k.dist, e.dist);
+                }
+            }
+
+    RegionDetection empty;
+    n = -1;
+    empty.MergeAllBlocks(&n, &byTop, &byLeft);
+    EXPECT_EQ(0, n);
+    EXPECT_TRUE(byTop.empty());
+    empty.MergeAllBlocks(nullptr, &byTop, &byLeft);
+}
+
+TEST(RegionGraphics, LinePiecesJoinANearTextBlockElseANearGraphic)
+{
+    struct Case {
+        const char* name;
+        uint16_t pieceKind;
+        uint16_t dir;
+        int blockGap; // -1: no block
+        int graphicGap;
+        uint16_t into; // kind of the node holding the piece afterwards; 0: untouched
+    } cases[] = {
+        {"near block", KindHorizontalPiece, KindHorizontalPiece, 5, 5, KindBlock},
+        {"block too far", KindHorizontalPiece, KindHorizontalPiece, 40, 5, KindGraphic},
+        {"no block", KindVerticalPiece, KindVerticalPiece, -1, 11, KindGraphic},
+        {"all too far", KindHorizontalPiece, KindHorizontalPiece, 40, 40, 0},
+        {"other direction", KindVerticalPiece, KindHorizontalPiece, 5, 5, 0},
+        {"not a direction", KindHorizontalPiece, KindWord, 5, 5, 0},
+    };
+    for (const Case& c : cases) {
+        FlatTree tree;
+        ASSERT_EQ(11, tree.layout.getNearDist());
+        Node* piece = tree.add(box(500, 500, 700, 503), c.pieceKind, 3, 800);
+        Node* block = c.blockGap < 0 ? nullptr : tree.add(box(500, 504 + c.blockGap, 900, 600), KindBlock, 3, 5000);
+        Node* graphic = tree.add(box(200, 400, 499 - c.graphicGap, 700), KindGraphic, 3, 5000);
+        const int before = tree.root->childCount;
+        tree.layout.TextLines_with_GraphicLines_intoGraphic(c.dir);
+        if (c.into == 0) {
+            EXPECT_EQ(before, tree.root->childCount) << c.name;
+            EXPECT_EQ(c.pieceKind, piece->kind) << c.name;
+            continue;
+        }
+        Node* holder = c.into == KindBlock ? block : graphic;
+        EXPECT_EQ(before - 1, tree.root->childCount) << c.name;
+        EXPECT_EQ(c.into, holder->kind) << c.name;
+        EXPECT_LE(holder->box.xMin, 500) << c.name;
+        EXPECT_GE(holder->box.xMax, 700) << c.name;
+        EXPECT_GE(childCount(holder), 2) << c.name;
+    }
+}
+
+TEST(RegionGraphics, ArrowTextLiesAlongThePieceWithinALineHeight)
+{
+    struct Case {
+        const char* name;
+        uint16_t dir;
+        BasicBox<int> piece;
+        BasicBox<int> text;
+        uint16_t textKind;
+        int lines;
+        bool arrow;
+    } cases[] = {
+        {"label above", KindHorizontalPiece, box(100, 200, 400, 202), box(150, 170, 350, 189), KindLine, 1, true},
+        {"label a line height off", KindHorizontalPiece, box(100, 200, 400, 202), box(150, 160, 350, 179), KindLine, 1,
+         true},
+        {"label too far", KindHorizontalPiece, box(100, 200, 400, 202), box(150, 150, 350, 169), KindLine, 1, false},
+        {"label mostly beyond the end", KindHorizontalPiece, box(100, 200, 400, 202), box(350, 170, 550, 189), KindLine,
+         1, false},
+        // A two-line block 40 high: line height 20.
+        {"block, gap of one line", KindHorizontalPiece, box(100, 200, 400, 202), box(150, 140, 350, 179), KindBlock, 2,
+         true},
+        {"block, gap beyond one line", KindHorizontalPiece, box(100, 200, 400, 202), box(150, 139, 350, 178), KindBlock,
+         2, false},
+        {"beside a vertical arrow", KindVerticalPiece, box(300, 100, 302, 400), box(310, 200, 360, 219), KindLine, 1,
+         true},
+        {"a word is no label", KindHorizontalPiece, box(100, 200, 400, 202), box(150, 170, 350, 189), KindWord, 1,
+         false},
+        {"not a direction", KindLine, box(100, 200, 400, 202), box(150, 170, 350, 189), KindLine, 1, false},
+    };
+    for (const Case& c : cases) {
+        FlatTree tree;
+        Node* piece = tree.add(c.piece, c.dir == KindLine ? uint16_t(KindHorizontalPiece) : c.dir, 3);
+        tree.add(c.text, c.textKind, 3, -1, c.lines);
+        EXPECT_EQ(c.arrow, tree.layout.IsArrowText(piece, c.dir)) << c.name;
+    }
+    FlatTree tree;
+    EXPECT_FALSE(tree.layout.IsArrowText(nullptr, KindHorizontalPiece));
 }
