@@ -1,4 +1,5 @@
-// The component image hands its special graphics to the page's strings.
+// Copies the special-graphics group (one character per component, with its
+// box) into a string list.
 
 #include "batch/chemtext/SuperStrings.h"
 #include "batch/imageanalysis/CcxImage.h"

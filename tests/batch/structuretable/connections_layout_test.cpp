@@ -75,7 +75,7 @@ TEST_F(ConnectionsTest, CompleteConnectionsJoinsParts)
         int a;
         int b;
     };
-    // Parts 0-1 and 2-3.
+    // Fragments 0-1 and 2-3.
     const Case cases[] = {
         {{6, 6, 6, 6}, 1, 2}, {{6, 8, 8, 6}, 1, 3}, // not the two oxygens
     };
