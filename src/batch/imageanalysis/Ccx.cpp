@@ -616,6 +616,18 @@ void CCX::DetermineLineTypeAndEndPoints(Bitmap* page, LineType& type, BasicPoint
     }
 }
 
+bool CCX::sectionMeetsVectors(int tests, const BasicPoint<int>& p1, const BasicPoint<int>& p2, int distance) const
+{
+    const CcxVectorDataDeleter& operations = vectorData.get_deleter();
+    return vectorData && operations.meets && operations.meets(vectorData.get(), tests, p1, p2, distance);
+}
+
+void CCX::reverseVectors()
+{
+    if (vectorData && vectorData.get_deleter().reverse)
+        vectorData.get_deleter().reverse(vectorData.get());
+}
+
 std::ostream& operator<<(std::ostream& os, CCX& ccx)
 {
     os << "\n\tCCX :\nxmin = " << ccx.xmin << "\n";

@@ -114,6 +114,8 @@ struct CcxVectorDataDeleter {
     // What the metrics read of the vectors, without knowing their type.
     int (*count)(const CcxVectorData*) = nullptr;
     void (*shapes)(const CcxVectorData*, std::vector<CcxVectorShape>&) = nullptr;
+    bool (*meets)(const CcxVectorData*, int, const BasicPoint<int>&, const BasicPoint<int>&, int) = nullptr;
+    void (*reverse)(CcxVectorData*) = nullptr;
     void operator()(CcxVectorData* data) const
     {
         if (destroy)
@@ -132,6 +134,8 @@ struct CcxVectorShape {
     int kind = 0;
     bool horizontal = false;
     bool vertical = false;
+    bool freeStart = false;
+    bool freeEnd = false;
 };
 
 class CCX {
@@ -178,6 +182,10 @@ public:
     void fixVectors();
     void clearVectors();
     void destroyVectors();
+    // Whether one of the vectors meets the section p1-p2 by the tests
+    // (2 parallel, 8 crossing) within distance; false when not vectorised.
+    bool sectionMeetsVectors(int tests, const BasicPoint<int>& p1, const BasicPoint<int>& p2, int distance) const;
+    void reverseVectors();
 
     // Reads the component as one glyph when not recognised yet.
     void CalcChar();

@@ -137,7 +137,7 @@ void CcxImage::initCcxListeners()
     mOrganizerListener->neighbourListener = mNeighbourListener.get();
 
     mSeparationListener->finder.groups = mGroupManager.get();
-    mSeparationListener->pixelMetrics = &mMetricsListener->pixelMetrics;
+    mSeparationListener->finder.pixelMetrics = &mMetricsListener->pixelMetrics;
     mSeparationListener->resize(count);
 
     mNeighbourListener->groups = mGroupManager.get();

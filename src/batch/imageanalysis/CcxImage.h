@@ -101,7 +101,48 @@ public:
     // to group 8 (the page form is defined by the document pipeline).
     void segmentCCXs(Talvo::Document::Page* page);
     void segmentCCXs(RegionDetection* layout);
-    void separate(Talvo::Document::Page*) {}
+    // Sorts the components, all in group 0, into the classification groups
+    // (the page form is defined by the document pipeline; it passes the
+    // page's layout and whether the page was rendered from
+    // non-interpretable vector graphics).
+    void separate(Talvo::Document::Page* page);
+    void separate(RegionDetection* layout, bool nonInterpretable);
+    // The first sparse stretch of the size histogram above its main peak.
+    int findGap(int start, int maxSize, int width, int minGap, int peakRatio);
+    void separateDashes2(int smallMax, int largeMax, int ratio);
+    void separateDashes(int smallMax, int largeMax, int minThickness, int maxFill);
+    void separateGraphics(int minSize);
+    void separateLines(Talvo::Document::Page* page, int& shortest, int ratio);
+    void separateSmallGraphics(int minSize, int fillRatio);
+    // Reads the glyphs of the group's components in graphical regions and
+    // hands the parentheses to the parenthesis detector.
+    void ocr(CcxGroupId group);
+    void ocr();
+    void detectLostCharacters();
+    void detectRedundantCharacters();
+    void detectAromaticRingCircles();
+    void detectParentheses();
+    void detectReactionArrows();
+    void detectNoise();
+    void detectUnderlinedText();
+    void detectTables();
+    void detectPageSeparators();
+    void detectSquareBrackets();
+    void reorganizeInText(Talvo::Document::Page* page);
+    void reorganizeDashesAndLines();
+    void reorganizeDashes();
+    void reorganizeNoise();
+    void findGraphicsInTextReg2(RegionDetection& layout, CcxGroupMask mask);
+    void findGraphicsInTextReg(RegionDetection& layout);
+    // The vectoriser and the glyph reader of the classification; without
+    // them the components keep the vectors and codes they have.
+    typedef void (*ImageVectoriser)(CcxImage* image, CcxGroupMask mask, bool nonInterpretable);
+    typedef void (*GlyphReader)(CCX* component);
+    void setClassificationReaders(ImageVectoriser vectoriser, GlyphReader reader)
+    {
+        mImageVectoriser = vectoriser;
+        mGlyphReader = reader;
+    }
     // Hands group 7 to the special-graphics strings (defined by chemtext).
     void sortSpecialGraphics(SuperStrings& strings);
     // Recognised characters outside every atom row, and the dashes, lines
@@ -196,6 +237,22 @@ private:
     std::vector<std::unique_ptr<CcxRegionGroup>> mRegionGroups;
     bool mCountWarned; // the component cap was reported for this page
     ComponentVectoriser mComponentVectoriser = nullptr;
+    ImageVectoriser mImageVectoriser = nullptr;
+    GlyphReader mGlyphReader = nullptr;
+
+    // Walks the group first to last; visit may move the component it gets.
+    template <typename Visit> void walk(CcxGroupId group, Visit visit)
+    {
+        const CcxGroup* members = mGroupManager->group(group);
+        CcxHolder* holder = members ? members->first : nullptr;
+        while (holder) {
+            CcxHolder* following = holder->next;
+            visit(holder->ccx);
+            holder = following;
+        }
+    }
+    bool runOrganizer(CcxOrganizerEnumType kind);
+    int characterAverage(bool recalculate);
 };
 
 } // namespace Image

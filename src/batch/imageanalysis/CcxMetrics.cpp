@@ -289,6 +289,57 @@ template <typename T> void CcxPixelMetrics<T>::calcLine(float high, float low, f
             }
 }
 
+template <typename T> bool CcxPixelMetrics<T>::separate(const CCX* a, const CCX* b)
+{
+    if (!a || !b || a->index == b->index || !ccx || !bitmap)
+        return false;
+    const int uxMin = std::min(a->xmin, b->xmin);
+    const int uyMin = std::min(a->ymin, b->ymin);
+    const int uxMax = std::max(a->xmin + a->width - 1, b->xmin + b->width - 1);
+    const int uyMax = std::max(a->ymin + a->height - 1, b->ymin + b->height - 1);
+    const int cxMin = ccx->xmin, cyMin = ccx->ymin;
+    const int cxMax = ccx->xmin + ccx->width - 1, cyMax = ccx->ymin + ccx->height - 1;
+    const long long xOverlap = std::min(uxMax, cxMax) - std::max(uxMin, cxMin) + 1;
+    const long long yOverlap = std::min(uyMax, cyMax) - std::max(uyMin, cyMin) + 1;
+    if (xOverlap <= 0 || yOverlap <= 0)
+        return false;
+    drawCcxIntoBitmap(ccx, *bitmap);
+    auto centre = [](int origin, int extent) { return static_cast<int>(std::floor(origin + 0.5 * extent + 0.5)); };
+    const int ax = centre(a->xmin, a->width), ay = centre(a->ymin, a->height);
+    const int bx = centre(b->xmin, b->width), by = centre(b->ymin, b->height);
+    const int wxMin = std::max(cxMin, std::min(ax, bx)), wxMax = std::min(cxMax, std::max(ax, bx));
+    const int wyMin = std::max(cyMin, std::min(ay, by)), wyMax = std::min(cyMax, std::max(ay, by));
+    auto ink = [&](int x, int y) { return bitmap->is_set(x - cxMin, y - cyMin); };
+    auto across = [&](int x, int y, bool vertical) {
+        return vertical ? ink(x, y) || ink(x, y + 1) || ink(x, y - 1) : ink(x, y) || ink(x + 1, y) || ink(x - 1, y);
+    };
+    if (std::abs(ay - by) <= 2) {
+        const int ym = static_cast<int>(std::floor(0.5 * (ay + by) + 0.5));
+        for (int x = wxMin; x <= wxMax; ++x)
+            if (across(x, ym, true))
+                return true;
+        return false;
+    }
+    if (std::abs(ax - bx) <= 2) {
+        const int xm = static_cast<int>(std::floor(0.5 * (ax + bx) + 0.5));
+        for (int y = wyMin; y <= wyMax; ++y)
+            if (across(xm, y, true))
+                return true;
+        return false;
+    }
+    const double slope = static_cast<double>(by - ay) / (bx - ax);
+    if (std::fabs(slope) <= 1) {
+        for (int x = wxMin; x <= wxMax; ++x)
+            if (across(x, static_cast<int>(std::floor((x - ax) * slope + ay + 0.5)), true))
+                return true;
+    } else {
+        for (int y = wyMin; y <= wyMax; ++y)
+            if (across(static_cast<int>(std::floor((y - ay) / slope + ax + 0.5)), y, false))
+                return true;
+    }
+    return false;
+}
+
 int groupAverageSize(CcxGroupMetricsListener<int>* listener, int groupId, bool recalculate)
 {
     CcxGroupMetrics<int>* record = listener ? listener->find(0) : nullptr;

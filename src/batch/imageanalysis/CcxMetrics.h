@@ -70,6 +70,9 @@ public:
     bool isLine();
     // Needs the component drawn into the bitmap.
     void calcLine(float high, float low, float fill);
+    // Whether this component has ink on the straight line between the
+    // centres of a and b.
+    bool separate(const CCX* a, const CCX* b);
 
     const CCX* ccx = nullptr;
     Bitmap* bitmap = nullptr; // the listener's scratch bitmap

@@ -2,7 +2,7 @@
 
 // Organizers walk some input groups, ask one question per component and move
 // every component that answers yes into their target group. The listener
-// creates them by kind; the questions themselves are still to come.
+// creates them by kind; the questions are in CcxDetectors.cpp.
 
 #include <list>
 #include <memory>
@@ -56,6 +56,7 @@ public:
     template <typename T> class Name : public BaseCcxOrganizer<T> {                                                  \
     public:                                                                                                        \
         Name(std::list<int> inputGroups, int targetGroup) : BaseCcxOrganizer<T>(inputGroups, targetGroup) {}     \
+        bool doOrganize() override;                                                                                \
     };
 TALVO_CCX_ORGANIZER(AromaticRingCircleDetector)
 TALVO_CCX_ORGANIZER(CharacterClassifiedAsGraphicsDetector)
@@ -76,16 +77,24 @@ public:
         : BaseCcxOrganizer<T>(inputGroups, targetGroup)
     {
     }
+    void preOrganize() override;
+    bool doOrganize() override;
 
     // Set by preOrganize before any component is judged.
     int sizeThreshold = 0;
-    int widthThreshold = 0;
-    int heightThreshold = 0;
+    int longVectorLength = 0;
+    int minVectorLength = 0;
 };
 
-// Finds parenthesis pairs with its own walk; moves pairs itself.
+// Pairs opening and closing parentheses with its own walk and moves each
+// pair itself.
 template <typename T> class ParenthesisDetector : public BaseCcxOrganizer<T> {
 public:
+    struct Entry {
+        CCX* ccx = nullptr;
+        CCX* partner = nullptr;
+    };
+
     ParenthesisDetector() : BaseCcxOrganizer<T>({}, -1) {}
 
     void clear() override
@@ -95,9 +104,13 @@ public:
         closings.clear();
         threshold = 0;
     }
+    bool organize() override;
+    // Keeps the list in ascending order of box centres; equal centres keep
+    // their arrival order.
+    static void insert(std::list<Entry>& entries, CCX* component);
 
-    std::list<CCX*> openings;
-    std::list<CCX*> closings;
+    std::list<Entry> openings;
+    std::list<Entry> closings;
     int threshold = 0;
 };
 
@@ -129,5 +142,18 @@ private:
 
 extern template class BaseCcxOrganizer<int>;
 extern template class CcxOrganizerListener<int>;
+extern template class AromaticRingCircleDetector<int>;
+extern template class CharacterClassifiedAsGraphicsDetector<int>;
+extern template class CharacterClassifiedAsLineDetector<int>;
+extern template class DashClassifiedAsCharacterDetector<int>;
+extern template class GraphicsClassifiedAsCharacterDetector<int>;
+extern template class LineClassifiedAsCharacterDetector<int>;
+extern template class NoiseDetector<int>;
+extern template class PageSeparatorDetector<int>;
+extern template class ParenthesisDetector<int>;
+extern template class ReactionArrowDetector<int>;
+extern template class SquareBracketDetector<int>;
+extern template class TableDetector<int>;
+extern template class UnderlinedTextDetector<int>;
 
 } // namespace Image

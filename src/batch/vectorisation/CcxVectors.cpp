@@ -1,5 +1,7 @@
 // The vector data of a component: it lives with the vectoriser that fills it.
 
+#include <algorithm>
+
 #include "batch/imageanalysis/Ccx.h"
 #include "batch/imageanalysis/CcxImage.h"
 #include "batch/settings/Parameters.h"
@@ -28,13 +30,20 @@ void vectorShapes(const CcxVectorData* data, std::vector<CcxVectorShape>& out)
         shape.kind = vector.kind;
         shape.horizontal = vector.centre.hasHorizontalDirection();
         shape.vertical = vector.centre.hasVerticalDirection();
+        shape.freeStart = vector.freeStart;
+        shape.freeEnd = vector.freeEnd;
         out.push_back(shape);
     }
 }
 
+bool sectionMeetsVectors(const CcxVectorData* data, int tests, const BasicPoint<int>& p1, const BasicPoint<int>& p2,
+                         int distance);
+void reverseVectors(CcxVectorData* data);
+
 CcxVectorDataPtr makeVectorData()
 {
-    return CcxVectorDataPtr(new CcxVectorData(), CcxVectorDataDeleter{&destroyVectorData, &countVectors, &vectorShapes});
+    return CcxVectorDataPtr(new CcxVectorData(), CcxVectorDataDeleter{&destroyVectorData, &countVectors, &vectorShapes,
+                                                                      &sectionMeetsVectors, &reverseVectors});
 }
 
 } // namespace
@@ -106,6 +115,68 @@ void CCX::destroyVectors()
 {
     vectorData.reset();
 }
+
+namespace {
+
+bool sectionsParallel(const Vectorizers::Section& s, const Vectorizers::Section& v, int distance)
+{
+    using Vectorizers::SectionPairMetrics;
+    const int shorter = std::min(s.length, v.length);
+    const float tolerance = distance < 0 ? 0.7f * shorter : 0.8f * distance;
+    if (SectionPairMetrics::lineDistance(s, v) > tolerance)
+        return false;
+    const int shift = std::max(5, static_cast<int>(0.5 * shorter));
+    const bool shifted = v.length > s.length ? SectionPairMetrics::areShifted(v, s, shift)
+                                             : SectionPairMetrics::areShifted(s, v, shift);
+    if (shifted)
+        return false;
+    return s.squaredLength < 17 || v.squaredLength < 17 || s.hasSameDirection(v, 14);
+}
+
+long long sideOf(const Vectorizers::Section& s, const BasicPoint<int>& p)
+{
+    return static_cast<long long>(s.second.x - s.first.x) * (p.y - s.first.y)
+           - static_cast<long long>(s.second.y - s.first.y) * (p.x - s.first.x);
+}
+
+bool sectionsCross(const Vectorizers::Section& s, const Vectorizers::Section& v, int distance)
+{
+    const BasicPoint<int> ms((s.first.x + s.second.x) / 2, (s.first.y + s.second.y) / 2);
+    const BasicPoint<int> mv((v.first.x + v.second.x) / 2, (v.first.y + v.second.y) / 2);
+    if (ms.distance(mv) >= static_cast<int>(0.5 * std::max(s.length, v.length) + 0.5))
+        return false;
+    const long long side1 = sideOf(s, v.first);
+    const long long side2 = sideOf(s, v.second);
+    if ((side1 > 0 && side2 > 0) || (side1 < 0 && side2 < 0))
+        return false;
+    if (Vectorizers::SectionPairMetrics::angle(s, v) < distance)
+        return false;
+    return Vectorizers::SectionMetrics::pointDistance(s, mv) < static_cast<int>(0.6 * distance);
+}
+
+bool sectionMeetsVectors(const CcxVectorData* data, int tests, const BasicPoint<int>& p1, const BasicPoint<int>& p2,
+                         int distance)
+{
+    const Vectorizers::Section s(p1, p2);
+    const BasicBox<int> sBox(p1, p2);
+    for (const Vectorizers::Vector& vector : data->vectors) {
+        const Vectorizers::Section& v = vector.centre;
+        if (distance >= 1 && sBox.Abs_Dist(BasicBox<int>(v.first, v.second)) > distance)
+            continue;
+        if ((tests & 2) && sectionsParallel(s, v, distance))
+            return true;
+        if ((tests & 8) && sectionsCross(s, v, distance))
+            return true;
+    }
+    return false;
+}
+
+void reverseVectors(CcxVectorData* data)
+{
+    data->vectors.reverse();
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- the image's vectors
 

@@ -3,6 +3,7 @@
 
 #include "batch/document/model/Document.h"
 #include "batch/document/model/ExtractionData.h"
+#include "batch/imageanalysis/Ccx.h"
 #include "batch/imageanalysis/CcxImage.h"
 #include "batch/imageanalysis/RegionDetection.h"
 #include "batch/structuretable/ChemStrucTable.h"
@@ -14,6 +15,16 @@ void CcxImage::segmentCCXs(Talvo::Document::Page* page)
     if (!page)
         return;
     segmentCCXs(page->getExtractionDataHolder()->mpRegionDetection);
+}
+
+void CcxImage::separate(Talvo::Document::Page* page)
+{
+    if (!page)
+        return;
+    setClassificationReaders([](CcxImage* image, CcxGroupMask mask,
+                                bool nonInterpretable) { image->vectorize(mask, nonInterpretable); },
+                             [](CCX* component) { component->CalcChar(); });
+    separate(page->getExtractionDataHolder()->mpRegionDetection, page->isMadeFromNoninterpretableVectorGraphics());
 }
 
 void CcxImage::separateCharactersAndLinesNotInCT(Talvo::Document::Page* page)

@@ -1,0 +1,280 @@
+// The classification of a page's components: the first split by size and
+// shape, and the organizer runs that correct it.
+
+#include <algorithm>
+#include <cmath>
+
+#include "batch/geometry/StatTable.h"
+#include "batch/imageanalysis/CcxImage.h"
+#include "batch/imageanalysis/CcxImageMetricsMeta.h"
+#include "batch/imageanalysis/RegionDetection.h"
+#include "batch/settings/Parameters.h"
+
+namespace Image {
+
+namespace {
+
+int parameter(const char* name)
+{
+    try {
+        return static_cast<int>((*Talvo::Utils::ParametersFactory::create())(name));
+    } catch (...) {
+        // The parameters were reported when they failed to load.
+        return 0;
+    }
+}
+
+bool inGraphicalRegion(const CCX& component)
+{
+    return component.regionKind == 1 || component.regionKind == 2;
+}
+
+// 100 x diagonal / contour length above ratio, in 64 bits: the squares
+// overflow 32 bits for diagonals above about 655 pixels.
+bool elongated(const CCX& component, int ratio)
+{
+    if (component.length == 0)
+        return false;
+    const long long w = component.width;
+    const long long h = component.height;
+    const long long length = component.length;
+    return (w * w + h * h) * 10000 / (length * length) > static_cast<long long>(ratio) * ratio;
+}
+
+bool withoutHole(const CCX& component)
+{
+    for (const CcxContour& contour : component.internalContours)
+        if (contour.length > 6)
+            return false;
+    return true;
+}
+
+// width x 100 x height / pixel count, in 64 bits; -1 without pixels.
+long long fillRatio(const CCX& component)
+{
+    if (component.surface == 0)
+        return -1;
+    return static_cast<long long>(component.width) * 100 * component.height / component.surface;
+}
+
+} // namespace
+
+int CcxImage::characterAverage(bool recalculate)
+{
+    return groupAverageSize(&mMetricsListener->groupMetrics, Characters, recalculate);
+}
+
+bool CcxImage::runOrganizer(CcxOrganizerEnumType kind)
+{
+    return mOrganizerListener->organize(kind);
+}
+
+void CcxImage::separate(RegionDetection* layout, bool nonInterpretable)
+{
+    InitParameters();
+    if (mCcxCount == 0)
+        return;
+    CcxImageMetricsMeta::configure(this);
+    int width = std::max(mGapAndPeakMinWidth, mCharacterMaxSize * mAverageHeight / mCcxCount);
+    const int peakWidth = static_cast<int>(static_cast<long long>(parameter("GapAndPeakWidth")) * mResolution / 100);
+    if (peakWidth < width)
+        width = peakWidth;
+    const int gap = findGap(mGraphicMinSize, mCharacterMaxSize, width, mGapMaxHeight, parameter("PeakRatio"));
+    try {
+        Talvo::Utils::ParametersFactory::create()->setParameter("GapPosition", gap);
+    } catch (...) {
+        // The parameters were reported when they failed to load.
+    }
+    separateDashes2(gap * parameter("DashRatio") / 100, gap * parameter("LargeDashRatio") / 100,
+                    parameter("DashDiameterContourRatio"));
+    separateGraphics(gap);
+    int shortest = 0;
+    separateLines(nullptr, shortest, parameter("LineDiameterContourRatio"));
+    separateSmallGraphics(gap * parameter("MinSmallGraphicSizeRatio") / 100,
+                          parameter("SmallGraphicsSurfaceRatio") + 50);
+    if (mImageVectoriser)
+        mImageVectoriser(this, AllGroupsMask, nonInterpretable);
+    ocr();
+    runOrganizer(ReactionArrowDetectorType);
+    runOrganizer(PageSeparatorDetectorType);
+    reorganizeInText(nullptr);
+    reorganizeDashesAndLines();
+    reorganizeDashes();
+    runOrganizer(TableDetectorType);
+    runOrganizer(SquareBracketDetectorType);
+    mOrganizerListener->getParenthesisDetector()->organize();
+    detectLostCharacters();
+    detectRedundantCharacters();
+    detectAromaticRingCircles();
+    runOrganizer(NoiseDetectorType);
+    reorganizeNoise();
+    if (layout)
+        findGraphicsInTextReg2(*layout, static_cast<CcxGroupMask>(0x20));
+}
+
+int CcxImage::findGap(int start, int maxSize, int width, int minGap, int peakRatio)
+{
+    if (maxSize < 1)
+        return maxSize + 1;
+    StatTable sizes(1, maxSize);
+    CcxMetricsListener<int>* metrics = &mMetricsListener->metrics;
+    walk(Characters, [&](CCX* component) {
+        if (component->regionKind != 0)
+            sizes.Add(cachedCcxSize(metrics, component));
+    });
+    int position = 0;
+    const int peak = sizes.FindMaxPeak(start, width, position);
+    const int top = sizes.FindPeakBack(width, static_cast<int>(static_cast<long long>(peakRatio) * peak / 100));
+    return sizes.FindGap(top, width, std::max(peak / 20, minGap));
+}
+
+void CcxImage::separateDashes2(int smallMax, int largeMax, int ratio)
+{
+    CcxMetricsListener<int>* metrics = &mMetricsListener->metrics;
+    CcxPixelMetricsListener<int>& pixels = mMetricsListener->pixelMetrics;
+    const int smallHeight = parameter("MaxHeightOfSmallDashes");
+    walk(Characters, [&](CCX* component) {
+        const int size = cachedCcxSize(metrics, component);
+        if (size <= smallMax && component->height <= smallHeight && pixels.isConvex(component)) {
+            if (withoutHole(*component))
+                move(component, SmallDashes);
+            return;
+        }
+        if (size < largeMax && elongated(*component, ratio) && pixels.isConvex(component) && withoutHole(*component))
+            move(component, LargeDashes);
+    });
+}
+
+void CcxImage::separateDashes(int smallMax, int largeMax, int minThickness, int maxFill)
+{
+    CcxMetricsListener<int>* metrics = &mMetricsListener->metrics;
+    walk(Characters, [&](CCX* component) {
+        const int size = cachedCcxSize(metrics, component);
+        if (size <= smallMax)
+            move(component, SmallDashes);
+        else if (size < largeMax
+                 && (std::min(component->width, component->height) < minThickness || fillRatio(*component) >= maxFill))
+            move(component, LargeDashes);
+    });
+}
+
+void CcxImage::separateGraphics(int minSize)
+{
+    CcxMetricsListener<int>* metrics = &mMetricsListener->metrics;
+    walk(Characters, [&](CCX* component) {
+        if (cachedCcxSize(metrics, component) >= minSize)
+            move(component, Graphics);
+    });
+}
+
+void CcxImage::separateLines(Talvo::Document::Page*, int& shortest, int ratio)
+{
+    CcxPixelMetricsListener<int>& pixels = mMetricsListener->pixelMetrics;
+    int found = -1;
+    walk(Characters, [&](CCX* component) {
+        if (!elongated(*component, ratio) || !withoutHole(*component))
+            return;
+        CcxPixelMetrics<int>* record = pixels.find(component);
+        if (!record || !record->isLine())
+            return;
+        if (component->width < 70 && component->height < 70 && !inGraphicalRegion(*component))
+            return;
+        move(component, Lines);
+        const long long w = component->width, h = component->height;
+        const int diagonal = static_cast<int>(std::sqrt(static_cast<double>(w * w + h * h)));
+        if (found == -1 || diagonal < found)
+            found = diagonal;
+    });
+    if (found != -1)
+        shortest = found;
+}
+
+void CcxImage::separateSmallGraphics(int minSize, int fill)
+{
+    CcxMetricsListener<int>* metrics = &mMetricsListener->metrics;
+    walk(Characters, [&](CCX* component) {
+        if (cachedCcxSize(metrics, component) >= minSize && fillRatio(*component) >= fill)
+            move(component, SmallGraphics);
+    });
+}
+
+void CcxImage::ocr(CcxGroupId group)
+{
+    auto* detector = static_cast<ParenthesisDetector<int>*>(mOrganizerListener->getParenthesisDetector());
+    walk(group, [&](CCX* component) {
+        if (!inGraphicalRegion(*component))
+            return;
+        if (mGlyphReader)
+            mGlyphReader(component);
+        if (component->character == '(')
+            detector->insert(detector->openings, component);
+        else if (component->character == ')')
+            detector->insert(detector->closings, component);
+    });
+}
+
+void CcxImage::ocr()
+{
+    for (CcxGroupId group : {Characters, SmallDashes, LargeDashes, Lines, Graphics, SmallGraphics})
+        ocr(group);
+}
+
+void CcxImage::detectLostCharacters()
+{
+    bool moved = runOrganizer(CharacterClassifiedAsGraphicsDetectorType);
+    if (!moved)
+        moved = runOrganizer(CharacterClassifiedAsLineDetectorType);
+    if (moved)
+        CcxImageMetricsMeta::getAvgCharacterSize(true);
+}
+
+void CcxImage::detectRedundantCharacters()
+{
+    for (CcxOrganizerEnumType kind : {GraphicsClassifiedAsCharacterDetectorType, LineClassifiedAsCharacterDetectorType,
+                                      DashClassifiedAsCharacterDetectorType})
+        if (runOrganizer(kind))
+            CcxImageMetricsMeta::getAvgCharacterSize(true);
+}
+
+void CcxImage::detectAromaticRingCircles()
+{
+    if (runOrganizer(AromaticRingCircleDetectorType))
+        CcxImageMetricsMeta::getAvgCharacterSize(true);
+}
+
+void CcxImage::detectParentheses()
+{
+    mOrganizerListener->getParenthesisDetector()->organize();
+}
+
+void CcxImage::detectReactionArrows()
+{
+    runOrganizer(ReactionArrowDetectorType);
+}
+
+void CcxImage::detectNoise()
+{
+    runOrganizer(NoiseDetectorType);
+}
+
+void CcxImage::detectUnderlinedText()
+{
+    runOrganizer(UnderlinedTextDetectorType);
+}
+
+void CcxImage::detectTables()
+{
+    runOrganizer(TableDetectorType);
+}
+
+void CcxImage::detectPageSeparators()
+{
+    runOrganizer(PageSeparatorDetectorType);
+}
+
+void CcxImage::detectSquareBrackets()
+{
+    runOrganizer(SquareBracketDetectorType);
+}
+
+} // namespace Image

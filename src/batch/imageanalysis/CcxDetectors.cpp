@@ -1,0 +1,408 @@
+// The organizers' questions: reclassification of confused components and
+// the structure elements (aromatic circles, separators, arrows, brackets,
+// tables, underlines, parentheses).
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "batch/imageanalysis/CcxImageMetricsMeta.h"
+#include "batch/imageanalysis/CcxNeighbours.h"
+#include "batch/imageanalysis/CcxOrganizers.h"
+
+namespace Image {
+
+namespace {
+
+int sizeOf(const CCX& component)
+{
+    return std::max(component.width, component.height);
+}
+
+bool inGraphicalRegion(const CCX& component)
+{
+    return component.regionKind == 1 || component.regionKind == 2;
+}
+
+// The measures an organizer reads of its current component.
+template <typename T> class Measures {
+public:
+    explicit Measures(BaseCcxOrganizer<T>& organizer)
+        : organizer(organizer), component(*organizer.current), listener(*organizer.imageMetricsListener)
+    {
+    }
+
+    int graphicsAverage() { return listener.getAvgCharacterSizeInGraphics(false); }
+    // The average size of group 0; -1 when it cannot be measured.
+    int characterAverage() { return groupAverageSize(&listener.groupMetrics, Characters, false); }
+    int listenerAverage() { return listenerAvgCharacterSize(&listener); }
+    int cachedSize() { return cachedCcxSize(&listener.metrics, &component); }
+
+    // -1 without a features record holding the component.
+    int vectorCount()
+    {
+        CcxFeatures<T>* record = organizer.featuresListener->find(&component);
+        return record && record->ccx == &component ? component.countVectors() : -1;
+    }
+    // The direction counts, computed on demand; null when they cannot be.
+    CcxFeatures<T>* directionCounts()
+    {
+        CcxFeatures<T>* record = organizer.featuresListener->find(&component);
+        if (!record || record->ccx != &component || !component.isVectorized())
+            return nullptr;
+        if (record->verticalCount == -1)
+            record->calculateVectorCounts();
+        return record;
+    }
+    // The vector lengths, computed on demand; null when they cannot be.
+    CcxMetrics<T>* lengths()
+    {
+        if (listener.metrics.getMaxVectorLength(&component, false) == -1)
+            return nullptr;
+        return listener.metrics.find(&component);
+    }
+    int maxLength() { return listener.metrics.getMaxVectorLength(&component, false); }
+
+    BaseCcxOrganizer<T>& organizer;
+    CCX& component;
+    CcxImageMetricsListener<T>& listener;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- reclassification
+
+template <typename T> bool NoiseDetector<T>::doOrganize()
+{
+    Measures<T> m(*this);
+    const int s = sizeOf(m.component);
+    const double quarter = 0.25 * m.graphicsAverage();
+    if (s > (quarter >= 10 ? quarter : 10))
+        return false;
+    const int averageWidth = CcxImageMetricsMeta::getAvgLongVectorWidthOfAllGraphics(false);
+    const bool small = s < 0.6 * averageWidth;
+    CcxMetrics<T>* record = m.listener.metrics.find(&m.component);
+    if (!record || !m.component.isVectorized())
+        return small;
+    if (record->maxVectorWidth == -1)
+        record->calcVectorWidths();
+    if (small)
+        return true;
+    return record->maxVectorWidth > 0 && record->maxVectorWidth <= 0.45 * averageWidth;
+}
+
+template <typename T> bool CharacterClassifiedAsLineDetector<T>::doOrganize()
+{
+    if (!this->current->isVectorized())
+        return false;
+    const int count = this->current->countVectors();
+    return count == 0 || count > 2;
+}
+
+template <typename T> bool LineClassifiedAsCharacterDetector<T>::doOrganize()
+{
+    Measures<T> m(*this);
+    if (!inGraphicalRegion(m.component) || m.vectorCount() != 1 || !m.listener.pixelMetrics.isConvex(&m.component))
+        return false;
+    std::vector<CcxVectorShape> shapes;
+    m.component.getVectorShapes(shapes);
+    const int distance = m.graphicsAverage();
+    for (CcxGroupId group : {Graphics, SmallGraphics, Lines})
+        if (Vectorizers::VectorCcxGroupMetrics::parallel(shapes[0].first, shapes[0].second, this->groups, group,
+                                                         distance))
+            return true;
+    return false;
+}
+
+template <typename T> bool DashClassifiedAsCharacterDetector<T>::doOrganize()
+{
+    Measures<T> m(*this);
+    if (!inGraphicalRegion(m.component) || m.component.nc > 1 || m.vectorCount() != 1)
+        return false;
+    const double scaled = 0.75 * m.graphicsAverage();
+    const int limit = scaled >= 7 ? static_cast<int>(std::floor(scaled)) : 7;
+    if (sizeOf(m.component) > limit || m.maxLength() > limit)
+        return false;
+    CcxPixelMetrics<T>* pixels = m.listener.pixelMetrics.find(&m.component);
+    if (!pixels || pixels->isCurved())
+        return false;
+    return pixels->isLine();
+}
+
+template <typename T> void GraphicsClassifiedAsCharacterDetector<T>::preOrganize()
+{
+    const double length = CcxImageMetricsMeta::getAvgLongVectorLengthOfAllGraphics(false);
+    const double graphics = CcxImageMetricsMeta::getAvgCharacterSizeInGraphics(false);
+    sizeThreshold = static_cast<int>(std::floor(0.8 * length <= 0.8 * graphics ? 0.8 * graphics : 0.8 * length));
+    longVectorLength = static_cast<int>(length);
+    minVectorLength = static_cast<int>(std::floor(0.4 * length <= 0.7 * graphics ? 0.7 * graphics : 0.4 * length));
+}
+
+template <typename T> bool GraphicsClassifiedAsCharacterDetector<T>::doOrganize()
+{
+    Measures<T> m(*this);
+    const int s = m.cachedSize();
+    if (!inGraphicalRegion(m.component) || s < sizeThreshold)
+        return false;
+    if (CcxFeatures<T>* record = this->featuresListener->find(&m.component)) {
+        if (record->ccx != &m.component)
+            return false;
+        const int count = m.component.countVectors();
+        if (count == 0 || count > 5 || (count > 2 && s < longVectorLength))
+            return false;
+    }
+    const char code = m.component.character;
+    if ((code == 'H' || code == 'M' || code == 'N' || code == 'S') && s < longVectorLength)
+        return false;
+    if (m.maxLength() < minVectorLength)
+        return false;
+    if (!this->neighbourListener)
+        return false;
+    const CcxNeighbour& record = this->neighbourListener->getCcxNeighbour(&m.component);
+    if (CcxNeighbourMetrics::hasRelatedLine(&m.component, record))
+        return true;
+    for (const auto& store : record.kinds)
+        for (const CCX* neighbour : store)
+            if (neighbour->group == Characters && CcxPairMetrics::crossingVector(m.component, *neighbour))
+                return true;
+    return false;
+}
+
+template <typename T> bool CharacterClassifiedAsGraphicsDetector<T>::doOrganize()
+{
+    Measures<T> m(*this);
+    const int average = m.graphicsAverage();
+    const double scaled = 0.45 * average;
+    const int allowance = scaled >= 5 ? static_cast<int>(std::floor(scaled)) : 5;
+    const int s = m.cachedSize();
+    if (s > allowance + average)
+        return false;
+    const int count = m.vectorCount();
+    if (count > 5)
+        return true;
+    if (count < 2)
+        return false;
+    CcxMetrics<T>* record = m.listener.metrics.find(&m.component);
+    BasicBox<int> box;
+    if (record) {
+        if (record->nearEndBox == BasicBox<int>() && m.component.isVectorized())
+            record->calcVectorNearEndBox();
+        box = record->nearEndBox;
+    }
+    return std::max(box.xMax - box.xMin, box.yMax - box.yMin) + 1 >= static_cast<int>(std::floor(0.5 * s));
+}
+
+// ---------------------------------------------------------------- structure elements
+
+template <typename T> bool AromaticRingCircleDetector<T>::doOrganize()
+{
+    const CCX& c = *this->current;
+    if (!inGraphicalRegion(c) || (c.character != 'O' && c.character != 'o' && c.character != '0'))
+        return false;
+    if (!this->neighbourListener)
+        return false;
+    const CcxNeighbour& record = this->neighbourListener->getCcxNeighbour(&c);
+    for (const CCX* ring : record.get(EnclosingCcx))
+        if (CcxPairMetrics::enclosingVectors(*ring, c))
+            return true;
+    return false;
+}
+
+template <typename T> bool PageSeparatorDetector<T>::doOrganize()
+{
+    Measures<T> m(*this);
+    const int average = m.characterAverage();
+    // Without characters the default character size keeps the limit
+    // positive: a limit below 0 would take every unvectorised graphic.
+    const int limit = 12 * (average > 0 ? average : 20);
+    if (m.maxLength() <= limit)
+        return false;
+    if (this->featuresListener->find(&m.component)) {
+        CcxFeatures<T>* counts = m.directionCounts();
+        if (!counts)
+            return true;
+        if (counts->diagonalCount > 0)
+            return false;
+    }
+    return true;
+}
+
+template <typename T> bool ReactionArrowDetector<T>::doOrganize()
+{
+    Measures<T> m(*this);
+    const int average = m.characterAverage();
+    const int longest = m.maxLength();
+    if (average > 0 ? longest <= 4 * average : longest <= 80)
+        return false;
+    if (m.vectorCount() != 2)
+        return false;
+    std::vector<CcxVectorShape> shapes;
+    m.component.getVectorShapes(shapes);
+    if (shapes.size() != 2)
+        return false;
+    const bool shaftSecond = shapes[1].length > shapes[0].length;
+    const CcxVectorShape& shaft = shapes[shaftSecond ? 1 : 0];
+    const CcxVectorShape& head = shapes[shaftSecond ? 0 : 1];
+    const int gap = std::min({shaft.first.distance(head.first), shaft.first.distance(head.second),
+                              shaft.second.distance(head.first), shaft.second.distance(head.second)});
+    const bool wedgeHead = head.kind == 2 || head.kind == 4 || 2 * shaft.width <= head.width;
+    if (!(gap < std::max(5.0, 0.2 * head.length) && 2 * head.length < shaft.length && shaft.kind == 1 && wedgeHead))
+        return false;
+    if (shaftSecond)
+        m.component.reverseVectors();
+    return true;
+}
+
+namespace {
+
+// The long bar is along `along` (max length), the two arms across.
+bool bracketArms(int barMax, int armMax, int armMin, int average)
+{
+    return barMax > 2 * average && armMax < static_cast<int>(std::floor(1.3 * average)) && armMax > 0
+           && static_cast<double>(armMin) / armMax >= 0.8;
+}
+
+} // namespace
+
+template <typename T> bool SquareBracketDetector<T>::doOrganize()
+{
+    Measures<T> m(*this);
+    if (m.vectorCount() != 3)
+        return false;
+    CcxFeatures<T>* counts = m.directionCounts();
+    if (counts && counts->diagonalCount != 0)
+        return false;
+    const int average = m.graphicsAverage();
+    if (m.maxLength() <= 2 * average)
+        return false;
+    CcxMetrics<T>* lengths = m.lengths();
+    if (!lengths || !counts)
+        return false;
+    if ((counts->horizontalCount == 1 || counts->verticalCount == 2)
+        && bracketArms(lengths->maxHorizontalVectorLength, lengths->maxVerticalVectorLength,
+                       lengths->minVerticalVectorLength, average))
+        return true;
+    return (counts->verticalCount == 1 || counts->horizontalCount == 2)
+           && bracketArms(lengths->maxVerticalVectorLength, lengths->maxHorizontalVectorLength,
+                          lengths->minHorizontalVectorLength, average);
+}
+
+template <typename T> bool TableDetector<T>::doOrganize()
+{
+    Measures<T> m(*this);
+    const int average = m.characterAverage();
+    const int longest = m.maxLength();
+    CcxFeatures<T>* counts = m.directionCounts();
+    CcxMetrics<T>* lengths = m.lengths();
+    if (!counts || !lengths)
+        return false;
+    if (longest > (average > 0 ? 6 * average : 120)) {
+        const int diagonalLimit = average > 0 ? static_cast<int>(std::floor(1.2 * average)) : 24;
+        if (lengths->maxDiagonalVectorLength >= diagonalLimit)
+            return false;
+    } else if (counts->diagonalCount > 0) {
+        return false;
+    }
+    if (counts->verticalCount <= 1 || counts->horizontalCount <= 1)
+        return false;
+    const int listenerAverage = m.listenerAverage();
+    if (lengths->avgVectorLength <= 2 * listenerAverage)
+        return false;
+    return longest > 4 * listenerAverage;
+}
+
+template <typename T> bool UnderlinedTextDetector<T>::doOrganize()
+{
+    Measures<T> m(*this);
+    if (m.vectorCount() < 2)
+        return false;
+    const int average = m.characterAverage();
+    const int minWidth = average > 0 ? static_cast<int>(std::floor(2.5 * average)) : 50;
+    if (m.component.width <= minWidth)
+        return false;
+    if (average == -1)
+        return false;
+    CcxGroupMetrics<T>* group = m.listener.groupMetrics.find(Characters);
+    if (!group || group->maxSize < 0)
+        return false;
+    if (m.component.height > static_cast<int>(std::floor(1.25 * group->maxSize)))
+        return false;
+    const int a = m.listenerAverage();
+    const int shortLimit = static_cast<int>(std::floor(0.85 * a));
+    CcxMetrics<T>* lengths = m.lengths();
+    if (!lengths || lengths->maxVectorLength < 2 * a || lengths->minVectorLength > shortLimit)
+        return false;
+    std::vector<CcxVectorShape> shapes;
+    m.component.getVectorShapes(shapes);
+    bool longFlat = false, shortStroke = false;
+    for (const CcxVectorShape& v : shapes) {
+        if (v.length >= 2 * a && v.horizontal)
+            longFlat = true;
+        if (v.length <= shortLimit && !v.horizontal)
+            shortStroke = true;
+        if (longFlat && shortStroke)
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- parentheses
+
+template <typename T> void ParenthesisDetector<T>::insert(std::list<Entry>& entries, CCX* component)
+{
+    auto centre = [](const CCX* c) { return (2 * c->xmin + c->width - 1) / 2; };
+    const int own = centre(component);
+    auto place = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return centre(e.ccx) > own; });
+    entries.insert(place, Entry{component, nullptr});
+}
+
+template <typename T> bool ParenthesisDetector<T>::organize()
+{
+    if (openings.empty())
+        return false;
+    const int average = this->imageMetricsListener
+                            ? groupAverageSize(&this->imageMetricsListener->groupMetrics, Characters, false)
+                            : -1;
+    threshold = average > 0 ? static_cast<int>(std::floor(1.7 * average + 0.5)) : 34;
+    bool paired = false;
+    for (Entry& opening : openings) {
+        if (!opening.ccx || opening.partner)
+            continue;
+        for (Entry& closing : closings) {
+            if (!closing.ccx || closing.partner)
+                continue;
+            const int ho = opening.ccx->height;
+            const int hc = closing.ccx->height;
+            if (std::abs(ho - hc) > 3)
+                continue;
+            const int overlap = ccxBoundingBox(*opening.ccx).YIntersection(ccxBoundingBox(*closing.ccx));
+            if (static_cast<double>(overlap) / std::min(ho, hc) < 0.85)
+                continue;
+            opening.partner = closing.ccx;
+            closing.partner = opening.ccx;
+            paired = true;
+            const CcxGroupId group = std::min(ho, hc) >= threshold ? SpecialGraphics : Characters;
+            for (CCX* member : {opening.ccx, closing.ccx})
+                if (member->group != group && this->groups)
+                    this->groups->move(group, member);
+            break;
+        }
+    }
+    return paired;
+}
+
+template class AromaticRingCircleDetector<int>;
+template class CharacterClassifiedAsGraphicsDetector<int>;
+template class CharacterClassifiedAsLineDetector<int>;
+template class DashClassifiedAsCharacterDetector<int>;
+template class GraphicsClassifiedAsCharacterDetector<int>;
+template class LineClassifiedAsCharacterDetector<int>;
+template class NoiseDetector<int>;
+template class PageSeparatorDetector<int>;
+template class ParenthesisDetector<int>;
+template class ReactionArrowDetector<int>;
+template class SquareBracketDetector<int>;
+template class TableDetector<int>;
+template class UnderlinedTextDetector<int>;
+
+} // namespace Image

@@ -1,0 +1,333 @@
+// Corrections of the first split by each component's surroundings.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "batch/geometry/PointTripletMetrics.h"
+#include "batch/imageanalysis/CcxImage.h"
+#include "batch/imageanalysis/RegionDetection.h"
+
+namespace Image {
+
+namespace {
+
+struct Stroke {
+    LineType type = UndeterminedLine;
+    BasicPoint<int> ends[2];
+
+    int xLow() const { return std::min(ends[0].x, ends[1].x); }
+    int xHigh() const { return std::max(ends[0].x, ends[1].x); }
+    int yLow() const { return std::min(ends[0].y, ends[1].y); }
+    int yHigh() const { return std::max(ends[0].y, ends[1].y); }
+};
+
+bool rangesMeet(int low1, int high1, int low2, int high2)
+{
+    return std::max(low1, low2) <= std::min(high1, high2);
+}
+
+// Whether two strokes of the same type lie side by side rather than one
+// after the other.
+bool sideBySide(const Stroke& d, const Stroke& other)
+{
+    switch (d.type) {
+    case HorizontalLine:
+        return rangesMeet(d.xLow(), d.xHigh(), other.xLow(), other.xHigh());
+    case VerticalLine:
+        return rangesMeet(d.yLow(), d.yHigh(), other.yLow(), other.yHigh());
+    default:
+        break;
+    }
+    const double r = std::abs(d.ends[0].x - d.ends[1].x) / static_cast<double>(std::abs(d.ends[0].y - d.ends[1].y));
+    if (r < 0.47)
+        return rangesMeet(d.xLow(), d.xHigh(), other.xLow(), other.xHigh());
+    if (r > 3.72)
+        return rangesMeet(d.yLow(), d.yHigh(), other.yLow(), other.yHigh());
+    const bool before = d.yHigh() < other.yLow() && d.xHigh() < other.xLow();
+    const bool after = other.yHigh() < d.yLow() && other.xHigh() < d.xLow();
+    return !before && !after;
+}
+
+long long boxArea(const BasicBox<int>& box)
+{
+    return (static_cast<long long>(box.xMax) - box.xMin + 1) * (static_cast<long long>(box.yMax) - box.yMin + 1);
+}
+
+BasicPoint<int> centreOf(const BasicBox<int>& box)
+{
+    return BasicPoint<int>((box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2);
+}
+
+long long squared(const BasicPoint<int>& a, const BasicPoint<int>& b)
+{
+    const long long dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+void CcxImage::reorganizeInText(Talvo::Document::Page*)
+{
+    const int average = characterAverage(false);
+    if (average == -1)
+        return;
+    CcxMetricsListener<int>* metrics = &mMetricsListener->metrics;
+    auto inText = [&](const CCX* component) {
+        return cachedCcxSize(metrics, component) < 3 * average && component->regionKind == 0;
+    };
+    for (CcxGroupId group : {Lines, LargeDashes, Graphics, SmallGraphics, SpecialGraphics})
+        walk(group, [&](CCX* component) {
+            if (inText(component))
+                move(component, Characters);
+        });
+    walk(SmallDashes, [&](CCX* component) {
+        if (inText(component))
+            move(component, TextDashes);
+    });
+}
+
+void CcxImage::reorganizeDashesAndLines()
+{
+    std::vector<CCX*> dashes;
+    for (CcxHolder* holder : mGroupManager->getCcxHoldersM(DashGroupsMask))
+        dashes.push_back(holder->ccx);
+    if (dashes.empty())
+        return;
+    const int reach = static_cast<int>(0.7 * characterAverage(true));
+    auto stroke = [&](const CCX* component) {
+        Stroke s;
+        component->DetermineLineTypeAndEndPoints(mBitmap, s.type, s.ends);
+        return s;
+    };
+    // The nearest within reach; the first one met on equal distances.
+    auto nearest = [&](const CCX* d, const std::vector<CCX*>& among) -> CCX* {
+        const BasicBox<int> box = ccxBoundingBox(*d);
+        CCX* best = nullptr;
+        int bestDistance = 0;
+        for (CCX* other : among) {
+            if (other == d)
+                continue;
+            const int distance = box.Abs_Dist(ccxBoundingBox(*other));
+            if (distance > reach || distance >= 10000)
+                continue;
+            if (!best || distance < bestDistance) {
+                best = other;
+                bestDistance = distance;
+            }
+        }
+        return best;
+    };
+    std::vector<CCX*> characters;
+    for (CcxHolder* holder : mGroupManager->getCcxHolders(Characters))
+        characters.push_back(holder->ccx);
+
+    for (size_t i = 0; i < dashes.size();) {
+        CCX* d = dashes[i];
+        const Stroke own = stroke(d);
+        CCX* character = own.type == UndeterminedLine ? nullptr : nearest(d, characters);
+        bool attached = false;
+        if (character) {
+            CCX* second = nearest(d, dashes);
+            const Stroke other = second ? stroke(second) : Stroke();
+            const bool inLine = second && other.type == own.type && !sideBySide(own, other);
+            if (!inLine) {
+                const BasicBox<int> dashBox = ccxBoundingBox(*d);
+                const BasicBox<int> charBox = ccxBoundingBox(*character);
+                if (own.type == HorizontalLine)
+                    attached = dashBox.YDistance(charBox) <= 2 && dashBox.XIntersection(charBox) == 0;
+                else if (own.type == VerticalLine)
+                    attached = dashBox.XDistance(charBox) <= 2 && dashBox.YIntersection(charBox) == 0;
+                else
+                    attached = Geometry::BoxMetrics<int>::crossing(charBox, own.ends[0], own.ends[1]);
+            }
+        }
+        if (attached) {
+            move(d, Lines);
+            dashes.erase(dashes.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+void CcxImage::reorganizeDashes()
+{
+    const int average = characterAverage(true);
+    const double limit = 0.75 * average;
+    CcxMetricsListener<int>* metrics = &mMetricsListener->metrics;
+    CcxPixelMetricsListener<int>& pixels = mMetricsListener->pixelMetrics;
+    struct Candidate {
+        CCX* component;
+        CcxGroupId source;
+        bool marked;
+    };
+    std::vector<Candidate> candidates;
+    for (CcxGroupId source : {Characters, Lines}) {
+        if (size(source) >= 3000)
+            continue;
+        walk(source, [&](CCX* component) {
+            CcxPixelMetrics<int>* record = pixels.find(component);
+            if (cachedCcxSize(metrics, component) < limit && (!record || !record->isCurved()))
+                candidates.push_back({component, source, false});
+        });
+    }
+    auto near = [&](const CCX* a, const CCX* b) { return ccxBoundingBox(*a).Abs_Dist(ccxBoundingBox(*b)) < limit; };
+    // The first member of group 2, then of group 3, that fits.
+    auto firstDash = [&](auto fits) -> CCX* {
+        for (CcxGroupId group : {SmallDashes, LargeDashes})
+            for (CcxHolder* holder = mGroupManager->group(group)->first; holder; holder = holder->next)
+                if (fits(holder->ccx))
+                    return holder->ccx;
+        return nullptr;
+    };
+    const int none = -1;
+    for (size_t ci = 0; ci < candidates.size(); ++ci) {
+        if (candidates[ci].marked)
+            continue;
+        CCX* c = candidates[ci].component;
+        int pIndex = none, qIndex = none;
+        CCX* p = nullptr;
+        for (size_t k = 0; k < candidates.size() && !p; ++k)
+            if (k != ci && near(c, candidates[k].component)) {
+                p = candidates[k].component;
+                pIndex = static_cast<int>(k);
+            }
+        if (!p)
+            p = firstDash([&](CCX* d) { return near(c, d); });
+        if (!p)
+            continue;
+        CCX* q = nullptr;
+        for (size_t k = 0; k < candidates.size() && !q; ++k) {
+            CCX* other = candidates[k].component;
+            if (k != ci && other != p && (near(c, other) || near(p, other))) {
+                q = other;
+                qIndex = static_cast<int>(k);
+            }
+        }
+        if (!q) {
+            const BasicBox<int> pBox = ccxBoundingBox(*p);
+            q = firstDash([&](CCX* d) { return !(ccxBoundingBox(*d) == pBox) && (near(c, d) || near(p, d)); });
+        }
+        if (!q)
+            continue;
+        const BasicPoint<int> points[3] = {centreOf(ccxBoundingBox(*c)), centreOf(ccxBoundingBox(*p)),
+                                           centreOf(ccxBoundingBox(*q))};
+        long long sums[3];
+        for (int k = 0; k < 3; ++k)
+            sums[k] = squared(points[k], points[(k + 1) % 3]) + squared(points[k], points[(k + 2) % 3]);
+        sums[0] = std::min(sums[0], 900000LL);
+        int middle = 0;
+        for (int k = 1; k < 3; ++k)
+            if (sums[k] < sums[middle])
+                middle = k;
+        const double angle = Geometry::PointTripletMetrics<int>::radAngle(points[middle], points[(middle + 1) % 3],
+                                                                          points[(middle + 2) % 3])
+                             * 180.0 / M_PI;
+        if (angle < 165)
+            continue;
+        candidates[ci].marked = true;
+        if (pIndex != none)
+            candidates[static_cast<size_t>(pIndex)].marked = true;
+        if (qIndex != none)
+            candidates[static_cast<size_t>(qIndex)].marked = true;
+    }
+    // Each marked component itself moves: a search by box would move the
+    // wrong one of two components with equal boxes.
+    for (const Candidate& candidate : candidates)
+        if (candidate.marked)
+            move(candidate.component, candidate.source == Characters ? LargeDashes : SmallDashes);
+
+    if (size(SmallDashes) == 0 && size(LargeDashes) == 0)
+        return;
+    std::vector<CCX*> dashes;
+    for (CcxHolder* holder : mGroupManager->getCcxHoldersM(DashGroupsMask))
+        dashes.push_back(holder->ccx);
+    const int recalculated = characterAverage(true);
+    std::map<const CCX*, LineType> types;
+    auto typeOf = [&](const CCX* component) {
+        auto found = types.find(component);
+        if (found != types.end())
+            return found->second;
+        LineType type = UndeterminedLine;
+        component->DetermineLineTypeAndEndPoints(mBitmap, type, nullptr);
+        types[component] = type;
+        return type;
+    };
+    walk(Lines, [&](CCX* line) {
+        const LineType lineType = typeOf(line);
+        const int lineSize = cachedCcxSize(metrics, line);
+        const BasicBox<int> lineBox = ccxBoundingBox(*line);
+        for (size_t k = 0; k < dashes.size(); ++k) {
+            const CCX* d = dashes[k];
+            if (lineBox.Abs_Dist(ccxBoundingBox(*d)) >= 0.6 * recalculated || lineSize >= 2 * cachedCcxSize(metrics, d))
+                continue;
+            const LineType dashType = typeOf(d);
+            if (lineType == UndeterminedLine || dashType == UndeterminedLine || lineType == dashType) {
+                dashes.push_back(line);
+                move(line, LargeDashes);
+                return;
+            }
+        }
+    });
+    walk(LargeDashes, [&](CCX* s) {
+        const int sSize = cachedCcxSize(metrics, s);
+        if (sSize < 0.5 * recalculated)
+            return;
+        const BasicBox<int> sBox = ccxBoundingBox(*s);
+        for (const CCX* d : dashes)
+            if (!(ccxBoundingBox(*d) == sBox) && sBox.Abs_Dist(ccxBoundingBox(*d)) < recalculated
+                && 2 * cachedCcxSize(metrics, d) > sSize)
+                return;
+        dashes.erase(std::remove(dashes.begin(), dashes.end(), s), dashes.end());
+        move(s, Lines);
+    });
+}
+
+void CcxImage::reorganizeNoise()
+{
+    CcxNeighbourListener& neighbours = *mNeighbourListener;
+    walk(NoiseObjects, [&](CCX* component) {
+        const CcxNeighbour& record = neighbours.getCcxNeighbour(component);
+        for (CcxGroupId group : {SmallDashes, LargeDashes})
+            for (int kind = 0; kind < 4; ++kind)
+                if (CcxNeighbourMetrics::hasCcxGroupNeighbour(component, record, static_cast<CcxNeighbourIdType>(kind),
+                                                              group, true)) {
+                    move(component, SmallDashes);
+                    return;
+                }
+    });
+}
+
+void CcxImage::findGraphicsInTextReg2(RegionDetection& layout, CcxGroupMask mask)
+{
+    std::vector<BasicBox<int>> graphics;
+    for (CcxHolder* holder : mGroupManager->getCcxHoldersM(mask))
+        graphics.push_back(ccxBoundingBox(*holder->ccx));
+    for (const BasicBox<int>& box : graphics)
+        for (const BasicBox<int>& region : layout.textBlocks)
+            if (boxInside(region, box) && boxArea(region) < 16 * boxArea(box)) {
+                layout.GraphicsInTextRegProcess(box, region);
+                break;
+            }
+}
+
+void CcxImage::findGraphicsInTextReg(RegionDetection& layout)
+{
+    for (CcxGroupId group : {Graphics, SmallGraphics})
+        walk(group, [&](CCX* component) {
+            const BasicBox<int> box = ccxBoundingBox(*component);
+            for (size_t i = 0; i < layout.textBlocks.size(); ++i) {
+                const BasicBox<int> region = layout.textBlocks[i];
+                if (boxInside(region, box) && boxArea(region) < 4 * boxArea(box)) {
+                    layout.graphicalRegions.push_back(region);
+                    layout.textBlocks.erase(layout.textBlocks.begin() + static_cast<long>(i));
+                    break;
+                }
+            }
+        });
+}
+
+} // namespace Image
