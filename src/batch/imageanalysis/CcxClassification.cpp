@@ -132,7 +132,7 @@ void CcxImage::separateDashes2(int smallMax, int largeMax, int ratio)
 {
     CcxMetricsListener<int>* metrics = &mMetricsListener->metrics;
     CcxPixelMetricsListener<int>& pixels = mMetricsListener->pixelMetrics;
-    const int smallHeight = parameter("MaxHeightOfSmallDashes");
+    const int smallHeight = mMaxHeightOfSmallDashes;
     walk(Characters, [&](CCX* component) {
         const int size = cachedCcxSize(metrics, component);
         if (size <= smallMax && component->height <= smallHeight && pixels.isConvex(component)) {

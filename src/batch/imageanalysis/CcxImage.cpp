@@ -57,6 +57,7 @@ void CcxImage::InitParameters()
                                 "GapAndPeakMinWidth"};
         for (int i = 0; i < 5; ++i)
             values[i] = static_cast<int>(static_cast<long long>(parameters(names[i])) * mResolution / 100);
+        mMaxHeightOfSmallDashes = parameters("MaxHeightOfSmallDashes");
     } catch (...) {
         // The parameters were reported when they failed to load; keep 0.
     }

@@ -211,6 +211,9 @@ public:
     int getGapAndPeakMinWidth() const { return mGapAndPeakMinWidth; }
     int getGapMaxHeight() const { return mGapMaxHeight; }
     int getGraphicMinSize() const { return mGraphicMinSize; }
+    // The small-dash height limit of separateDashes2 (not scaled).
+    int getMaxHeightOfSmallDashes() const { return mMaxHeightOfSmallDashes; }
+    void setMaxHeightOfSmallDashes(int height) { mMaxHeightOfSmallDashes = height; }
 
 private:
     void initCcxGroupManager();
@@ -228,6 +231,7 @@ private:
     int mGapAndPeakMinWidth;
     int mGapMaxHeight;
     int mGraphicMinSize;
+    int mMaxHeightOfSmallDashes = 0;
     std::unique_ptr<CcxGroupManager> mGroupManager;
     std::unique_ptr<CcxImageMetricsListener<int>> mMetricsListener;
     std::unique_ptr<CcxFeaturesListener<int>> mFeaturesListener;

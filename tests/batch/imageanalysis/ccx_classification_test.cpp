@@ -1,0 +1,492 @@
+// Classification of components: neighbour records and the separation cache,
+// the first split, the reorganisation passes and the organizers' questions,
+// on components and vectors made by hand.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/imageanalysis/Ccx.h"
+#include "batch/imageanalysis/CcxImage.h"
+#include "batch/imageanalysis/CcxImageMetricsMeta.h"
+#include "batch/imageanalysis/CcxNeighbours.h"
+#include "batch/vectorisation/Vectorizers.h"
+
+namespace {
+
+using namespace Image;
+
+// A component: a filled box, or the '#' cells of rows, placed at (x, y).
+struct Spec {
+    int x;
+    int y;
+    int w;
+    int h;
+    int kind = 1; // region kind
+    char code = CCX::NotRecognised;
+    std::vector<std::string> rows = {};
+    int holeLength = 0; // one internal contour of that length when above 0
+};
+
+Spec block(int x, int y, int w, int h, int kind = 1, char code = CCX::NotRecognised)
+{
+    Spec spec{x, y, w, h};
+    spec.kind = kind;
+    spec.code = code;
+    return spec;
+}
+
+void build(CcxImage& image, const std::vector<Spec>& specs)
+{
+    image.Init(nullptr);
+    for (const Spec& spec : specs) {
+        CCX c(1);
+        c.xmin = static_cast<unsigned short>(spec.x);
+        c.ymin = static_cast<unsigned short>(spec.y);
+        c.width = static_cast<unsigned short>(spec.w);
+        c.height = static_cast<unsigned short>(spec.h);
+        unsigned surface = 0;
+        for (int row = 0; row < spec.h; ++row) {
+            int start = -1;
+            for (int col = 0; col <= spec.w; ++col) {
+                const bool ink =
+                    col < spec.w
+                    && (spec.rows.empty() || spec.rows[static_cast<size_t>(row)][static_cast<size_t>(col)] == '#');
+                if (ink && start < 0)
+                    start = col;
+                if (!ink && start >= 0) {
+                    c.runs.AddCCXSegment(static_cast<short>(spec.x + start), static_cast<short>(spec.x + col - 1),
+                                         static_cast<short>(spec.y + row));
+                    surface += static_cast<unsigned>(col - start);
+                    start = -1;
+                }
+            }
+        }
+        c.surface = surface;
+        c.length = static_cast<unsigned>(2 * (spec.w + spec.h));
+        c.regionKind = spec.kind;
+        c.character = spec.code;
+        if (spec.holeLength > 0) {
+            CcxContour hole;
+            hole.length = spec.holeLength;
+            c.internalContours.push_back(hole);
+            c.nc = 2;
+        }
+        image.addCCX(c);
+    }
+    image.finishCcxRegistration();
+    CcxImageMetricsMeta::configure(&image);
+}
+
+std::vector<int> groupOf(CcxImage& image)
+{
+    std::vector<int> groups;
+    for (int i = 0; i < image.componentCount(); ++i)
+        groups.push_back(image.getCcxAt(i)->group);
+    return groups;
+}
+
+void addVector(CCX* c, int x1, int y1, int x2, int y2, int width = 3,
+               Vectorizers::Vector::ItemType kind = Vectorizers::Vector::Line)
+{
+    c->addVector(Vectorizers::Vector(BasicPoint<int>(x1, y1), BasicPoint<int>(x2, y2), width, kind));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- neighbours and separations
+
+TEST(CcxNeighbours, KindsByBoxRelation)
+{
+    CcxImage image;
+    // 0 the subject; 1 same box; 2 near; 3 overlapping; 4 enclosing; 5 far.
+    build(image, {block(100, 100, 10, 10), block(100, 100, 10, 10), block(113, 100, 5, 5), block(105, 105, 10, 10),
+                  block(90, 90, 40, 40), block(300, 300, 5, 5)});
+    CcxNeighbourListener& listener = *image.getCcxNeighbourListener();
+    const CcxNeighbour& record = listener.getCcxNeighbour(image.getCcxAt(0));
+    auto indices = [](const std::vector<const CCX*>& store) {
+        std::vector<int> out;
+        for (const CCX* c : store)
+            out.push_back(c->index);
+        return out;
+    };
+    EXPECT_EQ((std::vector<int>{2}), indices(record.get(NearCcx)));
+    EXPECT_EQ((std::vector<int>{3}), indices(record.get(OverlappingCcx)));
+    EXPECT_EQ((std::vector<int>{4}), indices(record.get(EnclosingCcx)));
+    EXPECT_EQ((std::vector<int>{1}), indices(record.get(EnclosedCcx)));
+    // Identical boxes: each is the other's enclosed neighbour.
+    EXPECT_EQ(0, listener.getCcxNeighbour(image.getCcxAt(1)).get(EnclosedCcx)[0]->index);
+    // Nobody near: an empty record, searched again next time.
+    EXPECT_FALSE(listener.getCcxNeighbour(image.getCcxAt(5)).computed());
+    EXPECT_FALSE(listener.getCcxNeighbour(nullptr).computed());
+}
+
+TEST(CcxSeparations, CharacterBetweenTwoDashesIsCachedAsSeparator)
+{
+    CcxImage image;
+    // Two dashes left and right, a character between them, a far dash.
+    build(image, {block(100, 100, 6, 3), block(120, 100, 6, 3), block(109, 96, 8, 11), block(400, 100, 6, 3)});
+    image.move(image.getCcxAt(0), SmallDashes);
+    image.move(image.getCcxAt(1), SmallDashes);
+    image.move(image.getCcxAt(3), SmallDashes);
+    CcxSeparationListener<int>& separations = *image.getCcxSeparationListener();
+    CCX* left = image.getCcxAt(0);
+    CCX* right = image.getCcxAt(1);
+    EXPECT_TRUE(separations.areSeparated(left, right));
+    EXPECT_EQ(2, separations.recordOf(left)->get(1).separator);
+    EXPECT_EQ(0, separations.recordOf(right)->get(0).state);
+    // The separator leaves the searched groups: the cached entry still answers.
+    image.move(image.getCcxAt(2), NoiseObjects);
+    EXPECT_TRUE(separations.areSeparated(left, right));
+    // Nothing close to both: no entry, asked again each time.
+    EXPECT_FALSE(separations.areSeparated(left, image.getCcxAt(3)));
+    EXPECT_EQ(2, separations.recordOf(left)->get(3).state);
+    EXPECT_FALSE(separations.areSeparated(nullptr, right));
+}
+
+TEST(CcxSeparations, ComponentBesideTheLineGivesNotSeparated)
+{
+    CcxImage image;
+    // The character lies close to both dashes but above the line between them.
+    build(image, {block(100, 100, 6, 3), block(120, 100, 6, 3), block(109, 90, 8, 8)});
+    image.move(image.getCcxAt(0), SmallDashes);
+    image.move(image.getCcxAt(1), SmallDashes);
+    CcxSeparationListener<int>& separations = *image.getCcxSeparationListener();
+    EXPECT_FALSE(separations.areSeparated(image.getCcxAt(0), image.getCcxAt(1)));
+    EXPECT_EQ(1, separations.recordOf(image.getCcxAt(0))->get(1).state);
+    EXPECT_EQ(-1, separations.recordOf(image.getCcxAt(0))->get(1).separator);
+}
+
+TEST(CcxPairMetrics, EnclosingVectorsNeedAllFourSides)
+{
+    CcxImage image;
+    build(image, {block(100, 100, 60, 60), block(118, 118, 24, 24, 1, 'O'), block(0, 0, 3, 3)});
+    CCX* ring = image.getCcxAt(0);
+    // A hexagon around the O.
+    const int px[6] = {130, 156, 156, 130, 104, 104};
+    const int py[6] = {100, 115, 145, 160, 145, 115};
+    for (int i = 0; i < 6; ++i)
+        addVector(ring, px[i], py[i], px[(i + 1) % 6], py[(i + 1) % 6]);
+    EXPECT_TRUE(CcxPairMetrics::enclosingVectors(*ring, *image.getCcxAt(1)));
+    CCX* single = image.getCcxAt(2);
+    addVector(single, 104, 115, 104, 145);
+    EXPECT_FALSE(CcxPairMetrics::enclosingVectors(*single, *image.getCcxAt(1)));
+}
+
+// ---------------------------------------------------------------- the first split
+
+TEST(CcxFirstSplit, GapOfAnEmptyHistogram)
+{
+    CcxImage image;
+    build(image, {block(0, 0, 10, 10, 0), block(20, 0, 12, 12, 0)});
+    // All in text blocks: maxSize - width + 2.
+    EXPECT_EQ(100 - 7 + 2, image.findGap(2, 100, 7, 1, 20));
+}
+
+TEST(CcxFirstSplit, SmallDashesAndHoles)
+{
+    struct Case {
+        const char* name;
+        int holeLength;
+        int group;
+    };
+    const Case cases[] = {{"solid dot", 0, SmallDashes}, {"small hole", 6, SmallDashes}, {"hole", 8, Characters}};
+    for (const Case& c : cases) {
+        CcxImage image;
+        Spec dot = block(10, 10, 5, 5);
+        dot.holeLength = c.holeLength;
+        build(image, {dot});
+        image.setMaxHeightOfSmallDashes(8);
+        image.separateDashes2(8, 20, 40);
+        EXPECT_EQ(c.group, image.getCcxAt(0)->group) << c.name;
+    }
+}
+
+TEST(CcxFirstSplit, RulesBecomeLinesByLengthOrRegion)
+{
+    struct Case {
+        int width;
+        int kind;
+        int group;
+    };
+    const Case cases[] = {{70, 0, Lines}, {60, 0, Characters}, {60, 1, Lines}, {60, 3, Characters}};
+    for (const Case& c : cases) {
+        CcxImage image;
+        build(image, {block(10, 10, c.width, 3, c.kind)});
+        int shortest = -5;
+        image.separateLines(nullptr, shortest, 40);
+        EXPECT_EQ(c.group, image.getCcxAt(0)->group) << c.width << " in kind " << c.kind;
+        EXPECT_EQ(c.group == Lines ? c.width : -5, shortest);
+    }
+}
+
+TEST(CcxFirstSplitMends, LongBarElongationDoesNotWrap)
+{
+    CcxImage image;
+    build(image, {block(10, 10, 700, 3, 0)});
+    int shortest = 0;
+    image.separateLines(nullptr, shortest, 40);
+    EXPECT_EQ(Lines, image.getCcxAt(0)->group);
+    EXPECT_EQ(700, shortest);
+}
+
+TEST(CcxFirstSplit, GraphicsAndSmallGraphicsBySizeAndFill)
+{
+    CcxImage image;
+    // A half-filled 20 x 20 (fill 200), a solid 20 x 20 (fill 100), a 40 x 40.
+    std::vector<std::string> half;
+    for (int y = 0; y < 20; ++y)
+        half.push_back(y % 2 ? std::string(20, '.') : std::string(20, '#'));
+    Spec sparse = block(0, 0, 20, 20);
+    sparse.rows = half;
+    build(image, {sparse, block(50, 0, 20, 20), block(100, 0, 40, 40)});
+    image.separateGraphics(30);
+    image.separateSmallGraphics(15, 150);
+    EXPECT_EQ((std::vector<int>{SmallGraphics, Characters, Graphics}), groupOf(image));
+}
+
+TEST(CcxFirstSplit, OcrReadsOnlyGraphicalRegionsAndSortsParentheses)
+{
+    CcxImage image;
+    build(image, {block(50, 0, 8, 30, 1, '('), block(10, 0, 8, 30, 1, '('), block(90, 0, 8, 30, 0, '('),
+                  block(30, 0, 8, 30, 2, ')')});
+    static std::vector<int> read;
+    read.clear();
+    image.setClassificationReaders(nullptr, [](CCX* c) { read.push_back(c->index); });
+    image.ocr();
+    EXPECT_EQ((std::vector<int>{0, 1, 3}), read);
+    auto* detector = static_cast<ParenthesisDetector<int>*>(image.getCcxOrganizerListener()->getParenthesisDetector());
+    ASSERT_EQ(2u, detector->openings.size());
+    EXPECT_EQ(1, detector->openings.front().ccx->index);
+    EXPECT_EQ(1u, detector->closings.size());
+}
+
+// ---------------------------------------------------------------- reorganisation
+
+TEST(CcxReorganisation, DashBesideCharacterBecomesLineUnlessAnotherFollows)
+{
+    struct Case {
+        const char* name;
+        bool secondDash;
+        int group;
+    };
+    const Case cases[] = {{"alone", false, Lines}, {"in line with another", true, SmallDashes}};
+    for (const Case& c : cases) {
+        CcxImage image;
+        // A character, a horizontal dash touching its right side at mid height,
+        // and maybe a second dash following it on the same line.
+        std::vector<Spec> specs = {block(100, 100, 20, 20), block(121, 109, 8, 2)};
+        if (c.secondDash)
+            specs.push_back(block(131, 109, 8, 2));
+        build(image, specs);
+        image.move(image.getCcxAt(1), SmallDashes);
+        if (c.secondDash)
+            image.move(image.getCcxAt(2), SmallDashes);
+        image.reorganizeDashesAndLines();
+        EXPECT_EQ(c.group, image.getCcxAt(1)->group) << c.name;
+    }
+}
+
+TEST(CcxReorganisation, CollinearPiecesBecomeLargeDashes)
+{
+    struct Case {
+        double degrees;
+        int group;
+    };
+    const Case cases[] = {{170, LargeDashes}, {160, Characters}};
+    for (const Case& c : cases) {
+        CcxImage image;
+        // Four characters far away fix the average size at 20; three 4 x 4
+        // pieces bend by 180 - degrees at the middle one.
+        const double turn = (180 - c.degrees) * M_PI / 180;
+        const int dx = static_cast<int>(std::lround(10 * std::cos(turn)));
+        const int dy = static_cast<int>(std::lround(10 * std::sin(turn)));
+        build(image, {block(0, 0, 20, 20), block(40, 0, 20, 20), block(80, 0, 20, 20), block(120, 0, 20, 20),
+                      block(200, 200, 4, 4), block(190, 200, 4, 4), block(200 + dx, 200 - dy, 4, 4)});
+        image.reorganizeDashes();
+        EXPECT_EQ(c.group, image.getCcxAt(4)->group) << c.degrees;
+        EXPECT_EQ(c.group, image.getCcxAt(6)->group) << c.degrees;
+    }
+}
+
+TEST(CcxReorganisationMends, OnlyTheMarkedOfTwoEqualBoxesMoves)
+{
+    CcxImage image;
+    // A curved ring and a solid piece share one box; the ring comes first.
+    const std::vector<std::string> ring = {"######", "#....#", "#....#", "#....#", "#....#", "######"};
+    Spec curved = block(200, 200, 6, 6);
+    curved.rows = ring;
+    build(image, {block(0, 0, 20, 20), block(40, 0, 20, 20), block(80, 0, 20, 20), curved, block(200, 200, 6, 6),
+                  block(190, 200, 6, 6), block(210, 200, 6, 6)});
+    image.reorganizeDashes();
+    EXPECT_EQ(Characters, image.getCcxAt(3)->group);
+    EXPECT_EQ(LargeDashes, image.getCcxAt(4)->group);
+}
+
+TEST(CcxReorganisation, NoiseBesideSmallDashBecomesOne)
+{
+    CcxImage image;
+    build(image, {block(0, 0, 20, 20), block(100, 100, 3, 3), block(106, 100, 6, 3), block(300, 300, 3, 3)});
+    image.move(image.getCcxAt(1), NoiseObjects);
+    image.move(image.getCcxAt(2), SmallDashes);
+    image.move(image.getCcxAt(3), NoiseObjects);
+    image.reorganizeNoise();
+    EXPECT_EQ(SmallDashes, image.getCcxAt(1)->group);
+    EXPECT_EQ(NoiseObjects, image.getCcxAt(3)->group);
+}
+
+TEST(CcxReorganisation, InTextMovesNothingWithoutCharacters)
+{
+    CcxImage image;
+    build(image, {block(0, 0, 20, 3, 0), block(40, 0, 3, 3, 0)});
+    image.move(image.getCcxAt(0), Lines);
+    image.move(image.getCcxAt(1), SmallDashes);
+    image.reorganizeInText(nullptr);
+    EXPECT_EQ((std::vector<int>{Lines, SmallDashes}), groupOf(image));
+}
+
+// ---------------------------------------------------------------- reclassification detectors
+
+TEST(CcxDetectors, SpeckFiledAsDashBecomesNoise)
+{
+    CcxImage image;
+    // A graphic whose long vector is 6 wide, and a 3 x 3 dash.
+    build(image, {block(0, 0, 100, 6), block(200, 200, 3, 3), block(300, 0, 20, 20)});
+    image.move(image.getCcxAt(0), Graphics);
+    image.move(image.getCcxAt(1), SmallDashes);
+    addVector(image.getCcxAt(0), 0, 3, 99, 3, 6);
+    EXPECT_TRUE(image.getCcxOrganizerListener()->organize(NoiseDetectorType));
+    EXPECT_EQ(NoiseObjects, image.getCcxAt(1)->group);
+}
+
+TEST(CcxDetectors, LineWithManyVectorsGoesBackToCharacters)
+{
+    for (int count : {2, 3}) {
+        CcxImage image;
+        build(image, {block(0, 0, 30, 30)});
+        image.move(image.getCcxAt(0), Lines);
+        for (int i = 0; i < count; ++i)
+            addVector(image.getCcxAt(0), 0, 10 * i, 29, 10 * i);
+        image.getCcxOrganizerListener()->organize(CharacterClassifiedAsLineDetectorType);
+        EXPECT_EQ(count > 2 ? Characters : Lines, image.getCcxAt(0)->group) << count;
+    }
+}
+
+TEST(CcxDetectors, SmallHStaysACharacterBesideALine)
+{
+    struct Case {
+        char code;
+        int group;
+    };
+    const Case cases[] = {{'H', Characters}, {'X', SmallGraphics}};
+    for (const Case& c : cases) {
+        CcxImage image;
+        // Graphics and lines with long vectors of 34 set the long-vector
+        // length; the 30-px component has one vector along a line below it.
+        build(image, {block(0, 0, 35, 4), block(300, 300, 30, 30, 1, c.code), block(300, 331, 35, 3)});
+        image.move(image.getCcxAt(0), Graphics);
+        image.move(image.getCcxAt(2), Lines);
+        addVector(image.getCcxAt(0), 0, 2, 34, 2);
+        addVector(image.getCcxAt(1), 300, 320, 329, 320);
+        addVector(image.getCcxAt(2), 300, 332, 334, 332);
+        image.getCcxOrganizerListener()->organize(GraphicsClassifiedAsCharacterDetectorType);
+        EXPECT_EQ(c.group, image.getCcxAt(1)->group) << c.code;
+    }
+}
+
+TEST(CcxDetectors, SmallGraphicWithManyVectorsBecomesCharacter)
+{
+    for (int count : {1, 6}) {
+        CcxImage image;
+        build(image, {block(0, 0, 20, 20), block(100, 100, 20, 20)});
+        image.move(image.getCcxAt(1), SmallGraphics);
+        for (int i = 0; i < count; ++i)
+            addVector(image.getCcxAt(1), 100, 100 + 3 * i, 119, 100 + 3 * i);
+        image.getCcxOrganizerListener()->organize(CharacterClassifiedAsGraphicsDetectorType);
+        EXPECT_EQ(count == 6 ? Characters : SmallGraphics, image.getCcxAt(1)->group) << count;
+    }
+}
+
+// ---------------------------------------------------------------- structure elements
+
+TEST(CcxDetectors, AromaticCircleOnlyInGraphicalRegions)
+{
+    for (int kind : {1, 0}) {
+        CcxImage image;
+        build(image, {block(100, 100, 60, 60), block(118, 118, 24, 24, kind, 'O')});
+        image.move(image.getCcxAt(0), Graphics);
+        const int px[6] = {130, 156, 156, 130, 104, 104};
+        const int py[6] = {100, 115, 145, 160, 145, 115};
+        for (int i = 0; i < 6; ++i)
+            addVector(image.getCcxAt(0), px[i], py[i], px[(i + 1) % 6], py[(i + 1) % 6]);
+        image.detectAromaticRingCircles();
+        EXPECT_EQ(kind == 1 ? SpecialGraphics : Characters, image.getCcxAt(1)->group) << kind;
+    }
+}
+
+TEST(CcxDetectors, ArrowListedHeadFirstIsReversed)
+{
+    CcxImage image;
+    build(image, {block(0, 0, 330, 30)});
+    image.move(image.getCcxAt(0), Graphics);
+    CCX* arrow = image.getCcxAt(0);
+    addVector(arrow, 300, 15, 329, 15, 24, Vectorizers::Vector::WedgeFirst);
+    addVector(arrow, 0, 15, 299, 15, 3);
+    image.detectReactionArrows();
+    EXPECT_EQ(ReactionArrows, arrow->group);
+    EXPECT_EQ(0, arrow->vectors().front().centre.first.x);
+}
+
+TEST(CcxDetectors, SquareBracketArmsMustMatch)
+{
+    struct Case {
+        int secondArm;
+        int group;
+    };
+    // Arms of 25 and 20 differ by exactly 20 %; 19 is further apart.
+    const Case cases[] = {{25, SquareBrackets}, {20, SquareBrackets}, {19, Graphics}};
+    for (const Case& c : cases) {
+        CcxImage image;
+        build(image, {block(0, 0, 20, 20), block(100, 100, 26, 151)});
+        image.move(image.getCcxAt(1), Graphics);
+        CCX* bracket = image.getCcxAt(1);
+        addVector(bracket, 100, 100, 100, 250);
+        addVector(bracket, 100, 100, 125, 100);
+        addVector(bracket, 100, 250, 100 + c.secondArm, 250);
+        image.detectSquareBrackets();
+        EXPECT_EQ(c.group, bracket->group) << c.secondArm;
+    }
+}
+
+TEST(CcxDetectors, ParenthesesPairByHeight)
+{
+    struct Case {
+        int closingHeight;
+        bool paired;
+    };
+    const Case cases[] = {{34, false}, {33, true}};
+    for (const Case& c : cases) {
+        CcxImage image;
+        // Six characters of size 10 keep the threshold at 26: a pair of 30
+        // goes to group 7.
+        build(image, {block(0, 0, 10, 10), block(200, 100, 8, 30, 1, ')'), block(100, 100, 8, c.closingHeight, 1, '('),
+                      block(20, 0, 10, 10), block(40, 0, 10, 10), block(60, 0, 10, 10), block(80, 0, 10, 10),
+                      block(100, 0, 10, 10)});
+        image.ocr();
+        EXPECT_EQ(c.paired, image.getCcxOrganizerListener()->getParenthesisDetector()->organize());
+        EXPECT_EQ(c.paired ? SpecialGraphics : Characters, image.getCcxAt(1)->group) << c.closingHeight;
+    }
+}
+
+TEST(CcxDetectorMends, WithoutCharactersAnUnvectorisedGraphicIsNoSeparator)
+{
+    CcxImage image;
+    build(image, {block(0, 0, 500, 4), block(0, 100, 500, 4)});
+    image.move(image.getCcxAt(0), Graphics);
+    image.move(image.getCcxAt(1), Graphics);
+    addVector(image.getCcxAt(1), 0, 102, 499, 102);
+    image.detectPageSeparators();
+    EXPECT_EQ(Graphics, image.getCcxAt(0)->group);
+    EXPECT_EQ(SeparatorLines, image.getCcxAt(1)->group);
+}
