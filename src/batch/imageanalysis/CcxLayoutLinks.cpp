@@ -12,16 +12,6 @@ namespace Image {
 
 namespace {
 
-bool boxHolds(const BasicBox<int>& outer, const BasicBox<int>& inner)
-{
-    return outer.xMin <= inner.xMin && inner.xMax <= outer.xMax && outer.yMin <= inner.yMin && inner.yMax <= outer.yMax;
-}
-
-BasicBox<int> boxOf(const CCX& c)
-{
-    return BasicBox<int>(BasicPoint<int>(c.xmin, c.ymin), BasicPoint<int>(c.xmin + c.width - 1, c.ymin + c.height - 1));
-}
-
 int largerSide(const BasicBox<int>& b)
 {
     return std::max(b.xMax - b.xMin, b.yMax - b.yMin);
@@ -192,13 +182,13 @@ void CcxImage::separateCharactersAndLinesNotInCT(const std::vector<CcxStructureB
 {
     int largest = -1;
     for (CcxHolder* h : mGroupManager->getCcxHolders(GraphicsCharacters)) {
-        const BasicBox<int> box = boxOf(*h->ccx);
+        const BasicBox<int> box = ccxBoundingBox(*h->ccx);
         bool inStructure = false;
         for (const CcxStructureBoxes& s : structures) {
             if (s.atomBoxes.empty() || s.box.XDistance(box) != 0 || s.box.YDistance(box) != 0)
                 continue;
             for (const BasicBox<int>& atom : s.atomBoxes)
-                if (boxHolds(atom, box)) {
+                if (boxInside(atom, box)) {
                     inStructure = true;
                     break;
                 }
@@ -213,9 +203,9 @@ void CcxImage::separateCharactersAndLinesNotInCT(const std::vector<CcxStructureB
     if (mGroupManager->groupCount() <= NonStructureText || size(NonStructureText) == 0 || largest < 0)
         return;
     auto nearText = [&](const CCX& c, double reach) {
-        const BasicBox<int> box = boxOf(c);
+        const BasicBox<int> box = ccxBoundingBox(c);
         for (CcxHolder* t : mGroupManager->getCcxHolders(NonStructureText))
-            if (box.Abs_Dist(boxOf(*t->ccx)) <= reach)
+            if (box.Abs_Dist(ccxBoundingBox(*t->ccx)) <= reach)
                 return true;
         return false;
     };
@@ -223,7 +213,7 @@ void CcxImage::separateCharactersAndLinesNotInCT(const std::vector<CcxStructureB
         const CCX& line = *h->ccx;
         if (std::max(line.width, line.height) >= 1.5 * largest)
             continue;
-        const BasicBox<int> box = boxOf(line);
+        const BasicBox<int> box = ccxBoundingBox(line);
         bool staysInStructure = false;
         for (const CcxStructureBoxes& s : structures) {
             if (s.box.XDistance(box) != 0 || s.box.YDistance(box) != 0)
