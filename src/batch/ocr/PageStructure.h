@@ -72,6 +72,7 @@ void SplitWordsInGraphicRegion(MI_CharBox* boxes, int n, std::uintptr_t nextWord
 bool ExistsIntersect(int* low, int* high, const MI_CharBox& box);
 
 // Diagnostics.
+// rawWord for the boxes of graphical regions, whose word is a number.
 void PrintCharBox(const MI_CharBox* box, std::ostream& out, char rawWord);
 void PrintLineBox(const MI_LineBox* line, std::ostream& out);
 void PrintRegionBox(const MI_RegionBox* region, std::ostream& out);

@@ -11,16 +11,23 @@ namespace Ocr {
 
 namespace {
 
-const KESTO_box_node* lineNodeOf(const MI_CharBox& box)
-{
-    const KESTO_box_node* word = wordNode(box);
-    return word ? word->parent : nullptr;
-}
+// The layout nodes of a box of the text regions; a box of a graphical
+// region holds a word number instead, and has none.
+struct BoxNodes {
+    const KESTO_box_node* word = nullptr;
+    const KESTO_box_node* line = nullptr;
+    const KESTO_box_node* block = nullptr;
+};
 
-const KESTO_box_node* blockNodeOf(const MI_CharBox& box)
+BoxNodes nodesOf(const MI_CharBox& box, int regionCount)
 {
-    const KESTO_box_node* line = lineNodeOf(box);
-    return line ? line->parent : nullptr;
+    BoxNodes nodes;
+    if (box.region >= regionCount)
+        return nodes;
+    nodes.word = wordNode(box);
+    nodes.line = nodes.word ? nodes.word->parent : nullptr;
+    nodes.block = nodes.line ? nodes.line->parent : nullptr;
+    return nodes;
 }
 
 template <class Element> Element fromNode(const KESTO_box_node* node)
@@ -40,8 +47,9 @@ int TextPage::create(const MI_CharBox* boxes, int count, int regionCount)
 {
     if (!boxes || count <= 0 || regionCount <= 0 || boxes[0].region >= regionCount)
         return 0;
+    const auto nodes = [boxes, regionCount](int index) { return nodesOf(boxes[index], regionCount); };
     int i = 0;
-    while (i < count && !blockNodeOf(boxes[i]))
+    while (i < count && !nodes(i).block)
         ++i;
     if (i >= count)
         return 0;
@@ -53,9 +61,9 @@ int TextPage::create(const MI_CharBox* boxes, int count, int regionCount)
     int blocksStarted = 0;
     int linesStarted = 0;
     bool skip = true;
-    if (boxes[i].region < regionCount && blockNodeOf(boxes[i])->childCount >= 1) {
-        blockNode = blockNodeOf(boxes[i]);
-        lineNode = lineNodeOf(boxes[i]);
+    if (nodes(i).block->childCount >= 1) {
+        blockNode = nodes(i).block;
+        lineNode = nodes(i).line;
         block = fromNode<TextBlock>(blockNode);
         line = fromNode<TextLine>(lineNode);
         blocksStarted = linesStarted = 1;
@@ -75,10 +83,10 @@ int TextPage::create(const MI_CharBox* boxes, int count, int regionCount)
     while (boxes[i].region < regionCount) {
         if (skip) {
             ++i;
-        } else if (wordNode(boxes[i]) && lineNodeOf(boxes[i]) == lineNode && blockNodeOf(boxes[i]) == blockNode) {
-            const KESTO_box_node* node = wordNode(boxes[i]);
+        } else if (nodes(i).word && nodes(i).line == lineNode && nodes(i).block == blockNode) {
+            const KESTO_box_node* node = nodes(i).word;
             TextWord word = fromNode<TextWord>(node);
-            for (; i < count && wordNode(boxes[i]) == node; ++i) {
+            for (; i < count && nodes(i).word == node; ++i) {
                 const MI_CharBox& box = boxes[i];
                 if (box.ch == 0) {
                     for (const MI_SubCharBox* piece = box.pieces; piece; piece = piece->next)
@@ -93,10 +101,10 @@ int TextPage::create(const MI_CharBox* boxes, int count, int regionCount)
         }
 
         if (i < count) {
-            const MI_CharBox& box = boxes[i];
-            const KESTO_box_node* boxLine = lineNodeOf(box);
-            const KESTO_box_node* boxBlock = blockNodeOf(box);
-            if (box.region >= regionCount || !wordNode(box) || !boxLine) {
+            const BoxNodes here = nodes(i);
+            const KESTO_box_node* boxLine = here.line;
+            const KESTO_box_node* boxBlock = here.block;
+            if (boxes[i].region >= regionCount || !here.word || !boxLine) {
                 skip = i == previous;
             } else {
                 bool checkLine = true;

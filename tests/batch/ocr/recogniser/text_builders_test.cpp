@@ -108,6 +108,7 @@ TEST(TextPageCreate, BlocksBeyondTheRegionCountAndLinesBeyondTheChildCount)
     std::vector<MI_CharBox> boxes = {inWord(w1, 0, 'a'),    inWord(w1, 10, 'b'),   inWord(w2, 0, 'c'),
                                      inWord(w3, 0, 'd'),    inWord(w4, 0, 'e', 0), inWord(w4, 10, 'f', 0),
                                      inWord(nullptr, 0, 'g', 1)};
+    setWordNumber(boxes[6], 1); // a drawing's word number is no node
     Ocr::TextPage page;
     EXPECT_EQ(6, page.create(boxes.data(), 7, 1));
     EXPECT_EQ("[ab\nc]", pageText(page)) << "one block node used; its third line passed over";
