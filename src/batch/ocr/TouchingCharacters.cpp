@@ -106,15 +106,14 @@ MI_SubCharBox* segment(const CCX& first, const CCX* second, int x0, int y0, Char
     }
     const int leftScore = Evaluate(left->filter);
     const int rightScore = Evaluate(right->filter);
-    const int S = leftScore + rightScore;
-
-    if (S <= 16) {
+    const CutDecision decision = DecideCut(leftScore, rightScore);
+    if (decision == CutDecision::KeepBoth) {
         settle(*left, leftScore, leftGlyph, tables);
         settle(*right, rightScore, rightGlyph, tables);
         left->next = right.release();
         return left.release();
     }
-    if (leftScore == 1 || leftScore == 4) {
+    if (decision == CutDecision::RecutRight) {
         settle(*left, leftScore, leftGlyph, tables);
         if (glyph.columns > 8) {
             Projection fresh(glyph.CalcANDX_Projection());
@@ -139,6 +138,16 @@ SegmentTables segmentTablesOf(Talvo::Utils::RecognitionTables& t)
     s.attributes = &t.mCharAttributes;
     s.templates = &t.mCharCompare;
     return s;
+}
+
+CutDecision DecideCut(int leftScore, int rightScore)
+{
+    // Up to 16 neither piece is empty.
+    if (leftScore + rightScore <= 16)
+        return CutDecision::KeepBoth;
+    if (leftScore == 1 || leftScore == 4)
+        return CutDecision::RecutRight;
+    return CutDecision::NextColumn;
 }
 
 int Evaluate(const CharFilter& filter)

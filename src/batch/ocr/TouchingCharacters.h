@@ -49,6 +49,10 @@ float RecogniseSegment(CharBitmap& piece, int contours, const SegmentTables& tab
 void RecogniseSegmentJoined(const BasicBox<int>& first, const BasicBox<int>& second, const BasicBox<int>& piece,
                             CharFilter* result);
 int NumOfContours(const CCX& component, const BasicBox<int>& box);
+// What a cut makes of its two pieces, by their scores: both kept, the left
+// one kept and the right part cut again, or the next cut column tried.
+enum class CutDecision { KeepBoth, RecutRight, NextColumn };
+CutDecision DecideCut(int leftScore, int rightScore);
 // 16 empty; 1 or 2 one candidate (not narrow, narrow); 4 or 8 several
 // (none narrow, one narrow).
 int Evaluate(const CharFilter& filter);

@@ -299,3 +299,31 @@ TEST_F(RecogniserPage, DrawingCharactersFormOneLabel)
     }
     EXPECT_EQ("COOH", mText);
 }
+
+TEST(RecogniserOneBox, MarksOnTheBaseLineByTheirShape)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> picture;
+        unsigned char code;
+    };
+    const std::vector<Case> cases = {
+        {"square dot", {"####", "####", "####", "####"}, '.'},
+        {"tall narrow mark", {"##", "##", "##", "##", "##", "##"}, ','},
+    };
+    // Without classifier data every candidate stays: the shape decides.
+    Talvo::Utils::RecognitionTables empty;
+    for (const Case& c : cases) {
+        std::vector<CCX> parts = GlyphTest::componentsFromAscii(c.picture);
+        ASSERT_EQ(1u, parts.size()) << c.what;
+        CharacterRecogniser recogniser{OcrPageParts()};
+        recogniser.setTables(&empty);
+        MI_CharBox b = charBox(parts[0].xmin, parts[0].ymin, parts[0].width, parts[0].height, 0);
+        b.ccx = &parts[0];
+        b.pos_in_line = 3;
+        b.filter.Load(".,");
+        MI_RegionBox text;
+        recogniser.CalcChar(&b, &text);
+        EXPECT_EQ(c.code, b.ch) << c.what;
+    }
+}

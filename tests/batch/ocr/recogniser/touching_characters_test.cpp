@@ -61,6 +61,22 @@ TEST(TouchingCut, PieceScores)
     }
 }
 
+TEST(TouchingCut, RetryRulesByThePieceScores)
+{
+    struct Case {
+        int left, right;
+        CutDecision decision;
+    };
+    const Case cases[] = {
+        {1, 1, CutDecision::KeepBoth},    {2, 4, CutDecision::KeepBoth},     {8, 8, CutDecision::KeepBoth},
+        {1, 8, CutDecision::KeepBoth},    {16, 1, CutDecision::NextColumn},  {16, 16, CutDecision::NextColumn},
+        {1, 16, CutDecision::RecutRight}, {4, 16, CutDecision::RecutRight},  {2, 16, CutDecision::NextColumn},
+        {8, 16, CutDecision::NextColumn},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.decision, DecideCut(c.left, c.right)) << c.left << " + " << c.right;
+}
+
 TEST(TouchingCut, TheITestOfAPieceOfTwoComponents)
 {
     const BasicBox<int> dot = box(10, 0, 14, 4);    // 5 x 5
