@@ -1,26 +1,85 @@
 #pragma once
 
-// Recognises the characters of a page. This least form recognises nothing.
+// Recognises the characters of one image page: builds the page structure,
+// reads every box with the feature recogniser, the filter classifier and
+// the templates, cuts touching characters, corrects lines by context, sets
+// font sizes and styles, fills the text page with the text regions and
+// hands the characters of drawings to the page strings.
+
+#include <functional>
+#include <list>
 
 #include "batch/imageanalysis/RegionDetection.h"
+#include "batch/ocr/CharBitmap.h"
+#include "batch/ocr/MI_CharBox.h"
 
 namespace Talvo {
 namespace Document {
 class Page;
 }
+namespace Utils {
+class RecognitionTables;
+}
 } // namespace Talvo
+
+namespace Image {
+class CcxImage;
+}
 
 namespace Ocr {
 class TextPage;
 }
 
+class CharFilter;
+class FilterSet;
+
+// What the recogniser reads and fills of a page.
+struct OcrPageParts {
+    Image::CcxImage* image = nullptr;   // not owned
+    RegionDetection* layout = nullptr;  // not owned
+    Ocr::TextPage* textPage = nullptr;  // not owned
+    // Receives the characters of the graphical regions, in reading order.
+    std::function<void(const MI_CharBox* boxes, int count)> pageStrings;
+};
+
 class CharacterRecogniser {
 public:
-    explicit CharacterRecogniser(Talvo::Document::Page* page) : mpPage(page) {}
+    // The page's parts come from its current extraction data (defined by the
+    // document pipeline).
+    explicit CharacterRecogniser(Talvo::Document::Page* page);
+    explicit CharacterRecogniser(const OcrPageParts& parts) : mParts(parts) {}
+    ~CharacterRecogniser() = default;
 
-    void Recognise(OCR_PhaseType, bool, RegionDetection*, Ocr::TextPage*) {}
+    // layout and textPage replace the page's own when given.
+    void Recognise(OCR_PhaseType phase, bool graphicsOnly, RegionDetection* layout, Ocr::TextPage* textPage);
+
+    // Reads the line and font configuration; false when a file is missing.
+    static bool getConfig(MI_Char_Info* info, Font_Info* fonts);
+    // The same from the two files named.
+    static bool getConfig(const char* linePath, const char* fontPath, MI_Char_Info* info, Font_Info* fonts);
+    // The number of characters given a style.
+    int CcxsClassifying(MI_CharBox* boxes, int nChars, MI_LineBox* lines, int nLines, const MI_Char_Info* info,
+                        const Font_Info* fonts, const MI_RegionBox* regions, OCR_PhaseType phase);
+    void CalcChar(MI_CharBox* box, const MI_RegionBox* regions);
+    void CalcJoinedChar(std::list<MI_CharBox*> group, const MI_LineBox& line);
+    MI_SubCharBox* CalcTouchingJoined(const CCX& upper, const CCX& lower, CharBitmap& joined);
+    // Whether to cut the unnormalised glyph rather than the straightened one.
+    static bool Sholud_Cut_Original(const AND_X_Proj_vector* projection, const CharBitmap& glyph,
+                                    const AND_X_Proj_vector* normalisedProjection,
+                                    const CharBitmap& normalisedGlyph);
+    void Calc_Char_fontSize(MI_CharBox* boxes, int n, const FilterSet& lineFilters) const;
+    static signed char CalcStyle(const MI_CharBox* box, const Font_Info* fonts);
+    static signed char CalcStyle(const MI_SubCharBox* piece, float bold, const Font_Info* fonts);
+    int Get_CharsMax_Height() const;
+
     Talvo::Document::Page* getPage() const { return mpPage; }
+    // The recognition data; made from the parameters on first use.
+    void setTables(Talvo::Utils::RecognitionTables* tables) { mpTables = tables; }
 
 private:
-    Talvo::Document::Page* mpPage; // not owned
+    Talvo::Utils::RecognitionTables* tables();
+
+    Talvo::Document::Page* mpPage = nullptr; // not owned
+    OcrPageParts mParts;
+    Talvo::Utils::RecognitionTables* mpTables = nullptr; // not owned
 };

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CCX;
+struct MI_CharBox;
 class ChemStrucTable;
 class RBlkStruc;
 
@@ -221,6 +222,8 @@ public:
 
     TextLine() = default;
     TextLine(float x0In, float y0In, float x1In, float y1In) : TextGroup(x0In, y0In, x1In, y1In) { }
+    // The box, then the words of text with one box per non-blank character.
+    TextLine(const std::string& text, const BasicBox<int>& box, const std::vector<BasicBox<int>>& charBoxes);
 
     // Null out of range.
     TextWord* getWord(int i);
@@ -229,7 +232,16 @@ public:
     // Characters of word i; 0 out of range.
     int charCount(int i) const;
     void add(const TextWord& word) { words.push_back(word); }
+    // Each run of non-blank characters becomes a word; a blank takes no box.
+    // The walk ends with the text or the boxes.
+    void add(const std::string& text, const std::vector<BasicBox<int>>& charBoxes, bool atEnd);
+    // One word of copies of chars: appended, or inserted before word index.
+    // Nothing when chars is empty.
+    void add(const BasicBox<int>& box, const std::list<TextChar>& chars, int index, bool atEnd);
 };
+
+// Moves the source words into target, dropping target's old words.
+void create_helper(std::vector<TextWord>* target, std::vector<TextWord>* source);
 
 class TextBlock : public TextGroup<TextBlock, TextLine> {
 public:
@@ -260,6 +272,10 @@ public:
     int wordCount(int i) const;
     int charCount(int i) const;
     void add(const TextLine& line) { lines.push_back(line); }
+    // Replaces the lines by text on a grid of the widest display text's
+    // character width. A block without lines or display texts is left as
+    // it is.
+    void setText(std::list<std::list<std::string>>& text);
 
     // Appends every character with text, in reading order.
     void getTextChars(std::list<TextChar*>& out);
@@ -317,6 +333,10 @@ public:
     std::list<TextBlock*> GetGraphicalBlocks();
     void add(const TextBlock& block) { blocks.push_back(block); }
     void clear() { blocks.clear(); }
+    // Appends the blocks of the sorted recognised boxes of the first
+    // regionCount block nodes; the index of the first box not consumed, 0
+    // when nothing was built.
+    int create(const MI_CharBox* boxes, int count, int regionCount);
     void removeGraphicalBlocks();
     // Fills each hole with the last block, telling the linked tables.
     void removeEmptyBlocks();

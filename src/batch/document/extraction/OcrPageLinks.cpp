@@ -1,0 +1,19 @@
+// The character recogniser's page form: it reads the page's current
+// extraction data and hands the characters of drawings to its page strings.
+
+#include "batch/chemtext/SuperStrings.h"
+#include "batch/document/model/Document.h"
+#include "batch/document/model/ExtractionData.h"
+#include "batch/ocr/CharacterRecogniser.h"
+
+CharacterRecogniser::CharacterRecogniser(Talvo::Document::Page* page) : mpPage(page)
+{
+    Talvo::ExtractionData::ExtractionDataHolder* record = page ? page->getExtractionDataHolder() : nullptr;
+    if (!record)
+        return;
+    mParts.image = record->mpCcxImage;
+    mParts.layout = record->mpRegionDetection;
+    mParts.textPage = record->mpOcrTextPage;
+    SuperStrings* strings = &record->mPageStrings;
+    mParts.pageStrings = [strings](const MI_CharBox* boxes, int count) { strings->createSuperAtomInfo(boxes, count); };
+}

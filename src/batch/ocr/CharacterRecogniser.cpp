@@ -1,0 +1,512 @@
+#include "batch/ocr/CharacterRecogniser.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "batch/imageanalysis/Ccx.h"
+#include "batch/imageanalysis/CcxImage.h"
+#include "batch/ocr/CharBoxGeometry.h"
+#include "batch/ocr/CharCompare.h"
+#include "batch/ocr/DataTokens.h"
+#include "batch/ocr/PageStructure.h"
+#include "batch/ocr/PostOcrLines.h"
+#include "batch/ocr/RecognitionData.h"
+#include "batch/ocr/TextPage.h"
+#include "batch/ocr/TouchingCharacters.h"
+#include "batch/ocr/feature/OcrGlyphReader.h"
+#include "batch/settings/AppSettings.h"
+
+namespace {
+
+using Configurations::AppSettings;
+
+// Longer tokens are read whole and kept only by their first byte.
+const std::size_t kTokenLimit = 64;
+
+struct ProjectionDeleter {
+    void operator()(AND_X_Proj_vector* v) const { delete[] v; }
+};
+using Projection = std::unique_ptr<AND_X_Proj_vector, ProjectionDeleter>;
+
+// Records of a token and two numbers; each complete record calls store with
+// the token's first byte when it is a code 0..126.
+template <class Parse, class Store> bool readConfig(const char* path, Parse parse, Store store)
+{
+    std::ifstream in;
+    if (!path || !OcrData::openData(in, path, "Unable to open input file: ", "\n"))
+        return false;
+    std::string token, first, second;
+    while (OcrData::readToken(in, token, kTokenLimit) != OcrData::Token::End) {
+        if (OcrData::readToken(in, first, kTokenLimit) == OcrData::Token::End
+            || OcrData::readToken(in, second, kTokenLimit) == OcrData::Token::End)
+            break;
+        const unsigned char code = static_cast<unsigned char>(token[0]);
+        if (code < CharInfoCount)
+            parse(code, first, second, store);
+    }
+    return true;
+}
+
+bool parseInt(const std::string& text, long& value)
+{
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return end && end != text.c_str() && *end == 0;
+}
+
+bool parseFloat(const std::string& text, float& value)
+{
+    char* end = nullptr;
+    value = std::strtof(text.c_str(), &end);
+    return end && end != text.c_str() && *end == 0;
+}
+
+const Font_Info& fontOf(const Font_Info* fonts, unsigned char code)
+{
+    static const Font_Info defaults;
+    return fonts && code < CharInfoCount ? fonts[code] : defaults;
+}
+
+signed char styleOf(int positionClass, unsigned char code, float steep, float bold, const Font_Info* fonts)
+{
+    if (positionClass == 9)
+        return 2;
+    if (positionClass == 4)
+        return 1;
+    const Font_Info& F = fontOf(fonts, code);
+    if (F.slant_limit > steep)
+        return bold > F.width_limit ? 16 : 4;
+    return bold > F.width_limit ? 8 : 0;
+}
+
+using CharBoxGeometry::heightOf;
+using CharBoxGeometry::widthOf;
+
+} // namespace
+
+Talvo::Utils::RecognitionTables* CharacterRecogniser::tables()
+{
+    if (!mpTables)
+        mpTables = Talvo::Utils::RecognitionTables::get();
+    return mpTables;
+}
+
+bool CharacterRecogniser::getConfig(MI_Char_Info* info, Font_Info* fonts)
+{
+    const std::string linePath = AppSettings::getPath(AppSettings::OcrLineConfFile, nullptr);
+    const std::string fontPath = AppSettings::getPath(AppSettings::OcrFontConfFile, nullptr);
+    return getConfig(linePath.c_str(), fontPath.c_str(), info, fonts);
+}
+
+bool CharacterRecogniser::getConfig(const char* linePath, const char* fontPath, MI_Char_Info* info, Font_Info* fonts)
+{
+    const auto storeInfo = [info](unsigned char code, long top, long bottom) {
+        info[code].top_ref = static_cast<signed char>(top);
+        info[code].bottom_ref = static_cast<signed char>(bottom);
+    };
+    const bool lines = readConfig(
+        linePath,
+        [](unsigned char code, const std::string& a, const std::string& b, decltype(storeInfo)& store) {
+            long top = 0, bottom = 0;
+            if (parseInt(a, top) && parseInt(b, bottom))
+                store(code, top, bottom);
+        },
+        storeInfo);
+    for (int c = 0; c < CharInfoCount; ++c)
+        fonts[c] = Font_Info();
+    if (!lines)
+        return false;
+    const auto storeFont = [fonts](unsigned char code, float slant, float width) {
+        fonts[code].slant_limit = slant;
+        fonts[code].width_limit = width;
+    };
+    return readConfig(
+        fontPath,
+        [](unsigned char code, const std::string& a, const std::string& b, decltype(storeFont)& store) {
+            float slant = 0, width = 0;
+            if (parseFloat(a, slant) && parseFloat(b, width))
+                store(code, slant, width);
+        },
+        storeFont);
+}
+
+void CharacterRecogniser::Recognise(OCR_PhaseType phase, bool graphicsOnly, RegionDetection* layout,
+                                    Ocr::TextPage* textPage)
+{
+    Talvo::Utils::RecognitionTables* data = tables();
+    if (!data || !mParts.image)
+        return;
+    MI_Char_Info info[CharInfoCount];
+    Font_Info fonts[CharInfoCount];
+    if (!getConfig(info, fonts))
+        return;
+    RegionDetection* used = layout ? layout : mParts.layout;
+    PageStructure page;
+    if (!createNewPageStructure(mParts.image, used, page, graphicsOnly, phase))
+        return;
+    MI_CharBox* boxes = page.boxes.data();
+    const int nChars = static_cast<int>(page.boxes.size());
+    if (CcxsClassifying(boxes, nChars, page.lines.data(), static_cast<int>(page.lines.size()), info, fonts,
+                        page.regions.data(), phase)
+        == 0) {
+        std::cerr << "ERR: in CharacterRecogniser::CcxsClassifying()\n";
+        return;
+    }
+    page.lines.clear();
+    page.regions.clear();
+    Calc_Char_fontSize(boxes, nChars, data->mLineFilterSet);
+
+    int used_ = 0;
+    if (!graphicsOnly) {
+        if (!textPage) {
+            if (mParts.textPage && mParts.layout && mParts.layout->getTextBlockCount() > 0)
+                used_ = mParts.textPage->create(boxes, nChars, page.textRegionCount);
+        } else if (layout && layout->getTextBlockCount() > 0) {
+            used_ = textPage->create(boxes, nChars, page.textRegionCount);
+        }
+    }
+    if (used_ < nChars && phase == OCR_Phase1 && mParts.pageStrings)
+        mParts.pageStrings(boxes + used_, nChars - used_);
+    if (used_ > nChars)
+        std::cerr << "ERR: in CharacterRecogniser::Recognise last text_ind(" << used_ << ") > nr_of_chars("
+                  << nChars << ")\n";
+}
+
+int CharacterRecogniser::CcxsClassifying(MI_CharBox* boxes, int nChars, MI_LineBox* lines, int nLines,
+                                         const MI_Char_Info* info, const Font_Info* fonts,
+                                         const MI_RegionBox* regions, OCR_PhaseType phase)
+{
+    Talvo::Utils::RecognitionTables* data = tables();
+    if (!data || !boxes)
+        return 0;
+    int count = 0;
+    for (int l = 0; l < nLines; ++l) {
+        MI_LineBox& line = lines[l];
+        if (line.last_ind >= nChars)
+            continue;
+        for (int i = line.first_ind; i <= line.last_ind; ++i) {
+            MI_CharBox& box = boxes[i];
+            if (box.cont == 0) {
+                box.filter.InitEmpty();
+                box.filter.Load(".,-='`");
+                CalcChar(&box, regions);
+            } else if (box.cont == GroupMemberCont) {
+                if (box.joined == -1)
+                    continue;
+                std::list<MI_CharBox*> group;
+                std::set<int> seen;
+                int at = i;
+                while (at >= 0 && at < nChars && seen.insert(at).second) {
+                    const int next = boxes[at].joined;
+                    group.push_back(&boxes[at]);
+                    boxes[at].joined = -1;
+                    at = next;
+                }
+                if (group.size() >= 2)
+                    CalcJoinedChar(group, line);
+            } else {
+                box.filter.InitAllValues();
+                CalcChar(&box, regions);
+            }
+        }
+
+        const bool textRegion = regions[line.region].type == 0;
+        if (textRegion) {
+            SetSubChars_pos_in_line(boxes, &line);
+            Get_PostOCR_LineInfo(&line, boxes, info);
+            Text_LineRulesBasedPostProcess(&line, boxes, data->mCharRules);
+            Text_LinePostProcess(&line, boxes);
+        } else {
+            Grap_LinePostProcess(&line, boxes);
+        }
+
+        for (int i = line.first_ind; i <= line.last_ind; ++i) {
+            MI_CharBox& box = boxes[i];
+            if (box.ch != 0 && box.ch != ' ') {
+                box.pos_in_line = CalcStyle(&box, fonts);
+                ++count;
+                if (box.ch == '@')
+                    continue;
+            } else if (box.ch == 0) {
+                if (!box.pieces)
+                    continue;
+                for (MI_SubCharBox* piece = box.pieces; piece; piece = piece->next) {
+                    piece->pos_in_line = CalcStyle(piece, box.bold, fonts);
+                    ++count;
+                }
+            }
+            if (!box.ccx || !mParts.image || phase == OCR_Phase2)
+                continue;
+            Image::CcxGroupId target = Image::GraphicsCharacters;
+            if (phase == OCR_Phase1)
+                target = textRegion ? Image::TextCharacters : Image::GraphicsCharacters;
+            else if (static_cast<int>(phase) == 0)
+                target = Image::TextCharacters;
+            mParts.image->moveCCX(box.ccx, target);
+        }
+    }
+    return count;
+}
+
+void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
+{
+    Talvo::Utils::RecognitionTables* data = tables();
+    if (!box->ccx || !data)
+        return;
+    CCX& component = *box->ccx;
+    CharBitmap G(&component);
+    box->steep = G.SlantNormalization();
+    if (box->pos_in_line != 3) {
+        CharBitmap S(&component);
+        if (S.columns < 18 && S.rows < 18)
+            S.Scale(S.rows < 8 ? 3 : 2);
+        char code = 0;
+        if (OCR::read_glyph(S, code)) {
+            box->ch = static_cast<unsigned char>(code);
+            return;
+        }
+    }
+    G.CalculateCharacter(data->mCharFilterSet.filters.data(), data->mCharFilterSet.GetFilterNum(),
+                         data->mHelpFilterSet.filters.data(), data->mHelpFilterSet.GetFilterNum(), &box->filter,
+                         box->cont == 0 ? 1 : box->cont, box->pos_in_line, data->mSideFuncTypes,
+                         data->mSideFuncMinDistances, data->mCharAttributes);
+    const bool graphical = regions && regions[box->region].type != 0;
+    const int n = box->filter.Number_of_Elements();
+    if (n == 1) {
+        const char c = box->filter.GetTheFirst_inSet();
+        box->ch = static_cast<unsigned char>(c == '!' ? 11 : (c == ';' ? 13 : c));
+        return;
+    }
+    if (n == 2 && !graphical && box->filter.IsInFilter('1') && box->filter.IsInFilter('l')) {
+        box->ch = '@';
+        return;
+    }
+    if (n >= 2) {
+        if (box->pos_in_line == 3)
+            box->ch = component.width < component.height - 1 ? ',' : '.';
+        else
+            box->ch = static_cast<unsigned char>(data->mCharCompare.GetTheClosest(G, box->filter, box->steep));
+        return;
+    }
+    box->ch = '@';
+    if (box->cont == 0 || box->right - box->left < 8 || graphical)
+        return;
+    CharBitmap O(&component);
+    Projection normalised(G.CalcANDX_Projection());
+    Projection original(O.CalcANDX_Projection());
+    if (G.columns <= 0 || O.columns <= 0 || normalised.get()[0].value >= G.rows
+        || original.get()[0].value >= O.rows)
+        return;
+    const bool cutOriginal = Sholud_Cut_Original(original.get(), O, normalised.get(), G);
+    MI_SubCharBox* chain = cutOriginal ? SegmentCCX(component, component.xmin, component.ymin, O, original.get(), 0,
+                                                    0, segmentTablesOf(*data))
+                                       : SegmentCCX(component, component.xmin, component.ymin, G,
+                                                    normalised.get(), 0, 0, segmentTablesOf(*data));
+    if (chain) {
+        box->ch = 0;
+        box->pieces = chain;
+    }
+}
+
+bool CharacterRecogniser::Sholud_Cut_Original(const AND_X_Proj_vector* projection, const CharBitmap& glyph,
+                                              const AND_X_Proj_vector* normalisedProjection,
+                                              const CharBitmap& normalisedGlyph)
+{
+    if (projection[0].value != normalisedProjection[0].value)
+        return projection[0].value < normalisedProjection[0].value;
+    if (projection[0].index == normalisedProjection[0].index)
+        return true;
+    const long long original = projection[0].index - glyph.columns / 2;
+    const long long normalised = normalisedProjection[0].index - normalisedGlyph.columns / 2;
+    return original * original <= normalised * normalised;
+}
+
+MI_SubCharBox* CharacterRecogniser::CalcTouchingJoined(const CCX& upper, const CCX& lower, CharBitmap& joined)
+{
+    Talvo::Utils::RecognitionTables* data = tables();
+    if (!data || joined.columns <= 0)
+        return nullptr;
+    CharBitmap O(joined);
+    Projection original(O.CalcANDX_Projection());
+    joined.SlantNormalization();
+    Projection normalised(joined.CalcANDX_Projection());
+    if (joined.columns <= 0 || normalised.get()[0].value >= joined.rows || original.get()[0].value >= O.rows)
+        return nullptr;
+    const int x0 = std::min(upper.xmin, lower.xmin);
+    const int y0 = std::min(upper.ymin, lower.ymin);
+    if (Sholud_Cut_Original(original.get(), O, normalised.get(), joined))
+        return SegmentJointCCXs(upper, lower, x0, y0, O, original.get(), 0, 0, segmentTablesOf(*data));
+    return SegmentJointCCXs(upper, lower, x0, y0, joined, normalised.get(), 0, 0, segmentTablesOf(*data));
+}
+
+void CharacterRecogniser::CalcJoinedChar(std::list<MI_CharBox*> group, const MI_LineBox& line)
+{
+    Talvo::Utils::RecognitionTables* data = tables();
+    if (group.size() < 2 || !data)
+        return;
+    for (MI_CharBox* member : group)
+        if (!member->ccx)
+            return;
+    std::list<CharBitmap> glyphs;
+    std::list<BasicPoint<int>> corners;
+    for (MI_CharBox* member : group) {
+        glyphs.emplace_back(member->ccx);
+        corners.emplace_back(member->ccx->xmin, member->ccx->ymin);
+    }
+    CharBitmap J(glyphs, corners);
+    if (group.size() >= 3) {
+        bool first = true;
+        for (MI_CharBox* member : group) {
+            member->ch = first ? '%' : 0;
+            first = false;
+        }
+        return;
+    }
+    MI_CharBox* a = group.front();
+    MI_CharBox* b = group.back();
+    MI_CharBox& L = a->top > b->top ? *a : *b;
+    MI_CharBox& U = &L == a ? *b : *a;
+    const int Uw = widthOf(U), Uh = heightOf(U), Lw = widthOf(L), Lh = heightOf(L);
+    const float Ua = static_cast<float>(Uw) / static_cast<float>(Uh);
+    const float La = static_cast<float>(Lw) / static_cast<float>(Lh);
+    const int gap = L.top - U.bottom;
+    const auto name = [&L](unsigned char code) {
+        L.ch = code;
+        L.filter.InitEmpty();
+        L.filter.Add(code);
+    };
+    const auto cutOrFail = [&]() {
+        L.pieces = CalcTouchingJoined(*U.ccx, *L.ccx, J);
+        L.ch = L.pieces ? 0 : '@';
+    };
+    if (U.bottom < L.top) {
+        U.ch = ' ';
+        if (Ua > 2.2f && La > 2.2f && static_cast<int>(1.2 * Lw) >= Uw) {
+            name('=');
+        } else if (Uh > 2 * Lh && Ua > 0.5f) {
+            if (Lw < static_cast<int>(0.75 * Uw))
+                name('?');
+            else
+                L.ch = 12;
+        } else if (Uh > 2 * Lh) {
+            name('!');
+        } else if (static_cast<int>(2.5 * Uh) < Lh && L.bottom > line.base_line
+                   && std::abs(L.bottom - line.bottom) < std::abs(L.bottom - line.base_line)
+                   && L.left + Lw / 2 < U.left) {
+            name('j');
+        } else if (Lh < static_cast<int>(2.1 * Uh) || static_cast<int>(1.8 * Uh) < gap || 3 * Uw < Lw) {
+            if (2 * Uh >= Lh && static_cast<int>(1.5 * Uw) >= Lh && static_cast<int>(1.5 * Lw) >= Uh)
+                name(':');
+            else if (static_cast<int>(1.5 * Uw) >= Lw && Ua <= 1.8f && La < 1.0f && static_cast<int>(1.5 * Uh) < Lh)
+                name(';');
+            else if (J.columns > 8)
+                cutOrFail();
+            else
+                L.ch = '@';
+        } else {
+            name('i');
+        }
+        return;
+    }
+    L.filter.InitAllValues();
+    const float steep = J.SlantNormalization();
+    L.steep = U.steep = steep;
+    J.CalculateCharacter(data->mCharFilterSet.filters.data(), data->mCharFilterSet.GetFilterNum(),
+                         data->mHelpFilterSet.filters.data(), data->mHelpFilterSet.GetFilterNum(), &L.filter, 2, 0,
+                         data->mSideFuncTypes, data->mSideFuncMinDistances, data->mCharAttributes);
+    const int n = L.filter.Number_of_Elements();
+    if (n == 1)
+        L.ch = static_cast<unsigned char>(L.filter.GetTheFirst_inSet());
+    else if (n > 1 || J.columns < 9)
+        L.ch = '@';
+    else
+        cutOrFail();
+    U.ch = ' ';
+}
+
+void CharacterRecogniser::Calc_Char_fontSize(MI_CharBox* boxes, int n, const FilterSet& lineFilters) const
+{
+    const int resolution = mParts.image ? mParts.image->getResolution() : 300;
+    const int filterCount = lineFilters.GetFilterNum();
+    const auto filterOf = [&](unsigned char code) {
+        int k = 0;
+        while (k < filterCount && !lineFilters.filters[static_cast<size_t>(k)].IsInFilter(code))
+            ++k;
+        return k;
+    };
+    int previousSize = 6;
+    short previousRegion = -1;
+    for (int start = 0; start < n;) {
+        int end = start;
+        while (end + 1 < n && boxes[end + 1].word == boxes[start].word)
+            ++end;
+        long long sum = 0;
+        int measured = 0;
+        const auto measure = [&](unsigned char code, int top, int bottom) {
+            const int k = filterOf(code);
+            const int h = bottom - top;
+            if (k == 5)
+                sum += 100 * h / 53;
+            else if (k == 6 || k == 7)
+                sum += 100 * h / 79;
+            else if (k == 8)
+                sum += h;
+            else
+                return;
+            ++measured;
+        };
+        for (int i = start; i <= end; ++i) {
+            const MI_CharBox& b = boxes[i];
+            if (b.ch == 0) {
+                for (const MI_SubCharBox* p = b.pieces; p; p = p->next)
+                    measure(p->ch, p->top, p->bottom);
+            } else if (b.ch != ' ' && b.pos_in_line != 1 && b.pos_in_line != 2) {
+                measure(b.ch, b.top, b.bottom);
+            }
+        }
+        int size;
+        if (measured > 0)
+            size = static_cast<int>(static_cast<double>(sum) / measured + 0.5) * 72 / resolution;
+        else
+            size = boxes[start].region == previousRegion ? previousSize : 6;
+        for (int i = start; i <= end; ++i) {
+            MI_CharBox& b = boxes[i];
+            if (b.ch == 0) {
+                for (MI_SubCharBox* p = b.pieces; p; p = p->next)
+                    p->font_size = static_cast<short>(size);
+            } else if (b.ch != ' ') {
+                b.font_size = static_cast<short>(size);
+            }
+        }
+        previousSize = size;
+        previousRegion = boxes[start].region;
+        start = end + 1;
+    }
+}
+
+signed char CharacterRecogniser::CalcStyle(const MI_CharBox* box, const Font_Info* fonts)
+{
+    return styleOf(box->pos_in_line, box->ch, box->steep, box->bold, fonts);
+}
+
+signed char CharacterRecogniser::CalcStyle(const MI_SubCharBox* piece, float bold, const Font_Info* fonts)
+{
+    return styleOf(piece->pos_in_line, piece->ch, piece->steep, bold + 0.1f, fonts);
+}
+
+int CharacterRecogniser::Get_CharsMax_Height() const
+{
+    int highest = 0;
+    if (!mParts.image)
+        return 0;
+    Image::CcxGroupIdIter it(Image::Characters);
+    for (mParts.image->first(it); it.holder; mParts.image->next(it))
+        if (const CCX* c = mParts.image->getCcx(it))
+            highest = std::max(highest, static_cast<int>(c->height));
+    return highest;
+}

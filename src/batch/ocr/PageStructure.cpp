@@ -1,0 +1,550 @@
+#include "batch/ocr/PageStructure.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "batch/imageanalysis/Ccx.h"
+#include "batch/imageanalysis/CcxImage.h"
+#include "batch/imageanalysis/CcxImageMetricsMeta.h"
+#include "batch/ocr/CharBitmap.h"
+#include "batch/ocr/CharBoxGeometry.h"
+
+namespace {
+
+using namespace CharBoxGeometry;
+
+int largerSide(const BasicBox<int>& box)
+{
+    return std::max(box.xMax - box.xMin + 1, box.yMax - box.yMin + 1);
+}
+BasicBox<int> componentBox(const CCX& c)
+{
+    BasicBox<int> box;
+    box.xMin = c.xmin;
+    box.yMin = c.ymin;
+    box.xMax = c.xmin + c.width - 1;
+    box.yMax = c.ymin + c.height - 1;
+    return box;
+}
+const KESTO_box_node* lineOf(const MI_CharBox& b)
+{
+    const KESTO_box_node* word = wordNode(b);
+    return word ? word->parent : nullptr;
+}
+
+} // namespace
+
+void dispose_SubCharBoxes(MI_SubCharBox* first)
+{
+    while (first) {
+        MI_SubCharBox* next = first->next;
+        delete first;
+        first = next;
+    }
+}
+
+void dispose_SubCharBoxes(MI_CharBox* boxes, int n)
+{
+    for (int i = 0; boxes && i < n; ++i) {
+        dispose_SubCharBoxes(boxes[i].pieces);
+        boxes[i].pieces = nullptr;
+    }
+}
+
+void LoadRegions(std::vector<MI_RegionBox>& regions, const RegionDetection& layout, bool graphicsOnly)
+{
+    regions.clear();
+    const auto add = [&regions](const std::vector<BasicBox<int>>& boxes, signed char type) {
+        for (const BasicBox<int>& box : boxes) {
+            MI_RegionBox region;
+            region.box = box;
+            region.type = type;
+            regions.push_back(region);
+        }
+    };
+    if (!graphicsOnly)
+        add(layout.textBlocks, 0);
+    add(layout.graphicalRegions, 1);
+}
+
+int FindRegionForCCX(const MI_RegionBox* regions, int count, int start, const BasicBox<int>& box)
+{
+    if (!regions || count <= 0)
+        return -1;
+    if (start < 0 || start >= count)
+        start = 0;
+    int found = -1;
+    for (int pass = 0; pass < 2 && found < 0; ++pass)
+        for (int r = pass == 0 ? start : 0; r < count; ++r)
+            if (holdsBox(regions[r].box, box)) {
+                found = r;
+                break;
+            }
+    if (found < 0 || regions[found].type != 0)
+        return found;
+    // A drawing inside a text block claims its characters.
+    const int textSide = largerSide(regions[found].box);
+    for (int r = 0; r < count; ++r)
+        if (regions[r].type == 1 && holdsBox(regions[r].box, box) && largerSide(regions[r].box) < textSide)
+            return r;
+    return found;
+}
+
+const KESTO_box_node* FindWordForCCX(const RegionDetection& layout, const CCX& component)
+{
+    return layout.FindPreciseReg(componentBox(component), 1);
+}
+
+void SetCharBox_Char(MI_CharBox* box, CCX* component, int region, const KESTO_box_node* word, int notDense)
+{
+    box->top = component->ymin;
+    box->bottom = static_cast<unsigned short>(component->ymin + component->height - 1);
+    box->left = component->xmin;
+    box->right = static_cast<unsigned short>(component->xmin + component->width - 1);
+    box->ccx = component;
+    box->word = word;
+    box->region = static_cast<short>(region);
+    box->joined = 0;
+    box->steep = 0;
+    box->ch = static_cast<unsigned char>(component->character);
+    box->bold = component->StrokeWidth();
+    box->filter.InitEmpty();
+    box->pieces = nullptr;
+    box->font_size = 0;
+    if (!notDense) {
+        box->pos_in_line = 3;
+        box->cont = 0;
+        return;
+    }
+    box->pos_in_line = 0;
+    int contours = 1;
+    for (const CcxContour& inner : component->internalContours)
+        if (inner.length > 8)
+            ++contours;
+    box->cont = static_cast<signed char>(std::min(contours, 8));
+}
+
+void cpyCharBox(MI_CharBox* dst, const MI_CharBox* src)
+{
+    const short fontSize = dst->font_size;
+    *dst = *src;
+    dst->font_size = fontSize;
+}
+
+bool CharBoxBefore(const MI_CharBox& a, const MI_CharBox& b)
+{
+    if (a.region != b.region)
+        return a.region < b.region;
+    const KESTO_box_node* wordA = wordNode(a);
+    const KESTO_box_node* wordB = wordNode(b);
+    const bool graphical = !wordA || !wordB;
+    if (!graphical) {
+        const KESTO_box_node* lineA = wordA->parent;
+        const KESTO_box_node* lineB = wordB->parent;
+        if (lineA != lineB && lineA && lineB) {
+            if (lineA->box.yMax != lineB->box.yMax)
+                return lineA->box.yMax < lineB->box.yMax;
+            return lineA->box.xMin < lineB->box.xMin;
+        }
+        if (wordA != wordB)
+            return wordA->box.xMin < wordB->box.xMin;
+        if (a.left != b.left)
+            return a.left < b.left;
+        return a.top < b.top;
+    }
+    if (wordA || wordB)
+        return false; // a box with a word and one without compare equal
+    if (rowOverlap(a, b) > 0)
+        return a.left < b.left;
+    return a.top < b.top;
+}
+
+bool Joinable_Chars(const MI_CharBox& a, const MI_CharBox& b)
+{
+    const int overlap = columnOverlap(a, b);
+    if (overlap <= 0)
+        return false;
+    const bool nested = (a.left <= b.left && b.right <= a.right) || (b.left <= a.left && a.right <= b.right);
+    return nested || overlap > 0.3 * widthOf(a) || overlap > 0.3 * widthOf(b);
+}
+
+void Join_Boxes(MI_CharBox* boxes, const std::list<int>& members)
+{
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        auto next = std::next(it);
+        boxes[*it].cont = GroupMemberCont;
+        boxes[*it].joined = next == members.end() ? -1 : *next;
+    }
+}
+
+void GroupTextCharacters(MI_CharBox* boxes, int end)
+{
+    for (int i = 0; i < end; ++i) {
+        if (boxes[i].cont == GroupMemberCont)
+            continue;
+        std::list<int> members{i};
+        for (int j = i + 1; j < end; ++j) {
+            // A box already in a group joins no other: its chain stays whole.
+            if (boxes[j].cont == GroupMemberCont || boxes[j].region != boxes[i].region
+                || boxes[j].word != boxes[i].word)
+                continue;
+            for (int m : members)
+                if (Joinable_Chars(boxes[m], boxes[j])) {
+                    members.push_back(j);
+                    break;
+                }
+        }
+        if (members.size() >= 2)
+            Join_Boxes(boxes, members);
+    }
+}
+
+bool Line_end(const MI_CharBox* box, const MI_CharBox* next, char regionType)
+{
+    if (next->region > box->region)
+        return true;
+    if (next->region < box->region) {
+        std::cerr << "CharBox::Line_end impossible case, err: in region number!! i.e." << box->region << " > "
+                  << next->region << "\n";
+        return false;
+    }
+    if (regionType != 0) {
+        if (wordNumber(*box) == 0 || wordNumber(*next) == 0) {
+            std::cerr << "CharBox::Line_end impossible case, ERROR: for gr.reg.= " << box->region << "For word "
+                      << wordNumber(*box) << " next_word= " << wordNumber(*next) << "\n";
+            std::cerr << "WARNING: CharBox::Line_end undifined case, for gr.reg.= " << box->region << "For word "
+                      << wordNumber(*box) << " next_word= " << wordNumber(*next) << "\n";
+            return false;
+        }
+        return wordNumber(*box) != wordNumber(*next);
+    }
+    const KESTO_box_node* line = lineOf(*box);
+    const KESTO_box_node* nextLine = lineOf(*next);
+    if (!wordNode(*box) || !wordNode(*next) || !line || !nextLine
+        || (line != nextLine && nextLine->box.yMax < line->box.yMax)) {
+        std::cerr << "CharBox::Line_end impossible case, ERROR: for region= " << box->region << " " << box->word
+                  << " " << next->word << "\n";
+        std::cerr << "For line: ";
+        if (line)
+            std::cerr << line->box;
+        std::cerr << " & for next_line: ";
+        if (nextLine)
+            std::cerr << nextLine->box;
+        std::cerr << "\n";
+        return false;
+    }
+    return box->word != next->word && line != nextLine;
+}
+
+int getLineInfo(MI_CharBox* boxes, std::vector<MI_LineBox>& lines, const MI_RegionBox* regions, int n)
+{
+    lines.clear();
+    if (!boxes || n <= 0)
+        return 0;
+    const auto ends = [&](int i) {
+        return i == n - 1 || Line_end(&boxes[i], &boxes[i + 1], static_cast<char>(regions[boxes[i].region].type));
+    };
+    std::vector<char> lineEnds(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        lineEnds[static_cast<size_t>(i)] = ends(i) ? 1 : 0;
+    bool open = false;
+    MI_LineBox line;
+    for (int i = 0; i < n; ++i) {
+        const MI_CharBox& box = boxes[i];
+        if (!open) {
+            line = MI_LineBox();
+            line.first_ind = line.last_ind = static_cast<unsigned short>(i);
+            line.top = box.top;
+            line.bottom = box.bottom;
+            line.left = box.left;
+            line.right = box.right;
+            line.region = box.region;
+            open = true;
+        }
+        line.top = std::min(line.top, box.top);
+        line.bottom = std::max(line.bottom, box.bottom);
+        if (lineEnds[static_cast<size_t>(i)]) {
+            line.last_ind = static_cast<unsigned short>(i);
+            line.right = box.right;
+            // Without a usable peak the line keeps its own top and bottom.
+            line.mean_line = line.top;
+            line.base_line = line.bottom;
+            CalcLine_Attr(boxes, &line, BaseLine);
+            CalcLine_Attr(boxes, &line, MeanLine);
+            lines.push_back(line);
+            open = false;
+        }
+    }
+    return static_cast<int>(lines.size());
+}
+
+void CalcLine_Attr(const MI_CharBox* boxes, MI_LineBox* line, LineAttr kind)
+{
+    if (line->top >= line->bottom)
+        return;
+    const int H = line->bottom - line->top + 1;
+    if (kind == CapLine) {
+        const int R = static_cast<int>(line->top + 0.6 * H);
+        int reference = 30000;
+        for (int i = line->first_ind; i <= line->last_ind; ++i) {
+            const MI_CharBox& b = boxes[i];
+            if (b.cont != GroupMemberCont && b.top <= R && R <= b.bottom && b.ch
+                && std::string("aegmnqr").find(static_cast<char>(b.ch)) != std::string::npos) {
+                reference = b.top;
+                break;
+            }
+        }
+        int cap = 30000;
+        for (int i = line->first_ind; i <= line->last_ind; ++i) {
+            const MI_CharBox& b = boxes[i];
+            if (b.cont == GroupMemberCont || b.bottom < R || b.ch < 'A' || b.ch > 'Z')
+                continue;
+            if (std::string("COSUVWXZ").find(static_cast<char>(b.ch)) != std::string::npos && b.pos_in_line != 7)
+                continue;
+            if (b.top < reference - 4)
+                cap = std::min(cap, static_cast<int>(b.top));
+        }
+        line->cap_line = static_cast<unsigned short>(cap);
+        return;
+    }
+    std::vector<int> histogram(static_cast<size_t>(H), 0);
+    for (int i = line->first_ind; i <= line->last_ind; ++i) {
+        const MI_CharBox& b = boxes[i];
+        if (b.cont == GroupMemberCont || heightOf(b) < 0.5 * H)
+            continue;
+        const int cell = kind == MeanLine ? b.top - line->top : line->bottom + 1 - b.bottom;
+        if (cell >= 0 && cell < H)
+            ++histogram[static_cast<size_t>(cell)];
+    }
+    CharBitmap strip(1, H);
+    std::vector<int> difference(static_cast<size_t>(H), 0);
+    strip.Calc_Diff_Width_Function(histogram.data(), difference.data());
+    int max1 = 0, pos1 = 0, max2 = 0, pos2 = 0;
+    strip.MaxOf_Diff_Function(histogram.data(), difference.data(), H, &max1, &pos1, &max2, &pos2, 1, false, 0.6f, 0);
+    const int position = std::max(pos1, pos2);
+    const bool usable = position != 0 && pos1 != pos2;
+    if (kind == MeanLine) {
+        if (usable)
+            line->mean_line = static_cast<unsigned short>(line->top + position);
+        if (line->mean_line <= line->top + 3)
+            line->mean_line = line->top;
+    } else {
+        if (usable)
+            line->base_line = static_cast<unsigned short>(std::max(0, line->bottom + 1 - position));
+        if (line->base_line + 3 >= line->bottom)
+            line->base_line = line->bottom;
+    }
+}
+
+int GetOneChars_pos_in_line(int T, int B, int LT, int ML, int BL, int LB, int lineHeight)
+{
+    const int dTT = std::abs(T - LT), dTM = std::abs(T - ML), dTB = std::abs(T - BL);
+    const int dBM = std::abs(B - ML), dBB = std::abs(B - BL), dBL = std::abs(B - LB);
+    const bool small = B - T + 1 < static_cast<int>(0.4 * lineHeight);
+    const bool above = B < BL;
+    if (BL == LB && LT == ML) {
+        if (dTB < dTM && dBL < dBM && small && B <= BL)
+            return above ? 2 : 3;
+        if (dBM < dBL)
+            return dTM < dTB ? 4 : 0;
+        if (dTM < dTB && dBL < dBM)
+            return 7;
+        return 0;
+    }
+    if (BL == LB) {
+        if (dTT < dTM && dBM < dBB)
+            return 4;
+        if (dTT < dTM && dBB < dBM)
+            return 7;
+        if (dTM < dTB && dTM < dTT && (dBB < dBM || (small && above)))
+            return dBB < dBM ? 5 : 2;
+        if (dTB < dTM && dTB < dTT && small)
+            return above ? 0 : 3;
+        return 0;
+    }
+    if (dTB < dTM && dBL < dBB && T > BL)
+        return 1;
+    if (dTB < dTM && dBB < dBM && dBL < dBM && above)
+        return 2;
+    if (dTM < dTT && dTM < dTB && dBM < dBB && dBM < dBL)
+        return 2;
+    if (dTB < dTM && dBB < dBM && dBL < dBM && small && !above)
+        return 3;
+    if (dTT < dTM && dBM < dBB)
+        return 4;
+    if (dTM < dTB && dTM < dTT && dBB < dBL && dBB < dBM)
+        return 5;
+    if (dTM < dTB && dTM < dTT && dBL < dBB)
+        return 6;
+    if (dBB < dBM && !(dTM < dTT) && dBB < dBL)
+        return 7;
+    if (!(dTM < dTT) && dBL < dBB)
+        return 8;
+    if (!(dTM < dTB) && dBB < dBM && dBL < dBM && B > BL)
+        return 9;
+    return 0;
+}
+
+namespace {
+int classIn(const MI_LineBox& line, int top, int bottom)
+{
+    return GetOneChars_pos_in_line(top, bottom, line.top, line.mean_line, line.base_line, line.bottom,
+                                   line.bottom - line.top + 1);
+}
+} // namespace
+
+void SetChars_pos_in_line(MI_CharBox* boxes, const MI_LineBox* lines, int nLines)
+{
+    for (int l = 0; l < nLines; ++l)
+        for (int i = lines[l].first_ind; i <= lines[l].last_ind; ++i)
+            if (boxes[i].cont != GroupMemberCont)
+                boxes[i].pos_in_line = static_cast<signed char>(classIn(lines[l], boxes[i].top, boxes[i].bottom));
+}
+
+void SetSubChars_pos_in_line(MI_CharBox* boxes, const MI_LineBox* line)
+{
+    for (int i = line->first_ind; i <= line->last_ind; ++i)
+        for (MI_SubCharBox* piece = boxes[i].pieces; piece; piece = piece->next)
+            piece->pos_in_line = static_cast<signed char>(classIn(*line, piece->top, piece->bottom));
+}
+
+bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, PageStructure& out, bool graphicsOnly,
+                            OCR_PhaseType phase)
+{
+    out.boxes.clear();
+    out.lines.clear();
+    out.regions.clear();
+    out.textRegionCount = 0;
+    if (!image || !layout)
+        return false;
+    LoadRegions(out.regions, *layout, graphicsOnly);
+    const int regionCount = static_cast<int>(out.regions.size());
+    if (regionCount == 0)
+        return false;
+    out.textRegionCount = graphicsOnly ? 0 : layout->getTextBlockCount();
+    const int mask = phase == OCR_Phase1 ? Image::MainOcrGroupsMask : Image::groupMaskOf(Image::NonStructureText);
+    if (image->size(static_cast<Image::CcxGroupMask>(mask)) == 0)
+        return false;
+
+    std::vector<int> perRegion(static_cast<size_t>(regionCount), 0);
+    int start = 0;
+    Image::CcxGroupMaskIter it(mask);
+    for (image->first(it); it.group < Image::GroupCount && it.holder; image->next(it)) {
+        CCX* component = image->getCcx(it);
+        if (!component)
+            continue;
+        const KESTO_box_node* word = FindWordForCCX(*layout, *component);
+        if (!word || !word->parent || !word->parent->parent)
+            continue;
+        const KESTO_box_node* block = word->parent->parent;
+        const int region = FindRegionForCCX(out.regions.data(), regionCount, start, block->box);
+        if (region < 0)
+            continue;
+        start = region;
+        const bool keepWord
+            = !graphicsOnly && out.regions[static_cast<size_t>(region)].type == 0 && block->kind >= 4 && block->kind <= 31;
+        bool notDense = true;
+        if (component->group != 0) {
+            CharBitmap glyph(component);
+            notDense = glyph.GetDensity() <= 0.7f;
+        }
+        MI_CharBox box;
+        SetCharBox_Char(&box, component, region, keepWord ? word : nullptr, notDense ? 1 : 0);
+        out.boxes.push_back(box);
+        ++perRegion[static_cast<size_t>(region)];
+    }
+    if (out.boxes.empty())
+        return false;
+
+    int running = 0;
+    for (int r = 0; r < regionCount; ++r) {
+        running += perRegion[static_cast<size_t>(r)];
+        out.regions[static_cast<size_t>(r)].last_ind = static_cast<unsigned short>(running > 0 ? running - 1 : 0);
+    }
+    // A stable sort: the order only partly ranks boxes with and without words.
+    std::stable_sort(out.boxes.begin(), out.boxes.end(), CharBoxBefore);
+
+    MI_CharBox* boxes = out.boxes.data();
+    const int n = static_cast<int>(out.boxes.size());
+    int textEnd = 0;
+    while (textEnd < n && out.regions[static_cast<size_t>(boxes[textEnd].region)].type == 0)
+        ++textEnd;
+    if (!layout->graphicalRegions.empty() && phase != OCR_Phase2 && textEnd < n) {
+        const float usualGap = AvgXDistance(boxes + textEnd, n - textEnd, image);
+        const int average = Image::CcxImageMetricsMeta::getAvgCharacterSize(image, true);
+        for (int first = textEnd; first < n;) {
+            int last = first;
+            while (last + 1 < n && boxes[last + 1].region == boxes[first].region)
+                ++last;
+            RegroupCharsInGraphicRegion(boxes + first, last - first + 1, average, usualGap);
+            first = last + 1;
+        }
+    }
+    if (!graphicsOnly)
+        GroupTextCharacters(boxes, textEnd);
+    getLineInfo(boxes, out.lines, out.regions.data(), n);
+    SetChars_pos_in_line(boxes, out.lines.data(), static_cast<int>(out.lines.size()));
+    return true;
+}
+
+// Dumps.
+
+namespace {
+void printFilter(const CharFilter& filter, std::ostream& out)
+{
+    if (filter.Number_of_Elements() >= 2)
+        filter.Print(out);
+    else
+        out << "\n";
+}
+void printCode(unsigned char ch, std::ostream& out)
+{
+    if (ch == 0)
+        out << "\\0";
+    else
+        out << static_cast<char>(ch);
+}
+} // namespace
+
+void PrintCharBox(const MI_CharBox* box, std::ostream& out, char rawWord)
+{
+    out << "Ch: '";
+    printCode(box->ch, out);
+    out << "': [(" << box->left << "," << box->top << "),(" << box->right << "," << box->bottom
+        << ")] reg.#:" << box->region << " word: ";
+    const KESTO_box_node* word = wordNode(*box);
+    if (!word || rawWord) {
+        out << box->word;
+    } else {
+        out << word->box << ",\nline: ";
+        if (word->parent) {
+            out << word->parent->box;
+            if (word->parent->parent)
+                out << ", reg.: " << word->parent->parent->box;
+        } else {
+            out << 0;
+        }
+    }
+    out << "\npos_in_line:" << static_cast<int>(box->pos_in_line) << " cont.:" << static_cast<int>(box->cont)
+        << " joined:" << box->joined << " steep:" << box->steep << " bold:" << box->bold;
+    printFilter(box->filter, out);
+    for (const MI_SubCharBox* piece = box->pieces; piece; piece = piece->next) {
+        out << "sub_ch: '";
+        printCode(piece->ch, out);
+        out << "': [(" << piece->left << "," << piece->top << "),(" << piece->right << "," << piece->bottom
+            << ")] pos_in_line:" << static_cast<int>(piece->pos_in_line) << " s:" << piece->steep;
+        printFilter(piece->filter, out);
+    }
+}
+
+void PrintLineBox(const MI_LineBox* line, std::ostream& out)
+{
+    out << line->left << " " << line->top << " " << line->right << " " << line->bottom << "    " << line->region
+        << " " << line->mean_line << " " << line->base_line << "    " << line->first_ind << " " << line->last_ind
+        << "\n";
+}
+
+void PrintRegionBox(const MI_RegionBox* region, std::ostream& out)
+{
+    out << region->last_ind << " " << region->box << " " << static_cast<int>(region->type) << "\n";
+}

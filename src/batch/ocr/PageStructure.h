@@ -1,0 +1,78 @@
+#pragma once
+
+// Building the character recogniser's page structure from a classified
+// component image and its layout: boxes, regions, groups, lines, reference
+// lines and position classes; the regrouping of graphical regions; dumps.
+
+#include <cstdint>
+#include <list>
+#include <ostream>
+#include <vector>
+
+#include "batch/imageanalysis/RegionDetection.h"
+#include "batch/ocr/MI_CharBox.h"
+
+namespace Image {
+class CcxImage;
+}
+
+// The three arrays of one page; the pieces of the boxes are freed with it.
+struct PageStructure {
+    PageStructure() = default;
+    PageStructure(const PageStructure&) = delete;
+    PageStructure& operator=(const PageStructure&) = delete;
+    ~PageStructure() { dispose_SubCharBoxes(boxes.data(), static_cast<int>(boxes.size())); }
+
+    std::vector<MI_CharBox> boxes;
+    std::vector<MI_LineBox> lines;
+    std::vector<MI_RegionBox> regions;
+    int textRegionCount = 0;
+};
+
+enum LineAttr { MeanLine = 0, BaseLine = 1, CapLine = 2 };
+
+// Fills out from the components of groups 0 and 9 (phase 1) or 12 (other
+// phases); false, out empty, without regions or placed boxes.
+bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, PageStructure& out, bool graphicsOnly,
+                            OCR_PhaseType phase);
+
+// Text regions (type 0) unless graphicsOnly, then graphical regions (type 1).
+void LoadRegions(std::vector<MI_RegionBox>& regions, const RegionDetection& layout, bool graphicsOnly);
+int FindRegionForCCX(const MI_RegionBox* regions, int count, int start, const BasicBox<int>& box);
+const KESTO_box_node* FindWordForCCX(const RegionDetection& layout, const CCX& component);
+// A zero notDense makes a dense blob (class 3, no contours).
+void SetCharBox_Char(MI_CharBox* box, CCX* component, int region, const KESTO_box_node* word, int notDense);
+// Every field but font_size; the pieces are shared, not copied.
+void cpyCharBox(MI_CharBox* dst, const MI_CharBox* src);
+// The sort order of the page's boxes.
+bool CharBoxBefore(const MI_CharBox& a, const MI_CharBox& b);
+
+bool Joinable_Chars(const MI_CharBox& a, const MI_CharBox& b);
+void Join_Boxes(MI_CharBox* boxes, const std::list<int>& members);
+// Groups the multi-component characters of boxes [0, end).
+void GroupTextCharacters(MI_CharBox* boxes, int end);
+
+bool Line_end(const MI_CharBox* box, const MI_CharBox* next, char regionType);
+int getLineInfo(MI_CharBox* boxes, std::vector<MI_LineBox>& lines, const MI_RegionBox* regions, int n);
+void CalcLine_Attr(const MI_CharBox* boxes, MI_LineBox* line, LineAttr kind);
+
+int GetOneChars_pos_in_line(int top, int bottom, int lineTop, int meanLine, int baseLine, int lineBottom,
+                            int lineHeight);
+void SetChars_pos_in_line(MI_CharBox* boxes, const MI_LineBox* lines, int nLines);
+void SetSubChars_pos_in_line(MI_CharBox* boxes, const MI_LineBox* line);
+
+// Graphical regions: the usual character gap of the page, word numbers,
+// word order and word splits.
+float AvgXDistance(const MI_CharBox* boxes, int n, Image::CcxImage* image);
+// Word numbers from 1, boxes rewritten word by word (each exactly once),
+// then the words split.
+void RegroupCharsInGraphicRegion(MI_CharBox* boxes, int n, int averageCharSize, float usualGap);
+bool CloseCharBoxes(const MI_CharBox* a, const MI_CharBox* b, int averageSize);
+void SplitWordsInGraphicRegion(MI_CharBox* boxes, int n, std::uintptr_t nextWord, float usualGap);
+bool ExistsIntersect(int* low, int* high, const MI_CharBox& box);
+
+// Diagnostics.
+// rawWord for the boxes of graphical regions, whose word is a number.
+void PrintCharBox(const MI_CharBox* box, std::ostream& out, char rawWord);
+void PrintLineBox(const MI_LineBox* line, std::ostream& out);
+void PrintRegionBox(const MI_RegionBox* region, std::ostream& out);

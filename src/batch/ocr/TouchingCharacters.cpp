@@ -1,0 +1,236 @@
+#include "batch/ocr/TouchingCharacters.h"
+
+#include <cstring>
+#include <memory>
+
+#include "batch/imageanalysis/Ccx.h"
+#include "batch/ocr/CharBoxGeometry.h"
+#include "batch/ocr/CharCompare.h"
+#include "batch/ocr/RecognitionData.h"
+
+namespace {
+
+const char kNarrowCodes[] = ",1IJflrt";
+
+BasicBox<int> pieceBox(const MI_SubCharBox& piece)
+{
+    return CharBoxGeometry::boxOf(piece);
+}
+using CharBoxGeometry::holdsBox;
+
+// As the grouped characters see a component: its corner plus its size.
+BasicBox<int> spanOf(const CCX& c)
+{
+    BasicBox<int> box;
+    box.xMin = c.xmin;
+    box.yMin = c.ymin;
+    box.xMax = c.xmin + c.width;
+    box.yMax = c.ymin + c.height;
+    return box;
+}
+
+struct ProjectionDeleter {
+    void operator()(AND_X_Proj_vector* v) const { delete[] v; }
+};
+using Projection = std::unique_ptr<AND_X_Proj_vector, ProjectionDeleter>;
+
+char firstCandidate(const CharFilter& filter)
+{
+    return filter.GetTheFirst_inSet();
+}
+
+// Takes a piece's code from its candidates: the one candidate, or the
+// nearest template among several.
+void settle(MI_SubCharBox& piece, int score, CharBitmap& glyph, const SegmentTables& tables)
+{
+    if (score == 1 || score == 2)
+        piece.ch = static_cast<unsigned char>(firstCandidate(piece.filter));
+    else
+        piece.ch = static_cast<unsigned char>(tables.templates->GetTheClosest(glyph, piece.filter, piece.steep));
+}
+
+MI_SubCharBox* segment(const CCX& first, const CCX* second, int x0, int y0, CharBitmap& glyph,
+                       const AND_X_Proj_vector* projection, int lastCount, int lastColumn, const SegmentTables& tables)
+{
+    if (!projection || !tables.templates)
+        return nullptr;
+    const int entry = GetTheFirstAfter(lastCount, lastColumn, glyph, projection);
+    if (entry < 0)
+        return nullptr;
+    const AND_X_Proj_vector cut = projection[entry];
+    CharBitmap kept(glyph);
+    CharBitmap leftPart;
+    int leftTop = 0, leftBottom = 0, rightTop = 0, rightBottom = 0;
+    if (!glyph.CutAt(cut.index, leftPart, &leftTop, &leftBottom, &rightTop, &rightBottom))
+        return nullptr;
+    if (leftPart.rows <= 0 || glyph.rows <= 0)
+        return nullptr;
+
+    auto left = std::make_unique<MI_SubCharBox>();
+    left->left = static_cast<unsigned short>(x0);
+    left->right = static_cast<unsigned short>(x0 + leftPart.columns - 1);
+    left->top = static_cast<unsigned short>(y0 + leftTop);
+    left->bottom = static_cast<unsigned short>(left->top + leftPart.rows - 1);
+    auto right = std::make_unique<MI_SubCharBox>();
+    right->left = static_cast<unsigned short>(left->right + 1);
+    right->right = static_cast<unsigned short>(right->left + glyph.columns - 1);
+    right->top = static_cast<unsigned short>(y0 + rightTop);
+    right->bottom = static_cast<unsigned short>(right->top + glyph.rows - 1);
+    left->filter.InitAllValues();
+    right->filter.InitAllValues();
+
+    // Recognition straightens a copy: the right part stays as cut.
+    CharBitmap leftGlyph(leftPart);
+    CharBitmap rightGlyph(glyph);
+    bool leftByShape = false;
+    if (second) {
+        const BasicBox<int> a = spanOf(first), b = spanOf(*second);
+        const BasicBox<int> box = pieceBox(*left);
+        if (holdsBox(box, a) || holdsBox(box, b)) {
+            RecogniseSegmentJoined(a, b, box, &left->filter);
+            leftByShape = true;
+        } else {
+            const CCX& counted = holdsBox(a, box) ? first : *second;
+            left->steep = RecogniseSegment(leftGlyph, NumOfContours(counted, box), tables, &left->filter);
+        }
+        const BasicBox<int> rbox = pieceBox(*right);
+        if (!leftByShape && (holdsBox(rbox, a) || holdsBox(rbox, b))) {
+            RecogniseSegmentJoined(a, b, rbox, &right->filter);
+        } else {
+            const CCX& counted = holdsBox(a, rbox) ? first : *second;
+            right->steep = RecogniseSegment(rightGlyph, NumOfContours(counted, rbox), tables, &right->filter);
+        }
+    } else {
+        left->steep = RecogniseSegment(leftGlyph, NumOfContours(first, pieceBox(*left)), tables, &left->filter);
+        right->steep = RecogniseSegment(rightGlyph, NumOfContours(first, pieceBox(*right)), tables, &right->filter);
+    }
+    const int leftScore = Evaluate(left->filter);
+    const int rightScore = Evaluate(right->filter);
+    const CutDecision decision = DecideCut(leftScore, rightScore);
+    if (decision == CutDecision::KeepBoth) {
+        settle(*left, leftScore, leftGlyph, tables);
+        settle(*right, rightScore, rightGlyph, tables);
+        left->next = right.release();
+        return left.release();
+    }
+    if (decision == CutDecision::RecutRight) {
+        settle(*left, leftScore, leftGlyph, tables);
+        if (glyph.columns > 8) {
+            Projection fresh(glyph.CalcANDX_Projection());
+            left->next = segment(first, second, right->left, right->top, glyph, fresh.get(), 0, 0, tables);
+        }
+        return left.release();
+    }
+    return segment(first, second, x0, y0, kept, projection, cut.value, cut.index, tables);
+}
+
+} // namespace
+
+SegmentTables segmentTablesOf(Talvo::Utils::RecognitionTables& t)
+{
+    SegmentTables s;
+    s.filters = t.mCharFilterSet.filters.data();
+    s.filterCount = t.mCharFilterSet.GetFilterNum();
+    s.helpFilters = t.mHelpFilterSet.filters.data();
+    s.helpFilterCount = t.mHelpFilterSet.GetFilterNum();
+    s.sideFunctions = &t.mSideFuncTypes;
+    s.minDistances = t.mSideFuncMinDistances;
+    s.attributes = &t.mCharAttributes;
+    s.templates = &t.mCharCompare;
+    return s;
+}
+
+CutDecision DecideCut(int leftScore, int rightScore)
+{
+    // Up to 16 neither piece is empty.
+    if (leftScore + rightScore <= 16)
+        return CutDecision::KeepBoth;
+    if (leftScore == 1 || leftScore == 4)
+        return CutDecision::RecutRight;
+    return CutDecision::NextColumn;
+}
+
+int Evaluate(const CharFilter& filter)
+{
+    const int count = filter.Number_of_Elements();
+    if (count == 0)
+        return 16;
+    bool narrow = false;
+    for (const char* c = kNarrowCodes; *c; ++c)
+        narrow = narrow || filter.IsInFilter(static_cast<unsigned char>(*c));
+    if (count == 1)
+        return narrow ? 2 : 1;
+    return narrow ? 8 : 4;
+}
+
+int GetTheFirstAfter(int lastCount, int lastColumn, const CharBitmap& glyph, const AND_X_Proj_vector* projection)
+{
+    const int H = glyph.rows;
+    const int W = glyph.columns;
+    if (!projection || H <= 0 || W <= 0 || lastCount >= H / 3)
+        return -1;
+    if (lastColumn == 0)
+        return 0;
+    for (int i = 0; i < W; ++i) {
+        if (projection[i].value >= H)
+            return -1;
+        if (projection[i].value > lastCount || (projection[i].value == lastCount && projection[i].index > lastColumn))
+            return i;
+    }
+    return -1;
+}
+
+float RecogniseSegment(CharBitmap& piece, int contours, const SegmentTables& tables, CharFilter* result)
+{
+    result->InitAllValues();
+    const float slant = piece.SlantNormalization();
+    if (tables.sideFunctions && tables.attributes)
+        piece.CalculateCharacter(tables.filters, tables.filterCount, tables.helpFilters, tables.helpFilterCount,
+                                 result, contours, 0, *tables.sideFunctions, tables.minDistances,
+                                 *tables.attributes);
+    return slant;
+}
+
+void RecogniseSegmentJoined(const BasicBox<int>& first, const BasicBox<int>& second, const BasicBox<int>& piece,
+                            CharFilter* result)
+{
+    result->InitEmpty();
+    const BasicBox<int>* held = nullptr;
+    if (holdsBox(piece, first))
+        held = &first;
+    else if (holdsBox(piece, second))
+        held = &second;
+    if (!held) {
+        result->Add('i');
+        return;
+    }
+    const int heldHeight = held->yMax - held->yMin + 1;
+    const int heldWidth = held->xMax - held->xMin + 1;
+    const int pieceWidth = piece.xMax - piece.xMin + 1;
+    if (piece.yMax - held->yMax + 1 >= static_cast<int>(2.1 * heldHeight) && 3 * heldWidth >= pieceWidth)
+        result->Add('i');
+}
+
+int NumOfContours(const CCX& component, const BasicBox<int>& box)
+{
+    int count = 1;
+    for (const CcxContour& inner : component.internalContours)
+        if (inner.length > 8 && box.xMin <= inner.xmin && inner.xmin + inner.deltax <= box.xMax
+            && box.yMin <= inner.ymin && inner.ymin + inner.deltay <= box.yMax)
+            ++count;
+    return count;
+}
+
+MI_SubCharBox* SegmentCCX(const CCX& component, int x0, int y0, CharBitmap& glyph,
+                          const AND_X_Proj_vector* projection, int lastCount, int lastColumn,
+                          const SegmentTables& tables)
+{
+    return segment(component, nullptr, x0, y0, glyph, projection, lastCount, lastColumn, tables);
+}
+
+MI_SubCharBox* SegmentJointCCXs(const CCX& first, const CCX& second, int x0, int y0, CharBitmap& glyph,
+                                const AND_X_Proj_vector* projection, int lastCount, int lastColumn,
+                                const SegmentTables& tables)
+{
+    return segment(first, &second, x0, y0, glyph, projection, lastCount, lastColumn, tables);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// Cutting a glyph of touching characters at a column of its AND projection
+// into recognised pieces, left to right.
+
+#include "batch/geometry/BasicBox.h"
+#include "batch/ocr/CharBitmap.h"
+#include "batch/ocr/MI_CharBox.h"
+
+class CCX;
+class CharCompare;
+
+namespace Talvo {
+namespace Utils {
+class RecognitionTables;
+}
+} // namespace Talvo
+
+// The recognition data the cutting reads.
+struct SegmentTables {
+    const CharFilter* filters = nullptr;
+    int filterCount = 0;
+    const CharFilter* helpFilters = nullptr;
+    int helpFilterCount = 0;
+    const CharBitmap* sideFunctions = nullptr;
+    const int* minDistances = nullptr;
+    const CharBitmap* attributes = nullptr;
+    CharCompare* templates = nullptr;
+};
+
+// The cutting's view of the recogniser's tables.
+SegmentTables segmentTablesOf(Talvo::Utils::RecognitionTables& tables);
+
+// x0, y0: the page position of the glyph's top-left cell; lastCount and
+// lastColumn: the projection entry tried before (0, 0 at first). The chain
+// is owned by the caller; null when no cut is accepted.
+MI_SubCharBox* SegmentCCX(const CCX& component, int x0, int y0, CharBitmap& glyph,
+                          const AND_X_Proj_vector* projection, int lastCount, int lastColumn,
+                          const SegmentTables& tables);
+MI_SubCharBox* SegmentJointCCXs(const CCX& first, const CCX& second, int x0, int y0, CharBitmap& glyph,
+                                const AND_X_Proj_vector* projection, int lastCount, int lastColumn,
+                                const SegmentTables& tables);
+
+// Index of the next projection entry to cut at, or -1.
+int GetTheFirstAfter(int lastCount, int lastColumn, const CharBitmap& glyph, const AND_X_Proj_vector* projection);
+// Narrows result (all codes first) on the slant-normalised piece; the slant.
+float RecogniseSegment(CharBitmap& piece, int contours, const SegmentTables& tables, CharFilter* result);
+// The 'i' test of a piece of a two-component glyph.
+void RecogniseSegmentJoined(const BasicBox<int>& first, const BasicBox<int>& second, const BasicBox<int>& piece,
+                            CharFilter* result);
+int NumOfContours(const CCX& component, const BasicBox<int>& box);
+// What a cut makes of its two pieces, by their scores: both kept, the left
+// one kept and the right part cut again, or the next cut column tried.
+enum class CutDecision { KeepBoth, RecutRight, NextColumn };
+CutDecision DecideCut(int leftScore, int rightScore);
+// 16 empty; 1 or 2 one candidate (not narrow, narrow); 4 or 8 several
+// (none narrow, one narrow).
+int Evaluate(const CharFilter& filter);
