@@ -288,6 +288,20 @@ TEST_F(ExpanderTest, UnrecognisedLabelsAreRecorded)
     EXPECT_EQ(expanded.table[unknown].display_name, "Qz");
 }
 
+TEST_F(ExpanderTest, ShortLabelBecomesAnRgroupName)
+{
+    Table host;
+    const int carbon = host.row(6, 0, 0);
+    const int r = labelRow(host, "RI", 80);
+    host.bond(carbon, r);
+    Expanded expanded(host.table);
+    expanded.expander.preExpand();
+    const AtomInStr& row = expanded.table[r];
+    EXPECT_EQ(row.display_name, "R1");
+    EXPECT_EQ(row.atom_label.text, "R1");
+    EXPECT_EQ(row.unrecognnized_SA_label, "R1");
+}
+
 TEST_F(ExpanderTest, EmptyTablePassesEveryStep)
 {
     Ocr::TextBlock text = repairtest::block({"R1 = Me"});
@@ -380,11 +394,72 @@ protected:
         SeedRecordsTest::SetUp();
         chemtexttest::SeedRecord seed{"Tri", "three-point", "superatom_group", 1600, 3, "", 0,
                                       0,     {6, 6, 6},     {1, 2, 3},         {}};
-        SuperAtom record = chemtexttest::makeRecord(seed);
-        chain(record);
-        openDatabase({record});
+        chemtexttest::SeedRecord nested{"Nst", "nested", "superatom_group", 1601, 1, "", 0, 0, {6, 6}, {1}, {}};
+        chemtexttest::SeedRecord oxo{"Ox", "oxo", "superatom_atom", 1602, 2, "O", 0, 0, {}, {}, {}};
+        chemtexttest::SeedRecord oxygen{"O", "oxygen", "atom", 8, 2, "", 0, 0, {8}, {1}, {}};
+        std::vector<SuperAtom> records;
+        for (const chemtexttest::SeedRecord& each : {seed, nested, oxo, oxygen}) {
+            records.push_back(chemtexttest::makeRecord(each));
+            chain(records.back());
+        }
+        // The second row of the nested record is the three-point record.
+        records[1].subcon_tab[1].atom_code = AtomCode(1600);
+        openDatabase(records);
     }
 };
+
+TEST_F(ThreePointExpansionTest, NestedRecordsExpandBeforeTheMerge)
+{
+    Table host;
+    const int carbon = host.row(6, 0, 0);
+    const int nested = host.row(1601, 80, 0);
+    host.bond(carbon, nested);
+    Expanded expanded(host.table);
+    expanded.expander.expandSuperatoms();
+    ASSERT_EQ(expanded.table.nr_atoms, 5);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(expanded.table[k].atom_code.atomic_num, 6) << k;
+    const AtomSuperatomDataHolder* root = expanded.holder.getAtomSuperatomDataHolder(nested);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->kind, 1);
+    EXPECT_EQ(root->members, (std::list<int>{2, 3, 4}));
+    for (int made = 2; made < 5; ++made) {
+        ASSERT_NE(expanded.holder.getAtomSuperatomDataHolder(made), nullptr);
+        EXPECT_EQ(expanded.holder.getAtomSuperatomDataHolder(made)->kind, 2);
+        EXPECT_EQ(expanded.holder.getAtomSuperatomDataHolder(made)->sourceRow, nested);
+    }
+}
+
+TEST_F(ThreePointExpansionTest, ElementUnderAnotherNameBecomesThatElement)
+{
+    Table host;
+    const int carbon = host.row(6, 0, 0);
+    const int oxo = host.row(1602, 80, 0);
+    host.bond(carbon, oxo);
+    Expanded expanded(host.table);
+    expanded.expander.expandSuperatoms();
+    ASSERT_EQ(expanded.table.nr_atoms, 2);
+    EXPECT_EQ(expanded.table[oxo].atom_code.atomic_num, 8);
+    EXPECT_EQ(expanded.table[oxo].display_name, "O");
+    EXPECT_EQ(expanded.holder.superatomHolderCount(), 0u);
+}
+
+TEST_F(ThreePointExpansionTest, UnknownSuperatomCodeKeepsItsNameAsUnrecognisedLabel)
+{
+    Table host;
+    const int carbon = host.row(6, 0, 0);
+    const int unknown = host.row(6, 80, 0);
+    host.bond(carbon, unknown);
+    host.table[unknown].atom_code.atomic_num = 1700;
+    host.table[unknown].setDisplayName("Uk");
+    Expanded expanded(host.table);
+    expanded.expander.setUnrecognizedSALabelsinSubCT(&expanded.table);
+    EXPECT_EQ(expanded.table[unknown].unrecognnized_SA_label, "Uk");
+    EXPECT_TRUE(expanded.table[carbon].unrecognnized_SA_label.empty());
+    expanded.table[unknown].atom_code.atomic_num = 1600;
+    expanded.expander.setUnrecognizedSALabelsinSubCT(&expanded.table);
+    EXPECT_EQ(expanded.table[unknown].unrecognnized_SA_label, "Tri");
+}
 
 TEST_F(ThreePointExpansionTest, FurtherAttachmentsTakeTheNearestBonds)
 {
