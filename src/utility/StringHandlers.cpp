@@ -587,5 +587,10 @@ bool CharacterHandler::isNonPrintable(char c)
     return value < 0 || value <= 0x08 || (value >= 0x0E && value <= 0x1F);
 }
 
+bool CharacterHandler::isCaseInvertible(char c)
+{
+    return c != '\0' && std::strchr("CJOPSUVWXYZcjopsuvwxyz", c) != nullptr;
+}
+
 } // namespace Handlers
 } // namespace Utility

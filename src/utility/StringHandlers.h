@@ -117,6 +117,9 @@ class CharacterHandler {
 public:
     // 0x00-0x08, 0x0E-0x1F and 0x80-0xFF.
     static bool isNonPrintable(char c);
+    // C, J, O, P, S, U, V, W, X, Y and Z in either case: letters whose two
+    // cases differ in size only.
+    static bool isCaseInvertible(char c);
 };
 
 } // namespace Handlers

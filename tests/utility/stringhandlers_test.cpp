@@ -174,6 +174,15 @@ TEST(StringHandlers, DocumentedExamples)
         {"isNonPrintable 0x0D", [] { return str(CharacterHandler::isNonPrintable('\r')); }, "false"},
         {"isNonPrintable 0x0E", [] { return str(CharacterHandler::isNonPrintable('\x0E')); }, "true"},
         {"isNonPrintable 0x80", [] { return str(CharacterHandler::isNonPrintable('\x80')); }, "true"},
+        {"isCaseInvertible",
+         [] {
+             std::string found;
+             for (int c = 0; c < 256; ++c)
+                 if (CharacterHandler::isCaseInvertible(static_cast<char>(c)))
+                     found += static_cast<char>(c);
+             return found;
+         },
+         "CJOPSUVWXYZcjopsuvwxyz"},
         {"find ca",
          [] {
              const char* text = "abcabc";

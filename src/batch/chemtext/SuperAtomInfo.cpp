@@ -2,8 +2,10 @@
 
 #include "batch/chemtext/SuperAtomInfo.h"
 
+#include "batch/chemtext/ChemicalFormulaParser.h"
 #include "batch/chemtext/SuperStringParser.h"
 
+#include "batch/structuretable/AtomChecker.h"
 #include "batch/structuretable/AtomNaming.h"
 #include "batch/structuretable/PeriodicTable.h"
 #include "batch/structuretable/SuperAtomCards.h"
@@ -70,6 +72,7 @@ private:
     {
         record.code = found.code;
         record.item = found.item;
+        record.equivalent = found.equivalent;
         record.hydrogens = found.hydrogens;
         record.stereochemistry = found.stereochemistry;
         record.connections = found.connections;
@@ -81,12 +84,39 @@ private:
     }
 };
 
+// A label read as a formula by a formula interpreter of its own.
+class InterpreterReader : public AtomNaming::FormulaReader {
+public:
+    void interpret(AtomInStr* row, AtomLabel* label, bool force) override { mInterpreter.interpret(row, label, force); }
+
+private:
+    ChemicalFormulaInterpreter mInterpreter;
+};
+
+// What the atom checker asks of labels, from the database and the formula
+// tables.
+class DatabaseLabelChemistry : public AtomNaming::LabelChemistry {
+public:
+    bool matchCode(const std::string& text, int& code) override
+    {
+        SuperAtomInfo& info = *SuperAtomInfoFactory::create();
+        return info.Matches(text.c_str(), code) != 0 || info.Equivalent(text.c_str(), code) != 0;
+    }
+    bool isForbiddenElement(int element) override { return CT::Tables::isForbiddenElement(element); }
+    std::unique_ptr<AtomNaming::FormulaReader> newFormulaReader() override
+    {
+        return std::unique_ptr<AtomNaming::FormulaReader>(new InterpreterReader());
+    }
+};
+
 } // namespace
 
 SuperAtomInfo::SuperAtomInfo() : mVerbose(false)
 {
     static DatabaseLookup lookup;
+    static DatabaseLabelChemistry chemistry;
     AtomNaming::setSuperAtomLookup(&lookup);
+    AtomNaming::setLabelChemistry(&chemistry);
     AtomNaming::setSuperAtomCards(&databaseCards());
     AtomNaming::setCondensedFormulaParser(&parseCondensedFormula);
 }

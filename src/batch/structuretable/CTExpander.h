@@ -1,29 +1,39 @@
 #pragma once
 
-// Expansion of a structure table's superatoms, R-groups and unrecognised
-// labels, and the record of what it found, read by the table adapters.
+// The last pass over a structure table before it becomes a connection table:
+// labels re-read, superatom rows replaced by their database sub-structures,
+// the R-group definitions of linked text blocks turned into sub-tables, and
+// a record, row by row, of what was expanded and what stayed unrecognised,
+// read by the table adapters.
 
 #include "batch/structuretable/ChemStrucTable.h"
 
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
-// A row expanded from a superatom label.
-struct AtomSuperatomDataHolder {
+class RSubsStruc;
+
+// A row's symbol as the adapter is to show it, with the label it came from.
+// When both are set, the symbol and the label's text agree ignoring case.
+struct BaseAtomDataHolder {
+    void setAtomSymbol(const char* text);
+    void setAtomLabel(const AtomLabel& source);
+
     std::string symbol;
     AtomLabel label;
-    int kind = 0; // 1: the superatom's root row
-    std::vector<int> members; // rows that form the superatom
 };
 
-// A row whose label is an unrecognised superatom label.
-struct AtomUnrecognizedDataHolder {
-    std::string symbol;
-    AtomLabel label;
+struct AtomSuperatomDataHolder : BaseAtomDataHolder {
+    int kind = 0;           // 1 a superatom row that was expanded, 2 a row its expansion made
+    std::list<int> members; // kind 1: the rows its expansion made, in creation order
+    int sourceRow = -1;     // kind 2: the expanded row
 };
 
-// One R-group: its label and its substituent tables.
+struct AtomUnrecognizedDataHolder : BaseAtomDataHolder { };
+
+// One R-group: its name as a label and its value tables.
 struct RgroupEntry {
     AtomLabel label;
     std::vector<std::unique_ptr<ChemStrucTable>> substituents;
@@ -44,6 +54,8 @@ public:
     // Null for a negative row; with create, a missing entry is made (the
     // list grows to row + 10 entries when row lies beyond it).
     AtomUnrecognizedDataHolder* getAtomUnrecognizedDataHolder(int row, bool create);
+    // The same rule for the superatom records.
+    AtomSuperatomDataHolder* getAtomSuperatomDataHolder(int row, bool create);
     // Null when the row is no superatom row.
     AtomSuperatomDataHolder* getAtomSuperatomDataHolder(int row) const;
     void setAtomSuperatomDataHolder(int row, std::unique_ptr<AtomSuperatomDataHolder> holder);
@@ -52,6 +64,7 @@ public:
     RgroupData* createRgroupData();
 
     size_t unrecognizedHolderCount() const { return mUnrecognized.size(); }
+    size_t superatomHolderCount() const { return mSuperatoms.size(); }
 
 private:
     std::unique_ptr<RgroupData> mpRgroupData;
@@ -59,21 +72,38 @@ private:
     std::vector<std::unique_ptr<AtomUnrecognizedDataHolder>> mUnrecognized;
 };
 
-// Rewrites a table in place and records what it expanded. This least form
-// expands nothing and leaves the holder empty.
+// Moves each row onto the one label character its bonds end at.
+class CTAtomCoordinateFixer {
+public:
+    explicit CTAtomCoordinateFixer(ChemStrucTable* table) : mpTable(table) { }
+    void fix();
+
+private:
+    ChemStrucTable* mpTable; // not owned
+};
+
+// Corrects and expands a table in place and records what it did.
 class CTExpander {
 public:
-    CTExpander(ChemStrucTable* table, CTDataHolder* holder) : mpTable(table), mpHolder(holder) {}
+    CTExpander(ChemStrucTable* table, CTDataHolder* holder) : mpTable(table), mpHolder(holder) { }
 
     ChemStrucTable* getTable() const { return mpTable; }
     CTDataHolder* getDataHolder() const { return mpHolder; }
 
-    void preExpand() {}
-    void expandSuperatoms() {}
-    void expandRgroups() {}
-    void expandUnrecognizedAtoms() {}
+    // Label analysis and correction, R-group names, atom positions.
+    void preExpand();
+    void expandSuperatoms();
+    void expandRgroups();
+    void expandUnrecognizedAtoms();
+
+    // Merges a placed sub-table at row, its row subRow taking the row's place.
+    void expandSubCT(int row, ChemStrucTable& sub, int subRow);
+    // A new table for one R-group value, or null.
+    std::unique_ptr<ChemStrucTable> expandRgroup(const RSubsStruc& value);
+    // Superatom rows get their record's item as unrecognised label.
+    void setUnrecognizedSALabelsinSubCT(ChemStrucTable* table);
 
 private:
     ChemStrucTable* mpTable; // not owned
-    CTDataHolder* mpHolder; // not owned
+    CTDataHolder* mpHolder;  // not owned
 };

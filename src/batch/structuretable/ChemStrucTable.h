@@ -150,6 +150,10 @@ public:
 
     // A character beyond the records gives the label box.
     const BasicBox<int>& getCharacterBox(int index) const;
+    // g, j, p, q or y at index; false outside the text.
+    bool isBelowBaseLineCharacter(int index) const;
+    // J, P or Y at index; false outside the text.
+    bool isUpperCaseInvertibleToBelowBaseLine(int index) const;
 
     std::string text;
     std::vector<AtomLabelCharacterType> characters;
@@ -384,6 +388,10 @@ public:
     void expandRecursively(bool position, bool superatoms);
     void ExpandAtomsInPlace(bool position);
     void CalcSubCTPosition(int row, ChemStrucTable& sub, int subRow);
+    // After a sub-table was merged at row over n earlier rows with its first
+    // attachment row, each further attachment row takes the bond of the
+    // row's partner nearest to it (below 900).
+    void moveAttachmentBonds(int row, int n, const std::vector<int>& attachments);
     void getSubCTRotationAngles(int row, ChemStrucTable& sub, int subRow, std::list<double>& angles);
     void CalcAttachments();
     void FindGenericAtoms();

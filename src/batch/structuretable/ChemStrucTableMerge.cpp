@@ -190,22 +190,16 @@ bool ChemStrucTable::expandRow(int row, bool position, std::vector<std::set<int>
     const int code = atoms[static_cast<size_t>(row)].atom_code.atomic_num;
     if (!cards || ancestry[static_cast<size_t>(row)].count(code))
         return false;
-    for (int lookup = 0; lookup < 2; ++lookup) {
-        AtomNaming::SuperAtomCard record;
-        if (!(lookup == 0 ? cards->card(code, record) : cards->equivalentCard(code, record)))
-            continue;
+    AtomNaming::SuperAtomCard record;
+    if (AtomNaming::findExpansionCard(code, record)) {
         if (record.code < FirstSuperatomCode) {
             AtomInStr& atom = atoms[static_cast<size_t>(row)];
             atom.SetName(record.code, record.item.c_str(), 0, atom.atom_code.charge, record.stereochemistry,
                          record.connections, record.hydrogens);
             return true;
         }
+        const std::vector<int> attachments = AtomNaming::attachmentRows(record);
         ChemStrucTable& sub = record.subTable;
-        if (!record.hasSubTable || sub.nr_atoms < 1 || record.letterBonded.empty())
-            continue;
-        std::vector<int> attachments;
-        for (size_t k = 0; k < record.letterBonded.size() && k < MaxAttachments; ++k)
-            attachments.push_back(std::min(std::max(record.letterBonded[k] - 1, 0), sub.nr_atoms - 1));
         const int first = attachments.front();
         const int n = nr_atoms;
         if (position)
@@ -217,40 +211,73 @@ bool ChemStrucTable::expandRow(int row, bool position, std::vector<std::set<int>
         from.insert(code);
         ancestry.resize(static_cast<size_t>(nr_atoms), from);
         ancestry[static_cast<size_t>(row)] = from;
-        for (size_t k = 1; k < attachments.size(); ++k) {
-            const int u = attachments[k];
-            if (u == first)
-                continue;
-            const int merged = u < first ? n + u : n + u - 1;
-            if (!isRow(merged))
-                continue;
-            int partner = -1;
-            int nearest = 900;
-            for (const BondedTo& connection : atoms[static_cast<size_t>(row)].connections) {
-                const int p = connection.atom_row;
-                if (p < 0 || p >= n)
-                    continue;
-                const int d =
-                    distanceOf(atoms[static_cast<size_t>(p)].atom_coord, atoms[static_cast<size_t>(merged)].atom_coord);
-                if (d < nearest) {
-                    nearest = d;
-                    partner = p;
-                }
-            }
-            if (partner < 0)
-                continue;
-            BondedTo toMerged = *atoms[static_cast<size_t>(row)].GetBond(partner);
-            BondedTo toPartner = toMerged;
-            toMerged.atom_row = merged;
-            toPartner.atom_row = partner;
-            atoms[static_cast<size_t>(partner)].AddBond(toMerged, true);
-            atoms[static_cast<size_t>(merged)].AddBond(toPartner, true);
-            atoms[static_cast<size_t>(partner)].DeleteBond(row);
-            atoms[static_cast<size_t>(row)].DeleteBond(partner);
-        }
+        moveAttachmentBonds(row, n, attachments);
         return true;
     }
     return false;
+}
+
+bool AtomNaming::findExpansionCard(int code, SuperAtomCard& record)
+{
+    if (!installedCards)
+        return false;
+    for (int lookup = 0; lookup < 2; ++lookup) {
+        record = SuperAtomCard();
+        if (!(lookup == 0 ? installedCards->card(code, record) : installedCards->equivalentCard(code, record)))
+            continue;
+        if ((record.code >= 1 && record.code < FirstSuperatomCode) || !attachmentRows(record).empty())
+            return true;
+    }
+    return false;
+}
+
+std::vector<int> AtomNaming::attachmentRows(const SuperAtomCard& record)
+{
+    std::vector<int> rows;
+    const int count = record.subTable.nr_atoms;
+    if (!record.hasSubTable || count < 1)
+        return rows;
+    for (size_t k = 0; k < record.letterBonded.size() && k < MaxAttachments; ++k)
+        rows.push_back(std::min(std::max(record.letterBonded[k] - 1, 0), count - 1));
+    return rows;
+}
+
+void ChemStrucTable::moveAttachmentBonds(int row, int n, const std::vector<int>& attachments)
+{
+    if (attachments.empty() || !isRow(row))
+        return;
+    const int first = attachments.front();
+    for (size_t k = 1; k < attachments.size(); ++k) {
+        const int u = attachments[k];
+        if (u == first)
+            continue;
+        const int merged = u < first ? n + u : n + u - 1;
+        if (!isRow(merged))
+            continue;
+        int partner = -1;
+        int nearest = 900;
+        for (const BondedTo& connection : atoms[static_cast<size_t>(row)].connections) {
+            const int p = connection.atom_row;
+            if (p < 0 || p >= n)
+                continue;
+            const int d =
+                distanceOf(atoms[static_cast<size_t>(p)].atom_coord, atoms[static_cast<size_t>(merged)].atom_coord);
+            if (d < nearest) {
+                nearest = d;
+                partner = p;
+            }
+        }
+        if (partner < 0)
+            continue;
+        BondedTo toMerged = *atoms[static_cast<size_t>(row)].GetBond(partner);
+        BondedTo toPartner = toMerged;
+        toMerged.atom_row = merged;
+        toPartner.atom_row = partner;
+        atoms[static_cast<size_t>(partner)].AddBond(toMerged, true);
+        atoms[static_cast<size_t>(merged)].AddBond(toPartner, true);
+        atoms[static_cast<size_t>(partner)].DeleteBond(row);
+        atoms[static_cast<size_t>(row)].DeleteBond(partner);
+    }
 }
 
 void ChemStrucTable::CalcSubCTPosition(int row, ChemStrucTable& sub, int subRow)

@@ -17,6 +17,7 @@ namespace AtomNaming {
 struct SuperAtomCard {
     int code = 0;
     std::string item;
+    std::string equivalent;
     int hydrogens = 0;
     int stereochemistry = 0;
     int connections = 0;
@@ -36,6 +37,14 @@ public:
     // The nature text of an item; empty when it has none.
     virtual std::string nature(const std::string& item) = 0;
 };
+
+// The attachment rows of a record's sub-structure: zero-based, at most ten,
+// each clamped into the table; none without a sub-structure.
+std::vector<int> attachmentRows(const SuperAtomCard& record);
+
+// The record of a code, else of its equivalent, that names an element
+// (codes 1 to 399) or has a sub-structure with attachment rows.
+bool findExpansionCard(int code, SuperAtomCard& record);
 
 // Not owned; null removes the records.
 void setSuperAtomCards(SuperAtomCards* cards);

@@ -20,30 +20,7 @@
 
 namespace {
 
-// A block of lines, each a text of blank-separated words.
-Ocr::TextBlock block(const std::vector<std::string>& lines)
-{
-    Ocr::TextBlock result(0, 0, 200, 20 * static_cast<float>(lines.size()));
-    float y = 0;
-    for (const std::string& text : lines) {
-        Ocr::TextLine line(0, y, 200, y + 20);
-        std::istringstream words(text);
-        std::string word;
-        float x = 0;
-        while (words >> word) {
-            Ocr::TextWord added(x, y, x + 10 * static_cast<float>(word.size()), y + 20);
-            for (char c : word) {
-                added.add(Ocr::TextChar(std::string(1, c), x, y, x + 10, y + 20));
-                x += 10;
-            }
-            x += 10;
-            line.add(added);
-        }
-        result.add(line);
-        y += 20;
-    }
-    return result;
-}
+using repairtest::block;
 
 // Standard error of one call.
 template <typename F> std::string errorOf(F call)

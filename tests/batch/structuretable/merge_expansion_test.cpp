@@ -317,41 +317,24 @@ TEST_F(ExpansionTest, GenericLabelListedOnce)
 
 // Records of the seed kind: one that holds its own code and one with two
 // attachment rows.
-class SeedExpansionTest : public chemtexttest::ProgramTreeTest {
+class SeedExpansionTest : public repairtest::SeedRecordsTest {
 protected:
     void SetUp() override
     {
-        ProgramTreeTest::SetUp();
+        SeedRecordsTest::SetUp();
         std::vector<SuperAtom> records;
         chemtexttest::SeedRecord self{"Zz", "self", "superatom_group", 1500, 1, "", 0, 0, {6, 6}, {2}, {}};
         chemtexttest::SeedRecord bridge{"Xy", "bridge", "superatom_group", 1501, 2, "", 0, 0, {6, 8, 6}, {1, 3}, {}};
         chemtexttest::SeedRecord oxo{"Ox", "oxo", "superatom_atom", 1502, 2, "O", 0, 0, {}, {}, {}};
         chemtexttest::SeedRecord oxygen{"O", "oxygen", "atom", 8, 2, "", 0, 0, {8}, {1}, {}};
         for (const chemtexttest::SeedRecord& seed : {self, bridge, oxo, oxygen}) {
-            SuperAtom record = chemtexttest::makeRecord(seed);
-            // A chain through the sub-structure's rows.
-            for (int k = 0; k + 1 < record.subcon_tab.nr_atoms; ++k) {
-                BondedTo forward;
-                forward.SetValues(1, Ct::PlainLine, -1, 0, k + 1);
-                record.subcon_tab[k].AddBond(forward, true);
-                BondedTo back;
-                back.SetValues(1, Ct::PlainLine, -1, 0, k);
-                record.subcon_tab[k + 1].AddBond(back, true);
-            }
-            records.push_back(record);
+            records.push_back(chemtexttest::makeRecord(seed));
+            chain(records.back());
         }
         // The first row of the self record is the record itself.
         records[0].subcon_tab[0].atom_code = AtomCode(1500);
-        chemtexttest::writeDatabase(records);
-        SuperAtomInfoFactory::create()->Init(1);
-        AtomNaming::setSuperAtomCards(&SuperAtomInfo::databaseCards());
+        openDatabase(records);
     }
-    void TearDown() override
-    {
-        AtomNaming::setSuperAtomCards(nullptr);
-        ProgramTreeTest::TearDown();
-    }
-
 };
 
 TEST_F(SeedExpansionTest, RecordHoldingItsOwnCodeEnds)

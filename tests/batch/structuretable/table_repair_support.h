@@ -11,11 +11,13 @@
 #include "batch/document/model/InterpretedMolCT.h"
 #include "batch/structuretable/ChemStrucTable.h"
 #include "batch/chemtext/SuperAtomInfo.h"
+#include "batch/ocr/TextPage.h"
 #include "batch/structuretable/SuperAtomCards.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,31 @@ public:
 
     ChemStrucTable table;
 };
+
+// A text block of lines, each a text of blank-separated words.
+inline Ocr::TextBlock block(const std::vector<std::string>& lines)
+{
+    Ocr::TextBlock result(0, 0, 200, 20 * static_cast<float>(lines.size()));
+    float y = 0;
+    for (const std::string& text : lines) {
+        Ocr::TextLine line(0, y, 200, y + 20);
+        std::istringstream words(text);
+        std::string word;
+        float x = 0;
+        while (words >> word) {
+            Ocr::TextWord added(x, y, x + 10 * static_cast<float>(word.size()), y + 20);
+            for (char c : word) {
+                added.add(Ocr::TextChar(std::string(1, c), x, y, x + 10, y + 20));
+                x += 10;
+            }
+            x += 10;
+            line.add(added);
+        }
+        result.add(line);
+        y += 20;
+    }
+    return result;
+}
 
 // Canonical SMILES of a table as RDKit reads the molfile of its adapted
 // connection table; empty when RDKit is missing.
@@ -128,6 +155,35 @@ protected:
         return code;
     }
 
+};
+
+// A scratch program tree whose database holds only the records given to
+// openDatabase, served to the expansion.
+class SeedRecordsTest : public chemtexttest::ProgramTreeTest {
+protected:
+    // Bonds each row of the record's sub-structure to the next.
+    static void chain(SuperAtom& record)
+    {
+        for (int k = 0; k + 1 < record.subcon_tab.nr_atoms; ++k) {
+            BondedTo forward;
+            forward.SetValues(1, Ct::PlainLine, -1, 0, k + 1);
+            record.subcon_tab[k].AddBond(forward, true);
+            BondedTo back;
+            back.SetValues(1, Ct::PlainLine, -1, 0, k);
+            record.subcon_tab[k + 1].AddBond(back, true);
+        }
+    }
+    void openDatabase(const std::vector<SuperAtom>& records)
+    {
+        chemtexttest::writeDatabase(records);
+        SuperAtomInfoFactory::create()->Init(1);
+        AtomNaming::setSuperAtomCards(&SuperAtomInfo::databaseCards());
+    }
+    void TearDown() override
+    {
+        AtomNaming::setSuperAtomCards(nullptr);
+        ProgramTreeTest::TearDown();
+    }
 };
 
 } // namespace repairtest
