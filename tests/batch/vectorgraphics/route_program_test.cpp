@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,12 +84,15 @@ class VgRouteProgramTest : public frametest::ProgramTreeTest {
 protected:
     fs::path home() const { return mDir / "home"; }
 
-    // Runs the program with the log on a copy of the page in home.
-    Result runLogged(const std::string& name, std::vector<std::string> options = {})
+    // Runs the program with the log on a copy of the page in home, named
+    // copy when given.
+    Result runLogged(const std::string& name, std::vector<std::string> options = {}, std::string copy = "")
     {
-        fs::copy_file(kPages / name, home() / name, fs::copy_option::overwrite_if_exists);
+        if (copy.empty())
+            copy = name;
+        fs::copy_file(kPages / name, home() / copy, fs::copy_option::overwrite_if_exists);
         options.push_back("-l");
-        options.push_back(name);
+        options.push_back(copy);
         const Result result = run(options);
         expectClean(result, name);
         return result;
@@ -106,6 +110,39 @@ protected:
         EXPECT_EQ(std::string::npos, result.err.find("LeakSanitizer")) << name << result.err;
     }
 };
+
+TEST_F(VgRouteProgramTest, FixtureTextBlocksAreWhatTheirScriptDrew)
+{
+    struct Case {
+        const char* page;
+        int blocks;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"hexagon-oh.pdf", 2, "OH The compound was dissolved in water and stirred for two hours at room temperature. "},
+        {"rectangle-rule.pdf", 0, ""},
+        {"circle-chain.pdf", 0, ""},
+        {"rdkit-benzene.pdf", 0, ""},
+        {"rdkit-anisole.pdf", 1, "O "},
+        {"rdkit-chlorobenzene.pdf", 1, "Cl "},
+        {"rdkit-dioxane.pdf", 2, "O O "},
+    };
+    for (const Case& c : cases) {
+        const fs::path layout = mDir / "layout.html";
+        const std::string command =
+            "pdftotext -bbox-layout '" + (kPages / c.page).string() + "' '" + layout.string() + "'";
+        ASSERT_EQ(0, std::system(command.c_str())) << command;
+        const std::string html = frametest::readFile(layout);
+        EXPECT_EQ(c.blocks, countOf(html, "<block ")) << c.page;
+        std::string words;
+        for (std::string::size_type at = html.find("<word "); at != std::string::npos;
+             at = html.find("<word ", at + 1)) {
+            const std::string::size_type start = html.find('>', at) + 1;
+            words += html.substr(start, html.find('<', start) - start) + " ";
+        }
+        EXPECT_EQ(c.words, words) << c.page;
+    }
+}
 
 TEST_F(VgRouteProgramTest, PageLogCountsTheBlocksOfEachDrawing)
 {
@@ -161,10 +198,11 @@ TEST_F(VgRouteProgramTest, NonInterpretableGraphicsBecomeAnImageOverTheirRegion)
 
 TEST_F(VgRouteProgramTest, EngineStreamPagesReadTheirOwnVectorBuffers)
 {
-    const Result result = runLogged("hexagon-pages.estream", {"--engine"});
+    // An engine stream's name has no extension.
+    const Result result = runLogged("hexagon-pages.estream", {"--engine"}, "hexagon-pages");
     EXPECT_EQ(0, result.status) << result.err;
-    const std::vector<std::vector<std::string>> steps = vectorSteps(logOf("hexagon-pages.estream"));
-    ASSERT_EQ(2u, steps.size()) << logOf("hexagon-pages.estream");
+    const std::vector<std::vector<std::string>> steps = vectorSteps(logOf("hexagon-pages"));
+    ASSERT_EQ(2u, steps.size()) << logOf("hexagon-pages");
     ASSERT_FALSE(steps[0].empty());
     ASSERT_FALSE(steps[1].empty());
     EXPECT_EQ("# Graphical blocks : 1", steps[0][0]);
