@@ -114,6 +114,28 @@ bool isChargeStroke(const VgPrimitive* primitive)
     return primitive && (primitive->mType == 11 || primitive->mType == 12);
 }
 
+// The candidate label nearest to the box, the first on equal distances;
+// only labels with a character within tolerance of the box are asked.
+template <typename Candidate>
+VgAtomLabel* nearestCandidate(std::list<VgAtomLabel>& labels, const BasicBox<float>& box, float tolerance,
+                              Candidate isCandidate)
+{
+    VgAtomLabel* best = nullptr;
+    float bestDistance = 0;
+    for (VgAtomLabel& label : labels) {
+        const bool near = std::any_of(label.mCharacters.begin(), label.mCharacters.end(),
+                                      [&box, tolerance](VgCharacter* k) { return k->mBox.Abs_Dist(box) <= tolerance; });
+        if (!near || !isCandidate(label))
+            continue;
+        const float distance = label.mBox.Abs_Dist(box);
+        if (!best || distance < bestDistance) {
+            best = &label;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 // ---- Labels ---------------------------------------------------------------------------
@@ -204,29 +226,16 @@ bool VgGroupAtomLabelBuilder::findAtomLabel(VgCharacter* character)
     if (!character)
         return false;
     const BasicBox<float>& box = character->mBox;
-    VgAtomLabel* best = nullptr;
-    float bestDistance = 0;
-    for (VgAtomLabel& label : mLabels) {
-        const auto near = std::find_if(label.mCharacters.begin(), label.mCharacters.end(), [&box](VgCharacter* k) {
-            return k->mBox.Abs_Dist(box) <= LabelMetrics::mClosenessTol;
-        });
-        if (near == label.mCharacters.end())
-            continue;
+    VgAtomLabel* best = nearestCandidate(mLabels, box, LabelMetrics::mClosenessTol, [&](const VgAtomLabel& label) {
         const bool single = label.mCharacters.size() == 1;
-        const VgCharacter& only = *label.mCharacters.front();
-        bool candidate = isCharge(*character) || (single && isFreeCharge(only));
-        if (!candidate) {
-            const float factor = isDigit(character->mCharacter) || (single && isDigit(only.mCharacter))
-                                     ? LabelMetrics::mAlignmentFactor3
-                                     : LabelMetrics::mAlignmentFactor2;
-            candidate = label.mBox.YIntersection(box) >= factor * std::min(heightOf(label.mBox), heightOf(box));
-        }
-        const float distance = label.mBox.Abs_Dist(box);
-        if (candidate && (!best || distance < bestDistance)) {
-            best = &label;
-            bestDistance = distance;
-        }
-    }
+        const VgCharacter& first = *label.mCharacters.front();
+        if (isCharge(*character) || (single && isFreeCharge(first)))
+            return true;
+        const float factor = isDigit(character->mCharacter) || (single && isDigit(first.mCharacter))
+                                 ? LabelMetrics::mAlignmentFactor3
+                                 : LabelMetrics::mAlignmentFactor2;
+        return label.mBox.YIntersection(box) >= factor * std::min(heightOf(label.mBox), heightOf(box));
+    });
     if (!best)
         return false;
     best->add(character);
@@ -253,27 +262,15 @@ bool VgGroupAtomLabelBuilder::findAtomLabel(VgPrimitive* primitive)
     if (!isChargeStroke(primitive))
         return false;
     const BasicBox<float> box = Metrics::VgPrimitiveMetricsListener::boundingBox(primitive);
-    VgAtomLabel* best = nullptr;
-    float bestDistance = 0;
-    for (VgAtomLabel& label : mLabels) {
-        const bool near = std::any_of(label.mCharacters.begin(), label.mCharacters.end(), [&box](VgCharacter* k) {
-            return k->mBox.Abs_Dist(box) <= LabelMetrics::mChargeClosenessTol;
-        });
-        if (!near)
-            continue;
-        Metrics::VgSeparationMetrics<float>::mpIgnorePrimitive1 = primitive;
-        Metrics::VgSeparationMetrics<float>::mpIgnorePrimitive2 = nullptr;
-        if (separatedUnion(label.mpGroup, label.mBox, box)) {
+    VgAtomLabel* best =
+        nearestCandidate(mLabels, box, LabelMetrics::mChargeClosenessTol, [&](const VgAtomLabel& label) {
+            // The stroke itself does not separate its label from it.
+            Metrics::VgSeparationMetrics<float>::mpIgnorePrimitive1 = primitive;
+            Metrics::VgSeparationMetrics<float>::mpIgnorePrimitive2 = nullptr;
+            const bool separated = separatedUnion(label.mpGroup, label.mBox, box);
             Metrics::VgSeparationMetrics<float>::mpIgnorePrimitive1 = nullptr;
-            continue;
-        }
-        Metrics::VgSeparationMetrics<float>::mpIgnorePrimitive1 = nullptr;
-        const float distance = label.mBox.Abs_Dist(box);
-        if (!best || distance < bestDistance) {
-            best = &label;
-            bestDistance = distance;
-        }
-    }
+            return !separated;
+        });
     if (!best)
         return false;
     best->add(primitive);

@@ -52,6 +52,20 @@ struct VgGroupData {
     ComposedBondBuilders::ComposedBondStore* mpWavyBonds = nullptr;
 };
 
+// The group data of a record that names its stores as the page's
+// extraction records do.
+template <typename Record> VgGroupData groupDataOf(Record& record)
+{
+    VgGroupData data;
+    data.mpStrings = &record.mPageStrings;
+    data.mpItems = &record.mCtItemStore;
+    data.mpItemGroups = &record.mCtItemGroupStore;
+    data.mpDashedLines = &record.mDashedLineStore;
+    data.mpDashedBonds = &record.mDashedBondStore;
+    data.mpWavyBonds = &record.mWavyBondStore;
+    return data;
+}
+
 class VgPageLinks {
 public:
     virtual ~VgPageLinks() = default;

@@ -96,14 +96,7 @@ public:
     {
         mRecords.emplace_back(new Record);
         mCurrent = mRecords.back().get();
-        Engine::VgGroupData data;
-        data.mpStrings = &mCurrent->strings;
-        data.mpItems = &mCurrent->items;
-        data.mpItemGroups = &mCurrent->itemGroups;
-        data.mpDashedLines = &mCurrent->dashedLines;
-        data.mpDashedBonds = &mCurrent->dashedBonds;
-        data.mpWavyBonds = &mCurrent->wavyBonds;
-        return data;
+        return Engine::groupDataOf(*mCurrent);
     }
     void restorePageData(Talvo::Document::Page*) override
     {
@@ -115,12 +108,12 @@ public:
     struct Record {
         std::unique_ptr<Ocr::TextPage> text{new Ocr::TextPage};
         std::unique_ptr<RegionDetection> layout{new RegionDetection};
-        SuperStrings strings;
-        CtBuilders::CtItemStore items;
-        CtBuilders::CtItemGroupStore itemGroups;
-        ComposedBondBuilders::ComposingLineStore dashedLines;
-        ComposedBondBuilders::ComposedBondStore dashedBonds;
-        ComposedBondBuilders::ComposedBondStore wavyBonds;
+        SuperStrings mPageStrings;
+        CtBuilders::CtItemStore mCtItemStore;
+        CtBuilders::CtItemGroupStore mCtItemGroupStore;
+        ComposedBondBuilders::ComposingLineStore mDashedLineStore;
+        ComposedBondBuilders::ComposedBondStore mDashedBondStore;
+        ComposedBondBuilders::ComposedBondStore mWavyBondStore;
     };
 
     TestPage() : mRecords(1)
@@ -174,6 +167,12 @@ TEST_F(VgEngineTest, ABlockIsGraphicalWhenAPrimitiveComesWithinThePointTolerance
         EXPECT_EQ(c.graphical, Engine::VgGraphicalTextBlockDetector::isGraphicalBlock(&block)) << c.gap;
     }
     EXPECT_FALSE(Engine::VgGraphicalTextBlockDetector::isGraphicalBlock(nullptr));
+
+    // A primitive without points has no distance to offer: not close.
+    SetUp();
+    Ocr::TextBlock atOrigin = wordBlock("OH", 0, 0, 10, 10);
+    file({}, -1);
+    EXPECT_FALSE(Engine::VgGraphicalTextBlockDetector::isGraphicalBlock(&atOrigin));
 }
 
 TEST_F(VgEngineTest, SmallBlocksNearTheDrawingAreMarkedInTwoPasses)
@@ -215,6 +214,12 @@ TEST_F(VgEngineTest, InitTakesTheCharacterSizeOfThePass)
     VgEngine::init(static_cast<Ocr::TextPage*>(nullptr), true, false);
     EXPECT_EQ(20.0f, Meta::VgDocumentMetaData<float>::mAvgCharacterSize);
     EXPECT_EQ(20.0f, CtBuilders::MetricsMetaData<float>::mDocumentPageAvgCharacterSize);
+
+    // Blocks without characters give no size: the default stands.
+    Ocr::TextPage blank;
+    blank.add(Ocr::TextBlock(0, 0, 20, 10));
+    VgEngine::init(&blank, false, false);
+    EXPECT_EQ(20.0f, Meta::VgDocumentMetaData<float>::mAvgCharacterSize);
 
     text().add(wordBlock("OH", 0, 0, 20, 10));
     VgEngine::init(&text(), false, false);
@@ -341,7 +346,7 @@ TEST_F(VgEngineTest, LabelsBecomeThePageStringsOfTheirGroup)
     std::list<ChemStrucTable> tables;
     Base::VgBaseFactory<Extractors::VgCtExtractor>::create()->extractCts(tables, kPage);
     ASSERT_EQ(2u, mPage->mRecords.size());
-    const SuperStrings& strings = mPage->mRecords[1]->strings;
+    const SuperStrings& strings = mPage->mRecords[1]->mPageStrings;
     EXPECT_FALSE(strings.verticalPairing());
     ASSERT_EQ(1, strings.size());
 }

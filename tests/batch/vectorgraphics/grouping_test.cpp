@@ -54,6 +54,15 @@ void addLine(VgGroup* group, float x1, float y1, float x2, float y2)
     group->add(file({P(x1, y1), P(x2, y2)}));
 }
 
+// Four lines joined at the corners.
+void addRectangle(VgGroup* group, float width, float height)
+{
+    addLine(group, 0, 0, width, 0);
+    addLine(group, width, 0, width, height);
+    addLine(group, width, height, 0, height);
+    addLine(group, 0, height, 0, 0);
+}
+
 void addCurve(VgGroup* group, float x, float y)
 {
     group->add(file({P(x, y), P(x + 10, y + 5), P(x + 20, y), P(x + 10, y - 5)}, 9));
@@ -133,30 +142,9 @@ TEST_F(VgGroupingTest, DetectorsSendEachShapeToItsClass)
         int expectedClass;
     };
     const Case cases[] = {
-        {"rectangle of four long lines",
-         [](VgGroup* g) {
-             addLine(g, 0, 0, 400, 0);
-             addLine(g, 400, 0, 400, 300);
-             addLine(g, 400, 300, 0, 300);
-             addLine(g, 0, 300, 0, 0);
-         },
-         Groups::BoxGroupClass},
-        {"square of side 5a",
-         [](VgGroup* g) {
-             addLine(g, 0, 0, 100, 0);
-             addLine(g, 100, 0, 100, 100);
-             addLine(g, 100, 100, 0, 100);
-             addLine(g, 0, 100, 0, 0);
-         },
-         Groups::BoxGroupClass},
-        {"square of side 4a",
-         [](VgGroup* g) {
-             addLine(g, 0, 0, 80, 0);
-             addLine(g, 80, 0, 80, 80);
-             addLine(g, 80, 80, 0, 80);
-             addLine(g, 0, 80, 0, 0);
-         },
-         Groups::DefaultGroupClass},
+        {"rectangle of four long lines", [](VgGroup* g) { addRectangle(g, 400, 300); }, Groups::BoxGroupClass},
+        {"square of side 5a", [](VgGroup* g) { addRectangle(g, 100, 100); }, Groups::BoxGroupClass},
+        {"square of side 4a", [](VgGroup* g) { addRectangle(g, 80, 80); }, Groups::DefaultGroupClass},
         {"grid of long lines",
          [](VgGroup* g) {
              addLine(g, 0, 0, 300, 0);

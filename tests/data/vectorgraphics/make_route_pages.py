@@ -38,6 +38,9 @@ from rdkit import Chem
 from rdkit.Chem.Draw import rdMolDraw2D
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from make_drawings import stroke  # noqa: E402
+
 ROOT = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 BOND_WIDTH = 0.75
 
@@ -70,15 +73,6 @@ def pdf(name, width, height):
     ctx.set_line_cap(cairo.LINE_CAP_ROUND)
     ctx.select_font_face("Liberation Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_NORMAL)
     return surface, ctx
-
-
-def stroke(ctx, points, close=False):
-    ctx.move_to(*points[0])
-    for point in points[1:]:
-        ctx.line_to(*point)
-    if close:
-        ctx.close_path()
-    ctx.stroke()
 
 
 def hexagon_points(cx, cy, side):
@@ -160,7 +154,10 @@ def rdkit_pages():
                 svg = os.path.join(folder, name + ".svg")
                 with open(svg, "w") as f:
                     f.write(drawer.GetDrawingText())
-                subprocess.run(["rsvg-convert", "-f", "pdf", "-o", out(f"rdkit-{name}.pdf"), svg], check=True)
+                # A fixed creation date so that every run gives the same bytes.
+                environment = dict(os.environ, SOURCE_DATE_EPOCH="1767225600")
+                subprocess.run(["rsvg-convert", "-f", "pdf", "-o", out(f"rdkit-{name}.pdf"), svg], check=True,
+                               env=environment)
 
 
 if __name__ == "__main__":

@@ -36,18 +36,9 @@ public:
 
     VectorGraphics::Engine::VgGroupData createGroupData(Document::Page* page) override
     {
-        VectorGraphics::Engine::VgGroupData data;
         if (!page)
-            return data;
-        ExtractionData::ExtractionDataHolder* record =
-            page->getPageExtractionDataHolder()->createExtractionDataHolder();
-        data.mpStrings = &record->mPageStrings;
-        data.mpItems = &record->mCtItemStore;
-        data.mpItemGroups = &record->mCtItemGroupStore;
-        data.mpDashedLines = &record->mDashedLineStore;
-        data.mpDashedBonds = &record->mDashedBondStore;
-        data.mpWavyBonds = &record->mWavyBondStore;
-        return data;
+            return VectorGraphics::Engine::VgGroupData();
+        return VectorGraphics::Engine::groupDataOf(*page->getPageExtractionDataHolder()->createExtractionDataHolder());
     }
 
     void restorePageData(Document::Page* page) override
