@@ -23,16 +23,9 @@ float pointGap(const BasicPoint<float>& a, const BasicPoint<float>& b)
     return static_cast<float>(std::sqrt(dx * dx + dy * dy));
 }
 
-// The smallest distance from the box to a point of the primitive; -1
-// without points.
 float boxToPointsDistance(const BasicBox<float>& box, const VgPrimitive& primitive)
 {
-    if (primitive.mPoints.empty())
-        return -1;
-    float best = FarDistance;
-    for (const BasicPoint<float>& p : primitive.mPoints)
-        best = std::min(best, box.Abs_Dist(p));
-    return best;
+    return VgDistanceMetrics::boxToPointsDistance(box, primitive);
 }
 
 // A value that is not a number gives the lower bound.
@@ -46,10 +39,9 @@ bool isZeroPoint(const BasicPoint<float>& p)
     return p.x == 0 && p.y == 0;
 }
 
-// Within 0 and tolerance: a missing distance (-1) is never close.
 bool within(float distance, float tolerance)
 {
-    return distance >= 0 && distance <= tolerance;
+    return withinTolerance(distance, tolerance);
 }
 
 } // namespace
@@ -511,6 +503,16 @@ std::pair<float, float> VgDistanceMetrics::lineEndDistance(const VgPrimitive& a,
     if (ib)
         *ib = j;
     return std::make_pair(nearest, pointGap(a.getPoint(1 - i), b.getPoint(1 - j)));
+}
+
+float VgDistanceMetrics::boxToPointsDistance(const BasicBox<float>& box, const VgPrimitive& primitive)
+{
+    if (primitive.mPoints.empty())
+        return -1;
+    float best = FarDistance;
+    for (const BasicPoint<float>& p : primitive.mPoints)
+        best = std::min(best, box.Abs_Dist(p));
+    return best;
 }
 
 float VgDistanceMetrics::boxDistance(const VgPrimitive& a, const VgPrimitive& b)

@@ -16,6 +16,10 @@ class TextPage;
 
 namespace VectorGraphics {
 
+namespace Interpreters {
+class VgAtomLabel;
+}
+
 namespace Meta {
 
 template <typename T> class VgMetaData {
@@ -214,7 +218,16 @@ public:
     // nearest ends' indices; (-1, -1) unless both are lines.
     static std::pair<float, float> lineEndDistance(const VgPrimitive& a, const VgPrimitive& b, int* ia, int* ib);
     static float boxDistance(const VgPrimitive& a, const VgPrimitive& b);
+    // The smallest distance from the box to a point of the primitive; -1
+    // without points.
+    static float boxToPointsDistance(const BasicBox<float>& box, const VgPrimitive& primitive);
 };
+
+// Within 0 and tolerance: a missing distance (-1) is never close.
+inline bool withinTolerance(float distance, float tolerance)
+{
+    return distance >= 0 && distance <= tolerance;
+}
 
 template <typename T> class VgClosenessMetrics {
 public:
@@ -241,6 +254,11 @@ template <typename T> T VgTouchingMetrics<T>::mBoxTouchingTol = 5;
 
 template <typename T> class VgAtomLabelMetrics {
 public:
+    // Some character of b lies within the closeness tolerance of one of a.
+    static bool close(Interpreters::VgAtomLabel& a, Interpreters::VgAtomLabel& b);
+    // No line of the label's group comes near and crosses the label's box.
+    static bool isolated(Interpreters::VgAtomLabel& label);
+
     static T mClosenessTol;
     static T mChargeClosenessTol;
     static T mAlignmentFactor1;
@@ -252,6 +270,9 @@ template <typename T> T VgAtomLabelMetrics<T>::mChargeClosenessTol = 6;
 template <typename T> T VgAtomLabelMetrics<T>::mAlignmentFactor1 = static_cast<T>(0.8);
 template <typename T> T VgAtomLabelMetrics<T>::mAlignmentFactor2 = static_cast<T>(0.5);
 template <typename T> T VgAtomLabelMetrics<T>::mAlignmentFactor3 = static_cast<T>(0.2);
+// Defined with the atom labels.
+template <> bool VgAtomLabelMetrics<float>::close(Interpreters::VgAtomLabel& a, Interpreters::VgAtomLabel& b);
+template <> bool VgAtomLabelMetrics<float>::isolated(Interpreters::VgAtomLabel& label);
 
 template <typename T> class VgIsolatedPrimitiveGroupMetrics {
 public:

@@ -1,4 +1,5 @@
 #include "batch/document/extraction/ChemicalExtractor.h"
+#include "batch/document/extraction/VgPageLinks.h"
 
 #include "batch/chemtext/RTextParser.h"
 #include "batch/chemtext/SuperStrings.h"
@@ -102,7 +103,8 @@ void PageChemicalExtractor::segmentPage(Document::Page* page)
         const Document::Document* document = page->getDocument();
         if (document && document->getDocumentType() == Document::EngineDocumentType)
             dataExtractor()->extractVectorGraphics(page);
-        Utility::BaseSingletonFactory<VgEngine>::create()->extractCts(page);
+        VectorGraphics::Engine::setVgPageLinks(&documentVgPageLinks());
+        VgEngine::extractCts(page);
         dataExtractor()->extractNoninterpretableVectorGraphicsBitmaps(page);
         return;
     }

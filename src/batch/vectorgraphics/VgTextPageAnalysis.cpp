@@ -1,0 +1,150 @@
+#include "batch/vectorgraphics/VgTextPageAnalysis.h"
+
+#include "batch/imageanalysis/RegionDetection.h"
+#include "batch/ocr/TextPage.h"
+#include "batch/structuretable/ChemStrucTable.h"
+#include "batch/vectorgraphics/VgGrouping.h"
+#include "batch/vectorgraphics/VgMetrics.h"
+
+#include <cmath>
+
+namespace VectorGraphics {
+
+namespace Engine {
+
+bool VgGraphicalTextBlockDetector::isGraphicalBlock(Ocr::TextBlock* block)
+{
+    if (!block)
+        return false;
+    const BasicBox<float> blockBox = block->getBox();
+    Primitives::VgPrimitiveClass& raw =
+        Base::VgBaseFactory<Primitives::VgPrimitiveClassManager>::create()->getClass(Primitives::DefaultPrimitiveClass);
+    for (int i = 0; i < raw.count(); ++i) {
+        const Primitives::VgPrimitive* primitive = raw.at(i);
+        if (!primitive)
+            continue;
+        if (Metrics::VgPrimitiveMetricsListener::boundingBox(primitive).Abs_Dist(blockBox)
+                <= Metrics::VgClosenessMetrics<float>::mBoxClosenessTol
+            && Metrics::withinTolerance(Metrics::VgDistanceMetrics::boxToPointsDistance(blockBox, *primitive),
+                                        Metrics::VgClosenessMetrics<float>::mPointClosenessTol))
+            return true;
+    }
+    return false;
+}
+
+} // namespace Engine
+
+namespace Extractors {
+
+namespace {
+
+// Neither box lies wholly to one side of the other; edges count.
+bool overlapInclusive(const BasicBox<float>& a, const BasicBox<float>& b)
+{
+    return !(a.xMax < b.xMin || b.xMax < a.xMin || a.yMax < b.yMin || b.yMax < a.yMin);
+}
+
+BasicBox<float> toFloat(const BasicBox<int>& box)
+{
+    return BasicBox<float>(BasicPoint<float>(static_cast<float>(box.xMin), static_cast<float>(box.yMin)),
+                           BasicPoint<float>(static_cast<float>(box.xMax), static_cast<float>(box.yMax)));
+}
+
+// Grows target by the text box; an unset target takes it.
+void widen(Ocr::TextBox& target, const Ocr::TextBox& added, bool first)
+{
+    const BasicBox<float> box = added.getBox();
+    if (first) {
+        target.SetBBox(box.xMin, box.yMin, box.xMax, box.yMax);
+        return;
+    }
+    const BasicBox<float> current = target.getBox();
+    target.SetBBox(std::min(current.xMin, box.xMin), std::min(current.yMin, box.yMin), std::max(current.xMax, box.xMax),
+                   std::max(current.yMax, box.yMax));
+}
+
+bool hitsAny(const BasicBox<float>& box, const std::list<BasicBox<float>>& labelBoxes)
+{
+    for (const BasicBox<float>& label : labelBoxes)
+        if (box.Intersection(label) != 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void VgTextPageAnalyzer::findNonGraphicalTextBlocks(std::list<ChemStrucTable>& tables,
+                                                    std::list<Ocr::TextBlock>& blocks)
+{
+    if (!mpTextPage)
+        return;
+    for (Ocr::TextBlock* block : mpTextPage->GetGraphicalBlocks()) {
+        const BasicBox<float> blockBox = block->getBox();
+        std::list<BasicBox<float>> labelBoxes;
+        for (const ChemStrucTable& table : tables) {
+            if (!overlapInclusive(toFloat(table.image_box), blockBox))
+                continue;
+            const int rows = std::min(table.nr_atoms, static_cast<int>(table.atoms.size()));
+            for (int row = 0; row < rows; ++row) {
+                const BasicBox<float> labelBox = toFloat(table.atoms[static_cast<size_t>(row)].image_box);
+                if (labelBox.Intersection(blockBox) != 0)
+                    labelBoxes.push_back(labelBox);
+            }
+        }
+        if (labelBoxes.empty()) {
+            block->graphical = false;
+            continue;
+        }
+        Ocr::TextBlock rest;
+        for (const Ocr::TextLine& line : block->lines) {
+            Ocr::TextLine keptLine;
+            for (const Ocr::TextWord& word : line.words) {
+                Ocr::TextWord keptWord;
+                for (const Ocr::TextChar& c : word.chars) {
+                    if (!c.hasText() || hitsAny(c.getBox(), labelBoxes))
+                        continue;
+                    widen(keptWord, c, keptWord.chars.empty());
+                    keptWord.add(c);
+                }
+                if (keptWord.chars.empty())
+                    continue;
+                widen(keptLine, keptWord, keptLine.words.empty());
+                keptLine.add(keptWord);
+            }
+            if (keptLine.words.empty())
+                continue;
+            widen(rest, keptLine, rest.lines.empty());
+            rest.add(keptLine);
+        }
+        if (!rest.lines.empty())
+            blocks.push_back(rest);
+    }
+}
+
+BasicBox<int> VgTextPageAnalyzer::regionOf(const BasicBox<float>& box)
+{
+    const auto truncated = [](float value) { return Geometry::truncateToInt(static_cast<double>(value)); };
+    return BasicBox<int>(BasicPoint<int>(truncated(box.xMin - 0.5f), truncated(box.yMin - 0.5f)),
+                         BasicPoint<int>(truncated(box.xMax + 0.5f), truncated(box.yMax + 0.5f)));
+}
+
+void VgTextPageAnalyzer::addGraphicalRegions(Groups::VgGroupClassIdType classId)
+{
+    Groups::VgGroupClassManager& manager = Interpreters::groupClasses();
+    if (!mpLayout || classId < 0 || classId >= manager.classCount())
+        return;
+    std::list<BasicBox<int>> regions;
+    const Groups::VgGroupClass& groups = manager.getClass(classId);
+    for (int i = 0; i < groups.count(); ++i)
+        if (const Groups::VgGroup* group = groups.at(i))
+            regions.push_back(regionOf(group->mBox));
+    if (regions.empty())
+        return;
+    if (classId == Groups::NoninterpretableGroupClass)
+        mpLayout->AppendNoninterpretableGraphicalRegions(regions);
+    else
+        mpLayout->AppendGraphicalRegions(regions);
+}
+
+} // namespace Extractors
+} // namespace VectorGraphics

@@ -1,0 +1,302 @@
+// Grouping of lines, curves and characters, the five group detectors and
+// the merging of non-interpretable graphics.
+
+#include "batch/ocr/TextPage.h"
+#include "batch/vectorgraphics/VgGrouping.h"
+#include "vg_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace VectorGraphics;
+using Groups::VgGroup;
+using Interpreters::groupClasses;
+using vgtest::file;
+
+namespace {
+
+typedef BasicPoint<float> P;
+
+// The class whose slots hold the group; -1 when none does.
+int classOf(const VgGroup* group)
+{
+    for (int c = 0; c < groupClasses().classCount(); ++c) {
+        const Groups::VgGroupClass& groupClass = groupClasses().getClass(c);
+        for (int i = 0; i < groupClass.count(); ++i)
+            if (groupClass.at(i) == group)
+                return c;
+    }
+    return -1;
+}
+
+std::vector<VgGroup*> groupsOf(int classId)
+{
+    std::vector<VgGroup*> result;
+    const Groups::VgGroupClass& groupClass = groupClasses().getClass(classId);
+    for (int i = 0; i < groupClass.count(); ++i)
+        if (VgGroup* group = groupClass.at(i))
+            result.push_back(group);
+    return result;
+}
+
+VgGroup* newGroup(int classId = Groups::DefaultGroupClass)
+{
+    VgGroup group;
+    group.mClassId = classId;
+    return groupClasses().add(group);
+}
+
+void addLine(VgGroup* group, float x1, float y1, float x2, float y2)
+{
+    group->add(file({P(x1, y1), P(x2, y2)}));
+}
+
+// Four lines joined at the corners.
+void addRectangle(VgGroup* group, float width, float height)
+{
+    addLine(group, 0, 0, width, 0);
+    addLine(group, width, 0, width, height);
+    addLine(group, width, height, 0, height);
+    addLine(group, 0, height, 0, 0);
+}
+
+void addCurve(VgGroup* group, float x, float y)
+{
+    group->add(file({P(x, y), P(x + 10, y + 5), P(x + 20, y), P(x + 10, y - 5)}, 9));
+}
+
+void addCharacter(VgGroup* group, char c, float xMin, float yMin, float xMax, float yMax)
+{
+    Characters::VgCharacter character;
+    character.mCharacter = c;
+    character.mBox = BasicBox<float>(P(xMin, yMin), P(xMax, yMax));
+    group->add(Base::VgBaseFactory<Characters::VgCharacterManager>::create()->add(character));
+}
+
+class VgGroupingTest : public vgtest::CleanModel {
+protected:
+    void SetUp() override
+    {
+        vgtest::CleanModel::SetUp();
+        Metrics::VgMetrics<float>::adjustTolerances(20, 1.0f, true);
+    }
+};
+
+TEST_F(VgGroupingTest, TouchingLinesShareAGroupAndABridgeJoinsTwoGroups)
+{
+    file({P(0, 0), P(100, 0)});
+    file({P(100, 0), P(100, 100)});
+    Interpreters::VgGroupBuilder builder;
+    builder.addPrimitives();
+    ASSERT_EQ(1u, groupsOf(0).size());
+    EXPECT_EQ(2u, groupsOf(0)[0]->mPrimitives.size());
+
+    SetUp();
+    file({P(0, 0), P(100, 0)});
+    file({P(300, 0), P(400, 0)});
+    file({P(100, 0), P(300, 0)}); // touches both; joins the first
+    builder.addPrimitives();
+    ASSERT_EQ(2u, groupsOf(0).size());
+    EXPECT_EQ(2u, groupsOf(0)[0]->mPrimitives.size());
+    builder.mergeTouchingGroups();
+    ASSERT_EQ(1u, groupsOf(0).size());
+    EXPECT_EQ(3u, groupsOf(0)[0]->mPrimitives.size());
+}
+
+TEST_F(VgGroupingTest, CharactersOfABlockJoinTheGroupTheyTouch)
+{
+    file({P(0, 0), P(100, 0)});
+    Interpreters::VgGroupBuilder builder;
+    builder.addPrimitives();
+    Ocr::TextPage page;
+    Ocr::TextBlock near(102, -6, 122, 6);
+    Ocr::TextLine line(102, -6, 122, 6);
+    Ocr::TextWord word(102, -6, 122, 6);
+    word.add(Ocr::TextChar("O", 102, -6, 111, 6));
+    word.add(Ocr::TextChar("H", 112, -6, 122, 6));
+    line.add(word);
+    near.add(line);
+    EXPECT_TRUE(builder.addCharacters(&near));
+    ASSERT_EQ(1u, groupsOf(0).size());
+    EXPECT_EQ(2u, groupsOf(0)[0]->mCharacters.size());
+
+    Ocr::TextBlock far(400, 400, 410, 410);
+    Ocr::TextLine farLine(400, 400, 410, 410);
+    Ocr::TextWord farWord(400, 400, 410, 410);
+    farWord.add(Ocr::TextChar("N", 400, 400, 410, 410));
+    farLine.add(farWord);
+    far.add(farLine);
+    EXPECT_FALSE(builder.addCharacters(&far));
+    Ocr::TextBlock empty(0, 0, 1, 1);
+    EXPECT_FALSE(builder.addCharacters(&empty));
+}
+
+TEST_F(VgGroupingTest, DetectorsSendEachShapeToItsClass)
+{
+    struct Case {
+        const char* name;
+        void (*draw)(VgGroup*);
+        int expectedClass;
+    };
+    const Case cases[] = {
+        {"rectangle of four long lines", [](VgGroup* g) { addRectangle(g, 400, 300); }, Groups::BoxGroupClass},
+        {"square of side 5a", [](VgGroup* g) { addRectangle(g, 100, 100); }, Groups::BoxGroupClass},
+        {"square of side 4a", [](VgGroup* g) { addRectangle(g, 80, 80); }, Groups::DefaultGroupClass},
+        {"grid of long lines",
+         [](VgGroup* g) {
+             addLine(g, 0, 0, 300, 0);
+             addLine(g, 0, 100, 300, 100);
+             addLine(g, 0, 200, 300, 200);
+             addLine(g, 0, 0, 0, 200);
+             addLine(g, 300, 0, 300, 200);
+         },
+         Groups::TableGroupClass},
+        {"horizontal line of 12a", [](VgGroup* g) { addLine(g, 0, 0, 240, 0); }, Groups::SeparatorGroupClass},
+        {"horizontal line of 10a", [](VgGroup* g) { addLine(g, 0, 0, 200, 0); }, Groups::NarrowShapeGroupClass},
+        {"8 wide, 60 high, with a character",
+         [](VgGroup* g) {
+             addLine(g, 0, 0, 0, 60);
+             addLine(g, 0, 60, 7, 60);
+             addCharacter(g, 'N', 1, 20, 7, 30);
+         },
+         Groups::NarrowShapeGroupClass},
+        {"9 wide, 60 high, with a character",
+         [](VgGroup* g) {
+             addLine(g, 0, 0, 0, 60);
+             addLine(g, 0, 60, 8, 60);
+             addCharacter(g, 'N', 1, 20, 7, 30);
+         },
+         Groups::DefaultGroupClass},
+        {"three curves and two lines",
+         [](VgGroup* g) {
+             addCurve(g, 0, 50);
+             addCurve(g, 30, 50);
+             addCurve(g, 60, 50);
+             addLine(g, 0, 0, 100, 0);
+             addLine(g, 0, 100, 100, 100);
+         },
+         Groups::NoninterpretableGroupClass},
+        {"two curves and two long lines",
+         [](VgGroup* g) {
+             addCurve(g, 0, 50);
+             addCurve(g, 30, 50);
+             addLine(g, 0, 0, 100, 0);
+             addLine(g, 0, 100, 100, 100);
+         },
+         Groups::DefaultGroupClass},
+        {"two curves and two short lines",
+         [](VgGroup* g) {
+             addCurve(g, 0, 50);
+             addCurve(g, 30, 50);
+             addLine(g, 0, 0, 15, 0);
+             addLine(g, 0, 100, 15, 100);
+         },
+         Groups::NoninterpretableGroupClass},
+        {"lines, the shortest at most a",
+         [](VgGroup* g) {
+             addLine(g, 0, 0, 100, 50);
+             addLine(g, 100, 50, 110, 60);
+         },
+         Groups::NoninterpretableGroupClass},
+        {"the same lines with a character",
+         [](VgGroup* g) {
+             addLine(g, 0, 0, 100, 50);
+             addLine(g, 100, 50, 110, 60);
+             addCharacter(g, 'O', 112, 55, 122, 67);
+         },
+         Groups::DefaultGroupClass},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        VgGroup* group = newGroup();
+        c.draw(group);
+        Interpreters::classifyGroups();
+        EXPECT_EQ(c.expectedClass, classOf(group)) << c.name;
+    }
+}
+
+TEST_F(VgGroupingTest, NonInterpretableMergeToleranceFollowsTheCharacterSize)
+{
+    struct Case {
+        float characterSize;
+        float gap;
+        bool merged;
+    };
+    // max(40, 4a): 40 at a = 8, not 32; 48 at a = 12.
+    const Case cases[] = {{8, 30, true}, {8, 45, false}, {12, 45, true}, {12, 50, false}};
+    for (const Case& c : cases) {
+        SetUp();
+        Meta::VgDocumentMetaData<float>::mAvgCharacterSize = c.characterSize;
+        VgGroup* graphic = newGroup(Groups::NoninterpretableGroupClass);
+        addCurve(graphic, 0, 0);
+        VgGroup* candidate = newGroup();
+        addLine(candidate, 20 + c.gap, 0, 80 + c.gap, 0);
+        addLine(candidate, 80 + c.gap, 0, 80 + c.gap, 60);
+        GroupHandlers::VgNoninterpretableHandler handler;
+        handler.mergeCloseGroups();
+        EXPECT_EQ(c.merged, graphic->mPrimitives.size() == 3u) << c.characterSize << " " << c.gap;
+        EXPECT_EQ(c.merged ? -1 : 0, classOf(candidate)) << c.characterSize << " " << c.gap;
+        const float after = std::max(5.0f, 0.8f * c.characterSize);
+        EXPECT_EQ(after, Metrics::VgClosenessMetrics<float>::mPointClosenessTol);
+        EXPECT_EQ(after, Metrics::VgClosenessMetrics<float>::mBoxClosenessTol);
+    }
+    SetUp();
+    Meta::VgDocumentMetaData<float>::mAvgCharacterSize = 5;
+    GroupHandlers::VgNoninterpretableHandler().mergeCloseGroups();
+    EXPECT_EQ(5.0f, Metrics::VgClosenessMetrics<float>::mPointClosenessTol);
+    EXPECT_EQ(5.0f, Metrics::VgClosenessMetrics<float>::mBoxClosenessTol);
+}
+
+TEST_F(VgGroupingTest, TextOrACharacterKeepsACandidateApartFromGraphics)
+{
+    struct Case {
+        const char* name;
+        bool withText;
+        bool withCharacter;
+        bool merged;
+    };
+    const Case cases[] = {{"free", false, false, true},
+                          {"text in between", true, false, false},
+                          {"holds a character", false, true, false}};
+    for (const Case& c : cases) {
+        SetUp();
+        Meta::VgDocumentMetaData<float>::mAvgCharacterSize = 8;
+        VgGroup* graphic = newGroup(Groups::NoninterpretableGroupClass);
+        addCurve(graphic, 0, 0);
+        VgGroup* candidate = newGroup();
+        addLine(candidate, 50, 0, 110, 0);
+        addLine(candidate, 110, 0, 110, 60);
+        if (c.withCharacter)
+            addCharacter(candidate, 'O', 112, 62, 120, 72);
+        Ocr::TextPage page;
+        if (c.withText)
+            page.add(Ocr::TextBlock(30, -2, 45, 2));
+        GroupHandlers::VgNoninterpretableHandler handler;
+        handler.mpTextPage = &page;
+        handler.mergeCloseGroups();
+        EXPECT_EQ(c.merged, classOf(candidate) == -1) << c.name;
+    }
+}
+
+TEST_F(VgGroupingTest, ARowOfGraphicsEndsAsOneGroupWhateverTheSlotOrder)
+{
+    const float starts[][3] = {{0, 50, 100}, {100, 0, 50}, {50, 100, 0}};
+    for (const auto& order : starts) {
+        SetUp();
+        Meta::VgDocumentMetaData<float>::mAvgCharacterSize = 8;
+        for (float x : order)
+            addCurve(newGroup(Groups::NoninterpretableGroupClass), x, 0);
+        GroupHandlers::VgNoninterpretableHandler().mergeCloseGroups();
+        const std::vector<VgGroup*> graphics = groupsOf(Groups::NoninterpretableGroupClass);
+        ASSERT_EQ(1u, graphics.size()) << order[0];
+        EXPECT_EQ(3u, graphics[0]->mPrimitives.size());
+        // The box covers every member.
+        EXPECT_LE(graphics[0]->mBox.xMin, 0.0f);
+        EXPECT_GE(graphics[0]->mBox.xMax, 120.0f);
+    }
+}
+
+} // namespace

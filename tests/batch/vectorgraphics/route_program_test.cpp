@@ -1,0 +1,231 @@
+// The installed talvo-batch on vector pages: PDFs and an engine stream from
+// tests/data/vectorgraphics (made by make_route_pages.py there), and the
+// bilevel PDFs of the smoke bench set.
+
+#include "../frame/program_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+using frametest::Result;
+
+const fs::path kPages = fs::path(TALVO_SOURCE_DIR) / "tests" / "data" / "vectorgraphics";
+
+// The lines of text, each without its leading blanks.
+std::vector<std::string> trimmedLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const std::string::size_type start = line.find_first_not_of(" \t");
+        lines.push_back(start == std::string::npos ? std::string() : line.substr(start));
+    }
+    return lines;
+}
+
+// The lines after each "Analyzing vector graphics..." up to the step's end.
+std::vector<std::vector<std::string>> vectorSteps(const std::string& log)
+{
+    std::vector<std::vector<std::string>> steps;
+    bool inside = false;
+    for (const std::string& line : trimmedLines(log)) {
+        if (line == "Analyzing vector graphics...") {
+            steps.emplace_back();
+            inside = true;
+            continue;
+        }
+        if (!inside)
+            continue;
+        if (line.compare(0, 2, "# ") != 0 && line.compare(0, 8, "...Done ") != 0) {
+            inside = false;
+            continue;
+        }
+        if (line.compare(0, 2, "# ") == 0)
+            steps.back().push_back(line);
+    }
+    return steps;
+}
+
+int countOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::string::size_type at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// The value of name="..." in the n-th element of the kind; empty when missing.
+std::string attribute(const std::string& xml, const std::string& element, const std::string& name, int n)
+{
+    std::string::size_type at = 0;
+    for (int i = 0; i <= n; ++i) {
+        at = xml.find("<" + element + " ", i == 0 ? 0 : at + 1);
+        if (at == std::string::npos)
+            return std::string();
+    }
+    const std::string::size_type end = xml.find('>', at);
+    const std::string key = " " + name + "=\"";
+    const std::string::size_type found = xml.find(key, at);
+    if (found == std::string::npos || found > end)
+        return std::string();
+    const std::string::size_type valueStart = found + key.size();
+    return xml.substr(valueStart, xml.find('"', valueStart) - valueStart);
+}
+
+class VgRouteProgramTest : public frametest::ProgramTreeTest {
+protected:
+    fs::path home() const { return mDir / "home"; }
+
+    // Runs the program with the log on a copy of the page in home, named
+    // copy when given.
+    Result runLogged(const std::string& name, std::vector<std::string> options = {}, std::string copy = "")
+    {
+        if (copy.empty())
+            copy = name;
+        fs::copy_file(kPages / name, home() / copy, fs::copy_option::overwrite_if_exists);
+        options.push_back("-l");
+        options.push_back(copy);
+        const Result result = run(options);
+        expectClean(result, name);
+        return result;
+    }
+
+    std::string logOf(const std::string& name) const
+    {
+        return frametest::readFile(home() / (fs::path(name).stem().string() + ".log"));
+    }
+
+    static void expectClean(const Result& result, const std::string& name)
+    {
+        EXPECT_EQ(std::string::npos, result.err.find("runtime error")) << name << result.err;
+        EXPECT_EQ(std::string::npos, result.err.find("AddressSanitizer")) << name << result.err;
+        EXPECT_EQ(std::string::npos, result.err.find("LeakSanitizer")) << name << result.err;
+    }
+};
+
+TEST_F(VgRouteProgramTest, FixtureTextBlocksAreWhatTheirScriptDrew)
+{
+    struct Case {
+        const char* page;
+        int blocks;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"hexagon-oh.pdf", 2, "OH The compound was dissolved in water and stirred for two hours at room temperature. "},
+        {"rectangle-rule.pdf", 0, ""},
+        {"circle-chain.pdf", 0, ""},
+        {"rdkit-benzene.pdf", 0, ""},
+        {"rdkit-anisole.pdf", 1, "O "},
+        {"rdkit-chlorobenzene.pdf", 1, "Cl "},
+        {"rdkit-dioxane.pdf", 2, "O O "},
+    };
+    for (const Case& c : cases) {
+        const fs::path layout = mDir / "layout.html";
+        const std::string command =
+            "pdftotext -bbox-layout '" + (kPages / c.page).string() + "' '" + layout.string() + "'";
+        ASSERT_EQ(0, std::system(command.c_str())) << command;
+        const std::string html = frametest::readFile(layout);
+        EXPECT_EQ(c.blocks, countOf(html, "<block ")) << c.page;
+        std::string words;
+        for (std::string::size_type at = html.find("<word "); at != std::string::npos;
+             at = html.find("<word ", at + 1)) {
+            const std::string::size_type start = html.find('>', at) + 1;
+            words += html.substr(start, html.find('<', start) - start) + " ";
+        }
+        EXPECT_EQ(c.words, words) << c.page;
+    }
+}
+
+TEST_F(VgRouteProgramTest, PageLogCountsTheBlocksOfEachDrawing)
+{
+    struct Case {
+        const char* page;
+        std::vector<std::string> counts;
+    };
+    const Case cases[] = {
+        {"hexagon-oh.pdf",
+         {"# Graphical blocks : 1", "# Non-interpretable vector graphical blocks : 0", "# Text blocks : 2"}},
+        {"rectangle-rule.pdf",
+         {"# Graphical blocks : 0", "# Non-interpretable vector graphical blocks : 0", "# Text blocks : 0"}},
+        {"circle-chain.pdf",
+         {"# Graphical blocks : 0", "# Non-interpretable vector graphical blocks : 1", "# Text blocks : 0"}},
+    };
+    for (const Case& c : cases) {
+        const Result result = runLogged(c.page);
+        EXPECT_EQ(0, result.status) << c.page << result.err;
+        const std::vector<std::vector<std::string>> steps = vectorSteps(logOf(c.page));
+        ASSERT_EQ(1u, steps.size()) << c.page << "\n" << logOf(c.page);
+        EXPECT_EQ(c.counts, steps[0]) << c.page << "\n" << logOf(c.page);
+    }
+}
+
+TEST_F(VgRouteProgramTest, ARectangleAndARuleSaveNothing)
+{
+    const Result result = runLogged("rectangle-rule.pdf");
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_NE(std::string::npos, result.err.find("WARNING: No structure has been saved")) << result.err;
+}
+
+TEST_F(VgRouteProgramTest, NonInterpretableGraphicsBecomeAnImageOverTheirRegion)
+{
+    const Result result = runLogged("circle-chain.pdf", {"-f", "xml", "--create-empty-output"});
+    EXPECT_EQ(0, result.status) << result.err;
+    const std::string log = logOf("circle-chain.pdf");
+    EXPECT_NE(std::string::npos, log.find("Image derived from non-interpretable vector graphics")) << log;
+    const std::string xml = frametest::readFile(home() / "circle-chain.xml");
+    ASSERT_EQ(1, countOf(xml, "<image ")) << xml;
+    // The chain: twelve circles of 7.5 pt from x 46.25 to 136.25, y 96.25 to 103.75.
+    struct Case {
+        const char* name;
+        double value;
+    };
+    const Case cases[] = {
+        {"document-x", 46.25}, {"document-y", 96.25}, {"document-width", 90}, {"document-height", 7.5}};
+    for (const Case& c : cases) {
+        const std::string text = attribute(xml, "image", c.name, 0);
+        ASSERT_FALSE(text.empty()) << c.name << "\n" << xml;
+        EXPECT_NEAR(c.value, std::stod(text), 1.0) << c.name << "\n" << xml;
+    }
+}
+
+TEST_F(VgRouteProgramTest, EngineStreamPagesReadTheirOwnVectorBuffers)
+{
+    // An engine stream's name has no extension.
+    const Result result = runLogged("hexagon-pages.estream", {"--engine"}, "hexagon-pages");
+    EXPECT_EQ(0, result.status) << result.err;
+    const std::vector<std::vector<std::string>> steps = vectorSteps(logOf("hexagon-pages"));
+    ASSERT_EQ(2u, steps.size()) << logOf("hexagon-pages");
+    ASSERT_FALSE(steps[0].empty());
+    ASSERT_FALSE(steps[1].empty());
+    EXPECT_EQ("# Graphical blocks : 1", steps[0][0]);
+    EXPECT_EQ("# Graphical blocks : 0", steps[1][0]);
+}
+
+TEST_F(VgRouteProgramTest, EveryVectorPageRunsToTheEnd)
+{
+    std::vector<fs::path> pages;
+    for (fs::directory_iterator entry(kPages), end; entry != end; ++entry)
+        if (entry->path().extension() == ".pdf")
+            pages.push_back(entry->path());
+    const fs::path smoke = fs::path(TALVO_SOURCE_DIR) / "tests" / "data" / "bench" / "smoke";
+    for (fs::directory_iterator entry(smoke), end; entry != end; ++entry)
+        if (entry->path().extension() == ".pdf")
+            pages.push_back(entry->path());
+    ASSERT_GE(pages.size(), 20u);
+    for (const fs::path& page : pages) {
+        fs::copy_file(page, home() / page.filename(), fs::copy_option::overwrite_if_exists);
+        const Result result = run({page.filename().string()});
+        EXPECT_EQ(0, result.status) << page << result.err;
+        expectClean(result, page.string());
+    }
+}
+
+} // namespace
