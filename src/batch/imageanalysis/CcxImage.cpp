@@ -139,10 +139,13 @@ void CcxImage::initCcxListeners()
 
     mSeparationListener->finder.groups = mGroupManager.get();
     mSeparationListener->finder.pixelMetrics = &mMetricsListener->pixelMetrics;
+    // Records of an earlier page point at its freed components.
+    mSeparationListener->clearRecords();
     mSeparationListener->resize(count);
 
     mNeighbourListener->groups = mGroupManager.get();
     mNeighbourListener->finder.groups = mGroupManager.get();
+    mNeighbourListener->clearRecords();
     mNeighbourListener->resize(count);
 }
 

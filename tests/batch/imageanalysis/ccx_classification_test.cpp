@@ -122,6 +122,19 @@ TEST(CcxNeighbours, KindsByBoxRelation)
     EXPECT_FALSE(listener.getCcxNeighbour(nullptr).computed());
 }
 
+TEST(CcxNeighbourMends, RecordsOfAnEarlierPageAreDropped)
+{
+    CcxImage image;
+    build(image, {block(100, 100, 10, 10), block(112, 100, 5, 5)});
+    EXPECT_TRUE(image.getCcxNeighbourListener()->getCcxNeighbour(image.getCcxAt(0)).computed());
+    EXPECT_TRUE(image.getCcxSeparationListener()->recordOf(image.getCcxAt(0)) != nullptr);
+    image.getCcxSeparationListener()->recordOf(image.getCcxAt(0))->add({1, -1, 1});
+    // The next page: its components replace the freed ones.
+    build(image, {block(100, 100, 10, 10), block(400, 400, 5, 5)});
+    EXPECT_FALSE(image.getCcxNeighbourListener()->getCcxNeighbour(image.getCcxAt(0)).computed());
+    EXPECT_EQ(2, image.getCcxSeparationListener()->recordOf(image.getCcxAt(0))->get(1).state);
+}
+
 TEST(CcxSeparations, CharacterBetweenTwoDashesIsCachedAsSeparator)
 {
     CcxImage image;
