@@ -163,7 +163,9 @@ void CTExpander::expandSuperatoms()
         expandSubCT(row, sub, first);
         mpTable->moveAttachmentBonds(row, n, attachments);
     }
-    mpTable->CalcAtomLabels(-1, -1, nullptr);
+    // Without the element file naming would turn every element unknown.
+    if (elements > 0)
+        mpTable->CalcAtomLabels(-1, -1, nullptr);
     setUnrecognizedSALabelsinSubCT(mpTable);
 }
 
