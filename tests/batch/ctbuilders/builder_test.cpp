@@ -444,6 +444,49 @@ TEST_F(TableBuilding, GroupWithoutAtomsGivesNoTable)
     EXPECT_EQ(0, table.nr_atoms);
 }
 
+// A ring of n junctions round (200, 200) with a circle drawn inside.
+int doubleBondsAfterCircleFix(int n)
+{
+    std::vector<BondLineItem> lines;
+    std::vector<BasicPoint<int>> corners;
+    for (int i = 0; i < n; ++i) {
+        const double angle = 2 * 3.14159265358979 * i / n;
+        corners.push_back(BasicPoint<int>(200 + static_cast<int>(std::lround(40 * std::cos(angle))),
+                                          200 + static_cast<int>(std::lround(40 * std::sin(angle)))));
+    }
+    for (int i = 0; i < n; ++i)
+        lines.push_back(line(corners[static_cast<size_t>(i)].x, corners[static_cast<size_t>(i)].y,
+                             corners[static_cast<size_t>((i + 1) % n)].x, corners[static_cast<size_t>((i + 1) % n)].y,
+                             0, false, false, i));
+    CtItemGroup group;
+    for (int i = 0; i < n; ++i)
+        group.mAtomItemGroupMemberStore.create();
+    for (int i = 0; i < n; ++i)
+        CtItemGroupBuilder().createBondLine(group, &lines[static_cast<size_t>(i)],
+                                            group.mAtomItemGroupMemberStore.get(i),
+                                            group.mAtomItemGroupMemberStore.get((i + 1) % n));
+    ChemStrucTable table;
+    ChemStrucTableBuilder().build(group, table);
+    SuperStrings circle;
+    makeStrings(circle, {{"O", 194, 192}});
+    ChemStrucTableFixer fixer;
+    fixer.init(&circle);
+    fixer.fix(table);
+    int doubles = 0;
+    for (int r = 0; r < table.nr_atoms; ++r)
+        for (int c = 0; c < table[r].num_connections; ++c)
+            if (table[r].GetBondOrder(c) == 2)
+                ++doubles;
+    return doubles / 2;
+}
+
+TEST_F(TableBuilding, RingCircleBecomesAlternatingBonds)
+{
+    EXPECT_EQ(3, doubleBondsAfterCircleFix(6));
+    // Three rows are never searched.
+    EXPECT_EQ(0, doubleBondsAfterCircleFix(3));
+}
+
 TEST(TableFixer, CircleStepFollowsTheCircleWidth)
 {
     struct Case {
