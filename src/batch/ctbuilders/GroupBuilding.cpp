@@ -14,11 +14,6 @@ const int kMaxGroupCount = 10;
 
 typedef MetricsMetaData<float> Meta;
 
-bool isSolidFamily(int style)
-{
-    return style == 0 || style == 3 || style == 5 || style == 6;
-}
-
 const BasicPoint<int>& endPoint(const BondLineItem& line, int end)
 {
     return end == 0 ? line.mSection.first : line.mSection.second;
@@ -29,19 +24,35 @@ int pointDistance(const BasicPoint<int>& p, const BasicPoint<int>& q)
     return p.distance(q);
 }
 
-long long squaredDistance(const BasicPoint<int>& p, const BasicPoint<int>& q)
-{
-    const long long dx = static_cast<long long>(p.x) - q.x;
-    const long long dy = static_cast<long long>(p.y) - q.y;
-    return dx * dx + dy * dy;
-}
-
 int smallestEndDistance(const BondLineItem& a, const BondLineItem& b)
 {
     const Vectorizers::Section& s = a.mSection;
     const Vectorizers::Section& t = b.mSection;
     return std::min({pointDistance(s.first, t.first), pointDistance(s.first, t.second),
                      pointDistance(s.second, t.first), pointDistance(s.second, t.second)});
+}
+
+// Clears the group and fills it with lines a and b as members 0 and 1:
+// atoms[0] and atoms[1] at a's end in the closest pair and its other end,
+// atoms[2] and atoms[3] likewise for b.
+void seedPair(CtItemGroup& group, const BondLineItem* a, const BondLineItem* b, int pair, const int (&atoms)[4])
+{
+    group.clear();
+    const int atomCount = std::max({atoms[0], atoms[1], atoms[2], atoms[3]}) + 1;
+    for (int i = 0; i < atomCount; ++i)
+        group.mAtomItemGroupMemberStore.create();
+    const BondLineItem* lines[2] = {a, b};
+    const int nearEnds[2] = {pair < 2 ? 0 : 1, pair % 2 == 0 ? 0 : 1};
+    for (int k = 0; k < 2; ++k) {
+        BondLineItemGroupMember& member = group.mBondLineItemGroupMemberStore.create();
+        member.mpItem = lines[k];
+        member.mAtomItemGroupMemberIds[nearEnds[k]] = atoms[2 * k];
+        member.mAtomItemGroupMemberIds[1 - nearEnds[k]] = atoms[2 * k + 1];
+        for (int atom : member.mAtomItemGroupMemberIds)
+            group.mAtomItemGroupMemberStore.get(atom).mBondLineItemGroupMemberIds.insert(k);
+        group.extendEnclosingBox(lines[k]->mSection.first);
+        group.extendEnclosingBox(lines[k]->mSection.second);
+    }
 }
 
 // The group's atom member, or null for an absent id.
@@ -124,26 +135,8 @@ bool CtItemGroupBuilder::createFromTouchingBondLines(CtItemGroup& group, const B
         return false;
     if (BondLineItemPairMetrics<float>::getDistanceTol(*a, *b) < smallestEndDistance(*a, *b))
         return false;
-    group.clear();
-    for (int i = 0; i < 3; ++i)
-        group.mAtomItemGroupMemberStore.create();
-    BondLineItemGroupMember& first = group.mBondLineItemGroupMemberStore.create();
-    BondLineItemGroupMember& second = group.mBondLineItemGroupMemberStore.create();
-    first.mpItem = a;
-    second.mpItem = b;
-    const int aEnd = pair < 2 ? 0 : 1;
-    const int bEnd = pair % 2 == 0 ? 0 : 1;
-    first.mAtomItemGroupMemberIds[aEnd] = 1;
-    first.mAtomItemGroupMemberIds[1 - aEnd] = 0;
-    second.mAtomItemGroupMemberIds[bEnd] = 1;
-    second.mAtomItemGroupMemberIds[1 - bEnd] = 2;
-    group.mAtomItemGroupMemberStore.get(0).mBondLineItemGroupMemberIds.insert(0);
-    group.mAtomItemGroupMemberStore.get(1).mBondLineItemGroupMemberIds.insert({0, 1});
-    group.mAtomItemGroupMemberStore.get(2).mBondLineItemGroupMemberIds.insert(1);
-    for (const BondLineItem* line : {a, b}) {
-        group.extendEnclosingBox(line->mSection.first);
-        group.extendEnclosingBox(line->mSection.second);
-    }
+    // The ends of the closest pair share atom 1; the other ends get 0 and 2.
+    seedPair(group, a, b, pair, {1, 0, 1, 2});
     return true;
 }
 
@@ -153,26 +146,8 @@ bool CtItemGroupBuilder::createFromParallelBondLines(CtItemGroup& group, const B
         return false;
     if (!BondLineItemPairMetrics<float>::parallel(*a, *b, -1))
         return false;
-    group.clear();
-    AtomItemGroupMember& atom0 = group.mAtomItemGroupMemberStore.create();
-    AtomItemGroupMember& atom1 = group.mAtomItemGroupMemberStore.create();
-    atom0.mBondLineItemGroupMemberIds.insert({0, 1});
-    atom1.mBondLineItemGroupMemberIds.insert({0, 1});
-    BondLineItemGroupMember& first = group.mBondLineItemGroupMemberStore.create();
-    BondLineItemGroupMember& second = group.mBondLineItemGroupMemberStore.create();
-    first.mpItem = a;
-    second.mpItem = b;
-    const int pair = ItemGeometry::closestEndPair(a->mSection, b->mSection);
-    const int aEnd = pair < 2 ? 0 : 1;
-    const int bEnd = pair % 2 == 0 ? 0 : 1;
-    first.mAtomItemGroupMemberIds[aEnd] = 0;
-    first.mAtomItemGroupMemberIds[1 - aEnd] = 1;
-    second.mAtomItemGroupMemberIds[bEnd] = 0;
-    second.mAtomItemGroupMemberIds[1 - bEnd] = 1;
-    for (const BondLineItem* line : {a, b}) {
-        group.extendEnclosingBox(line->mSection.first);
-        group.extendEnclosingBox(line->mSection.second);
-    }
+    // Both lines join the same two atoms: 0 at the closest ends, 1 at the others.
+    seedPair(group, a, b, ItemGeometry::closestEndPair(a->mSection, b->mSection), {0, 1, 0, 1});
     return true;
 }
 
@@ -214,11 +189,11 @@ bool CtItemGroupBuilder::addTouchingBondLine(CtItemGroup& group, const BondLineI
 
 bool CtItemGroupBuilder::addParallelBondLine(CtItemGroup& group, const BondLineItem* x)
 {
-    if (!isSolidFamily(x->mStyle) || !nearGroup(group, *x))
+    if (!ItemGeometry::isSolidFamily(x->mStyle) || !nearGroup(group, *x))
         return false;
     for (const auto& entry : group.mBondLineItemGroupMemberStore) {
         const BondLineItem* p = entry.second.mpItem;
-        if (!p || !isSolidFamily(p->mStyle) || !BondLineItemPairMetrics<float>::parallel(*x, *p, -1))
+        if (!p || !ItemGeometry::isSolidFamily(p->mStyle) || !BondLineItemPairMetrics<float>::parallel(*x, *p, -1))
             continue;
         const int partner = entry.first;
         const int id = addMember(group, x).getId();
@@ -294,10 +269,10 @@ void CtItemGroupBuilder::connectBondLine(CtItemGroup& group, int id, int startNe
         const BondLineItem* p = neighbour.mpItem;
         int atom = -1;
         if (p && x) {
-            const long long d[4] = {squaredDistance(p->mSection.first, x->mSection.first),
-                                    squaredDistance(p->mSection.first, x->mSection.second),
-                                    squaredDistance(p->mSection.second, x->mSection.first),
-                                    squaredDistance(p->mSection.second, x->mSection.second)};
+            const long long d[4] = {ItemGeometry::squaredDistance(p->mSection.first, x->mSection.first),
+                                    ItemGeometry::squaredDistance(p->mSection.first, x->mSection.second),
+                                    ItemGeometry::squaredDistance(p->mSection.second, x->mSection.first),
+                                    ItemGeometry::squaredDistance(p->mSection.second, x->mSection.second)};
             int best = 0;
             for (int i = 1; i < 4; ++i)
                 if (d[i] < d[best])
@@ -397,11 +372,11 @@ bool AtomBondLineItemSelector::passes(const CtItemGroup& group, const BondLineIt
     const int far = AtomItemBondLineItemMetrics<float>::getRelation(atom, line).second;
     if (!CtItemGroupMetrics<float>::atomWithFreeBondEnds(group, member.mAtomItemGroupMemberIds[1 - far]))
         return false;
-    if (!isSolidFamily(line.mStyle))
+    if (!ItemGeometry::isSolidFamily(line.mStyle))
         return true;
     for (const auto& entry : group.mBondLineItemGroupMemberStore) {
         const BondLineItem* other = entry.second.mpItem;
-        if (!other || !isSolidFamily(other->mStyle) || !BondLineItemPairMetrics<float>::parallel(line, *other, -1))
+        if (!other || !ItemGeometry::isSolidFamily(other->mStyle) || !BondLineItemPairMetrics<float>::parallel(line, *other, -1))
             continue;
         const int otherFar = AtomItemBondLineItemMetrics<float>::getRelation(atom, *other).second;
         return CtItemGroupMetrics<float>::atomWithFreeBondEnds(group,

@@ -9,13 +9,6 @@ namespace CtBuilders {
 
 namespace {
 
-long long squaredDistance(const BasicPoint<int>& p, const BasicPoint<int>& q)
-{
-    const long long dx = static_cast<long long>(p.x) - q.x;
-    const long long dy = static_cast<long long>(p.y) - q.y;
-    return dx * dx + dy * dy;
-}
-
 int memberCount(const AtomItemGroupMemberStore& store)
 {
     return std::max(0, store.getNextId());
@@ -34,7 +27,7 @@ int nearEnd(const BondLineItem& line, const AtomItem& label)
     if (toStart != toEnd)
         return toStart < toEnd ? 0 : 1;
     const BasicPoint<int> centre = ItemGeometry::centre(label.mBox);
-    return squaredDistance(line.mSection.first, centre) < squaredDistance(line.mSection.second, centre) ? 0 : 1;
+    return ItemGeometry::squaredDistance(line.mSection.first, centre) < ItemGeometry::squaredDistance(line.mSection.second, centre) ? 0 : 1;
 }
 
 bool isRealLabel(const AtomItem* item)

@@ -2,6 +2,7 @@
 
 #include "batch/chemtext/SuperStrings.h"
 #include "batch/ctbuilders/ItemMetrics.h"
+#include "batch/ctbuilders/PairMetrics.h"
 #include "batch/geometry/intAVLSet.h"
 
 #include <algorithm>
@@ -9,11 +10,6 @@
 namespace CtBuilders {
 
 namespace {
-
-bool isSolidFamily(int style)
-{
-    return style == 0 || style == 3 || style == 5 || style == 6;
-}
 
 bool isEmptyBox(const BasicBox<int>& box)
 {
@@ -112,7 +108,7 @@ BasicPoint<int> ChemStrucTableBuilder::memberPoint(const AtomItemGroupMember& me
             continue;
         const BasicPoint<int>& point = atStart ? item.mSection.first : item.mSection.second;
         const bool free = atStart ? item.mStartFree : item.mEndFree;
-        if (!isSolidFamily(item.mStyle))
+        if (!ItemGeometry::isSolidFamily(item.mStyle))
             points[2].push_back(point);
         else
             points[free ? 1 : 0].push_back(point);
