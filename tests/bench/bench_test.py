@@ -23,7 +23,7 @@ PYTHON = "/usr/bin/python3"
 sys.dont_write_bytecode = True
 sys.path.insert(0, TOOLS)
 
-from benchlib import components, render, score  # noqa: E402
+from benchlib import components, molecules, render, score, sets  # noqa: E402
 from rdkit import Chem  # noqa: E402
 
 SUMMARY = re.compile(r"^bench (\S+): (\d+) images, exact (\d+) \(([\d.]+)%\), stereo-blind or better (\d+) "
@@ -84,6 +84,40 @@ def install_tree(name):
     if not os.path.exists(program):
         raise AssertionError("no talvo-batch in the installed tree")
     return root, program
+
+
+class SetSelection(unittest.TestCase):
+    """Manifest filters and keys that choose a set's molecules."""
+
+    def test_simple_filter(self):
+        cases = [
+            ("Oc1ccccc1", True, "phenol"),
+            ("c1ccccc1C", False, "no heteroatom"),
+            ("CCO", False, "three heavy atoms"),
+            ("C" * 24 + "O", True, "25 heavy atoms"),
+            ("C" * 25 + "O", False, "26 heavy atoms"),
+            ("C[N+](C)(C)Cc1ccccc1", False, "charged"),
+            ("Ic1ccccc1O", False, "iodine"),
+            ("Brc1ccc(Cl)cc1F", True, "halogens"),
+            ("CS(=O)(=O)c1ccccc1", True, "sulphur"),
+        ]
+        for smiles, want, name in cases:
+            mol = Chem.MolFromSmiles(smiles)
+            self.assertEqual(molecules.passes("simple", mol), want, name)
+        whole = Chem.MolFromSmiles("Oc1ccccc1.Cl")
+        self.assertFalse(molecules.passes("simple", molecules.largest_fragment(whole), whole))
+
+    def test_sources_choose_files_of_the_split_and_stereo_can_go(self):
+        manifest = {"name": "t", "filter": "stereo", "limit": 3, "sources": {"check": ["bzr.sdf"]},
+                    "drop_stereo": True, "styles": []}
+        entries = sets.entries_of(manifest, "check")
+        self.assertEqual(len(entries), 3)
+        for name, mol in entries:
+            self.assertTrue(name.startswith("bzr-"), name)
+            self.assertNotIn("@", Chem.MolToSmiles(mol), name)
+        manifest["sources"] = {"check": ["pubchem.200.sdf"]}
+        with self.assertRaises(molecules.SetError):
+            sets.entries_of(manifest, "check")
 
 
 class SmokeTruth(unittest.TestCase):

@@ -121,7 +121,10 @@ public:
 };
 
 // Bond-line items not yet placed in a group, in the order added.
-typedef Utility::Stores::ElementStore<const BondLineItem*> FreeBondLineItemStore;
+class FreeBondLineItemStore : public Utility::Stores::ElementStore<const BondLineItem*> {
+public:
+    ContainerType& items() { return mElements; }
+};
 
 // Orders atom items by descending code, then ascending id.
 struct ConstAtomItemPtrComparison {

@@ -26,13 +26,6 @@ int signOf(Wide value)
     return value > 0 ? 1 : (value < 0 ? -1 : 0);
 }
 
-long long squaredDistance(const BasicPoint<int>& p, const BasicPoint<int>& q)
-{
-    const long long dx = static_cast<long long>(p.x) - q.x;
-    const long long dy = static_cast<long long>(p.y) - q.y;
-    return dx * dx + dy * dy;
-}
-
 bool contains(const BasicBox<int>& box, const BasicPoint<int>& p)
 {
     return box.xMin <= p.x && p.x <= box.xMax && box.yMin <= p.y && p.y <= box.yMax;
@@ -112,6 +105,18 @@ int sideOf(const Vectorizers::Section& section, const BasicPoint<int>& p)
 bool isSolidWedge(int style)
 {
     return style == 5 || style == 6;
+}
+
+bool isSolidFamily(int style)
+{
+    return style == 0 || style == 3 || style == 5 || style == 6;
+}
+
+long long squaredDistance(const BasicPoint<int>& p, const BasicPoint<int>& q)
+{
+    const long long dx = static_cast<long long>(p.x) - q.x;
+    const long long dy = static_cast<long long>(p.y) - q.y;
+    return dx * dx + dy * dy;
 }
 
 bool isHashedWedge(int style)

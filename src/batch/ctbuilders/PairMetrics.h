@@ -87,6 +87,9 @@ float degreeAngle(const BasicPoint<int>& vertex, const BasicPoint<int>& p, const
 // Sign of the side of p relative to the infinite line of the section.
 int sideOf(const Vectorizers::Section& section, const BasicPoint<int>& p);
 bool isSolidWedge(int style);
+// Plain, bold and the two solid wedges.
+bool isSolidFamily(int style);
+long long squaredDistance(const BasicPoint<int>& p, const BasicPoint<int>& q);
 bool isHashedWedge(int style);
 // Dashed, hashed or a hashed wedge.
 bool isDashStyled(int style);

@@ -6,6 +6,7 @@
 #include "batch/document/extraction/Pipeline.h"
 #include "batch/document/loaders/DocumentLoader.h"
 #include "batch/document/model/Document.h"
+#include "batch/fixers/AtomValencePerceiver.h"
 #include "batch/frame/FilePathHistory.h"
 #include "batch/frame/MainSettings.h"
 #include "batch/frame/Preferences.h"
@@ -220,6 +221,7 @@ void AppInitializer::initServices()
     // The parameters object holds the recogniser's tables from its first use.
     Utils::RecognitionTables::install();
     SuperAtomInfoFactory::create()->Init(1);
+    CtBuilders::installFixerBuilderServices();
     ::Tracers::StreamTracerFactory::init(nullptr);
     Plugins::Poppler::GlobalParamsFactory::create(AppSettings::getPathC(AppSettings::PopplerDataDir, nullptr), true);
     Plugins::Poppler::GlobalParamsFactory::setFontsDir(AppSettings::getPathC(AppSettings::FontsDir, nullptr));

@@ -111,9 +111,22 @@ def stereo_centres(mol):
     return assigned, len(centres) - assigned
 
 
-def passes(filter_name, mol):
+SIMPLE_ELEMENTS = {"C", "N", "O", "S", "F", "Cl", "Br"}
+
+
+def passes(filter_name, mol, whole=None):
+    """Whether mol passes the filter; whole is the molecule before its
+    largest fragment was taken (mol itself when not given)."""
     if not filter_name:
         return True
+    if filter_name == "simple":
+        whole = mol if whole is None else whole
+        if len(Chem.GetMolFrags(whole)) != 1:
+            return False
+        atoms = list(mol.GetAtoms())
+        if any(a.GetSymbol() not in SIMPLE_ELEMENTS or a.GetFormalCharge() for a in atoms):
+            return False
+        return 6 <= mol.GetNumHeavyAtoms() <= 25 and any(a.GetSymbol() != "C" for a in atoms)
     if filter_name == "stereo":
         assigned, unassigned = stereo_centres(mol)
         return 1 <= assigned <= 3 and unassigned == 0
@@ -131,11 +144,11 @@ def select(sources, filter_name, limit, max_atoms):
     for source in sources:
         taken = 0
         prefix = os.path.splitext(os.path.basename(source))[0]
-        for molecule_id, mol in read_source(source):
-            mol = largest_fragment(mol)
+        for molecule_id, whole in read_source(source):
+            mol = largest_fragment(whole)
             if max_atoms and mol.GetNumHeavyAtoms() > max_atoms:
                 continue
-            if not passes(filter_name, mol):
+            if not passes(filter_name, mol, whole):
                 continue
             key = canonical(mol)
             if key in seen:

@@ -39,8 +39,21 @@ def entries_of(manifest, split):
         splits = json.load(handle)
     if split not in splits:
         raise SetError("unknown split %s" % split)
-    return molecules.select(splits[split], manifest.get("filter"), manifest.get("limit", 0),
-                            manifest.get("max_atoms", 0))
+    sources = splits[split]
+    # "sources" names, per split, the files of the split the set draws from.
+    chosen = manifest.get("sources", {}).get(split)
+    if chosen is not None:
+        unknown = set(chosen) - {os.path.basename(s) for s in sources}
+        if unknown:
+            raise SetError("sources %s are not in split %s" % (sorted(unknown), split))
+        sources = [s for s in sources if os.path.basename(s) in chosen]
+    entries = molecules.select(sources, manifest.get("filter"), manifest.get("limit", 0),
+                               manifest.get("max_atoms", 0))
+    if manifest.get("drop_stereo", False):
+        # The renderer wedges from the source, so the stereo goes before drawing.
+        for _, mol in entries:
+            Chem.RemoveStereochemistry(mol)
+    return entries
 
 
 def make_set(manifest, out_dir, split="check", quiet=False):

@@ -5,6 +5,7 @@
 #include "batch/chemtext/SuperStrings.h"
 #include "batch/ctbuilders/BuilderFactories.h"
 #include "batch/document/model/Document.h"
+#include "batch/fixers/AtomValencePerceiver.h"
 #include "batch/document/model/ExtractionData.h"
 #include "batch/imageanalysis/CcxImage.h"
 #include "batch/imageanalysis/CcxImageMetricsMeta.h"
@@ -184,6 +185,7 @@ void PageChemicalExtractor::buildCTs(Document::Page* page)
         return;
     ExtractionData::ExtractionDataHolder* record = data(page);
     CtBuilders::MetricsMetaData<float>::mDocumentPageAvgCharacterSize = record->mpOcrTextPage->GetAvgCharSize(false, false);
+    CtBuilders::installFixerBuilderServices();
     CtBuilders::CtBuilder* builder = CtBuilders::CtBuilderFactory::create();
     builder->setCtItemStore(&record->mCtItemStore);
     builder->setCtItemGroupStore(&record->mCtItemGroupStore);

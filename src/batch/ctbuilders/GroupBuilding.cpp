@@ -1,0 +1,725 @@
+#include "batch/ctbuilders/GroupBuilding.h"
+
+#include "batch/ctbuilders/ItemMetrics.h"
+#include "batch/ctbuilders/PairMetrics.h"
+
+#include <algorithm>
+
+namespace CtBuilders {
+
+namespace {
+
+const int kFar = 65536;
+const int kMaxGroupCount = 10;
+
+typedef MetricsMetaData<float> Meta;
+
+const BasicPoint<int>& endPoint(const BondLineItem& line, int end)
+{
+    return end == 0 ? line.mSection.first : line.mSection.second;
+}
+
+int pointDistance(const BasicPoint<int>& p, const BasicPoint<int>& q)
+{
+    return p.distance(q);
+}
+
+int smallestEndDistance(const BondLineItem& a, const BondLineItem& b)
+{
+    const Vectorizers::Section& s = a.mSection;
+    const Vectorizers::Section& t = b.mSection;
+    return std::min({pointDistance(s.first, t.first), pointDistance(s.first, t.second),
+                     pointDistance(s.second, t.first), pointDistance(s.second, t.second)});
+}
+
+// Clears the group and fills it with lines a and b as members 0 and 1:
+// atoms[0] and atoms[1] at a's end in the closest pair and its other end,
+// atoms[2] and atoms[3] likewise for b.
+void seedPair(CtItemGroup& group, const BondLineItem* a, const BondLineItem* b, int pair, const int (&atoms)[4])
+{
+    group.clear();
+    const int atomCount = std::max({atoms[0], atoms[1], atoms[2], atoms[3]}) + 1;
+    for (int i = 0; i < atomCount; ++i)
+        group.mAtomItemGroupMemberStore.create();
+    const BondLineItem* lines[2] = {a, b};
+    const int nearEnds[2] = {pair < 2 ? 0 : 1, pair % 2 == 0 ? 0 : 1};
+    for (int k = 0; k < 2; ++k) {
+        BondLineItemGroupMember& member = group.mBondLineItemGroupMemberStore.create();
+        member.mpItem = lines[k];
+        member.mAtomItemGroupMemberIds[nearEnds[k]] = atoms[2 * k];
+        member.mAtomItemGroupMemberIds[1 - nearEnds[k]] = atoms[2 * k + 1];
+        for (int atom : member.mAtomItemGroupMemberIds)
+            group.mAtomItemGroupMemberStore.get(atom).mBondLineItemGroupMemberIds.insert(k);
+        group.extendEnclosingBox(lines[k]->mSection.first);
+        group.extendEnclosingBox(lines[k]->mSection.second);
+    }
+}
+
+// The group's atom member, or null for an absent id.
+AtomItemGroupMember* atomMember(CtItemGroup& group, int id)
+{
+    return group.mAtomItemGroupMemberStore.has(id) ? &group.mAtomItemGroupMemberStore.get(id) : nullptr;
+}
+
+int newAtomMember(CtItemGroup& group)
+{
+    return group.mAtomItemGroupMemberStore.create().getId();
+}
+
+bool sharesBothAtoms(const BondLineItemGroupMember& m1, const BondLineItemGroupMember& m2)
+{
+    const int* a = m1.mAtomItemGroupMemberIds;
+    const int* b = m2.mAtomItemGroupMemberIds;
+    return (a[0] == b[0] && a[1] == b[1]) || (a[0] == b[1] && a[1] == b[0]);
+}
+
+bool hasAtom(const BondLineItemGroupMember& member, int atomId)
+{
+    return member.mAtomItemGroupMemberIds[0] == atomId || member.mAtomItemGroupMemberIds[1] == atomId;
+}
+
+// The items of the item store are the caller's; the group records name them const.
+BondLineItem& editable(const BondLineItem& line)
+{
+    return const_cast<BondLineItem&>(line);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- group builder
+
+bool CtItemGroupBuilder::rejectedWedgePair(int endPair, int a, int b)
+{
+    switch (endPair) {
+    case 0:
+        return (a == 6 && b == 8) || (a == 8 && b == 6);
+    case 1:
+        return (a == 6 && b == 7) || (a == 8 && b == 5);
+    case 2:
+        return (a == 5 && b == 8) || (a == 7 && b == 6);
+    default:
+        return (a == 5 && b == 7) || (a == 7 && b == 5);
+    }
+}
+
+bool CtItemGroupBuilder::nearGroup(const CtItemGroup& group, const BondLineItem& line)
+{
+    const int distance = std::min(group.mEnclosingBox.Abs_Dist(line.mSection.first),
+                                  group.mEnclosingBox.Abs_Dist(line.mSection.second));
+    return distance <= Meta::getBoxDistanceTol();
+}
+
+BondLineItemGroupMember& CtItemGroupBuilder::addMember(CtItemGroup& group, const BondLineItem* line)
+{
+    BondLineItemGroupMember& member = group.mBondLineItemGroupMemberStore.create();
+    member.mpItem = line;
+    group.extendEnclosingBox(line->mSection.first);
+    group.extendEnclosingBox(line->mSection.second);
+    return member;
+}
+
+void CtItemGroupBuilder::createFromBondLine(CtItemGroup& group, const BondLineItem* line)
+{
+    group.clear();
+    AtomItemGroupMember& a = group.mAtomItemGroupMemberStore.create();
+    AtomItemGroupMember& b = group.mAtomItemGroupMemberStore.create();
+    createBondLine(group, line, a, b);
+    group.extendEnclosingBox(line->mSection.first);
+    group.extendEnclosingBox(line->mSection.second);
+}
+
+bool CtItemGroupBuilder::createFromTouchingBondLines(CtItemGroup& group, const BondLineItem* a, const BondLineItem* b)
+{
+    const int pair = ItemGeometry::closestEndPair(a->mSection, b->mSection);
+    if (rejectedWedgePair(pair, a->mStyle, b->mStyle))
+        return false;
+    if (BondLineItemPairMetrics<float>::getDistanceTol(*a, *b) < smallestEndDistance(*a, *b))
+        return false;
+    // The ends of the closest pair share atom 1; the other ends get 0 and 2.
+    seedPair(group, a, b, pair, {1, 0, 1, 2});
+    return true;
+}
+
+bool CtItemGroupBuilder::createFromParallelBondLines(CtItemGroup& group, const BondLineItem* a, const BondLineItem* b)
+{
+    if (!(a->mStartFree && a->mEndFree) && !(b->mStartFree && b->mEndFree))
+        return false;
+    if (!BondLineItemPairMetrics<float>::parallel(*a, *b, -1))
+        return false;
+    // Both lines join the same two atoms: 0 at the closest ends, 1 at the others.
+    seedPair(group, a, b, ItemGeometry::closestEndPair(a->mSection, b->mSection), {0, 1, 0, 1});
+    return true;
+}
+
+bool CtItemGroupBuilder::addTouchingBondLine(CtItemGroup& group, const BondLineItem* x)
+{
+    if (group.mBondLineItemGroupMemberStore.empty() || !nearGroup(group, *x))
+        return false;
+    int startDistance = kFar, endDistance = kFar;
+    int startId = -1, endId = -1;
+    const float bondWidth = Meta::mAvgBondWidth;
+    for (const auto& entry : group.mBondLineItemGroupMemberStore) {
+        const BondLineItem* p = entry.second.mpItem;
+        if (!p)
+            continue;
+        if (rejectedWedgePair(ItemGeometry::closestEndPair(x->mSection, p->mSection), x->mStyle, p->mStyle))
+            continue;
+        const float tolerance = BondLineItemPairMetrics<float>::getDistanceTol(*x, *p);
+        const int dStart = std::min(pointDistance(x->mSection.first, p->mSection.first),
+                                    pointDistance(x->mSection.first, p->mSection.second));
+        const int dEnd = std::min(pointDistance(x->mSection.second, p->mSection.first),
+                                  pointDistance(x->mSection.second, p->mSection.second));
+        if (dStart < startDistance && dStart <= tolerance) {
+            startDistance = dStart;
+            startId = entry.first;
+        }
+        if (dEnd < endDistance && dEnd <= tolerance) {
+            endDistance = dEnd;
+            endId = entry.first;
+        }
+        if (startDistance <= bondWidth && endDistance <= bondWidth)
+            break;
+    }
+    if (startId < 0 && endId < 0)
+        return false;
+    const int id = addMember(group, x).getId();
+    connectBondLine(group, id, startId, endId == startId ? -1 : endId);
+    return true;
+}
+
+bool CtItemGroupBuilder::addParallelBondLine(CtItemGroup& group, const BondLineItem* x)
+{
+    if (!ItemGeometry::isSolidFamily(x->mStyle) || !nearGroup(group, *x))
+        return false;
+    for (const auto& entry : group.mBondLineItemGroupMemberStore) {
+        const BondLineItem* p = entry.second.mpItem;
+        if (!p || !ItemGeometry::isSolidFamily(p->mStyle) || !BondLineItemPairMetrics<float>::parallel(*x, *p, -1))
+            continue;
+        const int partner = entry.first;
+        const int id = addMember(group, x).getId();
+        connectBondLine(group, id, partner);
+        return true;
+    }
+    return false;
+}
+
+bool CtItemGroupBuilder::addCrossingBondLine(CtItemGroup& group, const BondLineItem* x)
+{
+    if (!nearGroup(group, *x))
+        return false;
+    for (const auto& entry : group.mBondLineItemGroupMemberStore) {
+        const BondLineItem* p = entry.second.mpItem;
+        if (!p || (p != x->mpLink && p->mpLink != x))
+            continue;
+        const int id = addMember(group, x).getId();
+        connectBondLine(group, id);
+        return true;
+    }
+    return false;
+}
+
+BondLineItemGroupMember& CtItemGroupBuilder::createBondLine(CtItemGroup& group, const BondLineItem* line,
+                                                            AtomItemGroupMember& a, AtomItemGroupMember& b)
+{
+    BondLineItemGroupMember& member = group.mBondLineItemGroupMemberStore.create();
+    member.mpItem = line;
+    a.mBondLineItemGroupMemberIds.insert(member.getId());
+    b.mBondLineItemGroupMemberIds.insert(member.getId());
+    member.mAtomItemGroupMemberIds[0] = a.getId();
+    member.mAtomItemGroupMemberIds[1] = b.getId();
+    return member;
+}
+
+void CtItemGroupBuilder::connectBondLine(CtItemGroup& group, int id)
+{
+    const int start = newAtomMember(group);
+    const int end = newAtomMember(group);
+    group.mAtomItemGroupMemberStore.get(start).mBondLineItemGroupMemberIds.insert(id);
+    group.mAtomItemGroupMemberStore.get(end).mBondLineItemGroupMemberIds.insert(id);
+    BondLineItemGroupMember& member = group.mBondLineItemGroupMemberStore.get(id);
+    member.mAtomItemGroupMemberIds[0] = start;
+    member.mAtomItemGroupMemberIds[1] = end;
+}
+
+void CtItemGroupBuilder::connectBondLine(CtItemGroup& group, int id, int partnerId)
+{
+    BondLineItemGroupMember& member = group.mBondLineItemGroupMemberStore.get(id);
+    const BondLineItemGroupMember& partner = group.mBondLineItemGroupMemberStore.get(partnerId);
+    int atoms[2] = {partner.mAtomItemGroupMemberIds[0], partner.mAtomItemGroupMemberIds[1]};
+    if (member.mpItem && partner.mpItem) {
+        const int pair = ItemGeometry::closestEndPair(member.mpItem->mSection, partner.mpItem->mSection);
+        if (pair == 1 || pair == 2)
+            std::swap(atoms[0], atoms[1]);
+    }
+    for (int end = 0; end < 2; ++end) {
+        if (AtomItemGroupMember* atom = atomMember(group, atoms[end]))
+            atom->mBondLineItemGroupMemberIds.insert(id);
+        member.mAtomItemGroupMemberIds[end] = atoms[end];
+    }
+}
+
+void CtItemGroupBuilder::connectBondLine(CtItemGroup& group, int id, int startNeighbourId, int endNeighbourId)
+{
+    const BondLineItem* x = group.mBondLineItemGroupMemberStore.get(id).mpItem;
+    int slotAtoms[2] = {-1, -1};
+    int slotFlags[2] = {-1, -1};
+    const int neighbours[2] = {startNeighbourId, endNeighbourId};
+    for (int slot = 0; slot < 2; ++slot) {
+        const BondLineItemGroupMember& neighbour = group.mBondLineItemGroupMemberStore.get(neighbours[slot]);
+        const BondLineItem* p = neighbour.mpItem;
+        int atom = -1;
+        if (p && x) {
+            const long long d[4] = {ItemGeometry::squaredDistance(p->mSection.first, x->mSection.first),
+                                    ItemGeometry::squaredDistance(p->mSection.first, x->mSection.second),
+                                    ItemGeometry::squaredDistance(p->mSection.second, x->mSection.first),
+                                    ItemGeometry::squaredDistance(p->mSection.second, x->mSection.second)};
+            int best = 0;
+            for (int i = 1; i < 4; ++i)
+                if (d[i] < d[best])
+                    best = i;
+            atom = neighbour.mAtomItemGroupMemberIds[best < 2 ? 0 : 1];
+            slotFlags[slot] = best % 2 == 1 ? 1 : 0;
+        }
+        if (slot == 1 && atom == slotAtoms[0])
+            atom = -1;
+        if (!atomMember(group, atom)) {
+            atom = newAtomMember(group);
+            slotFlags[slot] = -1;
+        }
+        slotAtoms[slot] = atom;
+        group.mAtomItemGroupMemberStore.get(atom).mBondLineItemGroupMemberIds.insert(id);
+    }
+    if (slotFlags[0] != 0 && slotFlags[1] != 1)
+        std::swap(slotAtoms[0], slotAtoms[1]);
+    BondLineItemGroupMember& member = group.mBondLineItemGroupMemberStore.get(id);
+    member.mAtomItemGroupMemberIds[0] = slotAtoms[0];
+    member.mAtomItemGroupMemberIds[1] = slotAtoms[1];
+}
+
+int CtItemGroupBuilder::addAtom(const AtomItem* atom, AtomBondLineItemSelector* selector, int index)
+{
+    if (!atom || !selector || index < 0 || index >= selector->mSelectedGroupCount)
+        return -1;
+    AtomBondLineItemSelector::Entry& entry = selector->mSelectedBondLines[static_cast<size_t>(index)];
+    if (!entry.first)
+        return -1;
+    int atomMemberId = -1;
+    for (BondLineItemGroupMember* line : entry.second)
+        addAtom(entry.first, atom, atomMemberId, *line);
+    entry.first->extendEnclosingBox(atom->mBox);
+    return atomMemberId;
+}
+
+void CtItemGroupBuilder::addAtom(CtItemGroup* group, const AtomItem* atom, int& atomMemberId,
+                                 BondLineItemGroupMember& line)
+{
+    const std::pair<int, int> relation = BondLineItemGroupMemberAtomItemMetrics<float>::getRelation(*group, line, *atom);
+    const int facing = 1 - relation.second;
+    const int nearId = line.mAtomItemGroupMemberIds[facing];
+    AtomItemGroupMember* near = atomMember(*group, nearId);
+    if (!near)
+        return;
+    if (atomMemberId == -1) {
+        atomMemberId = nearId;
+        near->mpItem = atom;
+    }
+    line.mCharacterIds[facing] = relation.first;
+    if (nearId == atomMemberId)
+        return;
+    AtomItemGroupMember* target = atomMember(*group, atomMemberId);
+    if (!target)
+        return;
+    line.mAtomItemGroupMemberIds[facing] = atomMemberId;
+    for (int lineId : near->mBondLineItemGroupMemberIds) {
+        target->mBondLineItemGroupMemberIds.insert(lineId);
+        BondLineItemGroupMember& other = group->mBondLineItemGroupMemberStore.get(lineId);
+        if (!group->mBondLineItemGroupMemberStore.has(lineId) || hasAtom(other, atomMemberId))
+            continue;
+        for (int end = 0; end < 2; ++end)
+            if (other.mAtomItemGroupMemberIds[end] == nearId) {
+                other.mAtomItemGroupMemberIds[end] = atomMemberId;
+                break;
+            }
+    }
+    near->clear();
+}
+
+// ---------------------------------------------------------------- selector
+
+AtomBondLineItemSelector::AtomBondLineItemSelector()
+    : mCollectedBondLines(static_cast<size_t>(kMaxGroupCount)), mSelectedBondLines(static_cast<size_t>(kMaxGroupCount))
+{
+    mBondLineItemRecords.reserve(10);
+}
+
+void AtomBondLineItemSelector::reset()
+{
+    for (std::vector<Entry>* entries : {&mCollectedBondLines, &mSelectedBondLines})
+        for (Entry& entry : *entries) {
+            entry.first = nullptr;
+            entry.second.clear();
+        }
+    mCollectedGroupCount = mSelectedGroupCount = 0;
+    mBondLineItemRecords.clear();
+}
+
+bool AtomBondLineItemSelector::passes(const CtItemGroup& group, const BondLineItemGroupMember& member) const
+{
+    const AtomItem& atom = *mpAtomItem;
+    const BondLineItem& line = *member.mpItem;
+    if (!AtomItemBondLineItemMetrics<float>::touch(atom, line, 5))
+        return false;
+    const int far = AtomItemBondLineItemMetrics<float>::getRelation(atom, line).second;
+    if (!CtItemGroupMetrics<float>::atomWithFreeBondEnds(group, member.mAtomItemGroupMemberIds[1 - far]))
+        return false;
+    if (!ItemGeometry::isSolidFamily(line.mStyle))
+        return true;
+    for (const auto& entry : group.mBondLineItemGroupMemberStore) {
+        const BondLineItem* other = entry.second.mpItem;
+        if (!other || !ItemGeometry::isSolidFamily(other->mStyle) || !BondLineItemPairMetrics<float>::parallel(line, *other, -1))
+            continue;
+        const int otherFar = AtomItemBondLineItemMetrics<float>::getRelation(atom, *other).second;
+        return CtItemGroupMetrics<float>::atomWithFreeBondEnds(group,
+                                                               entry.second.mAtomItemGroupMemberIds[1 - otherFar]);
+    }
+    return true;
+}
+
+void AtomBondLineItemSelector::collectBondLines()
+{
+    if (!mpCtItemGroupStore || !mpAtomItem)
+        return;
+    for (int g = 0; g < mpCtItemGroupStore->size() && mCollectedGroupCount < mMaxGroupCount; ++g) {
+        CtItemGroup& group = mpCtItemGroupStore->get(g);
+        Entry& entry = mCollectedBondLines[static_cast<size_t>(mCollectedGroupCount)];
+        entry.first = &group;
+        entry.second.clear();
+        for (auto& item : group.mBondLineItemGroupMemberStore) {
+            BondLineItemGroupMember& member = item.second;
+            if (!member.mpItem || !passes(group, member))
+                continue;
+            entry.second.push_back(&member);
+            BondLineItemRecord record;
+            record.mpBondLineItem = member.mpItem;
+            const int far =
+                BondLineItemGroupMemberAtomItemMetrics<float>::getRelation(group, member, *mpAtomItem).second;
+            record.mpAtomItem = group.mAtomItemGroupMemberStore.get(member.mAtomItemGroupMemberIds[far]).mpItem;
+            mBondLineItemRecords.push_back(record);
+        }
+        if (entry.second.empty())
+            entry.first = nullptr;
+        else
+            ++mCollectedGroupCount;
+    }
+}
+
+void AtomBondLineItemSelector::selectBondLines()
+{
+    int counted = 0;
+    while (counted < mpAtomItem->mValence && mCollectedGroupCount > 0) {
+        int bestEntry = -1;
+        size_t bestIndex = 0;
+        int bestDistance = 0;
+        for (int e = 0; e < mCollectedGroupCount; ++e) {
+            const std::vector<BondLineItemGroupMember*>& lines = mCollectedBondLines[static_cast<size_t>(e)].second;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const int distance = atomItemBondLineEndDistance(*mpAtomItem, *lines[i]->mpItem);
+                if (bestEntry < 0 || distance < bestDistance) {
+                    bestEntry = e;
+                    bestIndex = i;
+                    bestDistance = distance;
+                }
+            }
+        }
+        if (bestEntry < 0)
+            break;
+        Entry& from = mCollectedBondLines[static_cast<size_t>(bestEntry)];
+        BondLineItemGroupMember* chosen = from.second[bestIndex];
+        from.second.erase(from.second.begin() + static_cast<long>(bestIndex));
+        int target = 0;
+        while (target < mSelectedGroupCount && mSelectedBondLines[static_cast<size_t>(target)].first != from.first)
+            ++target;
+        if (target == mSelectedGroupCount) {
+            mSelectedBondLines[static_cast<size_t>(target)].first = from.first;
+            ++mSelectedGroupCount;
+        }
+        mSelectedBondLines[static_cast<size_t>(target)].second.push_back(chosen);
+        if (!chosen->mpItem->mDashed)
+            ++counted;
+    }
+}
+
+// ---------------------------------------------------------------- line merger
+
+bool BondLineItemMerger::mergeBondLineEnds(BondLineItemGroupMember& m1, bool start1, BondLineItemGroupMember& m2,
+                                           bool start2)
+{
+    CtItemGroup& group = *mpCtItemGroup;
+    const int aId = m1.mAtomItemGroupMemberIds[start1 ? 0 : 1];
+    const int bId = m2.mAtomItemGroupMemberIds[start2 ? 0 : 1];
+    AtomItemGroupMember* a = atomMember(group, aId);
+    AtomItemGroupMember* b = atomMember(group, bId);
+    if (!a || !b || aId == bId || (a->mpItem && b->mpItem))
+        return false;
+    const AtomItem* label = a->mpItem ? a->mpItem : b->mpItem;
+    const int valence = label ? label->mValence : 4;
+    if (AtomItemGroupMemberMetrics<float>::explicitBondOrderSum(group, *a) +
+            AtomItemGroupMemberMetrics<float>::explicitBondOrderSum(group, *b) >
+        valence)
+        return false;
+    for (int lineId : a->mBondLineItemGroupMemberIds)
+        if (hasAtom(group.mBondLineItemGroupMemberStore.get(lineId), bId))
+            return false;
+    for (int lineId : b->mBondLineItemGroupMemberIds) {
+        if (!group.mBondLineItemGroupMemberStore.has(lineId))
+            continue;
+        BondLineItemGroupMember& line = group.mBondLineItemGroupMemberStore.get(lineId);
+        for (int end = 0; end < 2; ++end)
+            if (line.mAtomItemGroupMemberIds[end] == bId)
+                line.mAtomItemGroupMemberIds[end] = aId;
+        a->mBondLineItemGroupMemberIds.insert(lineId);
+    }
+    b->clear();
+    return true;
+}
+
+// ---------------------------------------------------------------- store builder
+
+CtItemGroupStoreBuilder::CtItemGroupStoreBuilder()
+    : mpCtItemGroupBuilder(new CtItemGroupBuilder()), mpCtItemGroupMerger(new CtItemGroupMerger()),
+      mpAtomBondLineItemSelector(new AtomBondLineItemSelector()), mpBondLineItemMerger(new BondLineItemMerger())
+{
+}
+
+CtItemGroupStore* CtItemGroupStoreBuilder::store() const
+{
+    return CtItemGroupStoreHolderFactory::create()->mpCtItemGroupStore;
+}
+
+void CtItemGroupStoreBuilder::build()
+{
+    CtItemStore* items = CtItemStoreHolderFactory::create()->mpCtItemStore;
+    CtItemGroupStore* groups = store();
+    if (!items || !groups)
+        return;
+    groups->clear();
+    mFreeCtItemStore.clear();
+    if (items->mAtomItemStore.empty() && items->mBondLineItemStore.empty())
+        return;
+    for (const auto& entry : items->mAtomItemStore)
+        mFreeCtItemStore.mAtomItems.insert(&entry.second);
+    for (const auto& entry : items->mBondLineItemStore)
+        mFreeCtItemStore.mBondLineItems.add(&entry.second);
+    buildGroups();
+}
+
+void CtItemGroupStoreBuilder::buildGroups()
+{
+    createGroupsFromBondLines();
+    mergeGroups();
+    addAtomsToGroups();
+    mergeParallelBondLines();
+}
+
+void CtItemGroupStoreBuilder::createGroupsFromBondLines()
+{
+    auto& lines = mFreeCtItemStore.mBondLineItems.items();
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool touching = pass == 0;
+        for (auto it = lines.begin(); it != lines.end();) {
+            const BondLineItem* line = *it;
+            if (!line || findGroup(line, touching) || findBondLine(line, touching))
+                it = lines.erase(it);
+            else
+                ++it;
+        }
+    }
+    CtItemGroup scratch;
+    for (const BondLineItem* line : lines) {
+        if (!line)
+            continue;
+        mpCtItemGroupBuilder->createFromBondLine(scratch, line);
+        store()->add(scratch);
+    }
+}
+
+bool CtItemGroupStoreBuilder::findGroup(const BondLineItem* line, bool touching)
+{
+    CtItemGroupStore* groups = store();
+    for (int g = 0; g < groups->size(); ++g) {
+        CtItemGroup& group = groups->get(g);
+        if (touching) {
+            if (mpCtItemGroupBuilder->addTouchingBondLine(group, line))
+                return true;
+        } else if (line->mStartFree && line->mEndFree) {
+            if (mpCtItemGroupBuilder->addParallelBondLine(group, line) ||
+                mpCtItemGroupBuilder->addCrossingBondLine(group, line))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool CtItemGroupStoreBuilder::findBondLine(const BondLineItem* line, bool touching)
+{
+    CtItemGroup scratch;
+    for (auto& other : mFreeCtItemStore.mBondLineItems.items()) {
+        if (!other || other == line)
+            continue;
+        const bool made = touching ? mpCtItemGroupBuilder->createFromTouchingBondLines(scratch, other, line)
+                                   : mpCtItemGroupBuilder->createFromParallelBondLines(scratch, other, line);
+        if (made) {
+            store()->add(scratch);
+            other = nullptr;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CtItemGroupStoreBuilder::mergeGroups()
+{
+    CtItemGroupStore* groups = store();
+    while (!groups->empty()) {
+        bool merged = false;
+        for (int g = 0; g < groups->size(); ++g)
+            if (mergeGroup(groups->get(g)))
+                merged = true;
+        if (!merged)
+            break;
+        groups->removeEmptyGroups();
+    }
+}
+
+bool CtItemGroupStoreBuilder::mergeGroup(CtItemGroup& group)
+{
+    CtItemGroupStore* groups = store();
+    bool merged = false;
+    for (int h = 0; h < groups->size(); ++h) {
+        CtItemGroup& other = groups->get(h);
+        if (mpCtItemGroupMerger->merge(group, other)) {
+            other.clear();
+            merged = true;
+        }
+    }
+    return merged;
+}
+
+void CtItemGroupStoreBuilder::addAtomsToGroups()
+{
+    for (const AtomItem* atom : mFreeCtItemStore.mAtomItems)
+        addAtomToGroups(atom);
+    store()->removeEmptyGroups();
+}
+
+void CtItemGroupStoreBuilder::addAtomToGroups(const AtomItem* atom)
+{
+    if (!atom || atom->mIsLabel)
+        return;
+    AtomBondLineItemSelector& selector = *mpAtomBondLineItemSelector;
+    selector.reset();
+    selector.mpCtItemGroupStore = store();
+    selector.mpAtomItem = atom;
+    selector.collectBondLines();
+    // The atom items are the caller's; the free store names them const.
+    ctBuilderServices().perceiveValence(const_cast<AtomItem&>(*atom), selector.mBondLineItemRecords);
+    selector.selectBondLines();
+    if (selector.mSelectedGroupCount == 0)
+        return;
+    const int atomMemberId = mpCtItemGroupBuilder->addAtom(atom, &selector, 0);
+    CtItemGroup* first = selector.mSelectedBondLines[0].first;
+    for (int i = 1; i < selector.mSelectedGroupCount; ++i)
+        if (mpCtItemGroupMerger->merge(first, atomMemberId, &selector, i))
+            selector.mSelectedBondLines[static_cast<size_t>(i)].first->clear();
+}
+
+void CtItemGroupStoreBuilder::mergeParallelBondLines()
+{
+    CtItemGroupStore* groups = store();
+    for (int g = 0; g < groups->size(); ++g) {
+        CtItemGroup& group = groups->get(g);
+        mpBondLineItemMerger->mpCtItemGroup = &group;
+        auto& members = group.mBondLineItemGroupMemberStore;
+        for (auto first = members.begin(); first != members.end(); ++first)
+            for (auto second = std::next(first); second != members.end(); ++second)
+                mergeParallelPair(group, first->second, second->second);
+    }
+}
+
+void CtItemGroupStoreBuilder::mergeParallelPair(CtItemGroup& group, BondLineItemGroupMember& m1,
+                                                BondLineItemGroupMember& m2)
+{
+    // A member cleared by a hollow-wedge join takes no further part.
+    auto detached = [](const BondLineItemGroupMember& m) {
+        return m.mAtomItemGroupMemberIds[0] < 0 && m.mAtomItemGroupMemberIds[1] < 0;
+    };
+    if (!m1.mpItem || !m2.mpItem || detached(m1) || detached(m2))
+        return;
+    const BondLineItem& a = *m1.mpItem;
+    const BondLineItem& b = *m2.mpItem;
+    if (a.mBox.Abs_Dist(b.mBox) > Meta::characterSize() || !BondLineItemPairMetrics<float>::parallel(a, b, -1))
+        return;
+    const bool shared = sharesBothAtoms(m1, m2);
+    if (!shared)
+        for (int aId : m1.mAtomItemGroupMemberIds) {
+            if (hasAtom(m2, aId))
+                continue;
+            for (int bId : m2.mAtomItemGroupMemberIds) {
+                if (hasAtom(m1, bId))
+                    continue;
+                const AtomItemGroupMember& p = group.mAtomItemGroupMemberStore.get(aId);
+                const AtomItemGroupMember& q = group.mAtomItemGroupMemberStore.get(bId);
+                if (AtomItemGroupMemberPairMetrics::sameBondLineId(p, q) >= 0)
+                    return;
+            }
+        }
+    const int pair = Vectorizers::SectionPairMetrics::getDistanceRelation(a.mSection, b.mSection, true);
+    if (!ctBuilderServices().isHollowWedged(a, b)) {
+        if (shared || BondLineItemGroupMemberPairMetrics::neighouringToSameAtomWithNonParallelBonds(group, m1, m2))
+            return;
+        if (pair == 0 || pair == 3) {
+            mpBondLineItemMerger->mergeBondLineEnds(m1, true, m2, true);
+            mpBondLineItemMerger->mergeBondLineEnds(m1, false, m2, false);
+        } else {
+            mpBondLineItemMerger->mergeBondLineEnds(m1, true, m2, false);
+            mpBondLineItemMerger->mergeBondLineEnds(m1, false, m2, true);
+        }
+        return;
+    }
+    // One wedge: A's end in the closest pair is the narrow end.
+    const bool narrowAtStart = pair < 2;
+    const BasicPoint<int> aFar = endPoint(a, narrowAtStart ? 1 : 0);
+    const BasicPoint<int> bFar = endPoint(b, pair % 2 == 0 ? 1 : 0);
+    const BasicPoint<int> wide((aFar.x + bFar.x) / 2, (aFar.y + bFar.y) / 2);
+    BondLineItem& wedge = editable(a);
+    wedge.mStyle = narrowAtStart ? 5 : 6;
+    wedge.mWidth = aFar.distance(bFar);
+    // The section is set anew so that its length and direction match the ends.
+    if (narrowAtStart)
+        wedge.setSection(a.mSection.first, wide);
+    else
+        wedge.setSection(wide, a.mSection.second);
+    for (int atomId : m2.mAtomItemGroupMemberIds)
+        if (AtomItemGroupMember* atom = atomMember(group, atomId))
+            atom->removeBondLineGroupMemberId(m2.getId());
+    m2.clear();
+}
+
+// ---------------------------------------------------------------- group fixer
+
+void CtItemGroupStoreFixer::fix()
+{
+    CtItemGroupStore* groups = CtItemGroupStoreHolderFactory::create()->mpCtItemGroupStore;
+    if (!groups)
+        return;
+    for (int g = 0; g < groups->size(); ++g)
+        fix(groups->get(g));
+}
+
+void CtItemGroupStoreFixer::fix(CtItemGroup& group)
+{
+    mGroupFixer.mpCtItemGroup = &group;
+    mGroupFixer.fixGroup();
+}
+
+} // namespace CtBuilders

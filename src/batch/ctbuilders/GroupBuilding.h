@@ -1,0 +1,183 @@
+#pragma once
+
+// Grouping the fixed items of a page into connected structures: lines that
+// touch share atoms, parallel lines share both, labels attach to the line
+// ends that point at them, groups that belong together are merged, and the
+// strokes of multiple bonds and hollow wedges are joined.
+
+#include "batch/ctbuilders/BuilderServices.h"
+#include "batch/ctbuilders/CtItems.h"
+#include "batch/ctbuilders/ItemGroups.h"
+#include "utility/Stores.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace CtBuilders {
+
+class AtomBondLineItemSelector;
+
+// Builds inside one group.
+class CtItemGroupBuilder {
+public:
+    void createFromBondLine(CtItemGroup& group, const BondLineItem* line);
+    bool createFromTouchingBondLines(CtItemGroup& group, const BondLineItem* a, const BondLineItem* b);
+    bool createFromParallelBondLines(CtItemGroup& group, const BondLineItem* a, const BondLineItem* b);
+
+    bool addTouchingBondLine(CtItemGroup& group, const BondLineItem* line);
+    bool addParallelBondLine(CtItemGroup& group, const BondLineItem* line);
+    bool addCrossingBondLine(CtItemGroup& group, const BondLineItem* line);
+
+    void connectBondLine(CtItemGroup& group, int id);
+    void connectBondLine(CtItemGroup& group, int id, int partnerId);
+    void connectBondLine(CtItemGroup& group, int id, int startNeighbourId, int endNeighbourId);
+
+    BondLineItemGroupMember& createBondLine(CtItemGroup& group, const BondLineItem* line, AtomItemGroupMember& a,
+                                            AtomItemGroupMember& b);
+
+    // Attaches the atom in the group of selected entry index; the atom
+    // member id, or -1.
+    int addAtom(const AtomItem* atom, AtomBondLineItemSelector* selector, int index);
+    void addAtom(CtItemGroup* group, const AtomItem* atom, int& atomMemberId, BondLineItemGroupMember& line);
+
+    // Wedge pairs that never meet at the given closest end pair.
+    static bool rejectedWedgePair(int endPair, int styleA, int styleB);
+
+private:
+    // The near end of the line is within the box tolerance of the group box.
+    static bool nearGroup(const CtItemGroup& group, const BondLineItem& line);
+    // Adds the line as the group's next bond-line member.
+    BondLineItemGroupMember& addMember(CtItemGroup& group, const BondLineItem* line);
+};
+
+// Chooses the lines an atom item takes, per group.
+class AtomBondLineItemSelector {
+public:
+    typedef std::pair<CtItemGroup*, std::vector<BondLineItemGroupMember*>> Entry;
+
+    AtomBondLineItemSelector();
+
+    void reset();
+    void collectBondLines();
+    // Moves the nearest collected lines to the selected entries, up to the
+    // atom's valence; dashed lines do not use it up.
+    void selectBondLines();
+
+    CtItemGroupStore* mpCtItemGroupStore = nullptr; // not owned
+    const AtomItem* mpAtomItem = nullptr;           // not owned
+    std::vector<Entry> mCollectedBondLines;
+    std::vector<Entry> mSelectedBondLines;
+    int mCollectedGroupCount = 0;
+    int mSelectedGroupCount = 0;
+    int mMaxGroupCount = 10;
+    std::vector<BondLineItemRecord> mBondLineItemRecords;
+
+private:
+    bool passes(const CtItemGroup& group, const BondLineItemGroupMember& member) const;
+};
+
+// Joins the ends of parallel lines of one group.
+class BondLineItemMerger {
+public:
+    bool mergeBondLineEnds(BondLineItemGroupMember& m1, bool start1, BondLineItemGroupMember& m2, bool start2);
+
+    CtItemGroup* mpCtItemGroup = nullptr; // not owned
+};
+
+// Copies a source group into a destination group, mapping the atoms that
+// are one vertex in both.
+class CtItemGroupMerger {
+public:
+    struct MappedBondLineItemGroupMember {
+        const BondLineItemGroupMember* mpMember = nullptr; // not owned
+        int mSourceAtomId = -1;
+    };
+
+    // By touching and parallel lines.
+    bool merge(CtItemGroup& destination, const CtItemGroup& source);
+    // Through one labelled atom member of the destination and the lines of
+    // selector entry that touch the label.
+    bool merge(CtItemGroup* destination, int labelMemberId, AtomBondLineItemSelector* selector, int entry);
+    bool init(CtItemGroup* destination, const CtItemGroup* source);
+
+    std::vector<int> mDestToSource;
+    std::vector<int> mSourceToDest;
+    int mDestMapCount = 0;
+    int mSourceMapCount = 0;
+    std::vector<MappedBondLineItemGroupMember> mMappedBondLines;
+    CtItemGroup* mpDestination = nullptr;     // not owned
+    const CtItemGroup* mpSource = nullptr;    // not owned
+    int mDestAtomCount = 0;
+    int mDestBondLineCount = 0;
+
+private:
+    void resetMaps();
+    bool validDest(int destId) const;
+    bool validSource(int sourceId) const;
+    void recordPair(int destId, int sourceId);
+    bool mapAtoms();
+    void mapAtoms(const BondLineItemGroupMember& dest, const BondLineItemGroupMember& source);
+    bool mapAtoms(int labelMemberId, const AtomBondLineItemSelector::Entry& entry);
+    int getSourceAtomItemGroupMemberId(int labelMemberId, const BondLineItemGroupMember& line,
+                                       const AtomItem& label) const;
+    void mapUnmappedAtoms();
+    void mergeAtom(AtomItemGroupMember& target, const AtomItemGroupMember& from, int offset);
+    void mergeSourceAtoms();
+    void mergeDestAtoms();
+    void mergeBondLines();
+    void updateBondLines(int from, int to);
+    void setCharacterIds();
+    void mergeEnclosingBox();
+    void mergeAll();
+};
+
+// Turns the free items of the item store into the groups of the group store.
+class CtItemGroupStoreBuilder {
+public:
+    CtItemGroupStoreBuilder();
+    virtual ~CtItemGroupStoreBuilder() = default;
+
+    void build();
+    void buildGroups();
+
+    virtual void createGroupsFromBondLines();
+    virtual void mergeGroups();
+    virtual void addAtomsToGroups();
+    virtual void mergeParallelBondLines();
+
+    bool findGroup(const BondLineItem* line, bool touching);
+    bool findBondLine(const BondLineItem* line, bool touching);
+    bool mergeGroup(CtItemGroup& group);
+    void addAtomToGroups(const AtomItem* atom);
+
+protected:
+    CtItemGroupStore* store() const;
+    void mergeParallelPair(CtItemGroup& group, BondLineItemGroupMember& m1, BondLineItemGroupMember& m2);
+
+    FreeCtItemStore mFreeCtItemStore;
+    std::unique_ptr<CtItemGroupBuilder> mpCtItemGroupBuilder;
+    std::unique_ptr<CtItemGroupMerger> mpCtItemGroupMerger;
+    std::unique_ptr<AtomBondLineItemSelector> mpAtomBondLineItemSelector;
+    std::unique_ptr<BondLineItemMerger> mpBondLineItemMerger;
+};
+
+// A fixer of one group; the base changes nothing.
+class BaseCtItemGroupFixer {
+public:
+    virtual ~BaseCtItemGroupFixer() = default;
+    virtual void fixGroup() { ctBuilderServices().fixGroup(*mpCtItemGroup); }
+
+    CtItemGroup* mpCtItemGroup = nullptr; // not owned
+};
+
+class CtItemGroupStoreFixer {
+public:
+    void fix();
+    void fix(CtItemGroup& group);
+
+private:
+    BaseCtItemGroupFixer mGroupFixer;
+};
+
+} // namespace CtBuilders

@@ -1,0 +1,73 @@
+#pragma once
+
+// The charge and valence of an atom item: from its label (element, database
+// superatom, a charge sign at the start or end), then from the bond lines
+// that end at it (a metal neighbour, a four-line nitrogen, or the allowed
+// valence that matches the number of close lines).
+
+#include "batch/ctbuilders/BuilderServices.h"
+#include "batch/ctbuilders/CtItems.h"
+
+#include <string>
+#include <vector>
+
+class SuperStrings;
+
+namespace CtBuilders {
+
+class AtomItemValencePerceiver {
+public:
+    typedef CtBuilders::BondLineItemRecord BondLineItemRecord;
+
+    AtomItemValencePerceiver();
+
+    // The default valence stands for no limit; callers pass 10.
+    void perceiveAtomValence(int defaultValence);
+    bool perceiveChargedAtomValence();
+    void perceiveBondLineValence();
+    void orderBondLineItems();
+    void perceiveCloseBondLineValence();
+    // Empties both record lists.
+    void clear();
+
+    AtomItem* mpAtomItem = nullptr; // not owned
+    std::vector<BondLineItemRecord> mBondLineItemRecords;
+    std::vector<BondLineItemRecord> mOrderedBondLineItemRecords;
+    bool mChargedLabel = false;
+    bool mFourLineNitrogen = false;
+    int mCloseBondLineCount = 0;
+    int mFreeBondLineCount = 0;
+    int mParallelBondLineCount = 0;
+    float mNearestDistance = 0;
+    float mCloseDistanceLimit = 0;
+    float mFarDistanceLimit = 0;
+};
+
+class AtomItemBuilder {
+public:
+    // Fills the item from page string index and perceives its valence.
+    static void build(AtomItem& item, const SuperStrings& strings, int index);
+    static void build(AtomItem& item, int code, const std::string& label, const BasicBox<int>& box,
+                      const std::vector<BasicBox<int>>& characterBoxes);
+    // Runs the label rules on a filled item.
+    static void perceive(AtomItem& item);
+
+private:
+    static AtomItemValencePerceiver& perceiver();
+};
+
+// The perceivers and fixers the structure builder asks for.
+class FixerBuilderServices : public CtBuilderServices {
+public:
+    void perceiveLabelValence(AtomItem& item) const override;
+    void perceiveValence(AtomItem& item, std::vector<BondLineItemRecord>& records) const override;
+    bool isHollowWedged(const BondLineItem& a, const BondLineItem& b) const override;
+    bool readVectorGroup(const VectorGraphics::Groups::VgGroup* group, std::vector<PrimitiveLine>& primitives,
+                         float& avgCharacterSize) const override;
+};
+
+// Installs the services above for the structure builder; repeated calls
+// change nothing.
+void installFixerBuilderServices();
+
+} // namespace CtBuilders

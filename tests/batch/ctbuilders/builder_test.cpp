@@ -1,0 +1,505 @@
+#include "builder_helpers.h"
+#include "item_helpers.h"
+
+#include "batch/ctbuilders/GroupBuilding.h"
+#include "batch/ctbuilders/ItemStoreBuilder.h"
+#include "batch/ctbuilders/TableBuilding.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace CtBuildersTest {
+
+fs::path ShippedDatabase::sDir;
+
+namespace {
+
+using namespace CtBuilders;
+typedef BasicPoint<float> P;
+
+int countAtoms(const ChemStrucTable& table, int element)
+{
+    int count = 0;
+    for (int r = 0; r < table.nr_atoms; ++r)
+        if (table[r].atom_code.atomic_num == element)
+            ++count;
+    return count;
+}
+
+// A composed dashed bond along a line, without pieces.
+void addDashedBond(ComposedBondBuilders::ComposedBondStore& store, int x1, int y1, int x2, int y2)
+{
+    ComposedBondBuilders::ComposedBond bond;
+    bond.mSection.init(x1, y1, x2, y2);
+    bond.mBox = BasicBox<int>(BasicPoint<int>(x1, y1), BasicPoint<int>(x2, y2));
+    bond.mWidth = 3;
+    bond.mStyle = 1;
+    store.add(bond);
+}
+
+class StructureBuilder : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ShippedDatabase::open();
+        installFixerBuilderServices();
+    }
+    static void TearDownTestSuite()
+    {
+        CtBuilderFactory::destroy();
+        ShippedDatabase::close();
+    }
+    void SetUp() override
+    {
+        mBuilder = CtBuilderFactory::create();
+        mBuilder->setCtItemStore(mItems);
+        mBuilder->setCtItemGroupStore(mGroups);
+    }
+    void TearDown() override
+    {
+        mBuilder->setCtItemStore(nullptr);
+        mBuilder->setCtItemGroupStore(nullptr);
+        MetricsMetaData<float>::reset(-1);
+    }
+
+    ChemStrucTableStore& build(const std::vector<LabelSpec>& labels, const std::vector<PrimitiveLine>& lines)
+    {
+        makeStrings(mStrings, labels);
+        mBuilder->build(mStrings, lines, 20, mDashed, mWavy);
+        return mBuilder->getChemStrucTableStore();
+    }
+
+    CtBuilder* mBuilder = nullptr;
+    CtItemStore mItems;
+    CtItemGroupStore mGroups;
+    SuperStrings mStrings;
+    ComposedBondBuilders::ComposedBondStore mDashed;
+    ComposedBondBuilders::ComposedBondStore mWavy;
+};
+
+TEST_F(StructureBuilder, VectorGroupWithLabelGivesOneTableOfThreeRows)
+{
+    // Two lines meeting at (140, 120); an O at the free end of the second.
+    // The one-point primitive would otherwise be a line to the origin.
+    const ChemStrucTableStore& tables =
+        build({{"O", 183, 92}}, {primitive({P(100, 100), P(140, 120)}, true, false),
+                                 primitive({P(140, 120), P(180, 100)}, false, true), primitive({P(300, 300)})});
+    EXPECT_EQ(2, mItems.mBondLineItemStore.size());
+    ASSERT_EQ(1, tables.size());
+    const ChemStrucTable& table = *tables.begin();
+    ASSERT_EQ(3, table.nr_atoms);
+    EXPECT_EQ(1, countAtoms(table, 8));
+    EXPECT_EQ(2, countAtoms(table, 6));
+    for (int r = 0; r < table.nr_atoms; ++r) {
+        const int expected = table[r].atom_coord == BasicPoint<int>(140, 120) ? 2 : 1;
+        EXPECT_EQ(expected, table[r].num_connections) << "row " << r;
+    }
+}
+
+TEST_F(StructureBuilder, BuildWithoutStoresLeavesNoTables)
+{
+    ASSERT_EQ(1, build({}, {primitive({P(0, 0), P(40, 0)})}).size());
+    mBuilder->setCtItemStore(nullptr);
+    EXPECT_EQ(0, build({}, {primitive({P(0, 0), P(40, 0)})}).size());
+    mBuilder->setCtItemStore(mItems);
+    mBuilder->setCtItemGroupStore(nullptr);
+    EXPECT_EQ(0, build({}, {primitive({P(0, 0), P(40, 0)})}).size());
+}
+
+TEST_F(StructureBuilder, EmptyPageGivesNoTablesAndDefaultSize)
+{
+    MetricsMetaData<float>::mDefaultCharacterSize = 7;
+    EXPECT_EQ(0, build({}, {}).size());
+    EXPECT_EQ(20, MetricsMetaData<float>::mDefaultCharacterSize);
+    EXPECT_EQ(BasicBox<int>(), MetricsMetaData<float>::mDocumentPageBox);
+}
+
+TEST_F(StructureBuilder, TwoStructuresGiveTwoTablesInReadingOrder)
+{
+    const ChemStrucTableStore& tables = build(
+        {}, {primitive({P(100, 100), P(140, 120)}, true, false), primitive({P(140, 120), P(180, 100)}, false, true),
+             primitive({P(100, 400), P(140, 420)}, true, false), primitive({P(140, 420), P(180, 400)}, false, true)});
+    ASSERT_EQ(2, tables.size());
+    EXPECT_LT(tables.begin()->image_box.yMax, std::next(tables.begin())->image_box.yMin);
+    for (const ChemStrucTable& table : tables)
+        EXPECT_EQ(3, table.nr_atoms);
+}
+
+TEST_F(StructureBuilder, SecondBuildReplacesTheFirstsTables)
+{
+    build({}, {primitive({P(0, 0), P(40, 0)}), primitive({P(0, 300), P(40, 300)})});
+    ASSERT_EQ(2, mBuilder->getChemStrucTableStore().size());
+    EXPECT_EQ(1, build({}, {primitive({P(0, 0), P(40, 0)})}).size());
+}
+
+TEST_F(StructureBuilder, LabelMarkedAsLabelJoinsNoGroup)
+{
+    const ChemStrucTableStore& tables = build({{"+", 183, 92}}, {primitive({P(140, 100), P(180, 100)})});
+    ASSERT_EQ(1, mItems.mAtomItemStore.size());
+    EXPECT_TRUE(mItems.mAtomItemStore.get(0).mIsLabel);
+    ASSERT_EQ(1, tables.size());
+    EXPECT_EQ(2, countAtoms(*tables.begin(), 6));
+    ASSERT_EQ(1, mGroups.size());
+    for (const auto& entry : mGroups.get(0).mAtomItemGroupMemberStore)
+        EXPECT_EQ(nullptr, entry.second.mpItem);
+}
+
+// F takes one bond: of three lines pointing at it only the nearest joins it,
+// unless a nearer dashed bond comes first, which uses up no valence.
+TEST_F(StructureBuilder, ValenceLimitsTheLinesALabelTakes)
+{
+    struct Case {
+        const char* name;
+        bool dashedFromTop;
+        int labelledRows; // rows of the table holding the F
+        int tableCount;
+    };
+    const Case cases[] = {
+        {"three plain lines", false, 2, 3},
+        {"nearer dashed line", true, 3, 2},
+    };
+    for (const Case& c : cases) {
+        mDashed.clear();
+        // F's box is 200..211 by 200..215: a line from the right ends 2
+        // away, one from below 7 away, the third comes from the upper left.
+        std::vector<PrimitiveLine> lines = {primitive({P(261, 212), P(213, 212)}),
+                                            primitive({P(209, 270), P(209, 222)})};
+        if (c.dashedFromTop)
+            addDashedBond(mDashed, 164, 164, 199, 199);
+        else
+            lines.push_back(primitive({P(160, 160), P(194, 194)}));
+        const ChemStrucTableStore& tables = build({{"F", 200, 200}}, lines);
+        EXPECT_EQ(c.tableCount, tables.size()) << c.name;
+        int withFluorine = 0;
+        for (const ChemStrucTable& table : tables)
+            if (countAtoms(table, 9) == 1) {
+                ++withFluorine;
+                EXPECT_EQ(c.labelledRows, table.nr_atoms) << c.name;
+                // The nearest plain line, from the right, is the one taken.
+                EXPECT_LE(0, table.FindAtomInBox(BasicBox<int>(BasicPoint<int>(260, 211), BasicPoint<int>(262, 213))))
+                    << c.name;
+            }
+        EXPECT_EQ(1, withFluorine) << c.name;
+    }
+    mDashed.clear();
+}
+
+TEST_F(StructureBuilder, HollowWedgeOutlineBecomesOneWedge)
+{
+    const ChemStrucTableStore& tables =
+        build({}, {primitive({P(100, 100), P(140, 97)}, false, false),
+                   primitive({P(100, 100), P(140, 103)}, false, false)});
+    // The first member of the group made from the pair becomes the wedge.
+    const BondLineItem* wedge = nullptr;
+    for (const auto& entry : mItems.mBondLineItemStore)
+        if (entry.second.mStyle != 0)
+            wedge = &entry.second;
+    ASSERT_NE(nullptr, wedge);
+    EXPECT_EQ(5, wedge->mStyle);
+    EXPECT_EQ(6, wedge->mWidth);
+    EXPECT_EQ(BasicPoint<int>(100, 100), wedge->mSection.first);
+    EXPECT_EQ(BasicPoint<int>(140, 100), wedge->mSection.second);
+    const Vectorizers::Section expected(BasicPoint<int>(100, 100), BasicPoint<int>(140, 100));
+    EXPECT_EQ(expected.length, wedge->mSection.length);
+    EXPECT_EQ(expected.direction, wedge->mSection.direction);
+    EXPECT_EQ(expected.dx, wedge->mSection.dx);
+    EXPECT_EQ(expected.dy, wedge->mSection.dy);
+    ASSERT_EQ(1, tables.size());
+    const ChemStrucTable& table = *tables.begin();
+    ASSERT_EQ(2, table.nr_atoms);
+    for (int r = 0; r < 2; ++r) {
+        ASSERT_EQ(1, table[r].num_connections);
+        EXPECT_EQ(1, table[r].GetBondOrder(0));
+        EXPECT_EQ(table[r].atom_coord == BasicPoint<int>(100, 100) ? 5 : 6, table[r].GetBondStyle(0)) << r;
+    }
+}
+
+// ---------------------------------------------------------------- item store
+
+TEST(ItemStoreBuilder, StylesOfVectorsAndPrimitives)
+{
+    struct Case {
+        int type;
+        int vectorStyle;
+        int primitiveStyle;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 6, -1}, {3, 0, -1}, {4, 5, 6}, {5, 0, 5},
+                          {8, 10, 4}, {16, 9, -1}, {32, 0, -1}, {-1, 0, -1}, {9, 0, -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.vectorStyle, CtItemStoreBuilder::vectorStyle(c.type)) << c.type;
+        EXPECT_EQ(c.primitiveStyle, CtItemStoreBuilder::primitiveStyle(c.type)) << c.type;
+    }
+}
+
+TEST(ItemStoreBuilder, PrimitivesAndComposedBondsBecomeLines)
+{
+    CtItemStore store;
+    SuperStrings strings;
+    ComposedBondBuilders::ComposedBondStore dashed, wavy;
+    addDashedBond(dashed, 0, 50, 40, 50);
+    addDashedBond(wavy, 0, 80, 40, 80);
+    wavy.get(0).mStyle = 4;
+    addDashedBond(wavy, 0, 90, 40, 90); // emptied by validation: no pieces
+    ComposedBondBuilders::ComposingLine piece;
+    wavy.get(0).mComposingLines.push_back(&piece);
+    const std::vector<PrimitiveLine> primitives = {
+        primitive({P(0.4f, 0.6f), P(10.5f, 0)}, true, false, 5), primitive({P(0, 0), P(9, 9)}, true, true, 3),
+        primitive({}, true, true, 0), primitive({P(5, 5)}, true, true, 0)};
+    CtItemStoreBuilder::build(store, strings, primitives, dashed, wavy);
+    ASSERT_EQ(3, store.mBondLineItemStore.size());
+    const BondLineItem& first = store.mBondLineItemStore.get(0);
+    EXPECT_EQ(BasicPoint<int>(0, 1), first.mSection.first);
+    EXPECT_EQ(BasicPoint<int>(11, 0), first.mSection.second);
+    EXPECT_EQ(5, first.mStyle);
+    EXPECT_FALSE(first.mEndFree);
+    const BondLineItem& dash = store.mBondLineItemStore.get(1);
+    EXPECT_TRUE(dash.mDashed);
+    EXPECT_EQ(&dashed.get(0), store.mDashedBondLineItemMap.find(&dash));
+    EXPECT_EQ(4, store.mBondLineItemStore.get(2).mStyle);
+    EXPECT_EQ(1, store.mDashedBondLineItemMap.size());
+}
+
+// ---------------------------------------------------------------- groups
+
+class GroupBuilding : public ItemStoreTest {
+protected:
+    void SetUp() override
+    {
+        ItemStoreTest::SetUp();
+        CtItemGroupStoreHolderFactory::create()->mpCtItemGroupStore = &mGroups;
+    }
+    void TearDown() override
+    {
+        CtItemGroupStoreHolderFactory::destroy();
+        ItemStoreTest::TearDown();
+    }
+
+    CtItemGroupStore mGroups;
+};
+
+TEST_F(GroupBuilding, ALabelCollectsFromTenGroupsAtMost)
+{
+    AtomItem& atom = addLabel(mStore.mAtomItemStore, "C", 200, 200);
+    atom.mIsLabel = false;
+    CtItemGroupBuilder builder;
+    // Eleven lines pointing at the label's centre from all round it.
+    const double kPi = 3.14159265358979;
+    for (int i = 0; i < 11; ++i) {
+        const double angle = 2 * kPi * i / 11;
+        const int x1 = 205 + static_cast<int>(std::lround(14 * std::cos(angle)));
+        const int y1 = 207 + static_cast<int>(std::lround(14 * std::sin(angle)));
+        const int x2 = 205 + static_cast<int>(std::lround(54 * std::cos(angle)));
+        const int y2 = 207 + static_cast<int>(std::lround(54 * std::sin(angle)));
+        const BondLineItem& line = addLine(mStore.mBondLineItemStore, x2, y2, x1, y1);
+        CtItemGroup group;
+        builder.createFromBondLine(group, &line);
+        mGroups.add(group);
+    }
+    AtomBondLineItemSelector selector;
+    selector.reset();
+    selector.mpCtItemGroupStore = &mGroups;
+    selector.mpAtomItem = &atom;
+    selector.collectBondLines();
+    EXPECT_EQ(10, selector.mCollectedGroupCount);
+    EXPECT_EQ(10u, selector.mBondLineItemRecords.size());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(&mGroups.get(i), selector.mCollectedBondLines[static_cast<size_t>(i)].first);
+}
+
+TEST_F(GroupBuilding, LinesMeetingAtAPointShareTheMiddleAtom)
+{
+    addLine(mStore.mBondLineItemStore, 0, 0, 40, 0, 0, true, false);
+    addLine(mStore.mBondLineItemStore, 40, 0, 70, 30, 0, false, true);
+    CtItemGroupStoreHolderFactory::create();
+    CtItemStoreHolderFactory::create()->resetMetrics();
+    CtItemGroupStoreBuilder builder;
+    builder.build();
+    ASSERT_EQ(1, mGroups.size());
+    const CtItemGroup& group = mGroups.get(0);
+    EXPECT_EQ(3, group.mAtomItemGroupMemberStore.size());
+    EXPECT_EQ(2u, group.mAtomItemGroupMemberStore.get(1).mBondLineItemGroupMemberIds.size());
+}
+
+TEST_F(GroupBuilding, WedgesFacingEachOtherAreNotJoined)
+{
+    const BondLineItem& solid = addLine(mStore.mBondLineItemStore, 0, 0, 40, 0, 5);
+    const BondLineItem& hashed = addLine(mStore.mBondLineItemStore, 70, 0, 40, 0, 7);
+    CtItemGroup group;
+    EXPECT_FALSE(CtItemGroupBuilder().createFromTouchingBondLines(group, &solid, &hashed));
+    EXPECT_TRUE(group.isEmpty());
+}
+
+TEST_F(GroupBuilding, MergerRefusesItselfAndEmptyGroups)
+{
+    const BondLineItem& line = addLine(mStore.mBondLineItemStore, 0, 0, 40, 0);
+    CtItemGroup group, empty;
+    CtItemGroupBuilder().createFromBondLine(group, &line);
+    CtItemGroupMerger merger;
+    EXPECT_FALSE(merger.merge(group, group));
+    EXPECT_FALSE(merger.merge(group, empty));
+    EXPECT_FALSE(merger.merge(empty, group));
+    EXPECT_EQ(2, group.mAtomItemGroupMemberStore.size());
+}
+
+TEST_F(GroupBuilding, MergerJoinsLinesMeetingAtAJunction)
+{
+    const BondLineItem& a = addLine(mStore.mBondLineItemStore, 0, 0, 40, 0, 0, true, false);
+    const BondLineItem& b = addLine(mStore.mBondLineItemStore, 40, 0, 70, 30, 0, false, true);
+    CtItemGroup destination, source;
+    CtItemGroupBuilder().createFromBondLine(destination, &a);
+    CtItemGroupBuilder().createFromBondLine(source, &b);
+    CtItemGroupMerger merger;
+    ASSERT_TRUE(merger.merge(destination, source));
+    EXPECT_EQ(3, destination.mAtomItemGroupMemberStore.size());
+    const BondLineItemGroupMember& added = destination.mBondLineItemGroupMemberStore.get(1);
+    EXPECT_EQ(&b, added.mpItem);
+    EXPECT_EQ(1, added.mAtomItemGroupMemberIds[0]);
+    EXPECT_EQ(2, added.mAtomItemGroupMemberIds[1]);
+    EXPECT_EQ(2u, destination.mAtomItemGroupMemberStore.get(1).mBondLineItemGroupMemberIds.size());
+}
+
+// ---------------------------------------------------------------- tables
+
+// Rows are named from the periodic table of the program tree.
+class TableBuilding : public ItemStoreTest {
+protected:
+    static void SetUpTestSuite() { ShippedDatabase::open(); }
+    static void TearDownTestSuite() { ShippedDatabase::close(); }
+};
+
+TEST_F(TableBuilding, ParallelMembersRaiseTheOrderUpToThree)
+{
+    const int expectedOrders[] = {1, 2, 3, 3};
+    for (int count = 1; count <= 4; ++count) {
+        CtItemGroup group;
+        std::vector<BondLineItem> lines;
+        for (int i = 0; i < count; ++i)
+            lines.push_back(line(0, 6 * i, 40, 6 * i, 0, false, false, i));
+        AtomItemGroupMember& a = group.mAtomItemGroupMemberStore.create();
+        AtomItemGroupMember& b = group.mAtomItemGroupMemberStore.create();
+        for (const BondLineItem& item : lines)
+            CtItemGroupBuilder().createBondLine(group, &item, a, b);
+        ChemStrucTable table;
+        ASSERT_TRUE(ChemStrucTableBuilder().build(group, table));
+        ASSERT_EQ(2, table.nr_atoms);
+        ASSERT_EQ(1, table[0].num_connections) << count;
+        EXPECT_EQ(expectedOrders[count - 1], table[0].GetBondOrder(0)) << count;
+        EXPECT_EQ(expectedOrders[count - 1], table[1].GetBondOrder(0)) << count;
+    }
+}
+
+TEST_F(TableBuilding, RowsOfLabelsAndJunctions)
+{
+    const BondLineItem fixed = line(0, 0, 40, 0, 0, true, false, 0);
+    const BondLineItem dashed = line(40, 2, 80, 2, 1, false, true, 1);
+    AtomItem oxygen = label("O", 100, 100);
+    oxygen.mAtomCode = 8;
+    oxygen.mCharge = -1;
+    CtItemGroup group;
+    AtomItemGroupMember& start = group.mAtomItemGroupMemberStore.create();
+    AtomItemGroupMember& junction = group.mAtomItemGroupMemberStore.create();
+    AtomItemGroupMember& end = group.mAtomItemGroupMemberStore.create();
+    AtomItemGroupMember& lone = group.mAtomItemGroupMemberStore.create();
+    lone.mpItem = &oxygen;
+    CtItemGroupBuilder().createBondLine(group, &fixed, start, junction);
+    CtItemGroupBuilder().createBondLine(group, &dashed, junction, end);
+    ChemStrucTable table;
+    ASSERT_TRUE(ChemStrucTableBuilder().build(group, table));
+    ASSERT_EQ(4, table.nr_atoms);
+    EXPECT_EQ(BasicPoint<int>(0, 0), table[0].atom_coord);
+    // Only the fixed solid end counts at the junction.
+    EXPECT_EQ(BasicPoint<int>(40, 0), table[1].atom_coord);
+    // An end reached only by a dashed line sits at that line's end.
+    EXPECT_EQ(BasicPoint<int>(80, 2), table[2].atom_coord);
+    EXPECT_EQ(8, table[3].atom_code.atomic_num);
+    EXPECT_EQ(-1, table[3].atom_code.charge);
+    EXPECT_EQ(BasicPoint<int>(105, 107), table[3].atom_coord);
+}
+
+TEST_F(TableBuilding, LineEndWithoutRowMakesNoConnection)
+{
+    const BondLineItem first = line(0, 0, 40, 0, 0, true, true, 0);
+    const BondLineItem second = line(40, 0, 80, 0, 0, true, true, 1);
+    CtItemGroup group;
+    AtomItemGroupMember& cleared = group.mAtomItemGroupMemberStore.create();
+    AtomItemGroupMember& a = group.mAtomItemGroupMemberStore.create();
+    AtomItemGroupMember& b = group.mAtomItemGroupMemberStore.create();
+    CtItemGroupBuilder().createBondLine(group, &first, a, b);
+    CtItemGroupBuilder().createBondLine(group, &second, b, cleared);
+    cleared.clear();
+    ChemStrucTable table;
+    ASSERT_TRUE(ChemStrucTableBuilder().build(group, table));
+    ASSERT_EQ(2, table.nr_atoms);
+    EXPECT_EQ(1, table[0].num_connections);
+    EXPECT_EQ(1, table[1].num_connections);
+}
+
+TEST_F(TableBuilding, GroupWithoutAtomsGivesNoTable)
+{
+    CtItemGroup group;
+    ChemStrucTable table;
+    EXPECT_FALSE(ChemStrucTableBuilder().build(group, table));
+    EXPECT_EQ(0, table.nr_atoms);
+}
+
+// A ring of n junctions round (200, 200) with a circle drawn inside.
+int doubleBondsAfterCircleFix(int n)
+{
+    std::vector<BondLineItem> lines;
+    std::vector<BasicPoint<int>> corners;
+    for (int i = 0; i < n; ++i) {
+        const double angle = 2 * 3.14159265358979 * i / n;
+        corners.push_back(BasicPoint<int>(200 + static_cast<int>(std::lround(40 * std::cos(angle))),
+                                          200 + static_cast<int>(std::lround(40 * std::sin(angle)))));
+    }
+    for (int i = 0; i < n; ++i)
+        lines.push_back(line(corners[static_cast<size_t>(i)].x, corners[static_cast<size_t>(i)].y,
+                             corners[static_cast<size_t>((i + 1) % n)].x, corners[static_cast<size_t>((i + 1) % n)].y,
+                             0, false, false, i));
+    CtItemGroup group;
+    for (int i = 0; i < n; ++i)
+        group.mAtomItemGroupMemberStore.create();
+    for (int i = 0; i < n; ++i)
+        CtItemGroupBuilder().createBondLine(group, &lines[static_cast<size_t>(i)],
+                                            group.mAtomItemGroupMemberStore.get(i),
+                                            group.mAtomItemGroupMemberStore.get((i + 1) % n));
+    ChemStrucTable table;
+    ChemStrucTableBuilder().build(group, table);
+    SuperStrings circle;
+    makeStrings(circle, {{"O", 194, 192}});
+    ChemStrucTableFixer fixer;
+    fixer.init(&circle);
+    fixer.fix(table);
+    int doubles = 0;
+    for (int r = 0; r < table.nr_atoms; ++r)
+        for (int c = 0; c < table[r].num_connections; ++c)
+            if (table[r].GetBondOrder(c) == 2)
+                ++doubles;
+    return doubles / 2;
+}
+
+TEST_F(TableBuilding, RingCircleBecomesAlternatingBonds)
+{
+    EXPECT_EQ(3, doubleBondsAfterCircleFix(6));
+    // Three rows are never searched.
+    EXPECT_EQ(0, doubleBondsAfterCircleFix(3));
+}
+
+TEST(TableFixer, CircleStepFollowsTheCircleWidth)
+{
+    struct Case {
+        int width; // x max - x min
+        int step;
+    };
+    const Case cases[] = {{200, 10}, {100, 5}, {118, 5}, {119, 6}, {0, 5}};
+    for (const Case& c : cases) {
+        BasicBox<int> box;
+        box.xMax = c.width;
+        EXPECT_EQ(c.step, ChemStrucTableFixer::circleStep(box)) << c.width;
+    }
+}
+
+} // namespace
+} // namespace CtBuildersTest
