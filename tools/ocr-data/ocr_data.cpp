@@ -38,6 +38,9 @@ const std::string kGroupChars = "ij!?:;=%\"";
 // Sizes the prototypes and tolerances are fitted on; the other sheet sizes
 // choose their order and margins.
 const std::set<int> kTrainingSizes = {16, 20, 26, 32, 44, 56, 72};
+// The template files' faces; the font metrics are those of the first of each.
+const std::vector<std::string> kSerifFonts = {"liberation-serif", "linux-libertine"};
+const std::vector<std::string> kSansFonts = {"liberation-sans", "linux-biolinum"};
 const int kFilterCount = 180;
 const int kPrototypes = CharBitmap::PrototypeCount;
 const double kRatioMargin = 0.05;
@@ -117,10 +120,11 @@ std::string matrixText(const std::vector<std::vector<double>>& rows)
 
 typedef std::array<float, ProfilePoints> Profile;
 
-double profileDistance(const Profile& a, const std::vector<double>& centre)
+// The sum stops once it reaches bound: such a centre cannot be nearer.
+double profileDistance(const Profile& a, const std::vector<double>& centre, double bound = HUGE_VAL)
 {
     double sum = 0.0;
-    for (int k = 3; k <= ProfilePoints - 4; ++k) {
+    for (int k = 3; k <= ProfilePoints - 4 && sum < bound; ++k) {
         const double d = 100.0 * a[k] - 100.0 * centre[k];
         sum += d * d;
     }
@@ -132,7 +136,7 @@ int nearest(const Profile& p, const std::vector<std::vector<double>>& centres, d
     int best = 0;
     double bestDistance = profileDistance(p, centres[0]);
     for (size_t c = 1; c < centres.size(); ++c) {
-        const double d = profileDistance(p, centres[c]);
+        const double d = profileDistance(p, centres[c], bestDistance);
         if (d < bestDistance) {
             bestDistance = d;
             best = static_cast<int>(c);
@@ -348,23 +352,42 @@ std::string filterFileText(const std::string& comment, const std::vector<CharFil
     return text;
 }
 
-// Side filters: a character joins the filter of prototype t on a side when
-// one of its profiles there lies within reach times t's matching distance.
-std::vector<CharFilter> sideFilters(const std::vector<Sample>& samples, bool trainingOnly, const Prototypes& prototypes,
-                                    double reach)
+// The distance of every feature sample's side profiles to every prototype:
+// 4 x prototypes numbers a sample, side by side.
+std::vector<double> sideDistances(const std::vector<Sample>& samples, const Prototypes& prototypes)
 {
-    std::vector<CharFilter> filters(128);
-    for (const Sample& s : samples) {
-        if (!isFeatureSample(s) || (trainingOnly && !isTraining(s)))
+    std::vector<double> distances(samples.size() * 4 * kPrototypes, 0.0);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const Sample& s = samples[i];
+        if (!isFeatureSample(s))
             continue;
         for (int side = 0; side < 4; ++side)
             for (int t = 1; t < kPrototypes; ++t) {
-                const int limit = prototypes.minDist[t];
                 double d = 0.0;
                 for (int k = 3; k <= ProfilePoints - 4; ++k) {
                     const double difference = 100.0 * prototypes.matrix.value(t, k) - 100.0 * s.profiles[side][k];
                     d += difference * difference;
                 }
+                distances[(i * 4 + side) * kPrototypes + t] = d;
+            }
+    }
+    return distances;
+}
+
+// Side filters: a character joins the filter of prototype t on a side when
+// one of its profiles there lies within reach times t's matching distance.
+std::vector<CharFilter> sideFilters(const std::vector<Sample>& samples, const std::vector<double>& distances,
+                                    bool trainingOnly, const Prototypes& prototypes, double reach)
+{
+    std::vector<CharFilter> filters(128);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const Sample& s = samples[i];
+        if (!isFeatureSample(s) || (trainingOnly && !isTraining(s)))
+            continue;
+        for (int side = 0; side < 4; ++side)
+            for (int t = 1; t < kPrototypes; ++t) {
+                const int limit = prototypes.minDist[t];
+                const double d = distances[(i * 4 + side) * kPrototypes + t];
                 if (d < reach * limit || static_cast<int>(s.features[side]) == t + 1)
                     filters[32 * side + t].Add(static_cast<int>(slotOf(s.code)));
             }
@@ -374,12 +397,13 @@ std::vector<CharFilter> sideFilters(const std::vector<Sample>& samples, bool tra
 
 // The smallest reach whose side filters, made from the training sizes, keep
 // the validation samples' own characters.
-double chooseSideReach(const std::vector<Sample>& samples, const Prototypes& prototypes, std::ostream& log)
+double chooseSideReach(const std::vector<Sample>& samples, const std::vector<double>& distances,
+                       const Prototypes& prototypes, std::ostream& log)
 {
     const double reaches[] = {1.0, 1.5, 2.0, 3.0, 4.0};
     double chosen = reaches[0];
     for (double reach : reaches) {
-        const std::vector<CharFilter> filters = sideFilters(samples, true, prototypes, reach);
+        const std::vector<CharFilter> filters = sideFilters(samples, distances, true, prototypes, reach);
         int kept = 0, total = 0;
         for (const Sample& s : samples) {
             if (!isFeatureSample(s) || isTraining(s))
@@ -404,9 +428,10 @@ double chooseSideReach(const std::vector<Sample>& samples, const Prototypes& pro
     return chosen;
 }
 
-std::vector<CharFilter> classifierFilters(const std::vector<Sample>& samples, const Prototypes& prototypes, double reach)
+std::vector<CharFilter> classifierFilters(const std::vector<Sample>& samples, const std::vector<double>& distances,
+                                          const Prototypes& prototypes, double reach)
 {
-    std::vector<CharFilter> filters = sideFilters(samples, false, prototypes, reach);
+    std::vector<CharFilter> filters = sideFilters(samples, distances, false, prototypes, reach);
     filters.resize(kFilterCount);
     const auto add = [&](int index, unsigned slot) {
         if (index >= 0 && index < kFilterCount)
@@ -507,14 +532,14 @@ unsigned sourceOf(unsigned slot)
     return slot == '!' ? kArrow : slot == ';' ? kDelta : slot;
 }
 
-std::string templateText(const std::vector<Sample>& samples, int font)
+std::string templateText(const std::vector<Sample>& samples, const std::vector<int>& fonts)
 {
     std::string text;
     for (unsigned code = 33; code <= 126; ++code) {
         const unsigned source = sourceOf(code);
         std::vector<const Sample*> chosen, singles;
         for (const Sample& s : samples)
-            if (s.font == font && s.code == source && s.components > 0) {
+            if (std::count(fonts.begin(), fonts.end(), s.font) && s.code == source && s.components > 0) {
                 chosen.push_back(&s);
                 if (s.single)
                     singles.push_back(&s);
@@ -537,6 +562,17 @@ std::string templateText(const std::vector<Sample>& samples, int font)
         text += "\n";
     }
     return text;
+}
+
+std::vector<int> fontIndices(const std::vector<std::string>& fonts, const std::vector<std::string>& names)
+{
+    std::vector<int> indices;
+    for (const std::string& name : names) {
+        const auto found = std::find(fonts.begin(), fonts.end(), name);
+        if (found != fonts.end())
+            indices.push_back(static_cast<int>(found - fonts.begin()));
+    }
+    return indices;
 }
 
 // ---- files by font metrics ----
@@ -643,11 +679,11 @@ std::string lineConfText(const std::vector<FontMetrics>& metrics)
     return text;
 }
 
-std::string lineFilterText(const std::vector<Sample>& samples)
+std::string lineFilterText(const std::vector<Sample>& samples, const std::vector<int>& fonts)
 {
     std::map<unsigned, std::pair<double, int>> ratios;
     for (const Sample& s : samples)
-        if (s.variant == 0 && s.code >= 33 && s.code <= 126 && s.components > 0 && s.size >= kTextSizeFrom
+        if (s.variant == 0 && std::count(fonts.begin(), fonts.end(), s.font) && s.code >= 33 && s.code <= 126 && s.components > 0 && s.size >= kTextSizeFrom
             && s.size <= kTextSizeTo) {
             ratios[s.code].first += static_cast<double>(s.inkHeightPx) / s.size;
             ++ratios[s.code].second;
@@ -733,18 +769,19 @@ int build(const std::string& sheets, const std::string& sources, const std::stri
                 s.features[side] =
                     static_cast<float>(prototypes.matrix.get_closest_Func(s.profiles[side].data(), prototypes.minDist));
     const double margin = chooseAttributeMargin(samples, log);
-    const double reach = chooseSideReach(samples, prototypes, log);
-    const std::vector<FontMetrics> metrics = fontMetrics(cells, fonts);
-    const int serif = static_cast<int>(std::find(fonts.begin(), fonts.end(), "liberation-serif") - fonts.begin());
-    const int sans = static_cast<int>(std::find(fonts.begin(), fonts.end(), "liberation-sans") - fonts.begin());
+    const std::vector<double> distances = sideDistances(samples, prototypes);
+    const double reach = chooseSideReach(samples, distances, prototypes, log);
+    const std::vector<std::string> metricFonts = {kSansFonts.front(), kSerifFonts.front()};
+    const std::vector<FontMetrics> metrics = fontMetrics(cells, metricFonts);
+    const std::vector<int> serif = fontIndices(fonts, kSerifFonts), sans = fontIndices(fonts, kSansFonts);
     std::string rules, symbols, fontConf;
     if (!readSource(sources + "/CharRules.txt", rules) || !readSource(sources + "/NonStd_CharSet.txt", symbols)
         || !fontConfText(sources + "/FontConf.txt", fontConf))
         return 1;
     const std::pair<const char*, std::string> files[] = {
-        {"OCR_CharFilter.txt", filterFileText("classifier filters by feature bin", classifierFilters(samples, prototypes, reach))},
+        {"OCR_CharFilter.txt", filterFileText("classifier filters by feature bin", classifierFilters(samples, distances, prototypes, reach))},
         {"OCR_CharFilter_help.txt", helpFilterText(metrics)},
-        {"OCR_CharFilter_line.txt", lineFilterText(samples)},
+        {"OCR_CharFilter_line.txt", lineFilterText(samples, fontIndices(fonts, metricFonts))},
         {"OCR_CharAttr.matrix", attributeText(samples, false, margin)},
         {"OCR_SideFuncTypes.matrix", prototypes.text},
         {"OCR_CharComp_times.matrix", templateText(samples, serif)},

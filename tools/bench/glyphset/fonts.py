@@ -15,6 +15,8 @@ FONT_FILES = {
     "dejavu-serif": "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
     "freesans": "/usr/share/fonts/truetype/freefont/FreeSans.ttf",
     "freeserif": "/usr/share/fonts/truetype/freefont/FreeSerif.ttf",
+    "linux-biolinum": "/usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf",
+    "linux-libertine": "/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf",
 }
 
 
