@@ -16,7 +16,8 @@
 // width, score, free-start and free-end flags.
 // score prints, by set folder, style and resolution, the share of truth bond
 // segments found, the precision of the bond components' vectors, the share
-// of wedges found the right way round and the vectorising time per image.
+// of wedges found the right way round and the vectorising time per image (mean,
+// median and slowest).
 // --misses lists the segments not found on standard error.
 // It fails when a drawing takes longer than --max-seconds, or when a style
 // named by --min falls below its percentages (or has no image).
@@ -313,6 +314,7 @@ double segmentDistance(const Segment& s, double px, double py)
 struct Totals {
     int segments = 0, found = 0, wedges = 0, wedgesRight = 0, vectors = 0, onTruth = 0, images = 0;
     double seconds = 0, slowest = 0;
+    std::vector<double> times; // seconds per image
 };
 
 // With misses set, each truth segment not found, or wedge found the wrong
@@ -323,6 +325,7 @@ void scoreImage(const PlacedImage& placed, const ImageRun& run, Totals& t, bool 
     t.images += 1;
     t.seconds += run.seconds;
     t.slowest = std::max(t.slowest, run.seconds);
+    t.times.push_back(run.seconds);
     for (const Segment& s : segments) {
         const double tol = std::max(2.0, 0.1 * s.length());
         t.segments += 1;
@@ -393,6 +396,16 @@ void scoreImage(const PlacedImage& placed, const ImageRun& run, Totals& t, bool 
             }
         }
     }
+}
+
+// The middle time, or the mean of the two middle ones.
+double medianSeconds(std::vector<double> times)
+{
+    if (times.empty())
+        return 0;
+    std::sort(times.begin(), times.end());
+    const size_t half = times.size() / 2;
+    return times.size() % 2 ? times[half] : (times[half - 1] + times[half]) / 2;
 }
 
 double share(int part, int whole)
@@ -828,12 +841,13 @@ int main(int argc, char** argv)
         scoreImage(*placed, run, byGroup[placed->group], misses);
     }
     if (command == "score") {
-        std::printf("set\tstyle\tdpi\timages\tsegments\tfound%%\tprecision%%\twedges\twedges right%%\tms/image\tslowest ms\n");
+        std::printf("set\tstyle\tdpi\timages\tsegments\tfound%%\tprecision%%\twedges\twedges right%%\tms/image\tmedian ms\tslowest ms\n");
         for (const auto& entry : byGroup) {
             const Totals& t = entry.second;
-            std::printf("%s\t%d\t%d\t%.1f\t%.1f\t%d\t%.1f\t%.1f\t%.1f\n", entry.first.c_str(), t.images, t.segments,
-                        share(t.found, t.segments), share(t.onTruth, t.vectors), t.wedges,
-                        share(t.wedgesRight, t.wedges), 1000 * t.seconds / std::max(1, t.images), 1000 * t.slowest);
+            std::printf("%s\t%d\t%d\t%.1f\t%.1f\t%d\t%.1f\t%.1f\t%.1f\t%.1f\n", entry.first.c_str(), t.images,
+                        t.segments, share(t.found, t.segments), share(t.onTruth, t.vectors), t.wedges,
+                        share(t.wedgesRight, t.wedges), 1000 * t.seconds / std::max(1, t.images),
+                        1000 * medianSeconds(t.times), 1000 * t.slowest);
             if (maxSeconds > 0 && t.slowest > maxSeconds) {
                 std::fprintf(stderr, "vectoriser: %s: slowest drawing %.3f s\n", entry.first.c_str(), t.slowest);
                 ++failures;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "batch/imageanalysis/Bitmap.h"
 #include "batch/imageanalysis/Ccx.h"
 #include "batch/imageanalysis/CcxImage.h"
 #include "batch/imageanalysis/CcxImageMetricsMeta.h"
@@ -157,6 +158,46 @@ void extendWedgeTip(Vector& v)
         v.centre.init(wide, tip);
     else
         v.centre.init(tip, wide);
+}
+
+// A wedge's tip drawn onto another stroke thins below the threshold just
+// before it: its ink ends in a narrow gap with the other ink beyond, where
+// the tip is. Moves a free narrow end across such a gap, no wider than a
+// quarter of the wedge, to the first ink beyond it; false when there is no
+// gap or no ink.
+bool crossTipGap(Vector& v, Bitmap& page)
+{
+    if (!(v.kind & (Vector::WedgeFirst | Vector::WedgeSecond)))
+        return false;
+    const bool narrowAtSecond = v.kind == Vector::WedgeFirst;
+    if (!(narrowAtSecond ? v.freeEnd : v.freeStart))
+        return false;
+    const BasicPoint<int> narrow = narrowAtSecond ? v.centre.second : v.centre.first;
+    const BasicPoint<int> wide = narrowAtSecond ? v.centre.first : v.centre.second;
+    const double length = std::hypot(narrow.x - wide.x, narrow.y - wide.y);
+    if (length < 8)
+        return false;
+    const double ux = (narrow.x - wide.x) / length, uy = (narrow.y - wide.y) / length;
+    const int reach = static_cast<int>(0.25 * length);
+    auto at = [&](int step) {
+        return BasicPoint<int>(static_cast<int>(std::lround(narrow.x + step * ux)),
+                               static_cast<int>(std::lround(narrow.y + step * uy)));
+    };
+    int step = 0;
+    // Out of the wedge's own ink first.
+    while (step <= reach && page.is_set(at(step).x, at(step).y))
+        ++step;
+    const int gapStart = step;
+    while (step <= reach && !page.is_set(at(step).x, at(step).y))
+        ++step;
+    if (step > reach || step == gapStart)
+        return false;
+    const BasicPoint<int> tip = at(step);
+    if (narrowAtSecond)
+        v.centre.init(wide, tip);
+    else
+        v.centre.init(tip, wide);
+    return true;
 }
 
 // Moves a line's free end to the last ink along its axis: the borders'
@@ -336,8 +377,10 @@ void CcxVectorizer::buildVectors()
     }
     removeShortCrossingVectors();
     calcVectorScore();
+    Bitmap* page = mpImage ? mpImage->getBitmap() : nullptr;
     for (Vector& v : vectors)
-        extendWedgeTip(v);
+        if (!page || !crossTipGap(v, *page))
+            extendWedgeTip(v);
     reachFreeEnds(vectors, data.breakPoints);
 }
 

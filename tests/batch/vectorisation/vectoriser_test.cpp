@@ -188,6 +188,42 @@ TEST(CcxVectorizer, WedgeReachesItsTip)
     }
 }
 
+// Wedges as drawings give them, each as one wedge vector with its ends
+// within a tenth of its length (at least 2 px) of the drawn tip and of the
+// middle of the wide side: a tip ending on a bond, whose thin end leaves a
+// gap at low resolution, and a short stout wedge beside a label.
+TEST(CcxVectorizer, DrawnWedgesReachTipAndWideSide)
+{
+    struct Case {
+        const char* name;
+        double tipX, tipY, wideX, wideY; // at 300 dpi
+    };
+    const Case cases[] = {
+        {"wedge-tip", 70, 61, 52, 6},
+        {"wedge-stout", 60, 50, 90, 50},
+    };
+    for (const Case& c : cases) {
+        for (int dpi : kResolutions) {
+            Vectorised v;
+            ASSERT_TRUE(load({c.name, dpi}, v));
+            const double s = dpi / 300.0;
+            const double tipX = c.tipX * s, tipY = c.tipY * s, wideX = c.wideX * s, wideY = c.wideY * s;
+            const double limit = std::max(2.0, 0.1 * std::hypot(wideX - tipX, wideY - tipY));
+            int wedges = 0;
+            for (const Vector& w : v.vectors) {
+                if (!(w.kind == Vector::WedgeFirst || w.kind == Vector::WedgeSecond))
+                    continue;
+                ++wedges;
+                const BasicPoint<int>& narrow = w.kind == Vector::WedgeFirst ? w.centre.second : w.centre.first;
+                const BasicPoint<int>& wide = w.kind == Vector::WedgeFirst ? w.centre.first : w.centre.second;
+                EXPECT_LE(near(narrow, tipX, tipY), limit) << c.name << " " << dpi << "\n" << describe(v.vectors);
+                EXPECT_LE(near(wide, wideX, wideY), limit) << c.name << " " << dpi << "\n" << describe(v.vectors);
+            }
+            EXPECT_EQ(1, wedges) << c.name << " " << dpi << "\n" << describe(v.vectors);
+        }
+    }
+}
+
 TEST(CcxVectorizer, HexagonGivesSixSides)
 {
     for (int dpi : kResolutions) {

@@ -54,6 +54,12 @@ for dpi in 150 300 600; do
     draw hexagon $dpi 160 200 '<polygon points="{140},{100} {110},{151.96} {50},{151.96} {20},{100} {50},{48.04} {110},{48.04}" fill="none" stroke="black" stroke-width="{3|2}" stroke-linejoin="miter"/>'
     # a 120-px bar with a 60-px stem from its middle
     draw tee $dpi 160 120 '<rect x="{20}" y="{40}" width="{120}" height="{3|2}" fill="black"/><rect x="{78.5}" y="{40}" width="{3|2}" height="{63}" fill="black"/>'
+    # a wedge whose tip ends on a bond: at low resolution the thin tip drops
+    # below the threshold and leaves a gap between the two
+    draw wedge-tip $dpi 140 80 '<rect x="{20}" y="{59.5}" width="{100}" height="{3|2}" fill="black"/><polygon points="{70},{61} {57.7},{4.13} {46.3},{7.87}" fill="black"/>'
+    # a short stout wedge, as a bond shortened by a label is drawn: 30 px
+    # long, 11 px wide, 21 degrees between its sides
+    draw wedge-stout $dpi 120 100 '<polygon points="{60},{50} {90},{44.5} {90},{55.5}" fill="black"/>'
     # a 3 x 3 dot
     draw dot $dpi 40 40 '<rect x="{20}" y="{20}" width="{3|2}" height="{3|2}" fill="black"/>'
     # an arrow: 3-px shaft of 300 px, filled head 30 long and 24 wide
