@@ -11,7 +11,7 @@
 
 namespace {
 
-// The picture holds no structure, so a clean run ends with this warning.
+// A blank picture holds no structure, so a clean run ends with this warning.
 const char* const kNoStructure = "\nWARNING: No structure has been saved\nExiting with an exit code of 0...\n";
 
 using namespace chemtexttest;
@@ -36,7 +36,7 @@ protected:
                                     "' --prefix '" + mRoot.string() + "' >/dev/null 2>&1";
         ASSERT_EQ(0, std::system(command.c_str()));
         ASSERT_TRUE(fs::exists(mRoot / "bin" / "talvo-batch"));
-        fs::copy_file(fs::path(TALVO_SOURCE_DIR) / "tests/data/batch/imageanalysis/small.png", mHome / "a.png");
+        fs::copy_file(fs::path(TALVO_SOURCE_DIR) / "tests/data/batch/document/blank.png", mHome / "a.png");
         openSettings(mRoot);
         writeSeedDatabase();
         closeSettings();
