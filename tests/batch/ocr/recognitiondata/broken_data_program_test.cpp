@@ -51,10 +51,6 @@ TEST_F(BrokenDataTest, MalformedFileEndsTheRunWithCode12)
         const std::string shipped = frametest::readFile(file);
         frametest::writeFile(file, c.text);
         const frametest::Result result = run({drawing});
-        if (result.status == 0 && result.err.find("Cannot load a data file") == std::string::npos) {
-            frametest::writeFile(file, shipped);
-            GTEST_SKIP() << "no stage of this run reads the recognition data yet:\n" << result.err;
-        }
         EXPECT_EQ(74, result.status) << c.name << "\n" << result.err;
         const std::string bad = "ERR: bad file format for: <" + file.string() + ">.";
         const std::size_t at = result.err.find(bad);
