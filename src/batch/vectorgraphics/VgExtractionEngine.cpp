@@ -276,8 +276,8 @@ void VgCtExtractor::extractCts(std::list<ChemStrucTable>& tables, Talvo::Documen
         if (!mpAtomLabelBuilder || !mData.mpStrings)
             continue;
         buildSuperStrings();
-        // The builders take a component image; a group's own drawing has
-        // no form there yet, so they see an empty one.
+        // The dashed-bond builder takes a component image; a group's own
+        // drawing has no form there yet, so it sees an empty one.
         Image::CcxImage image;
         ComposedBondBuilders::ComposedBondBuilder* bonds = ComposedBondBuilders::ComposedBondBuilderFactory::create();
         bonds->setComposingLineStore(mData.mpDashedLines);
@@ -286,8 +286,7 @@ void VgCtExtractor::extractCts(std::list<ChemStrucTable>& tables, Talvo::Documen
         CtBuilders::CtBuilder* builder = CtBuilders::CtBuilderFactory::create();
         builder->setCtItemGroupStore(mData.mpItemGroups);
         builder->setCtItemStore(mData.mpItems);
-        const SuperStrings noSpecialGraphics;
-        builder->build(*mData.mpStrings, noSpecialGraphics, image, *mData.mpDashedBonds, *mData.mpWavyBonds);
+        builder->build(*mData.mpStrings, mpGroup, *mData.mpDashedBonds, *mData.mpWavyBonds);
         for (const ChemStrucTable& table : builder->getChemStrucTableStore())
             tables.push_back(table);
     }

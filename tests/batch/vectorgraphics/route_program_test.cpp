@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -150,9 +151,10 @@ TEST_F(VgRouteProgramTest, PageLogCountsTheBlocksOfEachDrawing)
         const char* page;
         std::vector<std::string> counts;
     };
+    // OH is read as an atom label, so it leaves the text page.
     const Case cases[] = {
         {"hexagon-oh.pdf",
-         {"# Graphical blocks : 1", "# Non-interpretable vector graphical blocks : 0", "# Text blocks : 2"}},
+         {"# Graphical blocks : 1", "# Non-interpretable vector graphical blocks : 0", "# Text blocks : 1"}},
         {"rectangle-rule.pdf",
          {"# Graphical blocks : 0", "# Non-interpretable vector graphical blocks : 0", "# Text blocks : 0"}},
         {"circle-chain.pdf",
@@ -165,6 +167,32 @@ TEST_F(VgRouteProgramTest, PageLogCountsTheBlocksOfEachDrawing)
         ASSERT_EQ(1u, steps.size()) << c.page << "\n" << logOf(c.page);
         EXPECT_EQ(c.counts, steps[0]) << c.page << "\n" << logOf(c.page);
     }
+}
+
+// RDKit's canonical SMILES of each record of an SDfile, space-separated.
+std::string rdkitSmiles(const fs::path& sdf)
+{
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys; from rdkit import Chem, RDLogger; RDLogger.DisableLog('rdApp.*'); "
+        "print(' '.join(Chem.MolToSmiles(m) if m else '-' for m in Chem.SDMolSupplier(sys.argv[1])))\" '"
+        + sdf.string() + "'";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+TEST_F(VgRouteProgramTest, HexagonWithOhSavesCyclohexanol)
+{
+    const Result result = runLogged("hexagon-oh.pdf");
+    ASSERT_EQ(0, result.status) << result.err;
+    EXPECT_EQ("OC1CCCCC1", rdkitSmiles(home() / "hexagon-oh.sdf"));
 }
 
 TEST_F(VgRouteProgramTest, ARectangleAndARuleSaveNothing)
