@@ -18,7 +18,7 @@ namespace {
 using namespace Image;
 
 // A component: a filled box, or the '#' cells of rows, placed at (x, y).
-struct Spec {
+struct Shape {
     int x;
     int y;
     int w;
@@ -29,47 +29,47 @@ struct Spec {
     int holeLength = 0; // one internal contour of that length when above 0
 };
 
-Spec block(int x, int y, int w, int h, int kind = 1, char code = CCX::NotRecognised)
+Shape block(int x, int y, int w, int h, int kind = 1, char code = CCX::NotRecognised)
 {
-    Spec spec{x, y, w, h};
-    spec.kind = kind;
-    spec.code = code;
-    return spec;
+    Shape shape{x, y, w, h};
+    shape.kind = kind;
+    shape.code = code;
+    return shape;
 }
 
-void build(CcxImage& image, const std::vector<Spec>& specs)
+void build(CcxImage& image, const std::vector<Shape>& shapes)
 {
     image.Init(nullptr);
-    for (const Spec& spec : specs) {
+    for (const Shape& shape : shapes) {
         CCX c(1);
-        c.xmin = static_cast<unsigned short>(spec.x);
-        c.ymin = static_cast<unsigned short>(spec.y);
-        c.width = static_cast<unsigned short>(spec.w);
-        c.height = static_cast<unsigned short>(spec.h);
+        c.xmin = static_cast<unsigned short>(shape.x);
+        c.ymin = static_cast<unsigned short>(shape.y);
+        c.width = static_cast<unsigned short>(shape.w);
+        c.height = static_cast<unsigned short>(shape.h);
         unsigned surface = 0;
-        for (int row = 0; row < spec.h; ++row) {
+        for (int row = 0; row < shape.h; ++row) {
             int start = -1;
-            for (int col = 0; col <= spec.w; ++col) {
+            for (int col = 0; col <= shape.w; ++col) {
                 const bool ink =
-                    col < spec.w
-                    && (spec.rows.empty() || spec.rows[static_cast<size_t>(row)][static_cast<size_t>(col)] == '#');
+                    col < shape.w
+                    && (shape.rows.empty() || shape.rows[static_cast<size_t>(row)][static_cast<size_t>(col)] == '#');
                 if (ink && start < 0)
                     start = col;
                 if (!ink && start >= 0) {
-                    c.runs.AddCCXSegment(static_cast<short>(spec.x + start), static_cast<short>(spec.x + col - 1),
-                                         static_cast<short>(spec.y + row));
+                    c.runs.AddCCXSegment(static_cast<short>(shape.x + start), static_cast<short>(shape.x + col - 1),
+                                         static_cast<short>(shape.y + row));
                     surface += static_cast<unsigned>(col - start);
                     start = -1;
                 }
             }
         }
         c.surface = surface;
-        c.length = static_cast<unsigned>(2 * (spec.w + spec.h));
-        c.regionKind = spec.kind;
-        c.character = spec.code;
-        if (spec.holeLength > 0) {
+        c.length = static_cast<unsigned>(2 * (shape.w + shape.h));
+        c.regionKind = shape.kind;
+        c.character = shape.code;
+        if (shape.holeLength > 0) {
             CcxContour hole;
-            hole.length = spec.holeLength;
+            hole.length = shape.holeLength;
             c.internalContours.push_back(hole);
             c.nc = 2;
         }
@@ -207,7 +207,7 @@ TEST(CcxFirstSplit, SmallDashesAndHoles)
     const Case cases[] = {{"solid dot", 0, SmallDashes}, {"small hole", 6, SmallDashes}, {"hole", 8, Characters}};
     for (const Case& c : cases) {
         CcxImage image;
-        Spec dot = block(10, 10, 5, 5);
+        Shape dot = block(10, 10, 5, 5);
         dot.holeLength = c.holeLength;
         build(image, {dot});
         image.setMaxHeightOfSmallDashes(8);
@@ -251,7 +251,7 @@ TEST(CcxFirstSplit, GraphicsAndSmallGraphicsBySizeAndFill)
     std::vector<std::string> half;
     for (int y = 0; y < 20; ++y)
         half.push_back(y % 2 ? std::string(20, '.') : std::string(20, '#'));
-    Spec sparse = block(0, 0, 20, 20);
+    Shape sparse = block(0, 0, 20, 20);
     sparse.rows = half;
     build(image, {sparse, block(50, 0, 20, 20), block(100, 0, 40, 40)});
     image.separateGraphics(30);
@@ -289,10 +289,10 @@ TEST(CcxReorganisation, DashBesideCharacterBecomesLineUnlessAnotherFollows)
         CcxImage image;
         // A character, a horizontal dash touching its right side at mid height,
         // and maybe a second dash following it on the same line.
-        std::vector<Spec> specs = {block(100, 100, 20, 20), block(121, 109, 8, 2)};
+        std::vector<Shape> shapes = {block(100, 100, 20, 20), block(121, 109, 8, 2)};
         if (c.secondDash)
-            specs.push_back(block(131, 109, 8, 2));
-        build(image, specs);
+            shapes.push_back(block(131, 109, 8, 2));
+        build(image, shapes);
         image.move(image.getCcxAt(1), SmallDashes);
         if (c.secondDash)
             image.move(image.getCcxAt(2), SmallDashes);
@@ -328,7 +328,7 @@ TEST(CcxReorganisationMends, OnlyTheMarkedOfTwoEqualBoxesMoves)
     CcxImage image;
     // A curved ring and a solid piece share one box; the ring comes first.
     const std::vector<std::string> ring = {"######", "#....#", "#....#", "#....#", "#....#", "######"};
-    Spec curved = block(200, 200, 6, 6);
+    Shape curved = block(200, 200, 6, 6);
     curved.rows = ring;
     build(image, {block(0, 0, 20, 20), block(40, 0, 20, 20), block(80, 0, 20, 20), curved, block(200, 200, 6, 6),
                   block(190, 200, 6, 6), block(210, 200, 6, 6)});
