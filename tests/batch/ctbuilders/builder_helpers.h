@@ -45,19 +45,19 @@ private:
 
 // Labels of 12 by 16 characters from (left, top), as a vector-graphics
 // group gives them, resolved against the database.
-struct LabelSpec {
+struct LabelInput {
     std::string text;
     int left;
     int top;
 };
 
-inline void makeStrings(SuperStrings& strings, const std::vector<LabelSpec>& labels)
+inline void makeStrings(SuperStrings& strings, const std::vector<LabelInput>& labels)
 {
     strings.Clear();
     std::list<std::string> lines;
     std::list<BasicBox<int>> boxes;
     std::list<std::vector<BasicBox<int>>> characterBoxes;
-    for (const LabelSpec& label : labels) {
+    for (const LabelInput& label : labels) {
         std::vector<BasicBox<int>> characters;
         for (size_t i = 0; i < label.text.size(); ++i) {
             BasicBox<int> box;

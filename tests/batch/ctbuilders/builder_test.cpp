@@ -64,7 +64,7 @@ protected:
         MetricsMetaData<float>::reset(-1);
     }
 
-    ChemStrucTableStore& build(const std::vector<LabelSpec>& labels, const std::vector<PrimitiveLine>& lines)
+    ChemStrucTableStore& build(const std::vector<LabelInput>& labels, const std::vector<PrimitiveLine>& lines)
     {
         makeStrings(mStrings, labels);
         mBuilder->build(mStrings, lines, 20, mDashed, mWavy);
@@ -188,9 +188,8 @@ TEST_F(StructureBuilder, ValenceLimitsTheLinesALabelTakes)
 
 TEST_F(StructureBuilder, HollowWedgeOutlineBecomesOneWedge)
 {
-    const ChemStrucTableStore& tables =
-        build({}, {primitive({P(100, 100), P(140, 97)}, false, false),
-                   primitive({P(100, 100), P(140, 103)}, false, false)});
+    const ChemStrucTableStore& tables = build(
+        {}, {primitive({P(100, 100), P(140, 97)}, false, false), primitive({P(100, 100), P(140, 103)}, false, false)});
     // The first member of the group made from the pair becomes the wedge.
     const BondLineItem* wedge = nullptr;
     for (const auto& entry : mItems.mBondLineItemStore)
@@ -225,7 +224,7 @@ TEST(ItemStoreBuilder, StylesOfVectorsAndPrimitives)
         int vectorStyle;
         int primitiveStyle;
     };
-    const Case cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 6, -1}, {3, 0, -1}, {4, 5, 6}, {5, 0, 5},
+    const Case cases[] = {{0, 0, 0},  {1, 0, 0},   {2, 6, -1},  {3, 0, -1},  {4, 5, 6}, {5, 0, 5},
                           {8, 10, 4}, {16, 9, -1}, {32, 0, -1}, {-1, 0, -1}, {9, 0, -1}};
     for (const Case& c : cases) {
         EXPECT_EQ(c.vectorStyle, CtItemStoreBuilder::vectorStyle(c.type)) << c.type;
@@ -244,9 +243,9 @@ TEST(ItemStoreBuilder, PrimitivesAndComposedBondsBecomeLines)
     addDashedBond(wavy, 0, 90, 40, 90); // emptied by validation: no pieces
     ComposedBondBuilders::ComposingLine piece;
     wavy.get(0).mComposingLines.push_back(&piece);
-    const std::vector<PrimitiveLine> primitives = {
-        primitive({P(0.4f, 0.6f), P(10.5f, 0)}, true, false, 5), primitive({P(0, 0), P(9, 9)}, true, true, 3),
-        primitive({}, true, true, 0), primitive({P(5, 5)}, true, true, 0)};
+    const std::vector<PrimitiveLine> primitives = {primitive({P(0.4f, 0.6f), P(10.5f, 0)}, true, false, 5),
+                                                   primitive({P(0, 0), P(9, 9)}, true, true, 3),
+                                                   primitive({}, true, true, 0), primitive({P(5, 5)}, true, true, 0)};
     CtItemStoreBuilder::build(store, strings, primitives, dashed, wavy);
     ASSERT_EQ(3, store.mBondLineItemStore.size());
     const BondLineItem& first = store.mBondLineItemStore.get(0);

@@ -74,7 +74,7 @@ CcxContour contourFromMoves(int column, int row, const std::string& moves, bool 
     return contour;
 }
 
-struct ChainSpec {
+struct ChainInput {
     int column, row;
     std::string moves;
     unsigned area;
@@ -82,7 +82,7 @@ struct ChainSpec {
 
 // The component as the builder assembles it from an outer chain and holes.
 void buildComponent(CCX& ccx, int xmin, int ymin, int width, int height, unsigned surface,
-                    const std::vector<ChainSpec>& chains)
+                    const std::vector<ChainInput>& chains)
 {
     ccx.Init(static_cast<int>(chains.size()));
     ccx.xmin = static_cast<unsigned short>(xmin);
@@ -91,7 +91,7 @@ void buildComponent(CCX& ccx, int xmin, int ymin, int width, int height, unsigne
     ccx.height = static_cast<unsigned short>(height);
     ccx.surface = surface;
     for (size_t i = 0; i < chains.size(); ++i) {
-        const ChainSpec& c = chains[i];
+        const ChainInput& c = chains[i];
         CcxContour contour = contourFromMoves(c.column, c.row, c.moves, i == 0, c.area, &ccx.runs);
         ccx.length += static_cast<unsigned>(contour.length);
         if (i == 0)
@@ -266,10 +266,10 @@ TEST(Ccx, RegionMembership)
         bool inside;
     };
     const Case cases[] = {
-        {box(10, 10, 14, 14), true},  // contains
-        {box(15, 0, 40, 40), true},   // touches on the right and is large enough
-        {box(15, 0, 17, 40), false},  // touches but too narrow
-        {box(16, 0, 40, 40), false},  // one free column between
+        {box(10, 10, 14, 14), true}, // contains
+        {box(15, 0, 40, 40), true},  // touches on the right and is large enough
+        {box(15, 0, 17, 40), false}, // touches but too narrow
+        {box(16, 0, 40, 40), false}, // one free column between
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.inside, ccx.InSomeReg({c.region})) << c.region;

@@ -32,29 +32,29 @@ typedef VgExtractionEngine<float> VgEngine;
 
 // A block of one line whose words are given with their boxes; each
 // character takes an equal share of its word's width.
-struct WordSpec {
+struct WordInput {
     std::string text;
     float x0, y0, x1, y1;
 };
 
-Ocr::TextBlock makeBlock(const std::vector<WordSpec>& words)
+Ocr::TextBlock makeBlock(const std::vector<WordInput>& words)
 {
     Ocr::TextLine line;
     Ocr::TextBlock block;
     bool first = true;
-    for (const WordSpec& spec : words) {
-        Ocr::TextWord word(spec.x0, spec.y0, spec.x1, spec.y1);
-        const float step = (spec.x1 - spec.x0) / static_cast<float>(spec.text.size());
-        for (size_t i = 0; i < spec.text.size(); ++i)
-            word.add(Ocr::TextChar(spec.text.substr(i, 1), spec.x0 + step * static_cast<float>(i), spec.y0,
-                                   spec.x0 + step * static_cast<float>(i + 1), spec.y1));
+    for (const WordInput& input : words) {
+        Ocr::TextWord word(input.x0, input.y0, input.x1, input.y1);
+        const float step = (input.x1 - input.x0) / static_cast<float>(input.text.size());
+        for (size_t i = 0; i < input.text.size(); ++i)
+            word.add(Ocr::TextChar(input.text.substr(i, 1), input.x0 + step * static_cast<float>(i), input.y0,
+                                   input.x0 + step * static_cast<float>(i + 1), input.y1));
         line.add(word);
         if (first) {
-            line.SetBBox(spec.x0, spec.y0, spec.x1, spec.y1);
+            line.SetBBox(input.x0, input.y0, input.x1, input.y1);
             first = false;
         } else {
-            line.SetBBox(std::min(line.x0, spec.x0), std::min(line.y0, spec.y0), std::max(line.x1, spec.x1),
-                         std::max(line.y1, spec.y1));
+            line.SetBBox(std::min(line.x0, input.x0), std::min(line.y0, input.y0), std::max(line.x1, input.x1),
+                         std::max(line.y1, input.y1));
         }
     }
     block.add(line);
@@ -180,7 +180,7 @@ TEST_F(VgEngineTest, SmallBlocksNearTheDrawingAreMarkedInTwoPasses)
     file({P(0, 105), P(96, 105)}, -1);
     struct Case {
         const char* name;
-        std::vector<WordSpec> words;
+        std::vector<WordInput> words;
         bool startFlag;
         bool graphical;
     };
