@@ -146,8 +146,10 @@ void CTExpander::expandSuperatoms()
         const int code = (*mpTable)[row].atom_code.atomic_num;
         if ((code >= 0 && static_cast<unsigned>(code) < elements) || code >= 4000)
             continue;
+        // A record with a sub-structure but no attachment rows keeps the row
+        // as it is, without trying the equivalent.
         AtomNaming::SuperAtomCard record;
-        if (!AtomNaming::findExpansionCard(code, record))
+        if (!AtomNaming::findExpansionCard(code, record, false))
             continue;
         if (record.code >= 1 && record.code <= 399) {
             AtomInStr& atom = (*mpTable)[row];
@@ -156,6 +158,8 @@ void CTExpander::expandSuperatoms()
             continue;
         }
         const std::vector<int> attachments = AtomNaming::attachmentRows(record);
+        if (attachments.empty())
+            continue;
         ChemStrucTable& sub = record.subTable;
         const int first = attachments.front();
         mpTable->CalcSubCTPosition(row, sub, first);
@@ -239,7 +243,7 @@ std::unique_ptr<ChemStrucTable> CTExpander::expandRgroup(const RSubsStruc& value
     } else if (value.type == RSubsStruc::DatabaseCode) {
         table.reset(new ChemStrucTable());
         AtomNaming::SuperAtomCard record;
-        if (AtomNaming::findExpansionCard(value.value, record)) {
+        if (AtomNaming::findExpansionCard(value.value, record, false)) {
             if (record.code >= 1 && record.code <= 399) {
                 table->AddAtom(AtomInStr(record.code, 0));
             } else {

@@ -217,7 +217,7 @@ bool ChemStrucTable::expandRow(int row, bool position, std::vector<std::set<int>
     return false;
 }
 
-bool AtomNaming::findExpansionCard(int code, SuperAtomCard& record)
+bool AtomNaming::findExpansionCard(int code, SuperAtomCard& record, bool attachmentsNeeded)
 {
     if (!installedCards)
         return false;
@@ -225,7 +225,9 @@ bool AtomNaming::findExpansionCard(int code, SuperAtomCard& record)
         record = SuperAtomCard();
         if (!(lookup == 0 ? installedCards->card(code, record) : installedCards->equivalentCard(code, record)))
             continue;
-        if ((record.code >= 1 && record.code < FirstSuperatomCode) || !attachmentRows(record).empty())
+        if (record.code >= 1 && record.code < FirstSuperatomCode)
+            return true;
+        if (attachmentsNeeded ? !attachmentRows(record).empty() : record.hasSubTable && record.subTable.nr_atoms > 0)
             return true;
     }
     return false;

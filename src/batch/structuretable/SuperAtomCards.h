@@ -43,8 +43,9 @@ public:
 std::vector<int> attachmentRows(const SuperAtomCard& record);
 
 // The record of a code, else of its equivalent, that names an element
-// (codes 1 to 399) or has a sub-structure with attachment rows.
-bool findExpansionCard(int code, SuperAtomCard& record);
+// (codes 1 to 399) or has a sub-structure with rows; with attachmentsNeeded
+// a sub-structure counts only when it has attachment rows.
+bool findExpansionCard(int code, SuperAtomCard& record, bool attachmentsNeeded = true);
 
 // Not owned; null removes the records.
 void setSuperAtomCards(SuperAtomCards* cards);

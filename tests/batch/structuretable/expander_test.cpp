@@ -102,6 +102,35 @@ std::vector<std::string> rdkitSdfSmiles(const std::string& sdfile)
     return smiles;
 }
 
+// The SDfile of the page's molecules, or of their R-group values.
+std::string pageSdfile(Talvo::Document::Page& page, bool values)
+{
+    Talvo::ExtractionData::PageExtractionDataBuilder::build(&page);
+    std::ostringstream sdfile;
+    IO::Mdl::MdlSdfileWriter writer;
+    writer.setStream(sdfile);
+    writer.reset();
+    for (CT::InterpretedMolCT& molecule : page.getPageExtractionDataHolder()->getMolecules()) {
+        if (!values) {
+            writer.setMolCT(molecule, true);
+            EXPECT_TRUE(writer.writeMolecule());
+            continue;
+        }
+        const CT::MolCTGenericDescriptor& groups = molecule.getGenericDescriptor();
+        for (int id = 1; id <= groups.rgroupCount(); ++id)
+            for (int k = 0; k < groups.getRgroupSubstitutionCount(id); ++k) {
+                const CT::MolCT* fragment = groups.getRgroupSubstitution(id, k).first;
+                if (!fragment)
+                    continue;
+                CT::InterpretedMolCT copy;
+                copy.MolCT::operator=(*fragment);
+                writer.setMolCT(copy, true);
+                EXPECT_TRUE(writer.writeMolecule());
+            }
+    }
+    return sdfile.str();
+}
+
 TEST_F(ExpanderTest, PageMoleculesReadBackInRdkit)
 {
     if (!repairtest::haveRdkit())
@@ -135,16 +164,8 @@ TEST_F(ExpanderTest, PageMoleculesReadBackInRdkit)
         page->getChemStrucTables().push_back(host.table);
         expected.push_back(c.smiles);
     }
-    Talvo::ExtractionData::PageExtractionDataBuilder::build(page);
-    std::ostringstream sdfile;
-    IO::Mdl::MdlSdfileWriter writer;
-    writer.setStream(sdfile);
-    writer.reset();
-    for (CT::InterpretedMolCT& molecule : page->getPageExtractionDataHolder()->getMolecules()) {
-        writer.setMolCT(molecule, true);
-        ASSERT_TRUE(writer.writeMolecule());
-    }
-    EXPECT_EQ(rdkitSdfSmiles(sdfile.str()), expected) << sdfile.str();
+    const std::string sdfile = pageSdfile(*page, false);
+    EXPECT_EQ(rdkitSdfSmiles(sdfile), expected) << sdfile;
 }
 
 TEST_F(ExpanderTest, CorrectedLabelsAndCoordinates)
@@ -506,6 +527,93 @@ TEST_F(ThreePointExpansionTest, FurtherAttachmentsTakeTheNearestBonds)
     const AtomSuperatomDataHolder* root = expanded.holder.getAtomSuperatomDataHolder(centre);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->members, (std::list<int>{second, third}));
+}
+
+// A record with a sub-structure but no attachment rows, whose equivalent has
+// one: the expander does not go on to the equivalent.
+class LetterlessRecordTest : public repairtest::SeedRecordsTest {
+protected:
+    void SetUp() override
+    {
+        SeedRecordsTest::SetUp();
+        chemtexttest::SeedRecord letterless{"Nx", "letterless", "superatom_group", 1610, 1, "Oy", 0, 0, {7, 6}, {}, {}};
+        chemtexttest::SeedRecord lettered{"Oy", "lettered", "superatom_group", 1611, 1, "", 0, 0, {8, 6}, {1}, {}};
+        chemtexttest::SeedRecord rgroup{"R1", "generic group", "superatom_general", RgroupCode, 1, "", 0, 0, {}, {},
+                                        {}};
+        std::vector<SuperAtom> records;
+        for (const chemtexttest::SeedRecord& each : {letterless, lettered, rgroup}) {
+            records.push_back(chemtexttest::makeRecord(each));
+            chain(records.back());
+        }
+        openDatabase(records);
+    }
+
+    static const int RgroupCode = 1240;
+};
+
+TEST_F(LetterlessRecordTest, SuperatomRowStaysWhileExpandRowTakesTheEquivalent)
+{
+    Table host;
+    const int carbon = host.row(6, 0, 10);
+    const int letterless = host.row(1610, 80, 10);
+    host.bond(carbon, letterless);
+    host.table.CalcAtomLabels(-1, -1, nullptr);
+
+    Expanded expanded(host.table);
+    expanded.expander.expandSuperatoms();
+    ASSERT_EQ(expanded.table.nr_atoms, 2);
+    EXPECT_EQ(expanded.table[letterless].atom_code.atomic_num, 1610);
+    EXPECT_EQ(expanded.holder.getAtomSuperatomDataHolder(letterless), nullptr);
+    EXPECT_EQ(expanded.table[letterless].unrecognnized_SA_label, "Nx");
+
+    // The table's own expansion goes on to the equivalent's sub-structure.
+    ChemStrucTable own = host.table;
+    own.Expand(true, true);
+    ASSERT_EQ(own.nr_atoms, 3);
+    EXPECT_EQ(own[letterless].atom_code.atomic_num, 8);
+
+    if (!repairtest::haveRdkit())
+        GTEST_SKIP() << "python3-rdkit is missing";
+    Talvo::Document::Document document;
+    Talvo::Document::Page* page = document.addPage();
+    page->getChemStrucTables().push_back(host.table);
+    // The kept row is written as an aliased, unrecognised atom.
+    const std::string sdfile = pageSdfile(*page, false);
+    EXPECT_EQ(rdkitSdfSmiles(sdfile), std::vector<std::string>{"CC"}) << sdfile;
+    EXPECT_NE(sdfile.find("A    2\nNx\n"), std::string::npos) << sdfile;
+    EXPECT_EQ(repairtest::rdkitSmiles(own), "COC");
+}
+
+TEST_F(LetterlessRecordTest, RgroupValueCopiesTheSubstructure)
+{
+    Table host;
+    Expanded expanded(host.table);
+    const std::unique_ptr<ChemStrucTable> made =
+        expanded.expander.expandRgroup(RSubsStruc("Nx", RSubsStruc::DatabaseCode, 1610));
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->nr_atoms, 2);
+    EXPECT_EQ((*made)[0].atom_code.atomic_num, 7);
+    EXPECT_EQ((*made)[1].atom_code.atomic_num, 6);
+    ASSERT_EQ(made->atts.size(), 1u);
+    EXPECT_EQ(made->atts[0].order, 1);
+    EXPECT_EQ(made->atts[0].atom_bonded, 1);
+
+    if (!repairtest::haveRdkit())
+        GTEST_SKIP() << "python3-rdkit is missing";
+    Ocr::TextBlock text = repairtest::block({"R1 = Nx"});
+    RTextParser parser;
+    ASSERT_TRUE(parser.ParseRTextBlock(&text));
+    Table drawn;
+    const int carbon = drawn.row(6, 0, 10);
+    const int r = drawn.row(RgroupCode, 80, 10);
+    drawn.bond(carbon, r);
+    drawn.table.CalcAtomLabels(-1, -1, nullptr);
+    drawn.table.AddTextBlock(&text);
+    Talvo::Document::Document document;
+    Talvo::Document::Page* page = document.addPage();
+    page->getChemStrucTables().push_back(drawn.table);
+    const std::string sdfile = pageSdfile(*page, true);
+    EXPECT_EQ(rdkitSdfSmiles(sdfile), std::vector<std::string>{"CN"}) << sdfile;
 }
 
 } // namespace
