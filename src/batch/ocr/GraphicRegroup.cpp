@@ -140,8 +140,11 @@ bool CloseCharBoxes(const MI_CharBox* a, const MI_CharBox* b, int averageSize)
     // The digit test reads glyphs, so it runs only where it decides.
     if (O >= gap && (overlapsBy(0.4) || (overlapsBy(0.1) && (readAsDigit(*a) || readAsDigit(*b)))))
         return true;
+    // Two letters of one size stacked are two labels (or one label written
+    // downwards), which the page strings pair; only a smaller mark joins.
+    const bool oneSize = 5 * heightOf(*a) >= 4 * heightOf(*b) && 5 * heightOf(*b) >= 4 * heightOf(*a);
     const int columns = rangeOverlap(a->left, a->right, b->left, b->right);
-    if ((columns >= 0.8 * widthOf(*a) || columns >= 0.8 * widthOf(*b)) && averageSize / 2.0 >= gap) {
+    if (!oneSize && (columns >= 0.8 * widthOf(*a) || columns >= 0.8 * widthOf(*b)) && averageSize / 2.0 >= gap) {
         const MI_CharBox& lower = a->top < b->top ? *b : *a;
         const MI_CharBox& upper = a->top < b->top ? *a : *b;
         return widthOf(lower) - 1 < 20 || heightOf(lower) - 1 < 20 || 2 * heightOf(upper) <= heightOf(lower);
