@@ -16,9 +16,14 @@ namespace {
 
 using namespace CharBoxGeometry;
 
+// Classification reads only some components; one it left unread is read
+// here, so a subscript digit joins its label whatever classification did.
 bool readAsDigit(const MI_CharBox& b)
 {
-    return b.ccx && std::isdigit(static_cast<unsigned char>(b.ccx->character));
+    if (!b.ccx)
+        return false;
+    b.ccx->CalcChar();
+    return std::isdigit(static_cast<unsigned char>(b.ccx->character));
 }
 
 bool continuesRow(const MI_CharBox& previous, const MI_CharBox& current)
@@ -127,15 +132,19 @@ bool CloseCharBoxes(const MI_CharBox* a, const MI_CharBox* b, int averageSize)
 {
     const int v = rowOverlap(*a, *b);
     const int gap = std::max(columnGap(*a, *b), rangeGap(a->top, a->bottom, b->top, b->bottom));
-    const double K = readAsDigit(*a) || readAsDigit(*b) ? 0.1 : 0.4;
-    if (v >= static_cast<int>(K * heightOf(*a)) || v >= static_cast<int>(K * heightOf(*b))) {
-        const double L = std::max(0.4 * heightOf(*a), 0.4 * heightOf(*b));
-        const int O = L <= 6 ? 6 : (L < 30 ? static_cast<int>(L) : 30);
-        if (O >= gap)
-            return true;
-    }
+    const auto overlapsBy = [&](double K) {
+        return v >= static_cast<int>(K * heightOf(*a)) || v >= static_cast<int>(K * heightOf(*b));
+    };
+    const double L = std::max(0.4 * heightOf(*a), 0.4 * heightOf(*b));
+    const int O = L <= 6 ? 6 : (L < 30 ? static_cast<int>(L) : 30);
+    // The digit test reads glyphs, so it runs only where it decides.
+    if (O >= gap && (overlapsBy(0.4) || (overlapsBy(0.1) && (readAsDigit(*a) || readAsDigit(*b)))))
+        return true;
+    // Two letters of one size stacked are two labels (or one label written
+    // downwards), which the page strings pair; only a smaller mark joins.
+    const bool oneSize = 5 * heightOf(*a) >= 4 * heightOf(*b) && 5 * heightOf(*b) >= 4 * heightOf(*a);
     const int columns = rangeOverlap(a->left, a->right, b->left, b->right);
-    if ((columns >= 0.8 * widthOf(*a) || columns >= 0.8 * widthOf(*b)) && averageSize / 2.0 >= gap) {
+    if (!oneSize && (columns >= 0.8 * widthOf(*a) || columns >= 0.8 * widthOf(*b)) && averageSize / 2.0 >= gap) {
         const MI_CharBox& lower = a->top < b->top ? *b : *a;
         const MI_CharBox& upper = a->top < b->top ? *a : *b;
         return widthOf(lower) - 1 < 20 || heightOf(lower) - 1 < 20 || 2 * heightOf(upper) <= heightOf(lower);

@@ -452,6 +452,9 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
         F.ch = 'O';
     else if (F.ch == 'l' || F.ch == '|')
         F.ch = 'I';
+    else if ((F.ch == '5' || F.ch == '0') && (last == first || !std::isdigit(boxes[first + 1].ch)))
+        // A label starts with an element, never a lone digit: S and O.
+        F.ch = F.ch == '5' ? 'S' : 'O';
 
     int a = first;
     while (a <= last && !std::isalnum(boxes[a].ch))

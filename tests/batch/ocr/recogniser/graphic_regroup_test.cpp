@@ -44,6 +44,8 @@ TEST(GraphicCloseness, JoinsNeighboursOfOneLabel)
         {"letter and a low subscript digit", charBox(0, 0, 20, 30), charBox(22, 27, 14, 20), true, true},
         {"small mark stacked over a letter", charBox(5, 0, 8, 6), charBox(2, 10, 14, 30), false, true},
         {"stacked but too far down", charBox(5, 0, 8, 6), charBox(2, 60, 14, 30), false, false},
+        {"two letters of one size stacked", charBox(0, 0, 19, 26), charBox(0, 28, 20, 26), false, false},
+        {"a letter over a taller one", charBox(0, 0, 19, 12), charBox(0, 14, 20, 26), false, true},
     };
     for (Case c : cases) {
         c.a.ccx = &letter;

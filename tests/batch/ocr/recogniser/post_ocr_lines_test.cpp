@@ -237,6 +237,10 @@ TEST(PostOcrGraphicalLine, LabelRules)
         {"aH is OH", "aH", 7, 0, "OH"},
         {"Q before H is O", "QH", 7, 0, "OH"},
         {"a after M is e", "Ma", 7, 0, "Me"},
+        {"lone 5 is S", "5", 7, 0, "S"},
+        {"0 before H is O", "0H", 7, 0, "OH"},
+        {"5 before a digit stays", "52", 7, 0, "52"},
+        {"0 after a letter stays", "N0", 7, 0, "N0"},
     };
     for (const Case& c : cases) {
         int word = 0;

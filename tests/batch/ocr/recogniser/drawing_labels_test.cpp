@@ -1,0 +1,190 @@
+// Atom labels of rendered drawings: the character components of each
+// drawing of the committed bench set (the components its truth table calls
+// characters) go through the page structure and the recogniser in one
+// graphical region, and every label must come out as one word holding
+// exactly its text. Classification is taken from the truth here, so a
+// failure is the recogniser's own.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PageFixtures.h"
+#include "batch/imageanalysis/CcxImage.h"
+#include "batch/ocr/CharacterRecogniser.h"
+#include "batch/ocr/PageStructure.h"
+#include "batch/ocr/support/GlyphComponents.h"
+
+using namespace ocrtest;
+
+namespace {
+
+const std::string kSmoke = std::string(TALVO_SOURCE_DIR) + "/tests/data/bench/smoke/";
+
+// One truth character component: its box and the atom it belongs to.
+struct TruthChar {
+    BasicBox<int> box;
+    int atom = -1;
+    char c = 0;
+};
+
+std::vector<TruthChar> truthChars(const std::string& stem)
+{
+    std::vector<TruthChar> chars;
+    std::ifstream in(kSmoke + stem + ".cc.tsv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        int x0, y0, x1, y1, pixels;
+        std::string kind, reference;
+        if (!(fields >> x0 >> y0 >> x1 >> y1 >> pixels >> kind >> reference) || kind != "char")
+            continue;
+        const size_t colon = reference.find(':');
+        if (reference[0] != 'a' || colon == std::string::npos || colon + 1 >= reference.size())
+            continue;
+        TruthChar t;
+        t.box = box(x0, y0, x1, y1);
+        t.atom = std::stoi(reference.substr(1, colon - 1));
+        t.c = reference[colon + 1];
+        chars.push_back(t);
+    }
+    return chars;
+}
+
+// The truth labels, each its characters from left to right.
+std::map<int, std::string> labelsOf(std::vector<TruthChar> chars)
+{
+    std::stable_sort(chars.begin(), chars.end(),
+                     [](const TruthChar& a, const TruthChar& b) { return a.box.xMin < b.box.xMin; });
+    std::map<int, std::string> labels;
+    for (const TruthChar& t : chars)
+        labels[t.atom] += t.c;
+    return labels;
+}
+
+// The drawing's character components in one graphical region, read by the
+// recogniser; the words of the region as texts, keyed by their atom (the
+// atom of their first box, -1 when none).
+struct DrawingLabels {
+    std::vector<CCX> components;
+    std::vector<int> atomOf; // per kept component
+    Image::CcxImage image;
+    TinyLayout tiny;
+    PageStructure structure;
+    Talvo::Utils::RecognitionTables tables;
+    MI_Char_Info info[CharInfoCount];
+    Font_Info fonts[CharInfoCount];
+
+    bool read(const std::string& stem, std::multimap<int, std::string>& words)
+    {
+        std::vector<CCX> all = GlyphTest::componentsFromFile(kSmoke + stem + ".png");
+        const std::vector<TruthChar> truth = truthChars(stem);
+        if (all.empty() || truth.empty())
+            return false;
+        for (CCX& c : all) {
+            const BasicBox<int> own = box(c.xmin, c.ymin, c.xmin + c.width - 1, c.ymin + c.height - 1);
+            for (const TruthChar& t : truth)
+                if (std::abs(t.box.xMin - own.xMin) <= 1 && std::abs(t.box.yMin - own.yMin) <= 1
+                    && std::abs(t.box.xMax - own.xMax) <= 1 && std::abs(t.box.yMax - own.yMax) <= 1) {
+                    components.push_back(c);
+                    atomOf.push_back(t.atom);
+                    break;
+                }
+        }
+        if (components.size() != truth.size())
+            return false;
+        tiny.graphic(box(0, 0, 3999, 3999));
+        image.Init(nullptr);
+        for (CCX& c : components) {
+            tiny.graphicLetter(box(c.xmin, c.ymin, c.xmin + c.width - 1, c.ymin + c.height - 1));
+            image.addCCX(c);
+        }
+        image.finishCcxRegistration();
+        if (!loadTables(tables)
+            || !CharacterRecogniser::getConfig(dataPath("OCR_LineConf.txt").c_str(),
+                                               dataPath("OCR_FontConf.txt").c_str(), info, fonts))
+            return false;
+        OcrPageParts parts;
+        parts.image = &image;
+        parts.layout = &tiny.layout();
+        CharacterRecogniser recogniser(parts);
+        recogniser.setTables(&tables);
+        if (!createNewPageStructure(&image, &tiny.layout(), structure, false, OCR_Phase1))
+            return false;
+        recogniser.CcxsClassifying(structure.boxes.data(), static_cast<int>(structure.boxes.size()),
+                                   structure.lines.data(), static_cast<int>(structure.lines.size()), info, fonts,
+                                   structure.regions.data(), OCR_Phase1);
+        std::string text;
+        int atom = -2;
+        std::uintptr_t word = 0;
+        const auto flush = [&]() {
+            if (atom != -2)
+                words.emplace(atom, text);
+            text.clear();
+        };
+        for (const MI_CharBox& b : structure.boxes) {
+            if (atom == -2 || wordNumber(b) != word) {
+                flush();
+                word = wordNumber(b);
+                atom = -1;
+                for (size_t k = 0; k < components.size(); ++k)
+                    if (components[k].xmin == b.left && components[k].ymin == b.top)
+                        atom = atomOf[k];
+            }
+            if (b.ch == 0)
+                for (const MI_SubCharBox* p = b.pieces; p; p = p->next)
+                    text += static_cast<char>(p->ch);
+            else if (b.ch != ' ')
+                text += static_cast<char>(b.ch);
+        }
+        flush();
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(DrawingLabels, EachLabelIsOneWordReadExactly)
+{
+    const std::vector<std::string> molecules = {
+        "aminocyclohexanol-trans",
+        "bromonitrophenol",
+        "chloroaniline",
+        "chloromenthol",
+        "hydroxyethyltrimethylammonium",
+        "ibuprofen-s",
+        "methylanisate",
+        "naphthamide",
+        "phenylpropanolamine",
+        "trifluoromethylpyridinamine",
+    };
+    std::vector<std::string> drawings;
+    for (const char* style : {"-bw", "-colour"})
+        for (const std::string& molecule : molecules)
+            drawings.push_back(molecule + style);
+    int labels = 0, read = 0;
+    for (const std::string& stem : drawings) {
+        DrawingLabels page;
+        std::multimap<int, std::string> words;
+        ASSERT_TRUE(page.read(stem, words)) << stem;
+        for (const auto& label : labelsOf(truthChars(stem))) {
+            ++labels;
+            const auto range = words.equal_range(label.first);
+            std::string found;
+            for (auto it = range.first; it != range.second; ++it)
+                found += (found.empty() ? "" : "|") + it->second;
+            if (found == label.second)
+                ++read;
+            EXPECT_EQ(label.second, found) << stem << " atom " << label.first;
+        }
+    }
+    std::cout << "labels read " << read << " of " << labels << "\n";
+}
