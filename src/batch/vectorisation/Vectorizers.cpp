@@ -200,6 +200,104 @@ bool crossTipGap(Vector& v, Bitmap& page)
     return true;
 }
 
+// Mean width of the ink across v's axis over the part of its length from
+// `from` to `to` (fractions of the length), sampled every half pixel along
+// and across the axis up to an eighth of the length (at most 24 px) from
+// it. Neighbouring bonds leave that band within a tenth of the length of a
+// shared atom; a double bond's partner lies beyond it.
+double inkWidth(const Vector& v, Bitmap& page, double from, double to)
+{
+    const Section& c = v.centre;
+    const double sx = c.second.x - c.first.x, sy = c.second.y - c.first.y;
+    const double length = std::hypot(sx, sy);
+    if (length < 4 || to <= from)
+        return 0;
+    const double ux = sx / length, uy = sy / length;
+    const double reach = std::min(24.0, std::max(2.0, 0.12 * length));
+    int ink = 0, steps = 0;
+    for (double along = from * length; along < to * length; along += 0.5, ++steps)
+        for (double across = -reach; across <= reach; across += 0.5)
+            ink += page.is_set(static_cast<int>(std::lround(c.first.x + along * ux - across * uy)),
+                               static_cast<int>(std::lround(c.first.y + along * uy + across * ux)));
+    return steps ? 0.5 * ink / steps : 0;
+}
+
+// The contour score is a width difference in pixels, so a wedge drawn at
+// low resolution scores like a line does at a high one. A line whose score
+// lies above half the line limit becomes a wedge when its ink shows one at
+// the drawing's own scale: the wider half at least two and a half times as
+// wide as the component's lines and a quarter wider than the other half.
+// Components of fewer than two long lines give no scale.
+void keepLowResolutionWedges(std::list<Vector>& vectors, Bitmap& page, int lowestScore)
+{
+    // Only a stroke paired from two borders has a contour score.
+    auto candidate = [&](const Vector& v) {
+        return v.kind == Vector::Line && v.score > lowestScore && !v.node1.Null() && !v.node2.Null();
+    };
+    if (std::none_of(vectors.begin(), vectors.end(), candidate))
+        return;
+    std::vector<double> lineWidths;
+    for (const Vector& v : vectors)
+        if (v.kind == Vector::Line && v.centre.length >= 8)
+            lineWidths.push_back(inkWidth(v, page, 0.15, 0.85));
+    if (lineWidths.size() < 2)
+        return;
+    std::nth_element(lineWidths.begin(), lineWidths.begin() + lineWidths.size() / 2, lineWidths.end());
+    const double stroke = lineWidths[lineWidths.size() / 2];
+    if (stroke <= 0)
+        return;
+    for (Vector& v : vectors) {
+        if (!candidate(v))
+            continue;
+        const double first = inkWidth(v, page, 0.15, 0.5);
+        const double second = inkWidth(v, page, 0.5, 0.85);
+        const double wide = std::max(first, second);
+        const double narrow = std::min(first, second);
+        if (v.centre.length >= 4 * wide && wide >= 2.5 * stroke && wide - narrow >= 0.25 * wide)
+            v.kind = first > second ? Vector::WedgeFirst : Vector::WedgeSecond;
+    }
+}
+
+// A wedge whose tip meets other bonds ends where their ink thins it away,
+// short of the atom the others share. Moves such a tip to the nearest end
+// of another vector that lies no more than a sixth of the wedge's length
+// (at least 3 px) from it and not behind it.
+void reachTipJunction(Vector& v, const std::list<Vector>& vectors)
+{
+    if (!(v.kind & (Vector::WedgeFirst | Vector::WedgeSecond)))
+        return;
+    const bool narrowAtSecond = v.kind == Vector::WedgeFirst;
+    if (narrowAtSecond ? v.freeEnd : v.freeStart)
+        return;
+    const BasicPoint<int> narrow = narrowAtSecond ? v.centre.second : v.centre.first;
+    const BasicPoint<int> wide = narrowAtSecond ? v.centre.first : v.centre.second;
+    const double length = std::hypot(narrow.x - wide.x, narrow.y - wide.y);
+    if (length < 8)
+        return;
+    const double ux = (narrow.x - wide.x) / length, uy = (narrow.y - wide.y) / length;
+    const double radius = std::max(3.0, length / 6);
+    double nearest = radius;
+    const BasicPoint<int>* best = nullptr;
+    for (const Vector& w : vectors) {
+        if (&w == &v)
+            continue;
+        for (const BasicPoint<int>* e : {&w.centre.first, &w.centre.second}) {
+            const double d = std::hypot(e->x - narrow.x, e->y - narrow.y);
+            const double ahead = (e->x - narrow.x) * ux + (e->y - narrow.y) * uy;
+            if (d <= nearest && ahead >= -1) {
+                nearest = d;
+                best = e;
+            }
+        }
+    }
+    if (!best)
+        return;
+    if (narrowAtSecond)
+        v.centre.init(wide, *best);
+    else
+        v.centre.init(*best, wide);
+}
+
 // Moves a line's free end to the last ink along its axis: the borders'
 // fractions stop where the cap begins to round off, some stroke widths
 // short of the end.
@@ -381,6 +479,8 @@ void CcxVectorizer::buildVectors()
     for (Vector& v : vectors)
         if (!page || !crossTipGap(v, *page))
             extendWedgeTip(v);
+    for (Vector& v : vectors)
+        reachTipJunction(v, vectors);
     reachFreeEnds(vectors, data.breakPoints);
 }
 
@@ -457,10 +557,13 @@ void CcxVectorizer::removeShortCrossingVectors()
 
 void CcxVectorizer::calcVectorScore()
 {
-    for (Vector& v : mpCcx->vectorData->vectors) {
+    std::list<Vector>& vectors = mpCcx->vectorData->vectors;
+    for (Vector& v : vectors) {
         v.calcScore();
         v.calcType();
     }
+    if (Bitmap* page = mpImage ? mpImage->getBitmap() : nullptr)
+        keepLowResolutionWedges(vectors, *page, parameters()("MaxLineScore") / 2);
 }
 
 void CcxVectorizer::fixVectors()

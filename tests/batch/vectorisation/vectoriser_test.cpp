@@ -191,7 +191,9 @@ TEST(CcxVectorizer, WedgeReachesItsTip)
 // Wedges as drawings give them, each as one wedge vector with its ends
 // within a tenth of its length (at least 2 px) of the drawn tip and of the
 // middle of the wide side: a tip ending on a bond, whose thin end leaves a
-// gap at low resolution, and a short stout wedge beside a label.
+// gap at low resolution, a short stout wedge beside a label, and a wedge
+// between two atoms of a chain, whose width at low resolution grows by
+// little more than a pixel a third.
 TEST(CcxVectorizer, DrawnWedgesReachTipAndWideSide)
 {
     struct Case {
@@ -201,6 +203,7 @@ TEST(CcxVectorizer, DrawnWedgesReachTipAndWideSide)
     const Case cases[] = {
         {"wedge-tip", 70, 61, 52, 6},
         {"wedge-stout", 60, 50, 90, 50},
+        {"wedge-chain", 71, 110, 123, 140},
     };
     for (const Case& c : cases) {
         for (int dpi : kResolutions) {
