@@ -408,6 +408,11 @@ class Components(unittest.TestCase):
                                "-connected-components", "8", "null:"]).stdout
                 expected = sum(1 for line in listing.splitlines() if line.rstrip().endswith("gray(0)"))
                 self.assertEqual([int(c) for c in counts], [expected])
+                # The classification's group counts: each component in one group at most.
+                groups = re.findall(r"# (Characters|Small dashes|Large dashes|Lines|Graphics|Small graphics|"
+                                    r"Special graphics|Tables|Separator lines|Noise objects) : (\d+)", trace[start:])
+                self.assertEqual(len(groups), 10, trace)
+                self.assertLessEqual(sum(int(n) for _, n in groups), expected)
 
     def test_stage_dump_components_of_a_page_match_a_flood_fill(self):
         import numpy as np
@@ -558,7 +563,8 @@ class ClassificationCalibration(unittest.TestCase):
     DATA = os.path.join(SOURCE, "data", "talvo_parameters.txt")
 
     def test_class_rates_count_each_class_in_its_groups(self):
-        confusion = {("char", "character"): 8, ("char", "small graphics"): 2, ("bond", "line"): 5,
+        confusion = {("char", "character"): 6, ("char", "graphics character"): 2, ("char", "small graphics"): 2,
+                     ("bond", "line"): 5,
                      ("bond", "graphics"): 3, ("bond", "small graphics"): 1, ("bond", "character"): 1,
                      ("hash", "small dash"): 2, ("hash", "large dash"): 1, ("hash", "noise"): 1,
                      ("mixed", "graphics"): 4}
@@ -605,12 +611,15 @@ class ClassificationCalibration(unittest.TestCase):
             result = run([stage_dump_program(), "--parameters", parameters, "--until", "4", "--json", dumps[name],
                           image], env=env, timeout=600)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        groups, count = group_counts(dumps["data"])
-        self.assertGreater(groups["4"], 0)
+        for name, dump in dumps.items():
+            with self.subTest(parameters=name):
+                # Every component in exactly one group.
+                groups, count = group_counts(dump)
+                self.assertEqual(sum(groups.values()), count)
+        self.assertGreater(group_counts(dumps["data"])[0]["4"], 0)
         # With zeros the size windows are empty: no dash and no line.
-        groups, count = group_counts(dumps["zeros"])
+        groups = group_counts(dumps["zeros"])[0]
         self.assertEqual([groups[g] for g in ("2", "3", "4")], [0, 0, 0])
-        self.assertEqual(sum(groups.values()), count)
         missing = run([stage_dump_program(), "--parameters", os.path.join(root, "none.txt"), "--until", "4",
                        "--json", os.path.join(root, "m.json"), image], env=env, timeout=600)
         self.assertIn(missing.returncode, score.DOCUMENTED_STATUSES - {0}, missing.stderr)

@@ -12,8 +12,9 @@ GROUP_NAMES = {0: "character", 1: "noise", 2: "small dash", 3: "large dash", 4: 
                11: "graphics character", 12: "non-structure text", 13: "reaction arrow", 14: "separator",
                15: "square bracket", 16: "table", 17: "underline"}
 
-# The groups a component of each truth class should end in.
-CLASS_GROUPS = {"char": (0,), "bond": (4, 5, 6), "hash": (2, 3), "noise": (1,)}
+# The groups a component of each truth class should end in; the steps after
+# the classification move characters on to groups 10 and 11.
+CLASS_GROUPS = {"char": (0, 10, 11), "bond": (4, 5, 6), "hash": (2, 3), "noise": (1,)}
 
 
 def iou(a, b):
