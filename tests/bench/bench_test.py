@@ -23,7 +23,7 @@ PYTHON = "/usr/bin/python3"
 sys.dont_write_bytecode = True
 sys.path.insert(0, TOOLS)
 
-from benchlib import components, molecules, render, score, sets  # noqa: E402
+from benchlib import calibration, components, molecules, render, score, sets, stages  # noqa: E402
 from rdkit import Chem  # noqa: E402
 
 SUMMARY = re.compile(r"^bench (\S+): (\d+) images, exact (\d+) \(([\d.]+)%\), stereo-blind or better (\d+) "
@@ -408,6 +408,11 @@ class Components(unittest.TestCase):
                                "-connected-components", "8", "null:"]).stdout
                 expected = sum(1 for line in listing.splitlines() if line.rstrip().endswith("gray(0)"))
                 self.assertEqual([int(c) for c in counts], [expected])
+                # The classification's group counts: each component in one group at most.
+                groups = re.findall(r"# (Characters|Small dashes|Large dashes|Lines|Graphics|Small graphics|"
+                                    r"Special graphics|Tables|Separator lines|Noise objects) : (\d+)", trace[start:])
+                self.assertEqual(len(groups), 10, trace)
+                self.assertLessEqual(sum(int(n) for _, n in groups), expected)
 
     def test_stage_dump_components_of_a_page_match_a_flood_fill(self):
         import numpy as np
@@ -502,6 +507,7 @@ class RealProgram(unittest.TestCase):
                      ["--until", "0", "--json", os.path.join(root, "d.json"), image],
                      ["--until", "two", "--json", os.path.join(root, "d.json"), image],
                      ["--until", "2", image],
+                     ["--until", "2", "--json", os.path.join(root, "d.json"), "--list", os.path.join(root, "l.txt")],
                      ["--until"]):
             with self.subTest(args=args):
                 result = run([self.stage_dump()] + args)
@@ -531,6 +537,160 @@ class RealProgram(unittest.TestCase):
                 text = re.sub(r"\s", "", result.stdout)
                 for label in labels:
                     self.assertIn(label, text)
+
+
+def parameter_values(text):
+    """name -> value as the program reads the file: '#' lines skipped, the
+    value up to a blank or '#'."""
+    values = {}
+    for line in text.splitlines():
+        if line.startswith("#") or "=" not in line:
+            continue
+        name, _, rest = line.partition("=")
+        values[name.strip()] = int(rest.split("#")[0].split()[0])
+    return values
+
+
+def group_counts(dump_path):
+    with open(dump_path, encoding="utf-8") as handle:
+        pages = [p for p in json.load(handle)["pages"] if p["kind"] == "image"]
+    return pages[0]["group_sizes"], pages[0]["component_count"]
+
+
+class ClassificationCalibration(unittest.TestCase):
+    """stage-dump's parameter file, the class rates and calibrate-classification."""
+
+    DATA = os.path.join(SOURCE, "data", "talvo_parameters.txt")
+
+    def test_class_rates_count_each_class_in_its_groups(self):
+        confusion = {("char", "character"): 6, ("char", "graphics character"): 2, ("char", "small graphics"): 2,
+                     ("bond", "line"): 5,
+                     ("bond", "graphics"): 3, ("bond", "small graphics"): 1, ("bond", "character"): 1,
+                     ("hash", "small dash"): 2, ("hash", "large dash"): 1, ("hash", "noise"): 1,
+                     ("mixed", "graphics"): 4}
+        rates = stages.class_rates(confusion)
+        self.assertEqual(rates, {"char": (8, 10), "bond": (9, 10), "hash": (3, 4), "noise": (0, 0)})
+        self.assertAlmostEqual(calibration.objective(rates), (80.0 + 90.0 + 75.0) / 3)
+
+    def test_rewrite_touches_only_the_classification_lines(self):
+        with open(self.DATA, encoding="utf-8") as handle:
+            text = handle.read()
+        values = {name: 7 for name in calibration.NAMES}
+        first = calibration.write_parameters(text, values, "note one")
+        second = calibration.write_parameters(first, values, "note two")
+        before, after = parameter_values(text), parameter_values(second)
+        self.assertEqual(sorted(before), sorted(after))
+        for name in before:
+            with self.subTest(name=name):
+                self.assertEqual(after[name], 7 if name in calibration.NAMES else before[name])
+        changed = [(a, b) for a, b in zip(text.splitlines(), second.splitlines()) if a != b]
+        self.assertEqual(len(text.splitlines()), len(second.splitlines()))
+        self.assertEqual(len(changed), len(calibration.NAMES))
+        for old, new in changed:
+            with self.subTest(line=new):
+                self.assertTrue(new.endswith("[note two]"), new)
+                self.assertNotIn("note one", new)
+                self.assertNotIn("not yet calibrated", new)
+                # The description before the note stays.
+                description = old.split("#", 1)[1].split(";")[0].strip()
+                self.assertIn(description, new)
+
+    def test_stage_dump_takes_the_values_of_a_parameter_file(self):
+        root = scratch("calibration-parameters")
+        env = dict(os.environ, HOME=os.path.join(root, "home"))
+        os.makedirs(env["HOME"])
+        image = os.path.join(SMOKE, "ibuprofen-s-bw.png")
+        with open(self.DATA, encoding="utf-8") as handle:
+            text = handle.read()
+        zeros = os.path.join(root, "zeros.txt")
+        with open(zeros, "w", encoding="utf-8") as handle:
+            handle.write(calibration.write_parameters(text, {n: 0 for n in calibration.NAMES}, None))
+        dumps = {}
+        for name, parameters in (("data", self.DATA), ("zeros", zeros)):
+            dumps[name] = os.path.join(root, name + ".json")
+            result = run([stage_dump_program(), "--parameters", parameters, "--until", "4", "--json", dumps[name],
+                          image], env=env, timeout=600)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        for name, dump in dumps.items():
+            with self.subTest(parameters=name):
+                # Every component in exactly one group.
+                groups, count = group_counts(dump)
+                self.assertEqual(sum(groups.values()), count)
+        self.assertGreater(group_counts(dumps["data"])[0]["4"], 0)
+        # With zeros the size windows are empty: no dash and no line.
+        groups = group_counts(dumps["zeros"])[0]
+        self.assertEqual([groups[g] for g in ("2", "3", "4")], [0, 0, 0])
+        missing = run([stage_dump_program(), "--parameters", os.path.join(root, "none.txt"), "--until", "4",
+                       "--json", os.path.join(root, "m.json"), image], env=env, timeout=600)
+        self.assertIn(missing.returncode, score.DOCUMENTED_STATUSES - {0}, missing.stderr)
+        self.assertIn("none.txt", missing.stdout + missing.stderr)
+
+    def test_stage_dump_list_writes_what_single_runs_write(self):
+        root = scratch("calibration-list")
+        env = dict(os.environ, HOME=os.path.join(root, "home"))
+        os.makedirs(env["HOME"])
+        images = ["chloroaniline-bw.png", "ibuprofen-s-scan.jpg", "naphthamide-colour.png"]
+        listing = os.path.join(root, "list.txt")
+        with open(listing, "w", encoding="utf-8") as handle:
+            for image in images:
+                handle.write("%s\t%s\n" % (os.path.join(SMOKE, image), os.path.join(root, image + ".list.json")))
+        result = run([stage_dump_program(), "--until", "4", "--list", listing], env=env, timeout=900)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+        def without_times(path):
+            with open(path, encoding="utf-8") as handle:
+                dump = json.load(handle)
+            for page in dump["pages"]:
+                page.pop("seconds")
+            return dump
+
+        for image in images:
+            with self.subTest(image=image):
+                single = os.path.join(root, image + ".json")
+                result = run([stage_dump_program(), "--until", "4", "--json", single, os.path.join(SMOKE, image)],
+                             env=env, timeout=600)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertEqual(without_times(os.path.join(root, image + ".list.json")), without_times(single))
+        for name, text in (("no-tab", os.path.join(SMOKE, images[0]) + "\n"), ("no-json", "x.png\t\n")):
+            with self.subTest(list=name):
+                bad = os.path.join(root, name + ".txt")
+                with open(bad, "w", encoding="utf-8") as handle:
+                    handle.write(text)
+                result = run([stage_dump_program(), "--until", "4", "--list", bad], env=env, timeout=600)
+                self.assertIn(result.returncode, score.DOCUMENTED_STATUSES - {0}, result.stdout + result.stderr)
+
+    def test_calibration_refuses_the_check_split_and_bad_counts(self):
+        for args in (["--split", "check"], ["--split", "tune", "--budget", "0"], ["--split", "tune", "--sample", "0"]):
+            with self.subTest(args=args):
+                result = run([PYTHON, os.path.join(TOOLS, "calibrate-classification"), "--stage-dump",
+                              stage_dump_program(), "--work", scratch("calibration-args")] + args)
+                self.assertEqual(result.returncode, 2, result.stderr)
+
+    def test_calibration_on_a_small_tune_sample_gives_the_same_bytes_twice(self):
+        root = scratch("calibration-runs")
+        manifest = os.path.join(root, "tiny.json")
+        with open(manifest, "w", encoding="utf-8") as handle:
+            json.dump({"name": "tiny", "limit": 1, "max_atoms": 30,
+                       "styles": [{"name": "bilevel", "degrade": ["bilevel"]}]}, handle)
+        outputs = []
+        for attempt in range(2):
+            output = os.path.join(root, "parameters-%d.txt" % attempt)
+            result = run([PYTHON, os.path.join(TOOLS, "calibrate-classification"), "--split", "tune",
+                          "--stage-dump", stage_dump_program(), "--work", os.path.join(root, "work"),
+                          "--parameters", self.DATA, "--output", output, "--sets", manifest, "--sample", "2",
+                          "--budget", "3"], timeout=1200)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertRegex(result.stdout, r"calibrate-classification: 2 images, 3 runs, objective [\d.]+ ")
+            with open(output, encoding="utf-8") as handle:
+                outputs.append(handle.read())
+        self.assertEqual(outputs[0], outputs[1])
+        with open(self.DATA, encoding="utf-8") as handle:
+            before = parameter_values(handle.read())
+        after = parameter_values(outputs[0])
+        self.assertEqual({n: v for n, v in after.items() if n not in calibration.NAMES},
+                         {n: v for n, v in before.items() if n not in calibration.NAMES})
+        notes = [line for line in outputs[0].splitlines() if "[calibrate-classification --split tune" in line]
+        self.assertEqual(len(notes), len(calibration.NAMES))
 
 
 class PageLayout(unittest.TestCase):

@@ -1,7 +1,10 @@
 // stage-dump: loads a document like talvo-batch, runs every page's steps up
 // to a state and writes what each step found as JSON.
 //
-//   stage-dump [talvo-batch options] --until <state> --json <file> <input>
+//   stage-dump [talvo-batch options] [--parameters <file>] --until <state> --json <file> <input>
+//   stage-dump [talvo-batch options] [--parameters <file>] --until <state> --list <file>
+//
+// A list holds one "<input>\t<json file>" a line.
 
 #include "StageJson.h"
 
@@ -18,6 +21,7 @@
 #include "batch/imageanalysis/RegionDetection.h"
 #include "batch/ocr/TextPage.h"
 #include "batch/settings/Options.h"
+#include "batch/settings/Parameters.h"
 #include "utility/BaseSingletonFactory.h"
 #include "utility/Exceptions.h"
 #include "utility/ExitHandler.h"
@@ -50,6 +54,8 @@ struct PageRun {
 struct Arguments {
     int until = -1;
     std::string json;
+    std::string parameters;
+    std::string list;
     std::vector<char*> rest; // for talvo-batch's parser
     std::string error;
 };
@@ -62,7 +68,7 @@ Arguments splitArguments(int argc, char** argv)
         const std::string word = argv[i];
         std::string value;
         std::string name;
-        for (const char* option : {"--until", "--json"}) {
+        for (const char* option : {"--until", "--json", "--parameters", "--list"}) {
             const std::string prefix = std::string(option) + "=";
             if (word == option) {
                 if (i + 1 >= argc) {
@@ -80,6 +86,10 @@ Arguments splitArguments(int argc, char** argv)
             args.rest.push_back(argv[i]);
         } else if (name == "--json") {
             args.json = value;
+        } else if (name == "--parameters") {
+            args.parameters = value;
+        } else if (name == "--list") {
+            args.list = value;
         } else {
             char* end = nullptr;
             const long state = std::strtol(value.c_str(), &end, 10);
@@ -92,10 +102,19 @@ Arguments splitArguments(int argc, char** argv)
     }
     if (args.error.empty() && args.until < 0)
         args.error = "--until <state> is required";
-    if (args.error.empty() && args.json.empty())
-        args.error = "--json <file> is required";
+    if (args.error.empty() && args.json.empty() == args.list.empty())
+        args.error = "either --json <file> or --list <file> is required";
     args.rest.push_back(nullptr);
     return args;
+}
+
+// The tuning parameters of the given file in place of the data folder's:
+// every name the file does not set reads 0, as in the program.
+void useParameterFile(const std::string& path)
+{
+    Talvo::Utils::Parameters* parameters = Talvo::Utils::ParametersFactory::create();
+    parameters->mParameters.clear();
+    parameters->load(path.c_str());
 }
 
 // The step of the page's state; false when component extraction failed.
@@ -416,6 +435,56 @@ bool writeDump(const std::string& path, const std::string& input, int until, con
     return static_cast<bool>(out);
 }
 
+// Loads one input, runs its selected pages and writes the dump; throws
+// Exceptions::BaseException.
+void dumpInput(const boost::filesystem::path& input, const std::string& jsonPath, int until)
+{
+    Talvo::Document::DocumentManager* manager =
+        Utility::BaseSingletonFactory<Talvo::Document::DocumentManager>::create();
+    Talvo::Document::DocumentHolder* holder = manager->Create();
+    try {
+        Talvo::Document::Document* document = holder->GetDocument();
+        Talvo::Io::DocumentLoaderFactory::create()->load(input, document);
+
+        std::vector<PageRun> runs;
+        for (int i = 0; i < document->getPageCount(); ++i) {
+            Page* page = document->getDocumentPage(i);
+            if (page->isSelected())
+                runs.push_back(runPage(page, until));
+            for (int k = 0; k < page->getImagePageCount(); ++k)
+                if (page->getImagePage(k)->isSelected())
+                    runs.push_back(runPage(page->getImagePage(k), until));
+            for (int k = 0; k < page->getObjectPageCount(); ++k)
+                if (page->getObjectPage(k)->isSelected())
+                    runs.push_back(runPage(page->getObjectPage(k), until));
+        }
+        if (!writeDump(jsonPath, input.string(), until, runs))
+            throw Exceptions::BaseException(Exceptions::CannotWriteOutputFile, jsonPath);
+    } catch (...) {
+        manager->Destroy(holder);
+        throw;
+    }
+    manager->Destroy(holder);
+}
+
+// Every "<input>\t<json file>" line of the list in one process, so that a
+// bench of many images loads the program's data once.
+void dumpList(const std::string& listPath, int until)
+{
+    std::ifstream list(listPath);
+    if (!list)
+        throw Exceptions::BaseException(Exceptions::CannotReadInputFile, listPath);
+    std::string line;
+    while (std::getline(list, line)) {
+        const size_t tab = line.find('\t');
+        if (line.empty())
+            continue;
+        if (tab == std::string::npos || tab == 0 || tab + 1 == line.size())
+            throw Exceptions::BaseException(Exceptions::CannotReadInputFile, listPath);
+        dumpInput(line.substr(0, tab), line.substr(tab + 1), until);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -424,44 +493,25 @@ int main(int argc, char** argv)
     Arguments args = splitArguments(argc, argv);
     if (!args.error.empty()) {
         std::cerr << "stage-dump: " << args.error << "\n"
-                  << "usage: stage-dump [talvo-batch options] --until <state> --json <file> <input>\n";
+                  << "usage: stage-dump [talvo-batch options] [--parameters <file>] --until <state> "
+                     "(--json <file> <input> | --list <file>)\n";
         return 64;
     }
-    Talvo::Document::DocumentManager* manager = nullptr;
-    Talvo::Document::DocumentHolder* holder = nullptr;
     try {
         Talvo::Application::AppInitializer::init(static_cast<int>(args.rest.size()) - 1, args.rest.data());
+        if (!args.parameters.empty())
+            useParameterFile(args.parameters);
         Options::OptionStore* store = Options::OptionStoreFactory::create();
-        if (store->mInputFiles.empty())
-            throw Exceptions::BaseException(Exceptions::NoInputFile, Exceptions::Warning);
-        const boost::filesystem::path input = store->mInputFiles.front();
-        manager = Utility::BaseSingletonFactory<Talvo::Document::DocumentManager>::create();
-        holder = manager->Create();
-        Talvo::Document::Document* document = holder->GetDocument();
-        Talvo::Io::DocumentLoaderFactory::create()->load(input, document);
-
-        std::vector<PageRun> runs;
-        for (int i = 0; i < document->getPageCount(); ++i) {
-            Page* page = document->getDocumentPage(i);
-            if (page->isSelected())
-                runs.push_back(runPage(page, args.until));
-            for (int k = 0; k < page->getImagePageCount(); ++k)
-                if (page->getImagePage(k)->isSelected())
-                    runs.push_back(runPage(page->getImagePage(k), args.until));
-            for (int k = 0; k < page->getObjectPageCount(); ++k)
-                if (page->getObjectPage(k)->isSelected())
-                    runs.push_back(runPage(page->getObjectPage(k), args.until));
+        if (!args.list.empty()) {
+            dumpList(args.list, args.until);
+        } else {
+            if (store->mInputFiles.empty())
+                throw Exceptions::BaseException(Exceptions::NoInputFile, Exceptions::Warning);
+            dumpInput(store->mInputFiles.front(), args.json, args.until);
         }
-        if (!writeDump(args.json, input.string(), args.until, runs))
-            throw Exceptions::BaseException(Exceptions::CannotWriteOutputFile, args.json);
-        manager->Destroy(holder);
     } catch (const Exceptions::BaseException& error) {
-        if (manager && holder)
-            manager->Destroy(holder);
         ExitHandler::exit(error.mErrorCode, error.what());
     } catch (const std::exception& error) {
-        if (manager && holder)
-            manager->Destroy(holder);
         ExitHandler::exit(Exceptions::InternalError, error.what());
     }
     ExitHandler::exit(Exceptions::Succeeded, true, "");

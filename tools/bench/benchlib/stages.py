@@ -12,6 +12,10 @@ GROUP_NAMES = {0: "character", 1: "noise", 2: "small dash", 3: "large dash", 4: 
                11: "graphics character", 12: "non-structure text", 13: "reaction arrow", 14: "separator",
                15: "square bracket", 16: "table", 17: "underline"}
 
+# The groups a component of each truth class should end in; the steps after
+# the classification move characters on to groups 10 and 11.
+CLASS_GROUPS = {"char": (0, 10, 11), "bond": (4, 5, 6), "hash": (2, 3), "noise": (1,)}
+
 
 def iou(a, b):
     width = min(a[2], b[2]) - max(a[0], b[0]) + 1
@@ -75,12 +79,12 @@ def text_of_page(text_page):
         line.get("text", "") for block in text_page.get("blocks", []) for line in block.get("lines", [])]
 
 
-def score_dump(truth, rows, dump, totals):
-    page = image_page(dump)
-    found = page.get("components", [])
+def match_components(rows, found):
+    """Per truth row, the index of the dump component it matches (the
+    unused one of best box IoU, at least 0.5), or None."""
     used = set()
+    matches = []
     for row in rows:
-        totals["components"] += 1
         best, match = 0.0, None
         for k, component in enumerate(found):
             if k in used:
@@ -90,9 +94,28 @@ def score_dump(truth, rows, dump, totals):
                 best, match = value, k
         if match is not None and best >= 0.5:
             used.add(match)
-            totals["matched"] += 1
-            key = (row["class"], GROUP_NAMES.get(found[match].get("group"), str(found[match].get("group"))))
-            totals["confusion"][key] = totals["confusion"].get(key, 0) + 1
+            matches.append(match)
+        else:
+            matches.append(None)
+    return matches
+
+
+def count_groups(rows, found, matches, totals):
+    """Adds the matched rows' class-to-group pairs to the totals."""
+    for row, match in zip(rows, matches):
+        totals["components"] += 1
+        if match is None:
+            continue
+        totals["matched"] += 1
+        group = found[match].get("group")
+        key = (row["class"], GROUP_NAMES.get(group, str(group)))
+        totals["confusion"][key] = totals["confusion"].get(key, 0) + 1
+
+
+def score_dump(truth, rows, dump, totals):
+    page = image_page(dump)
+    found = page.get("components", [])
+    count_groups(rows, found, match_components(rows, found), totals)
 
     regions = page.get("regions", {}).get("graphical", [])
     box = drawing_box(truth)
@@ -169,6 +192,16 @@ def score_stages(set_dir, out_root, stage_dump, until, env, pages=(), limit=0):
     return totals, failures
 
 
+def class_rates(confusion):
+    """Per truth class of CLASS_GROUPS: (components in its groups, matched components)."""
+    rates = {}
+    for kind, groups in CLASS_GROUPS.items():
+        names = {GROUP_NAMES[g] for g in groups}
+        rates[kind] = (sum(n for (k, group), n in confusion.items() if k == kind and group in names),
+                       sum(n for (k, _), n in confusion.items() if k == kind))
+    return rates
+
+
 def format_totals(name, totals, failures):
     def share(part, whole):
         return "%d/%d (%.1f%%)" % (part, whole, 100.0 * part / whole if whole else 0.0)
@@ -181,4 +214,7 @@ def format_totals(name, totals, failures):
                 totals["caption_distance"] / totals["captions"] if totals["captions"] else 0.0, failures)]
     for (kind, group), count in sorted(totals["confusion"].items()):
         lines.append("  %s -> %s: %d" % (kind, group, count))
+    for kind, (right, matched) in class_rates(totals["confusion"]).items():
+        groups = ", ".join(str(g) for g in CLASS_GROUPS[kind])
+        lines.append("  %s in groups %s: %s" % (kind, groups, share(right, matched)))
     return "\n".join(lines)
