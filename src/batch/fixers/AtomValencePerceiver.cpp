@@ -3,7 +3,9 @@
 #include "batch/chemtext/SuperAtomInfo.h"
 #include "batch/chemtext/SuperStrings.h"
 #include "batch/ctbuilders/PairMetrics.h"
+#include "batch/fixers/CrossingAtoms.h"
 #include "batch/fixers/HollowWedgePerceiver.h"
+#include "batch/fixers/ItemStoreFixer.h"
 #include "batch/vectorgraphics/VgElements.h"
 #include "batch/vectorgraphics/VgMetrics.h"
 #include "molgraph/tables/Tables.h"
@@ -265,6 +267,25 @@ void AtomItemBuilder::build(AtomItem& item, int code, const std::string& label, 
 }
 
 // ---------------------------------------------------------------- services
+
+FixerBuilderServices::FixerBuilderServices()
+    : mpItemStoreFixer(new CtItemStoreFixer()), mpCrossingAtomFixer(new CrossingAtomFixer())
+{
+}
+
+FixerBuilderServices::~FixerBuilderServices() = default;
+
+void FixerBuilderServices::fixItems() const
+{
+    mpItemStoreFixer->fix();
+}
+
+void FixerBuilderServices::fixGroup(CtItemGroup& group) const
+{
+    mpCrossingAtomFixer->mpCtItemGroup = &group;
+    mpCrossingAtomFixer->fixGroup();
+    mpCrossingAtomFixer->mpCtItemGroup = nullptr;
+}
 
 void FixerBuilderServices::perceiveLabelValence(AtomItem& item) const
 {

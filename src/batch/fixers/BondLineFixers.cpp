@@ -1,0 +1,623 @@
+#include "batch/fixers/BondLineFixers.h"
+
+#include "batch/ctbuilders/PairMetrics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace CtBuilders {
+
+namespace {
+
+typedef BondLineItemNeighbour N;
+typedef Vectorizers::SectionPairMetrics SectionPairs;
+typedef MetricsMetaData<float> Meta;
+
+int endRelation(const Vectorizers::Section& a, const Vectorizers::Section& b)
+{
+    return SectionPairs::getDistanceRelation(a, b, true);
+}
+
+bool isSolidWedgeStyle(int style)
+{
+    return style == 5 || style == 6;
+}
+
+bool inStyles(int style, int a, int b)
+{
+    return style == a || style == b;
+}
+
+BondLineItemStore* bondLineStore()
+{
+    return CtItemStoreHolderFactory::create()->mpBondLineItemStore;
+}
+
+BondLineItem* storedLine(const BondLineItem* line)
+{
+    BondLineItemStore* store = bondLineStore();
+    if (!line || !store || !store->has(line->getId()))
+        return nullptr;
+    return &store->get(line->getId());
+}
+
+int truncated(float value)
+{
+    return static_cast<int>(value);
+}
+
+int characterSizePx()
+{
+    return truncated(Meta::characterSize());
+}
+
+BasicPoint<int> halfway(const BasicPoint<int>& p, const BasicPoint<int>& q)
+{
+    return BasicPoint<int>((p.x + q.x) / 2, (p.y + q.y) / 2);
+}
+
+} // namespace
+
+bool isPlainFamily(int style)
+{
+    return style == 0 || style == 3 || isSolidWedgeStyle(style);
+}
+
+void moveBondLineEnd(BondLineItem& line, bool start, const BasicPoint<int>& point)
+{
+    const BasicPoint<int> other = start ? line.mSection.second : line.mSection.first;
+    if (start)
+        line.setSection(point, other);
+    else
+        line.setSection(other, point);
+}
+
+// ---------------------------------------------------------------- merger
+
+void BondLineItemPairMerger::merge(BondLineItem& line, const BondLineItem& other)
+{
+    const int r = endRelation(line.mSection, other.mSection);
+    const BasicBox<int> box = line.mBox + other.mBox;
+    const Vectorizers::Section& s = line.mSection;
+    const Vectorizers::Section& o = other.mSection;
+    Vectorizers::Section joined;
+    switch (r) {
+    case 0:
+        joined.init(o.second, s.second);
+        line.mStartFree = other.mEndFree;
+        break;
+    case 1:
+        joined.init(o.first, s.second);
+        line.mStartFree = other.mStartFree;
+        break;
+    case 2:
+        joined.init(s.first, o.second);
+        line.mEndFree = other.mEndFree;
+        break;
+    default:
+        joined.init(s.first, o.first);
+        line.mEndFree = other.mStartFree;
+        break;
+    }
+    line.mSection = joined;
+    line.mWidth = std::max(line.mWidth, other.mWidth);
+    line.mBox = box;
+    if (other.mStyle >= 5 && other.mStyle <= 8)
+        line.mStyle = r == 1 || r == 2 ? other.mStyle : reversedBondLineStyle(other.mStyle);
+}
+
+// ---------------------------------------------------------------- crossed line with a gap
+
+bool CrossedBondLineWithGapFixer::fixItem()
+{
+    if (!mpItem)
+        return false;
+    const BondLineItem& x = *mpItem;
+    mPerceiver.reset();
+    mPerceiver.mpItem = mpItem;
+    mPerceiver.findNeighbours(x);
+    mpStartCollinearLine = mPerceiver.mBondLineItemNeighbour.line(N::StartCollinear);
+    mpEndCollinearLine = mPerceiver.mBondLineItemNeighbour.line(N::EndCollinear);
+    mpCollinearLine = mpCrossingLine = nullptr;
+    for (const BondLineItem* candidate : {mpStartCollinearLine, mpEndCollinearLine}) {
+        BondLineItem* c = storedLine(candidate);
+        if (!c || !BondLineItemPairMetrics<float>::similarStyled(*c, x))
+            continue;
+        const int r = endRelation(c->mSection, x.mSection);
+        const bool sameEnds = r == 0 || r == 3;
+        const bool disagree =
+            sameEnds ? (inStyles(c->mStyle, 6, 8) && inStyles(x.mStyle, 6, 8)) ||
+                           (inStyles(c->mStyle, 5, 7) && inStyles(x.mStyle, 5, 7))
+                     : (inStyles(c->mStyle, 6, 8) && inStyles(x.mStyle, 5, 7)) ||
+                           (inStyles(c->mStyle, 5, 7) && inStyles(x.mStyle, 6, 8));
+        if (disagree)
+            continue;
+        const bool cFree = r < 2 ? c->mStartFree : c->mEndFree;
+        const bool xFree = r % 2 == 0 ? x.mStartFree : x.mEndFree;
+        if (!cFree || !xFree)
+            continue;
+        mWorkLine = *c;
+        BondLineItemPairMerger::merge(mWorkLine, x);
+        BondLineItemNeighbour record;
+        BondLineItemNeighbourFinder::find(record, mWorkLine);
+        BondLineItem* crossing = storedLine(record.line(N::Crossing));
+        if (!crossing)
+            continue;
+        c->mBox = mWorkLine.mBox;
+        c->mSection = mWorkLine.mSection;
+        c->mStyle = mWorkLine.mStyle;
+        c->mWidth = mWorkLine.mWidth;
+        c->mStartFree = mWorkLine.mStartFree;
+        c->mEndFree = mWorkLine.mEndFree;
+        c->mDashed = mWorkLine.mDashed;
+        c->mpLink = crossing;
+        crossing->mpLink = c;
+        mpCollinearLine = c;
+        mpCrossingLine = crossing;
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- broken lines and short strokes
+
+bool BrokenBondLinePerceiver::isTouchingCollinear(const BondLineItem* line, bool atStart)
+{
+    if (!line || !mpItem || !isPlainFamily(line->mStyle))
+        return false;
+    const BondLineItemNeighbour& record = mBondLineItemNeighbour;
+    const int touching = atStart ? N::StartTouching : N::EndTouching;
+    if (record.line(touching) || record.line(touching + 1))
+        return false;
+    const BondLineItem& x = *mpItem;
+    const int r = endRelation(x.mSection, line->mSection);
+    const bool xFree = r < 2 ? x.mStartFree : x.mEndFree;
+    const bool lineFree = r % 2 == 0 ? line->mStartFree : line->mEndFree;
+    if (xFree || lineFree)
+        return false;
+    if (SectionPairs::pointDistance(x.mSection, line->mSection) > 3)
+        return false;
+    if (!sectionsFollowOnOneLine(x.mSection, line->mSection))
+        return false;
+    mpCollinearLine = line;
+    return true;
+}
+
+bool ExtraShortBondLinePerceiver::parallel(const BondLineItem* a, const BondLineItem* b)
+{
+    if (!a || !b || !mpItem || !isPlainFamily(a->mStyle) || !isPlainFamily(b->mStyle))
+        return false;
+    const int length = mpItem->mSection.length;
+    if (a->mSection.length <= 3 * length || b->mSection.length <= 3 * length)
+        return false;
+    const int farEnds = SectionPairs::distanceOfFarEnds(a->mSection, b->mSection);
+    if (farEnds > length + 2 && !BondLineItemPairMetrics<float>::parallel(*a, *b, -1))
+        return false;
+    mpFirstLine = a;
+    mpSecondLine = b;
+    return true;
+}
+
+bool ExtraShortBondLineFixer::fixItem()
+{
+    if (!mpItem)
+        return false;
+    if (fixBrokenLine(*mpItem))
+        return true;
+    return fixShortLine(*mpItem);
+}
+
+bool ExtraShortBondLineFixer::fixBrokenLine(BondLineItem& x)
+{
+    BrokenBondLinePerceiver& perceiver = mBrokenBondLinePerceiver;
+    perceiver.clear();
+    perceiver.reset();
+    if (!isPlainFamily(x.mStyle) || (x.mStartFree && x.mEndFree))
+        return false;
+    perceiver.mpItem = &x;
+    perceiver.findNeighbours(x);
+    const BondLineItemNeighbour& record = perceiver.mBondLineItemNeighbour;
+    if (const BondLineItem* partner = record.line(N::Parallel)) {
+        const int longer = std::max(partner->mSection.length, x.mSection.length);
+        const int shorter = std::min(partner->mSection.length, x.mSection.length);
+        if (longer <= 1.2f * shorter)
+            return false;
+    }
+    if (!perceiver.isTouchingCollinear(record.line(N::StartCollinear), true) &&
+        !perceiver.isTouchingCollinear(record.line(N::EndCollinear), false))
+        return false;
+    BondLineItem* collinear = storedLine(perceiver.mpCollinearLine);
+    if (!collinear)
+        return false;
+    BondLineItemPairMerger::merge(*collinear, x);
+    return true;
+}
+
+bool ExtraShortBondLineFixer::fixShortLine(BondLineItem& x)
+{
+    ExtraShortBondLinePerceiver& perceiver = mExtraShortBondLinePerceiver;
+    perceiver.clear();
+    perceiver.reset();
+    if (!isPlainFamily(x.mStyle) || x.mSection.length > Meta::getMaxShortBondLength())
+        return false;
+    perceiver.mpItem = &x;
+    perceiver.findNeighbours(x);
+    if (x.mStartFree && x.mEndFree)
+        return false;
+    const BondLineItemNeighbour& record = perceiver.mBondLineItemNeighbour;
+    const int pairs[4][2] = {{N::StartTouching, N::EndTouching},
+                             {N::StartTouching, N::EndTouching + 1},
+                             {N::StartTouching + 1, N::EndTouching},
+                             {N::StartTouching + 1, N::EndTouching + 1}};
+    bool found = false;
+    for (const auto& pair : pairs)
+        if (perceiver.parallel(record.line(pair[0]), record.line(pair[1]))) {
+            found = true;
+            break;
+        }
+    if (!found)
+        return false;
+
+    HollowWedgedBondLinePerceiver& hollow = mHollowWedgedBondLinePerceiver;
+    hollow.mpFirstLine = perceiver.mpFirstLine;
+    hollow.mpSecondLine = perceiver.mpSecondLine;
+    hollow.mpClosingLine = &x;
+    hollow.mCollinearMismatch = false;
+    if (!hollow.isHollowWedged())
+        return !hollow.mCollinearMismatch;
+
+    BondLineItem* a = storedLine(perceiver.mpFirstLine);
+    const BondLineItem* b = perceiver.mpSecondLine;
+    if (!a || !b)
+        return false;
+    const int r = endRelation(a->mSection, b->mSection);
+    mApexAtStart = r < 2;
+    mWedgeStyle = mApexAtStart ? 5 : 6;
+    const BasicPoint<int>& aFar = mApexAtStart ? a->mSection.second : a->mSection.first;
+    const BasicPoint<int>& bFar = r % 2 == 0 ? b->mSection.second : b->mSection.first;
+    mWedgeWidth = aFar.distance(bFar);
+    mWedgeMiddlePoint = halfway(aFar, bFar);
+    // The whole section and the box follow the moved end.
+    moveBondLineEnd(*a, !mApexAtStart, mWedgeMiddlePoint);
+    a->mStyle = mWedgeStyle;
+    a->mWidth = mWedgeWidth;
+    addFixedItem(b);
+    return true;
+}
+
+// ---------------------------------------------------------------- long lines
+
+void BaseLongBondLineFixer::startCutPoints()
+{
+    mSplitter.cutPoints.clear();
+    mSplitter.pieces.clear();
+    if (mpItem)
+        mSplitter.section = mpItem->mSection;
+}
+
+bool BaseLongBondLineFixer::endDistances(const BasicPoint<int>& point, int& d1, int& d2) const
+{
+    const Vectorizers::Section& s = mpItem->mSection;
+    d1 = point.distance(s.first);
+    d2 = point.distance(s.second);
+    return d1 <= s.length && d2 <= s.length;
+}
+
+bool BaseLongBondLineFixer::isCutPoint(const BasicPoint<int>& point)
+{
+    int d1 = 0;
+    int d2 = 0;
+    if (!mpItem || !endDistances(point, d1, d2))
+        return false;
+    const int size = characterSizePx();
+    return d1 >= size && d2 >= size;
+}
+
+bool BaseLongBondLineFixer::fixItem()
+{
+    if (!mpItem)
+        return false;
+    BondLineItemStore* store = getItemStore();
+    if (!store || !isPlainFamily(mpItem->mStyle) ||
+        mpItem->mSection.length < truncated(Meta::characterSize() * mLengthFactor))
+        return false;
+    mSplitter.cutPoints.clear();
+    findCutPoints();
+    if (mSplitter.cutPoints.empty())
+        return false;
+    // Copied: the pieces are made from the line as it was found.
+    const BondLineItem line = *mpItem;
+    std::vector<BasicPoint<int>> points;
+    points.push_back(line.mSection.first);
+    for (const Vectorizers::SectionSplitter::CutPoint& cut : mSplitter.cutPoints)
+        points.push_back(cut.point);
+    points.push_back(line.mSection.second);
+    const size_t pieceCount = points.size() - 1;
+    for (size_t i = 0; i < pieceCount; ++i) {
+        BondLineItem& piece = store->create();
+        piece.setSection(points[i], points[i + 1]);
+        piece.mStyle = line.mStyle;
+        piece.mWidth = line.mWidth;
+        piece.mDashed = line.mStyle == 1 || line.mStyle == 2;
+        piece.mpCcx = line.mpCcx;
+        piece.mStartFree = i == 0 ? line.mStartFree : false;
+        piece.mEndFree = i + 1 == pieceCount ? line.mEndFree : false;
+        mSplitter.pieces.push_back(piece.mSection);
+    }
+    return true;
+}
+
+bool DoubleSingleBondLineFixer::isCutPoint(const BasicPoint<int>& point)
+{
+    int d1 = 0;
+    int d2 = 0;
+    if (!mpItem || !endDistances(point, d1, d2))
+        return false;
+    return d1 + d2 <= mpItem->mSection.length + 1;
+}
+
+void DoubleSingleBondLineFixer::findCutPoints()
+{
+    startCutPoints();
+    BondLineItemStore* store = getItemStore();
+    if (!store || store->size() < 2 || !mpItem)
+        return;
+    const BondLineItem& l = *mpItem;
+    const Vectorizers::Section& ls = l.mSection;
+    for (const auto& entry : *store) {
+        const BondLineItem& s = entry.second;
+        if (&s == &l)
+            continue;
+        if (s.mSection.length > truncated(0.68f * ls.length) || s.mSection.length < Meta::getMaxShortBondLength() ||
+            !ls.hasSameDirection(s.mSection, 14) || !BondLineItemPairMetrics<float>::touch(l, s))
+            continue;
+        const float t = BondLineItemPairMetrics<float>::getDistanceTol(s, l);
+        const bool startNear = Vectorizers::SectionMetrics::pointDistance(ls, s.mSection.first) <= t;
+        const bool endNear = Vectorizers::SectionMetrics::pointDistance(ls, s.mSection.second) <= t;
+        if (startNear && endNear)
+            continue;
+        const BasicPoint<int>& q = startNear ? s.mSection.second : s.mSection.first;
+        BasicPoint<int> foot;
+        if (ls.first.x == ls.second.x) {
+            foot = BasicPoint<int>(ls.first.x, q.y);
+        } else {
+            const double m = ls.slope;
+            const double c = ls.intercept;
+            const double x = ((q.y - c) * m + q.x) / (m * m + 1);
+            foot = BasicPoint<int>(static_cast<int>(x), static_cast<int>(m * x + c));
+        }
+        if (isCutPoint(foot)) {
+            mSplitter.addCutPoint(foot);
+            return;
+        }
+    }
+}
+
+bool TripleSingleBondLineFixer::fixItems()
+{
+    if (!findParallelBondLines()) {
+        removeFixedItems();
+        return false;
+    }
+    return BaseLongBondLineFixer::fixItems();
+}
+
+bool TripleSingleBondLineFixer::findParallelBondLines()
+{
+    const float size = Meta::characterSize();
+    mMinLineLength = std::max(14, static_cast<int>(0.8f * size + 0.5f));
+    mMaxLengthDifference = std::max(4, static_cast<int>(0.3f * size + 0.5f));
+    mParallelPairs.clear();
+    BondLineItemStore* store = getItemStore();
+    if (!store || store->size() <= 2)
+        return false;
+    const DashedBondLineItemMap* dashed = CtItemStoreHolderFactory::create()->mpDashedBondLineItemMap;
+    std::vector<const BondLineItem*> lines;
+    std::vector<Vectorizers::Section> measured;
+    for (const auto& entry : *store) {
+        const BondLineItem& line = entry.second;
+        lines.push_back(&line);
+        const ComposedBondBuilders::ComposedBond* bond = dashed ? dashed->find(&line) : nullptr;
+        if (bond && bond->mComposingLines.size() == 1 && bond->mComposingLines.front())
+            measured.push_back(bond->mComposingLines.front()->mSection);
+        else
+            measured.push_back(line.mSection);
+    }
+    mUsed.assign(lines.size(), false);
+    const int limit = static_cast<int>(size + 0.5f);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (mUsed[i])
+            continue;
+        const Vectorizers::Section& a = measured[i];
+        if (a.length <= mMinLineLength) {
+            mUsed[i] = true;
+            continue;
+        }
+        for (size_t j = i + 1; j < lines.size(); ++j) {
+            if (mUsed[j])
+                continue;
+            const Vectorizers::Section& b = measured[j];
+            if (b.length <= mMinLineLength) {
+                mUsed[j] = true;
+                continue;
+            }
+            const Vectorizers::Section& longer = a.length >= b.length ? a : b;
+            const Vectorizers::Section& shorter = a.length >= b.length ? b : a;
+            const bool similarLength =
+                std::abs(a.length - b.length) <= mMaxLengthDifference || longer.length <= 1.15f * shorter.length;
+            if (!similarLength || SectionPairs::lineDistance(a, b) > limit * 1.25f ||
+                SectionPairs::areShifted(longer, shorter, std::max(5, static_cast<int>(0.5f * shorter.length))))
+                continue;
+            if (a.squaredLength > 16 && b.squaredLength > 16 && !a.hasSameDirection(b, 14))
+                continue;
+            mUsed[i] = mUsed[j] = true;
+            const bool endNearer =
+                ItemGeometry::squaredDistance(a.first, b.second) < ItemGeometry::squaredDistance(a.first, b.first);
+            const BasicPoint<int>& bNearStart = endNearer ? b.second : b.first;
+            const BasicPoint<int>& bOther = endNearer ? b.first : b.second;
+            ParallelPair pair;
+            pair.mMiddleSection.init(halfway(a.first, bNearStart), halfway(a.second, bOther));
+            pair.mEndDistance = static_cast<float>(SectionPairs::pointDistance(lines[i]->mSection, lines[j]->mSection));
+            pair.mpFirstLine = lines[i];
+            pair.mpSecondLine = lines[j];
+            mParallelPairs.push_back(pair);
+        }
+    }
+    return !mParallelPairs.empty();
+}
+
+void TripleSingleBondLineFixer::findCutPoints()
+{
+    startCutPoints();
+    if (!mpItem)
+        return;
+    const Vectorizers::Section& ls = mpItem->mSection;
+    const DashedBondLineItemMap* dashed = CtItemStoreHolderFactory::create()->mpDashedBondLineItemMap;
+    for (const ParallelPair& pair : mParallelPairs) {
+        const Vectorizers::Section& m = pair.mMiddleSection;
+        if (truncated(1.5f * m.length) >= ls.length)
+            continue;
+        const int angle = SectionPairs::angle(ls, m);
+        const bool along = truncated(SectionPairs::lineDistance(ls, m)) <= 4 ||
+                           (truncated(0.5f * pair.mEndDistance) >= truncated(SectionPairs::minLineDistance(ls, m)) &&
+                            (angle < 16 || angle > 164));
+        if (!along)
+            continue;
+        const size_t before = mSplitter.cutPoints.size();
+        const int nearest = truncated(0.3f * m.length);
+        for (const BasicPoint<int>* q : {&m.first, &m.second}) {
+            const int d1 = q->distance(ls.first);
+            const int d2 = q->distance(ls.second);
+            if (d1 <= ls.length && d2 <= ls.length && d1 >= nearest && d2 >= nearest)
+                mSplitter.addCutPoint(*q);
+        }
+        if (mSplitter.cutPoints.size() == before || !dashed)
+            continue;
+        for (const BondLineItem* line : {pair.mpFirstLine, pair.mpSecondLine}) {
+            ComposedBondBuilders::ComposedBond* bond = dashed->find(line);
+            if (bond && !isFixed(line->getId()) && createBondLinesFromDashes(bond))
+                addFixedItem(line);
+        }
+    }
+}
+
+void TouchedLongBondLineFixer::findCutPoints()
+{
+    startCutPoints();
+    BondLineItemStore* store = getItemStore();
+    if (!store || store->size() < 2 || !mpItem)
+        return;
+    const BondLineItem& l = *mpItem;
+    const float size = Meta::characterSize();
+    const int t = static_cast<int>(Meta::getPointDistanceTol() + 0.5f);
+    for (auto& entry : *store) {
+        BondLineItem& s = entry.second;
+        if (&s == &l || l.mBox.Abs_Dist(s.mBox) > size || s.mSection.hasSameDirection(l.mSection, 14))
+            continue;
+        const bool startTouches = Vectorizers::SectionMetrics::lineDistance(l.mSection, s.mSection.first) <= t;
+        const bool endTouches = Vectorizers::SectionMetrics::lineDistance(l.mSection, s.mSection.second) <= t;
+        if (startTouches == endTouches)
+            continue;
+        if ((endTouches && l.mEndFree) || (startTouches && l.mStartFree))
+            continue;
+        if (!isCutPoint(startTouches ? s.mSection.first : s.mSection.second))
+            continue;
+        const BasicPoint<int> crossing = SectionPairs::getCrossingPoint(l.mSection, s.mSection);
+        mSplitter.addCutPoint(crossing);
+        // The section and the box follow the moved end.
+        moveBondLineEnd(s, startTouches, crossing);
+    }
+}
+
+// ---------------------------------------------------------------- specks
+
+namespace {
+
+// A line end that stands for an atom is measured from its centre.
+float atomLineDistance(const AtomItem& atom, const BondLineItem& line)
+{
+    if (atom.mAtomCode == 6 && atom.mLabel.empty())
+        return static_cast<float>(
+            Vectorizers::SectionMetrics::pointDistance(line.mSection, ItemGeometry::centre(atom.mBox)));
+    return static_cast<float>(
+        std::min(atom.mBox.Abs_Dist(line.mSection.first), atom.mBox.Abs_Dist(line.mSection.second)));
+}
+
+} // namespace
+
+bool NoiseBondLinePerceiver::hasCloserNeighbour()
+{
+    if (!mpItem || mNeighbouringAtomItemCount < 2)
+        return false;
+    const AtomItem& a1 = mNeighbouringAtomItems[0];
+    const AtomItem& a2 = mNeighbouringAtomItems[1];
+    const BondLineItem* best = nullptr;
+    float bestSum = 100000;
+    for (const auto& entry : mBondLineItemNeighbour.mEntries) {
+        const BondLineItem* line = entry.mpBondLineItem;
+        if (!line)
+            continue;
+        const float sum = atomLineDistance(a1, *line) + atomLineDistance(a2, *line);
+        if (sum < bestSum) {
+            bestSum = sum;
+            best = line;
+        }
+    }
+    if (!best || !AtomItemPairBondLineItemMetrics<float>::isBetweenTwoAtoms(*best, a1, a2))
+        return false;
+    const float ownSum = atomLineDistance(a1, *mpItem) + atomLineDistance(a2, *mpItem);
+    if (!(bestSum < ownSum))
+        return false;
+    return best->mSection.length > static_cast<int>(4 * mpItem->mSection.length + 0.5f);
+}
+
+bool NoiseBondLinePerceiver::belongsToAtom()
+{
+    const AtomItem* atom = mBondLineItemNeighbour.atom(N::StartAtom);
+    if (!atom)
+        atom = mBondLineItemNeighbour.atom(N::EndAtom);
+    const BondLineItemStore* store = bondLineStore();
+    if (!atom || !store)
+        return false;
+    AtomItemNeighbour neighbour;
+    neighbour.mpAtomItem = atom;
+    AtomItemNeighbourFinder::findBondLineItems(neighbour, *store);
+    return atom->mValence >= neighbour.mBondLineCount;
+}
+
+bool NoiseBondLineFixer::fixItem()
+{
+    if (!mpItem)
+        return false;
+    const BondLineItem& x = *mpItem;
+    mPerceiver.reset();
+    mPerceiver.mpItem = mpItem;
+    const DashedBondLineItemMap* dashed = CtItemStoreHolderFactory::create()->mpDashedBondLineItemMap;
+    mpComposedBond = dashed ? dashed->find(&x) : nullptr;
+    const float maxLength = Meta::mMaxNoiseBondLength;
+    if (x.mSection.length > maxLength)
+        return false;
+    if (mpComposedBond && (mpComposedBond->mComposingLines.size() > 2 || mpComposedBond->mWidth > maxLength))
+        return false;
+    if (!x.mStartFree || !x.mEndFree)
+        return false;
+    mPerceiver.findNeighbours(x);
+    const BondLineItemNeighbour& record = mPerceiver.mBondLineItemNeighbour;
+    if (record.line(N::Crossing))
+        return false;
+    const int n = (record.atom(N::StartAtom) ? 1 : 0) + (record.atom(N::EndAtom) ? 1 : 0) +
+                  BondLineItemNeighbourMetrics::lineCount(record);
+    if (n == 0)
+        return true;
+    mPerceiver.findNeighbouringAtoms();
+    if (mPerceiver.mNeighbouringAtomItemCount == 2 &&
+        AtomItemPairBondLineItemMetrics<float>::isBetweenTwoAtoms(x, mPerceiver.mNeighbouringAtomItems[0],
+                                                                  mPerceiver.mNeighbouringAtomItems[1]))
+        return mPerceiver.hasCloserNeighbour();
+    if (x.mSection.length <= 5)
+        return true;
+    const int extent = std::max(x.mBox.xMax - x.mBox.xMin + 1, x.mBox.yMax - x.mBox.yMin + 1);
+    return !(extent > 5 && mPerceiver.belongsToAtom());
+}
+
+} // namespace CtBuilders

@@ -1,0 +1,453 @@
+#include "batch/fixers/CrossingAtoms.h"
+
+#include "batch/ctbuilders/ItemMetrics.h"
+#include "batch/ctbuilders/PairMetrics.h"
+#include "batch/fixers/BondLineFixers.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace CtBuilders {
+
+namespace {
+
+// Plain 0, dashed or hashed 1, wavy 2; -1 for any other style.
+int lineFamily(int style)
+{
+    if (isPlainFamily(style))
+        return 0;
+    if (style == 1 || style == 2 || style == 7 || style == 8)
+        return 1;
+    return style == 4 ? 2 : -1;
+}
+
+bool collinear(const BondLineItem* a, const BondLineItem* b)
+{
+    return a && b && sectionsFollowOnOneLine(a->mSection, b->mSection);
+}
+
+// Members borrow the items of the current item store, which the fixer
+// changes in place.
+BondLineItem* mutableItem(const BondLineItem* item)
+{
+    return const_cast<BondLineItem*>(item);
+}
+
+const BasicPoint<int>& endOf(const Vectorizers::Section& section, bool start)
+{
+    return start ? section.first : section.second;
+}
+
+BasicPoint<int> halfway(const BasicPoint<int>& p, const BasicPoint<int>& q)
+{
+    return BasicPoint<int>((p.x + q.x) / 2, (p.y + q.y) / 2);
+}
+
+BondLineItem& newBondLineItem(const BasicPoint<int>& start, const BasicPoint<int>& end, bool endFree)
+{
+    BondLineItemStore& store = *CtItemStoreHolderFactory::create()->mpBondLineItemStore;
+    BondLineItem& line = store.create();
+    line.setSection(start, end);
+    line.mStartFree = false;
+    line.mEndFree = endFree;
+    line.mWidth = 1;
+    line.mStyle = 0;
+    return line;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- one vertex
+
+BondLineItemGroupMember* PotentialCrossingAtomPerceiver::lineMember(int id) const
+{
+    if (!mpCtItemGroup || !mpCtItemGroup->mBondLineItemGroupMemberStore.has(id))
+        return nullptr;
+    return &mpCtItemGroup->mBondLineItemGroupMemberStore.get(id);
+}
+
+AtomItemGroupMember* PotentialCrossingAtomPerceiver::atomMember(int id) const
+{
+    if (!mpCtItemGroup || !mpCtItemGroup->mAtomItemGroupMemberStore.has(id))
+        return nullptr;
+    return &mpCtItemGroup->mAtomItemGroupMemberStore.get(id);
+}
+
+void PotentialCrossingAtomPerceiver::swapEntries(int i, int j)
+{
+    std::swap(mpBondLineItems[i], mpBondLineItems[j]);
+    std::swap(mBondLineMemberIds[i], mBondLineMemberIds[j]);
+}
+
+bool PotentialCrossingAtomPerceiver::retrieveBondLineItems()
+{
+    if (!mpCrossingAtom || !mpCrossingAtom->mpAtomMember)
+        return false;
+    int i = 0;
+    for (int id : mpCrossingAtom->mpAtomMember->mBondLineItemGroupMemberIds) {
+        if (i >= 6)
+            break;
+        const BondLineItemGroupMember* member = lineMember(id);
+        mBondLineMemberIds[i] = id;
+        mpBondLineItems[i] = member ? member->mpItem : nullptr;
+        if (!mpBondLineItems[i])
+            return false;
+        ++i;
+    }
+    mBondLineItemCount = i;
+    return true;
+}
+
+void PotentialCrossingAtomPerceiver::findCrossing()
+{
+    CrossingAtom& crossing = *mpCrossingAtom;
+    std::fill(std::begin(crossing.mpBondLineMembers), std::end(crossing.mpBondLineMembers), nullptr);
+    for (int i = 1; i <= 3; ++i) {
+        const BondLineItem* first = mpBondLineItems[0];
+        const BondLineItem* other = mpBondLineItems[i];
+        if (!first || !other || lineFamily(first->mStyle) < 0 ||
+            lineFamily(first->mStyle) != lineFamily(other->mStyle) || !collinear(first, other))
+            continue;
+        if (mBondLineMemberIds[0] >= mBondLineMemberIds[i])
+            swapEntries(0, i);
+        crossing.mpBondLineMembers[0] = lineMember(mBondLineMemberIds[0]);
+        crossing.mpBondLineMembers[1] = lineMember(mBondLineMemberIds[i]);
+        const int j = i == 1 ? 2 : 1;
+        const int k = i == 3 ? 2 : 3;
+        const BondLineItem* a = mpBondLineItems[j];
+        const BondLineItem* b = mpBondLineItems[k];
+        if (a && b && BondLineItemPairMetrics<float>::similarStyled(*a, *b) && collinear(a, b)) {
+            if (mBondLineMemberIds[j] >= mBondLineMemberIds[k])
+                swapEntries(j, k);
+            crossing.mpBondLineMembers[2] = lineMember(mBondLineMemberIds[j]);
+            crossing.mpBondLineMembers[3] = lineMember(mBondLineMemberIds[k]);
+        }
+        return;
+    }
+}
+
+void PotentialCrossingAtomPerceiver::setupCrossing()
+{
+    BondLineItemGroupMember* const* members = mpCrossingAtom->mpBondLineMembers;
+    if (!mpCrossingAtom->isComplete())
+        return;
+    BondLineItem* first = mutableItem(members[0]->mpItem);
+    BondLineItem* second = mutableItem(members[2]->mpItem);
+    for (int k = 0; k < 4; ++k)
+        if (BondLineItem* item = mutableItem(members[k]->mpItem))
+            item->mpLink = k < 2 ? second : first;
+}
+
+bool PotentialCrossingAtomPerceiver::hasSemiGappedCrossingBondLines()
+{
+    if (!retrieveBondLineItems() || mBondLineItemCount < 3)
+        return false;
+    int stub = -1;
+    int reference = -1;
+    if (collinear(mpBondLineItems[0], mpBondLineItems[1])) {
+        stub = 2;
+        reference = 0;
+    } else if (collinear(mpBondLineItems[0], mpBondLineItems[2])) {
+        stub = 1;
+        reference = 0;
+    } else if (collinear(mpBondLineItems[1], mpBondLineItems[2])) {
+        stub = 0;
+        reference = 1;
+    } else {
+        return false;
+    }
+    const BondLineItem& s = *mpBondLineItems[stub];
+    const int r = ItemGeometry::closestEndPair(s.mSection, mpBondLineItems[reference]->mSection);
+    const bool startFacing = r < 2;
+    mNeighbour = CtItemGroupBondLineItemNeighbour();
+    CtItemGroupBondLineItemNeighbourFinder::findAtomItems(mNeighbour, *mpCtItemGroup, s);
+    if (mNeighbour.endNeighbourCount() != 2)
+        CtItemGroupBondLineItemNeighbourFinder::findBondLineItems(mNeighbour, *mpCtItemGroup, s, nullptr);
+    const BondLineItemGroupMember* m = startFacing ? mNeighbour.mpStartCollinearMember : mNeighbour.mpEndCollinearMember;
+    if (m && m->mpItem) {
+        mpBondLineItems[3] = m->mpItem;
+        mBondLineMemberIds[3] = m->getId();
+        findCrossing();
+        if (mpCrossingAtom->isComplete()) {
+            const int pair = ItemGeometry::closestEndPair(s.mSection, m->mpItem->mSection);
+            mpCrossingAtom->mpGapAtomMember = atomMember(m->mAtomItemGroupMemberIds[pair % 2 == 1 ? 1 : 0]);
+            return true;
+        }
+    }
+    return isSemiGappedWithCollinearAtom(stub, startFacing);
+}
+
+bool PotentialCrossingAtomPerceiver::isSemiGappedWithCollinearAtom(int stubIndex, bool startFacing)
+{
+    if (stubIndex < 0 || stubIndex > 2 || !mpBondLineItems[stubIndex])
+        return false;
+    const BondLineItem& s = *mpBondLineItems[stubIndex];
+    const BondLineItemGroupMember* stubMember = lineMember(mBondLineMemberIds[stubIndex]);
+    AtomItemGroupMember* vertex = stubMember ? atomMember(stubMember->mAtomItemGroupMemberIds[startFacing ? 0 : 1])
+                                             : nullptr;
+    if (!vertex)
+        return false;
+
+    mNeighbour = CtItemGroupBondLineItemNeighbour();
+    CtItemGroupBondLineItemNeighbourFinder::findAtomItems(mNeighbour, *mpCtItemGroup, s);
+    if (mNeighbour.endNeighbourCount() != 2) {
+        Utility::Stores::UniqueElementStore<int> excluded;
+        for (int i = 0; i < 3; ++i)
+            excluded.add(mBondLineMemberIds[i]);
+        CtItemGroupBondLineItemNeighbourFinder::findBondLineItems(mNeighbour, *mpCtItemGroup, s, &excluded);
+    }
+    const AtomItemGroupMember* a = startFacing ? mNeighbour.mpStartAtomMember : mNeighbour.mpEndAtomMember;
+    const BondLineItemGroupMember* t =
+        startFacing ? mNeighbour.mpStartTouchingMembers[0] : mNeighbour.mpEndTouchingMembers[0];
+
+    BasicPoint<int> target;
+    AtomItemGroupMember* targetMember = nullptr;
+    if (a && a->mpItem) {
+        target = ItemGeometry::centre(a->mpItem->mBox);
+        targetMember = atomMember(a->getId());
+    } else if (t && t->mpItem) {
+        const int r = ItemGeometry::closestEndPair(t->mpItem->mSection, s.mSection);
+        const bool tStart = r < 2;
+        target = endOf(t->mpItem->mSection, tStart);
+        targetMember = atomMember(t->mAtomItemGroupMemberIds[tStart ? 0 : 1]);
+    } else {
+        return false;
+    }
+    if (!targetMember)
+        return false;
+
+    const BondLineItem* one = mpBondLineItems[(stubIndex + 1) % 3];
+    const BondLineItem* two = mpBondLineItems[(stubIndex + 2) % 3];
+    if (!one || !two)
+        return false;
+    const int r = ItemGeometry::closestEndPair(one->mSection, two->mSection);
+    const BasicPoint<int>& far1 = endOf(one->mSection, r >= 2);
+    const BasicPoint<int>& far2 = endOf(two->mSection, r == 1 || r == 3);
+    const float tolerance = MetricsMetaData<float>::getPointDistanceTol();
+    if (target.distance(far1) <= tolerance || target.distance(far2) <= tolerance ||
+        Vectorizers::SectionMetrics::lineDistance(s.mSection, target) > 9)
+        return false;
+
+    BondLineItem& added = newBondLineItem(endOf(s.mSection, startFacing), target, t == nullptr);
+    BondLineItemGroupMember& member = mCtItemGroupBuilder.createBondLine(*mpCtItemGroup, &added, *vertex, *targetMember);
+    mpBondLineItems[3] = &added;
+    mBondLineMemberIds[3] = member.getId();
+    findCrossing();
+    return mpCrossingAtom->isComplete();
+}
+
+bool PotentialCrossingAtomPerceiver::hasOverconnectedCrossingBondLines()
+{
+    if (!retrieveBondLineItems())
+        return false;
+    const int count = mBondLineItemCount;
+    int first = -1;
+    int second = -1;
+    for (int i = 0; i < count && first < 0; ++i)
+        for (int j = i + 1; j < count; ++j)
+            if (collinear(mpBondLineItems[i], mpBondLineItems[j])) {
+                first = i;
+                second = j;
+                break;
+            }
+    if (first < 0)
+        return false;
+    const BondLineItem& itemI = *mpBondLineItems[first];
+    const BondLineItem& itemJ = *mpBondLineItems[second];
+    const int r = ItemGeometry::closestEndPair(itemI.mSection, itemJ.mSection);
+    const bool iStart = r < 2;
+    const BasicPoint<int> point = halfway(endOf(itemJ.mSection, r % 2 == 0), endOf(itemI.mSection, iStart));
+    const int d = Vectorizers::SectionMetrics::pointDistance(itemI.mSection, point);
+    Utility::Stores::UniqueElementStore<int> farIds;
+    Utility::Stores::UniqueElementStore<int> nearIds;
+    int nearIndex = -1;
+    for (int k = 0; k < count; ++k) {
+        if (k == first || k == second)
+            continue;
+        const int e = Vectorizers::SectionMetrics::pointDistance(mpBondLineItems[k]->mSection, point);
+        if (e > 2.5f * d) {
+            farIds.add(mBondLineMemberIds[k]);
+        } else {
+            nearIds.add(mBondLineMemberIds[k]);
+            nearIndex = k;
+        }
+    }
+    if (farIds.size() == 0 || nearIds.size() != 1)
+        return false;
+
+    const BondLineItemGroupMember* memberI = lineMember(mBondLineMemberIds[first]);
+    AtomItemGroupMember* vertex = memberI ? atomMember(memberI->mAtomItemGroupMemberIds[iStart ? 0 : 1]) : nullptr;
+    if (!vertex)
+        return false;
+    AtomItemGroupMember& junction = mpCtItemGroup->mAtomItemGroupMemberStore.create();
+    const BasicPoint<int> middle = BondLineItemGroupMembersMetrics::middlePoint(*mpCtItemGroup, farIds, itemI);
+    BondLineItem& added = newBondLineItem(point, middle, false);
+    BondLineItemGroupMember& addedMember = mCtItemGroupBuilder.createBondLine(*mpCtItemGroup, &added, *vertex, junction);
+    const auto range = farIds.elements();
+    for (auto it = range.first; it != range.second; ++it) {
+        BondLineItemGroupMember* moved = lineMember(*it);
+        if (!moved)
+            continue;
+        for (int& atomId : moved->mAtomItemGroupMemberIds)
+            if (atomId == vertex->getId())
+                atomId = junction.getId();
+        junction.mBondLineItemGroupMemberIds.insert(*it);
+        vertex->removeBondLineGroupMemberId(*it);
+    }
+
+    const BondLineItem* items[4] = {&itemI, &itemJ, mpBondLineItems[nearIndex], &added};
+    const int ids[4] = {mBondLineMemberIds[first], mBondLineMemberIds[second], mBondLineMemberIds[nearIndex],
+                        addedMember.getId()};
+    for (int k = 0; k < 4; ++k) {
+        mpBondLineItems[k] = items[k];
+        mBondLineMemberIds[k] = ids[k];
+    }
+    findCrossing();
+    return mpCrossingAtom->isComplete();
+}
+
+// ---------------------------------------------------------------- judging
+
+bool CrossingAtomPerceiver::isShortLongBondLine(const BondLineItemGroupMember* member) const
+{
+    if (!member || !member->mpItem || !mpCtItemGroup)
+        return false;
+    const int length = member->mpItem->mSection.length;
+    if (length > mLongBondLineLength)
+        return true;
+    if (length >= mShortBondLineLength)
+        return false;
+    for (int atomId : member->mAtomItemGroupMemberIds)
+        if (mpCtItemGroup->mAtomItemGroupMemberStore.get(atomId).mpItem)
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- fixing
+
+void CrossingAtomFixer::fixGroup()
+{
+    CrossingAtomFinder& finder = mCrossingAtomFinder;
+    finder.mPotentialCrossingAtoms.clear();
+    finder.mCrossingAtoms.clear();
+    if (!mpCtItemGroup || !CtItemStoreHolderFactory::create()->mpBondLineItemStore)
+        return;
+    CtItemGroup& group = *mpCtItemGroup;
+    finder.mpCtItemGroup = &group;
+    PotentialCrossingAtomPerceiver& potential = mPotentialCrossingAtomPerceiver;
+    potential.mpCtItemGroup = &group;
+
+    // Members added on the way get higher ids and are visited too.
+    AtomItemGroupMemberStore& atoms = group.mAtomItemGroupMemberStore;
+    for (auto it = atoms.begin(); it != atoms.end(); ++it) {
+        AtomItemGroupMember& vertex = it->second;
+        CrossingAtom crossing;
+        crossing.mpAtomMember = &vertex;
+        potential.mpCrossingAtom = &crossing;
+        const size_t lines = vertex.mBondLineItemGroupMemberIds.size();
+        bool accepted = false;
+        if (!vertex.mpItem && lines == 4) {
+            if (potential.retrieveBondLineItems()) {
+                potential.findCrossing();
+                accepted = crossing.isComplete();
+            }
+        } else if (!vertex.mpItem && lines == 3) {
+            accepted = potential.hasSemiGappedCrossingBondLines();
+        } else if (!vertex.mpItem && (lines == 5 || lines == 6)) {
+            accepted = potential.hasOverconnectedCrossingBondLines();
+        }
+        potential.mpCrossingAtom = nullptr;
+        if (accepted) {
+            potential.mpCrossingAtom = &crossing;
+            potential.setupCrossing();
+            potential.mpCrossingAtom = nullptr;
+            finder.mPotentialCrossingAtoms.add(crossing);
+        }
+    }
+    if (finder.mPotentialCrossingAtoms.size() == 0)
+        return;
+
+    CrossingAtomPerceiver& judge = mCrossingAtomPerceiver;
+    judge.mpCtItemGroup = &group;
+    judge.mAvgBondLineLength = averageGroupBondLineLength(group, true);
+    if (judge.mAvgBondLineLength == 0)
+        judge.mAvgBondLineLength = averageGroupBondLineLength(group, false);
+    judge.mShortBondLineLength = static_cast<int>(0.67f * judge.mAvgBondLineLength);
+    judge.mLongBondLineLength = static_cast<int>(1.35f * judge.mAvgBondLineLength);
+    for (int p = 0; p < finder.mPotentialCrossingAtoms.size(); ++p) {
+        const CrossingAtom& crossing = finder.mPotentialCrossingAtoms.get(p);
+        judge.mpCrossingAtom = &crossing;
+        bool confirmed = crossing.mpGapAtomMember != nullptr;
+        for (int k = 0; k < 4 && !confirmed; ++k)
+            confirmed = judge.isShortLongBondLine(crossing.mpBondLineMembers[k]);
+        if (confirmed) {
+            finder.mCrossingAtoms.add(crossing);
+            continue;
+        }
+        for (BondLineItemGroupMember* member : crossing.mpBondLineMembers)
+            if (member && member->mpItem)
+                mutableItem(member->mpItem)->mpLink = nullptr;
+    }
+    judge.mpCrossingAtom = nullptr;
+
+    for (int c = 0; c < finder.mCrossingAtoms.size(); ++c) {
+        // Joining rewrites only the other records, so this one stays put.
+        const CrossingAtom& crossing = finder.mCrossingAtoms.get(c);
+        fixCrossingAtom(crossing, 0);
+        fixCrossingAtom(crossing, 1);
+        if (crossing.mpAtomMember)
+            crossing.mpAtomMember->clear();
+        if (crossing.mpGapAtomMember)
+            crossing.mpGapAtomMember->clear();
+    }
+    for (int c = 0; c < finder.mCrossingAtoms.size(); ++c) {
+        const CrossingAtom& crossing = finder.mCrossingAtoms.get(c);
+        for (int k : {1, 3})
+            if (crossing.mpBondLineMembers[k])
+                crossing.mpBondLineMembers[k]->clear();
+    }
+}
+
+void CrossingAtomFixer::fixCrossingAtom(const CrossingAtom& crossing, int line)
+{
+    BondLineItemGroupMember* r = crossing.mpBondLineMembers[2 * line];
+    BondLineItemGroupMember* s = crossing.mpBondLineMembers[2 * line + 1];
+    if (!r || !s || !crossing.mpAtomMember || !mpCtItemGroup)
+        return;
+    const int v = crossing.mpAtomMember->getId();
+    int d = v;
+    int b = v;
+    if (crossing.mpGapAtomMember) {
+        const int x = crossing.mpGapAtomMember->getId();
+        if (r->mAtomItemGroupMemberIds[0] == x || r->mAtomItemGroupMemberIds[1] == x)
+            d = x;
+        if (s->mAtomItemGroupMemberIds[0] == x || s->mAtomItemGroupMemberIds[1] == x)
+            b = x;
+    }
+    const int e = b == s->mAtomItemGroupMemberIds[0] ? s->mAtomItemGroupMemberIds[1] : s->mAtomItemGroupMemberIds[0];
+    for (int& atomId : r->mAtomItemGroupMemberIds)
+        if (atomId == d)
+            atomId = e;
+    AtomItemGroupMemberStore& atoms = mpCtItemGroup->mAtomItemGroupMemberStore;
+    if (atoms.has(e)) {
+        AtomItemGroupMember& far = atoms.get(e);
+        far.removeBondLineGroupMemberId(s->getId());
+        far.mBondLineItemGroupMemberIds.insert(r->getId());
+    }
+    if (r->mpItem && s->mpItem)
+        BondLineItemPairMerger::merge(*mutableItem(r->mpItem), *s->mpItem);
+    CrossingAtomStore& confirmed = mCrossingAtomFinder.mCrossingAtoms;
+    for (int c = 0; c < confirmed.size(); ++c) {
+        CrossingAtom& other = confirmed.get(c);
+        if (other.mpAtomMember == crossing.mpAtomMember)
+            continue;
+        for (BondLineItemGroupMember*& slot : other.mpBondLineMembers)
+            if (slot == s) {
+                slot = r;
+                return;
+            }
+    }
+}
+
+} // namespace CtBuilders

@@ -1,0 +1,274 @@
+#include "batch/fixers/DashedBondFixers.h"
+
+#include "batch/ctbuilders/PairMetrics.h"
+#include "batch/fixers/BondLineFixers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace CtBuilders {
+
+namespace {
+
+typedef BondLineItemNeighbour N;
+typedef MetricsMetaData<float> Meta;
+
+BasicPoint<int> halfway(const BasicPoint<int>& p, const BasicPoint<int>& q)
+{
+    return BasicPoint<int>((p.x + q.x) / 2, (p.y + q.y) / 2);
+}
+
+bool isLineEnd(const AtomItem& atom)
+{
+    return atom.mAtomCode == 6 && atom.mLabel.empty();
+}
+
+bool isDashStyle(int style)
+{
+    return style == 1 || style == 2 || style == 7 || style == 8;
+}
+
+} // namespace
+
+std::vector<std::pair<BondLineItem*, ComposedBondBuilders::ComposedBond*>>
+dashedEntriesInIdOrder(const DashedBondLineItemMap& map)
+{
+    std::vector<std::pair<BondLineItem*, ComposedBondBuilders::ComposedBond*>> entries;
+    for (const auto& entry : map.mBonds)
+        entries.emplace_back(const_cast<BondLineItem*>(entry.first), entry.second);
+    std::sort(entries.begin(), entries.end(),
+              [](const std::pair<BondLineItem*, ComposedBondBuilders::ComposedBond*>& a,
+                 const std::pair<BondLineItem*, ComposedBondBuilders::ComposedBond*>& b) {
+                  return a.first->getId() < b.first->getId();
+              });
+    return entries;
+}
+
+// ---------------------------------------------------------------- walk
+
+bool BaseDashedBondFixer::fix()
+{
+    const CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
+    if (!holder->mpDashedBondLineItemMap || !holder->mpBondLineItemStore)
+        return false;
+    clear();
+    return fixItems();
+}
+
+bool BaseDashedBondFixer::fixItems()
+{
+    const CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
+    bool fixed = false;
+    if (holder->mpDashedBondLineItemMap) {
+        const DashedBondLineItemMap& map = *holder->mpDashedBondLineItemMap;
+        for (const auto& entry : dashedEntriesInIdOrder(map)) {
+            if (map.mBonds.count(entry.first) == 0 || isFixed(entry.first->getId()))
+                continue;
+            mpItem = entry.first;
+            mpComposedBond = entry.second;
+            if (fixItem()) {
+                addFixedItem();
+                fixed = true;
+            }
+        }
+    }
+    removeFixedItems();
+    return fixed;
+}
+
+// ---------------------------------------------------------------- wrong dashed bonds
+
+bool DashedBondPerceiver::isDash() const
+{
+    const BondLineItemNeighbour& record = mBondLineItemNeighbour;
+    if (record.atom(N::StartAtom) || record.atom(N::EndAtom))
+        return false;
+    const BondLineItem* partner = record.line(N::Parallel);
+    if (!partner)
+        return true;
+    return partner->mStartFree && partner->mEndFree;
+}
+
+void DashedBondPerceiver::makeWorkLine(const ComposedBondBuilders::ComposingLine& dash)
+{
+    mWorkLine = BondLineItem();
+    mWorkLine.setId(mpItem->getId());
+    mWorkLine.mSection = dash.mSection;
+    mWorkLine.mBox = dash.mBox;
+    mWorkLine.mWidth = dash.mWidth;
+    mWorkLine.mpCcx = dash.mpCcx;
+    mWorkLine.mStyle = 0;
+    mWorkLine.mStartFree = mWorkLine.mEndFree = true;
+}
+
+bool DashedBondPerceiver::isDashedBond()
+{
+    if (!mpItem || !mpComposedBond)
+        return false;
+    const size_t n = mpComposedBond->mComposingLines.size();
+    if (n == 0)
+        return false;
+    if (n >= 4)
+        return true;
+    for (const ComposedBondBuilders::ComposingLine* dash : mpComposedBond->mComposingLines)
+        if (!dash)
+            return false;
+    if (n == 1)
+        return isOneDashBond(*mpComposedBond->mComposingLines.front());
+    return isShortDashedBond();
+}
+
+bool DashedBondPerceiver::isOneDashBond(const ComposedBondBuilders::ComposingLine& dash)
+{
+    if (dash.mSection.length <= 5)
+        return false;
+    makeWorkLine(dash);
+    BondLineItem& x = *mpItem;
+    findNeighbours(x);
+    findNeighbouringAtoms();
+    if (mNeighbouringAtomItemCount == 2) {
+        const AtomItem& a1 = mNeighbouringAtomItems[0];
+        const AtomItem& a2 = mNeighbouringAtomItems[1];
+        if (AtomItemPairBondLineItemMetrics<float>::isBetweenTwoAtoms(x, a1, a2) && !isLineEnd(a1) &&
+            isLineEnd(a2)) {
+            const Vectorizers::Section& w = mWorkLine.mSection;
+            const int t = static_cast<int>(0.65f * w.length + 0.5f);
+            int nearest = 65536;
+            BasicPoint<int> centre;
+            for (const BasicBox<int>& box : a1.mCharacterBoxes) {
+                const int d = std::min(box.Abs_Dist(w.first), box.Abs_Dist(w.second));
+                if (d < nearest) {
+                    nearest = d;
+                    centre = ItemGeometry::centre(box);
+                }
+            }
+            if (std::abs(w.first.distance(centre) - w.second.distance(centre)) < t) {
+                // The dash lies across the direction to the label.
+                if (x.mSection.length > 1 || a2.mCharacterBoxes.empty())
+                    return true;
+                // The section and the box follow the re-aimed end.
+                moveBondLineEnd(x, false, ItemGeometry::centre(a2.mCharacterBoxes.front()));
+                x.mStyle = 8;
+                return true;
+            }
+        }
+    }
+    findNeighbours(mWorkLine);
+    return isDash();
+}
+
+bool DashedBondPerceiver::isShortDashedBond()
+{
+    BondLineItem& x = *mpItem;
+    findNeighbours(x);
+    if (mBondLineItemNeighbour.line(N::Crossing))
+        return false;
+    const ComposedBondBuilders::ComposingLine& first = *mpComposedBond->mComposingLines.front();
+    const ComposedBondBuilders::ComposingLine& last = *mpComposedBond->mComposingLines.back();
+    const Vectorizers::Section& f = first.mSection;
+    const Vectorizers::Section& l = last.mSection;
+    const bool endNearer = ItemGeometry::squaredDistance(f.first, l.second) < ItemGeometry::squaredDistance(f.first, l.first);
+    const BasicPoint<int>& lNear = endNearer ? l.second : l.first;
+    const BasicPoint<int>& lOther = endNearer ? l.first : l.second;
+    BondLineItem trial;
+    trial.setId(-1);
+    trial.setSection(halfway(f.first, lNear), halfway(f.second, lOther));
+    trial.mStyle = 0;
+    trial.mWidth = 1;
+    mTrialNeighbour.reset();
+    BondLineItemNeighbourFinder::find(mTrialNeighbour, trial);
+
+    const ComposedBondBuilders::ComposingLine& longer = f.length > l.length ? first : last;
+    const int o = std::max(f.length, l.length);
+    if (o >= 6 && x.mSection.length <= o) {
+        makeWorkLine(longer);
+        findNeighbours(mWorkLine);
+        return isDash();
+    }
+    const bool startOccupied = mBondLineItemNeighbour.isCovered(true);
+    const bool endOccupied = mBondLineItemNeighbour.isCovered(false);
+    if (startOccupied && endOccupied) {
+        if (!mTrialNeighbour.atom(N::StartAtom) || !mTrialNeighbour.atom(N::EndAtom))
+            return true;
+        return BondLineItemNeighbourMetrics::distance(mBondLineItemNeighbour, x) <=
+               BondLineItemNeighbourMetrics::distance(mTrialNeighbour, x);
+    }
+    if (!startOccupied && !endOccupied)
+        return false;
+    return !mTrialNeighbour.isCovered(true) && !mTrialNeighbour.isCovered(false);
+}
+
+bool WrongDashedBondFixer::fixItem()
+{
+    if (!mpItem)
+        return false;
+    mPerceiver.mpItem = mpItem;
+    mPerceiver.reset();
+    mPerceiver.mpComposedBond = mpComposedBond;
+    if (!mpComposedBond) {
+        mPerceiver.findNeighbours(*mpItem);
+        const BondLineItemNeighbour& record = mPerceiver.mBondLineItemNeighbour;
+        const BondLineItem* partner = record.line(N::Parallel);
+        if (!record.atom(N::StartAtom) && !record.atom(N::EndAtom) &&
+            (!partner || (partner->mStartFree && partner->mEndFree)))
+            return false;
+        return true;
+    }
+    if (mPerceiver.isDashedBond())
+        return false;
+    createBondLinesFromDashes(mpComposedBond);
+    return true;
+}
+
+// ---------------------------------------------------------------- lost dashes
+
+bool LostDashPerceiver::qualifies() const
+{
+    if (!mpItem)
+        return false;
+    const BondLineItem& x = *mpItem;
+    if (isPlainFamily(x.mStyle))
+        return (x.mStartFree || x.mEndFree) &&
+               (x.mSection.length <= Meta::characterSize() || x.mSection.length <= Meta::mMaxDashLength);
+    if (!isDashStyle(x.mStyle))
+        return false;
+    const DashedBondLineItemMap* map = CtItemStoreHolderFactory::create()->mpDashedBondLineItemMap;
+    const ComposedBondBuilders::ComposedBond* bond = map ? map->find(&x) : nullptr;
+    return bond && bond->mComposingLines.size() == 1;
+}
+
+bool LostDashPerceiver::findDashedBond()
+{
+    mpDashedBondLineItem = nullptr;
+    mpComposedBond = nullptr;
+    return false;
+}
+
+bool LostDashPerceiver::separatedByLabel(const BondLineItem& line, const BondLineItem& bondLine, const AtomItem& atom)
+{
+    if (BondLineItemPairMetrics<float>::separated(line, bondLine, atom))
+        return true;
+    const BasicBox<int> joint = line.mBox + bondLine.mBox;
+    const int pair = Vectorizers::SectionPairMetrics::getDistanceRelation(line.mSection, bondLine.mSection, true);
+    const BasicPoint<int>& lineEnd = pair < 2 ? line.mSection.first : line.mSection.second;
+    const BasicPoint<int>& bondEnd = pair % 2 == 0 ? bondLine.mSection.first : bondLine.mSection.second;
+    for (const BasicBox<int>& box : atom.mCharacterBoxes) {
+        if (std::min(box.XIntersection(joint), box.YIntersection(joint)) <= 0)
+            continue;
+        if (ItemGeometry::degreeAngle(ItemGeometry::centre(box), lineEnd, bondEnd) >= 145.0f)
+            return true;
+    }
+    return false;
+}
+
+bool LostDashFixer::fixItem()
+{
+    mPerceiver.reset();
+    mPerceiver.mpItem = mpItem;
+    if (!mPerceiver.qualifies())
+        return false;
+    return mPerceiver.findDashedBond();
+}
+
+} // namespace CtBuilders

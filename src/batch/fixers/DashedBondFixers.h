@@ -1,0 +1,75 @@
+#pragma once
+
+// The dashed-bond fixers: a dashed bond-line item that is not a dashed bond
+// is replaced by plain lines made from its dashes, and a dash left out of
+// its bond is found for it. Both walk the lines of the dashed map in id
+// order, so the outcome does not depend on where the items live in memory.
+
+#include "batch/fixers/ItemFixers.h"
+
+#include <utility>
+#include <vector>
+
+namespace CtBuilders {
+
+// The entries of the dashed map in ascending line id.
+std::vector<std::pair<BondLineItem*, ComposedBondBuilders::ComposedBond*>>
+dashedEntriesInIdOrder(const DashedBondLineItemMap& map);
+
+class BaseDashedBondFixer : public BaseBondLineItemFixer {
+public:
+    bool fix() override;
+    bool fixItems() override;
+
+    ComposedBondBuilders::ComposedBond* mpComposedBond = nullptr; // not owned
+};
+
+class DashedBondPerceiver : public BaseBondLineItemPerceiver {
+public:
+    // The line of the record lies alone: no atom at its ends, no parallel
+    // partner joined at an end.
+    bool isDash() const;
+    // Whether mpItem with its composed bond is a real dashed bond.
+    bool isDashedBond();
+
+    ComposedBondBuilders::ComposedBond* mpComposedBond = nullptr; // not owned
+    BondLineItemNeighbour mTrialNeighbour;
+    BondLineItem mWorkLine;
+
+private:
+    bool isOneDashBond(const ComposedBondBuilders::ComposingLine& dash);
+    bool isShortDashedBond();
+    // The work line stands for the dash, under mpItem's id.
+    void makeWorkLine(const ComposedBondBuilders::ComposingLine& dash);
+};
+
+class WrongDashedBondFixer : public BaseDashedBondFixer {
+public:
+    bool fixItem() override;
+
+    DashedBondPerceiver mPerceiver;
+};
+
+class LostDashPerceiver : public BaseBondLineItemPerceiver {
+public:
+    // A short plain line with a free end, or a one-dash bond.
+    bool qualifies() const;
+    // The dashed bond the line belongs to; none is found until bonds can
+    // take further dashes.
+    bool findDashedBond();
+    // A label at the line's end lies between the line and the bond's line.
+    static bool separatedByLabel(const BondLineItem& line, const BondLineItem& bondLine, const AtomItem& atom);
+
+    BondLineItem* mpDashedBondLineItem = nullptr;                 // not owned
+    ComposedBondBuilders::ComposedBond* mpComposedBond = nullptr; // not owned
+    ComposedBondBuilders::ComposingLine mComposingLine;
+};
+
+class LostDashFixer : public BaseBondLineItemFixer {
+public:
+    bool fixItem() override;
+
+    LostDashPerceiver mPerceiver;
+};
+
+} // namespace CtBuilders

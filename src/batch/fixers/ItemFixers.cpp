@@ -1,0 +1,279 @@
+#include "batch/fixers/ItemFixers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+namespace CtBuilders {
+
+namespace {
+
+bool isDashStyle(int style)
+{
+    return style == 1 || style == 2 || style == 7 || style == 8;
+}
+
+bool isEmptyBox(const BasicBox<int>& box)
+{
+    return box.xMin == 0 && box.yMax == 0 && box.xMax == 0 && box.yMin == 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- fixer bases
+
+template <typename T> bool BaseItemFixer<T>::fix()
+{
+    if (!getItemStore())
+        return false;
+    clear();
+    return fixItems();
+}
+
+template <typename T> bool BaseItemFixer<T>::fixItems()
+{
+    StoreType* store = getItemStore();
+    bool fixed = false;
+    if (store) {
+        // Items made during the pass get higher ids and are left to the next
+        // fixer.
+        std::vector<int> ids;
+        ids.reserve(static_cast<size_t>(store->size()));
+        for (auto& entry : *store)
+            ids.push_back(entry.first);
+        for (int id : ids) {
+            if (!store->has(id))
+                continue;
+            mpItem = &store->get(id);
+            if (isFixed(id))
+                continue;
+            if (fixItem()) {
+                addFixedItem();
+                fixed = true;
+            }
+        }
+    }
+    removeFixedItems();
+    return fixed;
+}
+
+template <typename T> void BaseItemFixer<T>::removeFixedItems()
+{
+    if (!mRemoveFixedItems)
+        return;
+    StoreType* store = getItemStore();
+    if (!store)
+        return;
+    for (int id : mFixedItemIds)
+        store->erase(id);
+}
+
+AtomItemStore* BaseAtomItemFixer::getItemStore()
+{
+    return CtItemStoreHolderFactory::create()->mpAtomItemStore;
+}
+
+BondLineItemStore* BaseBondLineItemFixer::getItemStore()
+{
+    return CtItemStoreHolderFactory::create()->mpBondLineItemStore;
+}
+
+void BaseBondLineItemFixer::clear()
+{
+    BaseItemFixer<BondLineItem>::clear();
+    mFixedDashedBondLineItems.clear();
+}
+
+void BaseBondLineItemFixer::addFixedItem(const BondLineItem* item)
+{
+    if (!mRemoveFixedItems || !item)
+        return;
+    BaseItemFixer<BondLineItem>::addFixedItem(item);
+    if (isDashStyle(item->mStyle))
+        mFixedDashedBondLineItems.push_back(const_cast<BondLineItem*>(item));
+}
+
+void eraseBondLineItem(BondLineItemStore& store, int id)
+{
+    if (!store.has(id))
+        return;
+    const BondLineItem* erased = &store.get(id);
+    for (auto& entry : store)
+        if (entry.second.mpLink == erased)
+            entry.second.mpLink = nullptr;
+    store.erase(id);
+}
+
+void BaseBondLineItemFixer::removeFixedItems()
+{
+    if (!mRemoveFixedItems)
+        return;
+    CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
+    // The map is keyed by address: its entries go before the items.
+    if (holder->mpDashedBondLineItemMap)
+        for (BondLineItem* line : mFixedDashedBondLineItems)
+            holder->mpDashedBondLineItemMap->mBonds.erase(line);
+    BondLineItemStore* store = getItemStore();
+    if (!store)
+        return;
+    for (int id : mFixedItemIds)
+        eraseBondLineItem(*store, id);
+}
+
+bool BaseBondLineItemFixer::createBondLinesFromDashes(ComposedBondBuilders::ComposedBond* bond)
+{
+    BondLineItemStore* store = getItemStore();
+    if (!bond || bond->mComposingLines.empty() || !store)
+        return false;
+    for (const ComposedBondBuilders::ComposingLine* dash : bond->mComposingLines) {
+        if (!dash)
+            continue;
+        BondLineItem& line = store->create();
+        line.mSection = dash->mSection;
+        line.mBox = dash->mBox;
+        line.mWidth = dash->mWidth;
+        line.mpCcx = dash->mpCcx;
+        line.mStyle = 0;
+        line.mStartFree = line.mEndFree = true;
+        line.mDashed = false;
+        line.mpLink = nullptr;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- perceiver bases
+
+void BaseBondLineItemPerceiver::findNeighbours(const BondLineItem& line)
+{
+    mBondLineItemNeighbour.reset();
+    BondLineItemNeighbourFinder::find(mBondLineItemNeighbour, line);
+}
+
+void BaseBondLineItemPerceiver::findNeighbouringAtoms()
+{
+    if (mNeighbouringAtomItemCount != -1)
+        return;
+    mNeighbouringAtomItemCount = 0;
+    typedef BondLineItemNeighbour N;
+    const int atomEntries[2] = {N::StartAtom, N::EndAtom};
+    for (int k = 0; k < 2; ++k) {
+        mNeighbouringAtomItems[k].clear();
+        if (const AtomItem* atom = mBondLineItemNeighbour.atom(atomEntries[k])) {
+            mNeighbouringAtomItems[mNeighbouringAtomItemCount] = *atom;
+            ++mNeighbouringAtomItemCount;
+        }
+    }
+    if (!mpItem)
+        return;
+    const int h = static_cast<int>(MetricsMetaData<float>::getHalfAvgCharacterSize());
+    for (int entry : {static_cast<int>(N::EndTouching), static_cast<int>(N::StartTouching)}) {
+        if (mNeighbouringAtomItemCount >= 2)
+            break;
+        const BondLineItem* other = mBondLineItemNeighbour.line(entry);
+        if (!other)
+            continue;
+        const int pair = Vectorizers::SectionPairMetrics::getDistanceRelation(mpItem->mSection, other->mSection, true);
+        const BasicPoint<int>& end = pair % 2 == 0 ? other->mSection.first : other->mSection.second;
+        AtomItem& atom = mNeighbouringAtomItems[mNeighbouringAtomItemCount];
+        atom.clear();
+        atom.setId(-1);
+        BasicBox<int> box;
+        box.xMin = end.x - h;
+        box.yMax = end.y + h;
+        box.xMax = end.x + h;
+        box.yMin = end.y - h;
+        atom.mBox = box;
+        atom.mCharacterBoxes.push_back(box);
+        ++mNeighbouringAtomItemCount;
+    }
+}
+
+bool BaseAtomItemPerceiver::isGeneric() const
+{
+    if (!mpItem)
+        return false;
+    const std::string& label = mpItem->mLabel;
+    if (label.size() <= 1)
+        return true;
+    const std::vector<BasicBox<int>>& boxes = mpItem->mCharacterBoxes;
+    for (size_t i = 1; i < label.size(); ++i) {
+        // A missing box is empty and lies on no line.
+        if (i >= boxes.size())
+            return false;
+        if (boxes[i - 1].YIntersection(boxes[i]) < 1)
+            return false;
+        const char c = label[i];
+        if (!std::isdigit(static_cast<unsigned char>(c)) && !std::strchr("Il|',.`", c))
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- letter record
+
+template <typename T> bool BaseLetterPerceiver<T>::initAtomItems()
+{
+    mpFirstAtomItem = mpSecondAtomItem = nullptr;
+    if (mLetterNeighbour.mpLeftAtomItem) {
+        mpFirstAtomItem = mLetterNeighbour.mpLeftAtomItem;
+        mpSecondAtomItem = mLetterNeighbour.mpRightAtomItem;
+        return true;
+    }
+    if (mLetterNeighbour.mpRightAtomItem) {
+        mpFirstAtomItem = mLetterNeighbour.mpRightAtomItem;
+        return true;
+    }
+    if (mLetterNeighbour.mpOverlappingAtomItem) {
+        mpFirstAtomItem = mLetterNeighbour.mpOverlappingAtomItem;
+        return true;
+    }
+    return false;
+}
+
+template <typename T> void BaseLetterPerceiver<T>::copyCharacterBox(const BasicBox<int>& box)
+{
+    mCharacterBoxes.push_back(box);
+    if (isEmptyBox(mLabelBox)) {
+        mLabelBox = box;
+        return;
+    }
+    mLabelBox.xMin = std::min(mLabelBox.xMin, box.xMin);
+    mLabelBox.yMin = std::min(mLabelBox.yMin, box.yMin);
+    mLabelBox.xMax = std::max(mLabelBox.xMax, box.xMax);
+    mLabelBox.yMax = std::max(mLabelBox.yMax, box.yMax);
+}
+
+template <typename T> void BaseLetterPerceiver<T>::copyCharacterBoxes(const AtomItem* item)
+{
+    if (!item)
+        return;
+    for (const BasicBox<int>& box : item->mCharacterBoxes)
+        copyCharacterBox(box);
+}
+
+template <typename T> bool BaseLetterPerceiver<T>::buildAtomType()
+{
+    mAtomCode = -2;
+    return false;
+}
+
+template <typename T> void BaseLetterPerceiver<T>::resetLetter()
+{
+    mpFirstAtomItem = mpSecondAtomItem = nullptr;
+    mLetter = ' ';
+    mLetterId = mCharacterId = -1;
+    mCharacterBox = BasicBox<int>();
+    mAfterCharacter = mReplacesCharacter = mFullHeight = mNextToDigit = false;
+    mAtomCode = -2;
+    mLabel.clear();
+    mLabelBox = BasicBox<int>();
+    mCharacterBoxes.clear();
+}
+
+template class BaseItemFixer<AtomItem>;
+template class BaseItemFixer<BondLineItem>;
+template class BaseLetterPerceiver<AtomItem>;
+template class BaseLetterPerceiver<BondLineItem>;
+
+} // namespace CtBuilders

@@ -1,0 +1,129 @@
+// Crossing atoms on hand-built groups: a vertex where a horizontal and a
+// vertical line cross at (50, 50), with two more lines of 50 elsewhere in
+// the group for the average length.
+
+#include "item_helpers.h"
+
+#include "batch/ctbuilders/GroupBuilding.h"
+#include "batch/fixers/CrossingAtoms.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace CtBuildersTest {
+
+namespace {
+
+struct CrossingLayout {
+    int upperTop = 0;         // the upper half of the vertical line starts at (50, upperTop)
+    int upperStyle = 0;       // and has this style
+    int rightStyle = 0;       // style of the right half of the horizontal line
+    bool labelAtTop = false;  // a label at the upper end
+    bool labelAtVertex = false;
+    bool otherLines = true;   // the two lines elsewhere
+};
+
+class CrossingAtomTest : public ItemStoreTest {
+protected:
+    void build(const CrossingLayout& layout)
+    {
+        BondLineItemStore& lines = mStore.mBondLineItemStore;
+        const BondLineItem* items[6] = {
+            &addLine(lines, 0, 50, 50, 50, 0, true, false),
+            &addLine(lines, 50, 50, 100, 50, layout.rightStyle, false, true),
+            &addLine(lines, 50, layout.upperTop, 50, 50, layout.upperStyle, true, false),
+            &addLine(lines, 50, 50, 50, 100, 0, false, true),
+            nullptr,
+            nullptr,
+        };
+        if (layout.otherLines) {
+            items[4] = &addLine(lines, 200, 0, 250, 0);
+            items[5] = &addLine(lines, 250, 0, 300, 0);
+        }
+        mLabel = addLabel(mStore.mAtomItemStore, "N", 44, layout.upperTop - 16);
+        AtomItemGroupMemberStore& atoms = mGroup.mAtomItemGroupMemberStore;
+        AtomItemGroupMember& left = atoms.create();
+        AtomItemGroupMember& vertex = atoms.create();
+        AtomItemGroupMember& right = atoms.create();
+        AtomItemGroupMember& top = atoms.create();
+        AtomItemGroupMember& bottom = atoms.create();
+        if (layout.labelAtTop)
+            top.mpItem = &mStore.mAtomItemStore.get(0);
+        if (layout.labelAtVertex)
+            vertex.mpItem = &mStore.mAtomItemStore.get(0);
+        CtItemGroupBuilder builder;
+        builder.createBondLine(mGroup, items[0], left, vertex);
+        builder.createBondLine(mGroup, items[1], vertex, right);
+        builder.createBondLine(mGroup, items[2], top, vertex);
+        builder.createBondLine(mGroup, items[3], vertex, bottom);
+        if (layout.otherLines) {
+            AtomItemGroupMember& a = atoms.create();
+            AtomItemGroupMember& b = atoms.create();
+            AtomItemGroupMember& c = atoms.create();
+            builder.createBondLine(mGroup, items[4], a, b);
+            builder.createBondLine(mGroup, items[5], b, c);
+        }
+    }
+
+    const BondLineItem& item(int id) { return mStore.mBondLineItemStore.get(id); }
+    const BondLineItemGroupMember& member(int id) { return mGroup.mBondLineItemGroupMemberStore.get(id); }
+
+    CtItemGroup mGroup;
+    AtomItem mLabel;
+};
+
+TEST_F(CrossingAtomTest, CrossingIsUndoneWhenAHalfIsShortOrLong)
+{
+    struct Case {
+        const char* name;
+        CrossingLayout layout;
+        bool fixed;
+    };
+    const Case cases[] = {
+        {"short upper half", {30, 0, 0, false, false, true}, true},
+        {"long upper half", {-20, 0, 0, false, false, true}, true},
+        {"dashed second line", {30, 1, 0, false, false, true}, false},
+        {"halves between the limits", {10, 0, 0, false, false, true}, false},
+        {"short half ends at a label", {30, 0, 0, true, false, true}, false},
+        {"labelled vertex", {30, 0, 0, false, true, true}, false},
+        {"plain and dashed halves", {30, 0, 1, false, false, true}, false},
+        {"no other lines", {10, 0, 0, false, false, false}, true},
+    };
+    for (const Case& c : cases) {
+        mStore.clear();
+        mGroup.clear();
+        build(c.layout);
+        CrossingAtomFixer fixer;
+        fixer.mpCtItemGroup = &mGroup;
+        fixer.fixGroup();
+        const AtomItemGroupMember& vertex = mGroup.mAtomItemGroupMemberStore.get(1);
+        EXPECT_EQ(c.fixed, vertex.mBondLineItemGroupMemberIds.empty()) << c.name;
+        EXPECT_EQ(c.fixed ? 1 : 0, fixer.mCrossingAtomFinder.mCrossingAtoms.size()) << c.name;
+        if (!c.fixed) {
+            for (int id = 0; id < 4; ++id)
+                EXPECT_EQ(nullptr, item(id).mpLink) << c.name << " line " << id;
+            continue;
+        }
+        // Each crossing line runs through the crossing as one line.
+        EXPECT_EQ(BasicPoint<int>(0, 50), item(0).mSection.first) << c.name;
+        EXPECT_EQ(BasicPoint<int>(100, 50), item(0).mSection.second) << c.name;
+        EXPECT_EQ(BasicPoint<int>(50, c.layout.upperTop), item(2).mSection.first) << c.name;
+        EXPECT_EQ(BasicPoint<int>(50, 100), item(2).mSection.second) << c.name;
+        EXPECT_EQ(0, member(0).mAtomItemGroupMemberIds[0]);
+        EXPECT_EQ(2, member(0).mAtomItemGroupMemberIds[1]);
+        EXPECT_EQ(3, member(2).mAtomItemGroupMemberIds[0]);
+        EXPECT_EQ(4, member(2).mAtomItemGroupMemberIds[1]);
+        EXPECT_EQ(-1, member(1).mAtomItemGroupMemberIds[0]);
+        EXPECT_EQ(-1, member(3).mAtomItemGroupMemberIds[1]);
+        EXPECT_EQ(1u, mGroup.mAtomItemGroupMemberStore.get(2).mBondLineItemGroupMemberIds.count(0));
+        EXPECT_EQ(0u, mGroup.mAtomItemGroupMemberStore.get(2).mBondLineItemGroupMemberIds.count(1));
+        EXPECT_EQ(&item(2), item(0).mpLink);
+        EXPECT_EQ(&item(0), item(2).mpLink);
+    }
+}
+
+} // namespace
+
+} // namespace CtBuildersTest

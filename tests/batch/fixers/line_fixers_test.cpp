@@ -1,0 +1,387 @@
+// The bond-line and dashed-bond fixers on hand-built item stores: each
+// layout is drawn in pixels with a character size of 20.
+
+#include "item_helpers.h"
+
+#include "batch/fixers/ItemStoreFixer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace CtBuildersTest {
+
+namespace {
+
+BasicPoint<int> point(int x, int y)
+{
+    return BasicPoint<int>(x, y);
+}
+
+class LineFixerTest : public ItemStoreTest {
+protected:
+    void SetUp() override
+    {
+        ItemStoreTest::SetUp();
+        MetricsMetaData<float>::mMaxNoiseBondLength = 8;
+        MetricsMetaData<float>::mMaxDashLength = 8;
+    }
+
+    std::vector<const BondLineItem*> lines() const
+    {
+        std::vector<const BondLineItem*> out;
+        for (const auto& entry : mStore.mBondLineItemStore)
+            out.push_back(&entry.second);
+        return out;
+    }
+
+    // A composed bond of dashes across the axis from (x, y) to the right,
+    // one every 8 pixels, each 8 long; the bond's line is added to the store
+    // and the dashed map.
+    BondLineItem& addDashedBond(ComposedBondBuilders::ComposedBond& bond,
+                                std::vector<ComposedBondBuilders::ComposingLine>& dashes, int x, int y, int count,
+                                int dashLength = 8)
+    {
+        dashes.assign(static_cast<size_t>(count), ComposedBondBuilders::ComposingLine());
+        bond.mComposingLines.clear();
+        for (int i = 0; i < count; ++i) {
+            ComposedBondBuilders::ComposingLine& dash = dashes[static_cast<size_t>(i)];
+            dash.mSection.init(x + 8 * i, y - dashLength / 2, x + 8 * i, y + dashLength / 2);
+            dash.mBox = BasicBox<int>(dash.mSection.first, dash.mSection.second);
+            bond.mComposingLines.push_back(&dash);
+        }
+        bond.mWidth = dashLength;
+        BondLineItem& line = addLine(mStore.mBondLineItemStore, x, y, x + 8 * (count - 1), y, 1);
+        mStore.mDashedBondLineItemMap.mBonds[&line] = &bond;
+        return line;
+    }
+};
+
+TEST_F(LineFixerTest, MergeSpansTheFarEndsAndTakesTheWedge)
+{
+    struct Case {
+        int x1, y1, x2, y2; // other
+        BasicPoint<int> start, end;
+        bool startFree, endFree;
+        int style;
+    };
+    // line runs (0, 0) to (40, 0), both ends free; other is a wedge of
+    // style 5 with its start joined and its end free.
+    const Case cases[] = {
+        {-2, 0, -30, 0, point(-30, 0), point(40, 0), true, true, 6},
+        {-30, 0, -2, 0, point(-30, 0), point(40, 0), false, true, 5},
+        {42, 0, 80, 0, point(0, 0), point(80, 0), true, true, 5},
+        {80, 0, 42, 0, point(0, 0), point(80, 0), true, false, 6},
+    };
+    for (const Case& c : cases) {
+        BondLineItem merged = line(0, 0, 40, 0);
+        BondLineItem other = line(c.x1, c.y1, c.x2, c.y2, 5, false, true, 1);
+        other.mWidth = 3;
+        BondLineItemPairMerger::merge(merged, other);
+        EXPECT_EQ(c.start, merged.mSection.first) << c.x1;
+        EXPECT_EQ(c.end, merged.mSection.second) << c.x1;
+        EXPECT_EQ(c.startFree, merged.mStartFree) << c.x1;
+        EXPECT_EQ(c.endFree, merged.mEndFree) << c.x1;
+        EXPECT_EQ(c.style, merged.mStyle) << c.x1;
+        EXPECT_EQ(3, merged.mWidth);
+        EXPECT_EQ(std::min(0, std::min(c.x1, c.x2)), merged.mBox.xMin);
+        EXPECT_EQ(std::max(40, std::max(c.x1, c.x2)), merged.mBox.xMax);
+        EXPECT_EQ(merged.mSection.length, merged.mSection.first.distance(merged.mSection.second));
+    }
+}
+
+TEST_F(LineFixerTest, CrossedLineWithGapIsRejoinedOnlyAcrossACrossingLine)
+{
+    for (bool withCrossing : {true, false}) {
+        mStore.clear();
+        addLine(mStore.mBondLineItemStore, 0, 0, 45, 0, 0, false, true);
+        addLine(mStore.mBondLineItemStore, 55, 0, 100, 0, 0, true, false);
+        if (withCrossing)
+            addLine(mStore.mBondLineItemStore, 50, -40, 50, 40, 0, false, false);
+        CrossedBondLineWithGapFixer fixer;
+        EXPECT_EQ(withCrossing, fixer.fix());
+        if (!withCrossing) {
+            EXPECT_EQ(2, mStore.mBondLineItemStore.size());
+            continue;
+        }
+        ASSERT_EQ(2, mStore.mBondLineItemStore.size());
+        const BondLineItem& joined = mStore.mBondLineItemStore.get(1);
+        const BondLineItem& crossing = mStore.mBondLineItemStore.get(2);
+        EXPECT_EQ(point(0, 0), joined.mSection.first);
+        EXPECT_EQ(point(100, 0), joined.mSection.second);
+        EXPECT_FALSE(joined.mStartFree);
+        EXPECT_FALSE(joined.mEndFree);
+        EXPECT_EQ(&crossing, joined.mpLink);
+        EXPECT_EQ(&joined, crossing.mpLink);
+    }
+}
+
+TEST_F(LineFixerTest, CollinearPiecesMergeUnlessALineTouchesTheJunction)
+{
+    for (bool touched : {false, true}) {
+        mStore.clear();
+        addLine(mStore.mBondLineItemStore, 0, 0, 40, 0, 0, true, false);
+        addLine(mStore.mBondLineItemStore, 42, 0, 90, 0, 0, false, true);
+        if (touched)
+            addLine(mStore.mBondLineItemStore, 41, 1, 41, 40, 0, false, true);
+        ExtraShortBondLineFixer fixer;
+        EXPECT_EQ(!touched, fixer.fix());
+        if (touched) {
+            EXPECT_EQ(3, mStore.mBondLineItemStore.size());
+            continue;
+        }
+        ASSERT_EQ(1, mStore.mBondLineItemStore.size());
+        const BondLineItem& merged = mStore.mBondLineItemStore.get(1);
+        EXPECT_EQ(point(0, 0), merged.mSection.first);
+        EXPECT_EQ(point(90, 0), merged.mSection.second);
+        EXPECT_TRUE(merged.mStartFree);
+        EXPECT_TRUE(merged.mEndFree);
+    }
+}
+
+TEST_F(LineFixerTest, ClosedHollowWedgeBecomesOneSolidWedge)
+{
+    addLine(mStore.mBondLineItemStore, 0, 0, 60, -6, 0, false, false);
+    addLine(mStore.mBondLineItemStore, 0, 2, 60, 8, 0, false, false);
+    addLine(mStore.mBondLineItemStore, 60, -6, 60, 8, 0, false, false);
+    ExtraShortBondLineFixer fixer;
+    EXPECT_TRUE(fixer.fix());
+    ASSERT_EQ(1, mStore.mBondLineItemStore.size());
+    const BondLineItem& wedge = mStore.mBondLineItemStore.get(0);
+    EXPECT_EQ(5, wedge.mStyle);
+    EXPECT_EQ(14, wedge.mWidth);
+    EXPECT_EQ(point(0, 0), wedge.mSection.first);
+    EXPECT_EQ(point(60, 1), wedge.mSection.second);
+    // The whole section follows the moved end, and so does the box.
+    EXPECT_EQ(60, wedge.mSection.dx);
+    EXPECT_EQ(1, wedge.mSection.dy);
+    EXPECT_EQ(60, wedge.mSection.length);
+    EXPECT_EQ(0, wedge.mBox.xMin);
+    EXPECT_EQ(60, wedge.mBox.xMax);
+    EXPECT_EQ(0, wedge.mBox.yMin);
+    EXPECT_EQ(1, wedge.mBox.yMax);
+}
+
+TEST_F(LineFixerTest, DoubleBondRunningOnAsSingleBondIsCutOnce)
+{
+    struct Case {
+        int length;
+        int shortEnd;
+        bool cut;
+    };
+    // A line from (0, 0), a parallel line from (2, 6) touching its start.
+    const Case cases[] = {{100, 42, true}, {36, 22, false}};
+    for (const Case& c : cases) {
+        mStore.clear();
+        addLine(mStore.mBondLineItemStore, 0, 0, c.length, 0, 0, true, false);
+        addLine(mStore.mBondLineItemStore, 2, 6, c.shortEnd, 6, 0, false, true);
+        DoubleSingleBondLineFixer fixer;
+        EXPECT_EQ(c.cut, fixer.fix()) << c.length;
+        if (!c.cut) {
+            EXPECT_EQ(2, mStore.mBondLineItemStore.size());
+            continue;
+        }
+        ASSERT_EQ(3, mStore.mBondLineItemStore.size());
+        const BondLineItem& first = mStore.mBondLineItemStore.get(2);
+        const BondLineItem& second = mStore.mBondLineItemStore.get(3);
+        EXPECT_EQ(point(0, 0), first.mSection.first);
+        EXPECT_EQ(point(42, 0), first.mSection.second);
+        EXPECT_EQ(point(42, 0), second.mSection.first);
+        EXPECT_EQ(point(100, 0), second.mSection.second);
+        EXPECT_TRUE(first.mStartFree);
+        EXPECT_FALSE(first.mEndFree);
+        EXPECT_FALSE(second.mStartFree);
+        EXPECT_FALSE(second.mEndFree);
+    }
+}
+
+TEST_F(LineFixerTest, LineThroughAJunctionIsCutAndLeavesNoLinkToIt)
+{
+    BondLineItem& through = addLine(mStore.mBondLineItemStore, 0, 0, 100, 0, 0, false, false);
+    addLine(mStore.mBondLineItemStore, 50, 40, 50, 2, 0, false, true);
+    BondLineItem& linked = addLine(mStore.mBondLineItemStore, 80, -30, 80, 30, 0, false, false);
+    through.mpLink = &linked;
+    linked.mpLink = &through;
+    TouchedLongBondLineFixer fixer;
+    EXPECT_TRUE(fixer.fix());
+    EXPECT_FALSE(mStore.mBondLineItemStore.has(0));
+    EXPECT_EQ(nullptr, mStore.mBondLineItemStore.get(2).mpLink);
+    const BondLineItem& touching = mStore.mBondLineItemStore.get(1);
+    EXPECT_EQ(point(50, 0), touching.mSection.second);
+    EXPECT_EQ(40, touching.mSection.length);
+    // The moved end's box spans both points.
+    EXPECT_EQ(0, touching.mBox.yMin);
+    EXPECT_EQ(40, touching.mBox.yMax);
+    ASSERT_TRUE(mStore.mBondLineItemStore.has(4));
+    EXPECT_EQ(point(0, 0), mStore.mBondLineItemStore.get(3).mSection.first);
+    EXPECT_EQ(point(50, 0), mStore.mBondLineItemStore.get(3).mSection.second);
+    EXPECT_EQ(point(100, 0), mStore.mBondLineItemStore.get(4).mSection.second);
+}
+
+TEST_F(LineFixerTest, ShortLongLineIsNeverCut)
+{
+    addLine(mStore.mBondLineItemStore, 0, 0, 55, 0, 0, false, false);
+    addLine(mStore.mBondLineItemStore, 27, 40, 27, 2, 0, false, true);
+    TouchedLongBondLineFixer fixer;
+    EXPECT_FALSE(fixer.fix());
+    EXPECT_EQ(2, mStore.mBondLineItemStore.size());
+}
+
+TEST_F(LineFixerTest, SpeckIsRemovedUnlessItCrossesALine)
+{
+    MetricsMetaData<float>::mMaxNoiseBondLength = 20;
+    for (bool crossed : {false, true}) {
+        mStore.clear();
+        addLine(mStore.mBondLineItemStore, 200, 193, 204, 209);
+        if (crossed)
+            addLine(mStore.mBondLineItemStore, 170, 201, 240, 201, 0, false, false);
+        NoiseBondLineFixer fixer;
+        EXPECT_EQ(!crossed, fixer.fix());
+        EXPECT_EQ(crossed, mStore.mBondLineItemStore.has(0));
+    }
+}
+
+TEST_F(LineFixerTest, LongSpeckOrJoinedEndIsKept)
+{
+    struct Case {
+        int x2;
+        bool startFree;
+        bool removed;
+    };
+    const Case cases[] = {{5, true, true}, {8, true, true}, {9, true, false}, {5, false, false}};
+    for (const Case& c : cases) {
+        mStore.clear();
+        addLine(mStore.mBondLineItemStore, 300, 300, 300 + c.x2, 300, 0, c.startFree, true);
+        NoiseBondLineFixer fixer;
+        EXPECT_EQ(c.removed, fixer.fix()) << c.x2;
+    }
+}
+
+TEST_F(LineFixerTest, DashedBondsByDashCount)
+{
+    struct Case {
+        int dashes;
+        int dashLength;
+        bool kept;
+    };
+    const Case cases[] = {{4, 8, true}, {6, 8, true}, {1, 5, false}, {1, 4, false}};
+    for (const Case& c : cases) {
+        mStore.clear();
+        ComposedBondBuilders::ComposedBond bond;
+        std::vector<ComposedBondBuilders::ComposingLine> dashes;
+        addDashedBond(bond, dashes, 0, 0, c.dashes, c.dashLength);
+        WrongDashedBondFixer fixer;
+        EXPECT_EQ(!c.kept, fixer.fix()) << c.dashes;
+        EXPECT_EQ(c.kept, mStore.mBondLineItemStore.has(0)) << c.dashes;
+        EXPECT_EQ(c.kept ? 1 : 0, mStore.mDashedBondLineItemMap.size()) << c.dashes;
+        if (!c.kept) {
+            // One plain line per dash.
+            EXPECT_EQ(c.dashes, mStore.mBondLineItemStore.size());
+            for (const BondLineItem* line : lines())
+                EXPECT_EQ(0, line->mStyle);
+        }
+    }
+}
+
+TEST_F(LineFixerTest, DashedLineWithoutBondIsKeptOnlyWhenAlone)
+{
+    for (bool joinedPartner : {false, true}) {
+        mStore.clear();
+        BondLineItem& dashed = addLine(mStore.mBondLineItemStore, 0, 0, 40, 0, 1);
+        mStore.mDashedBondLineItemMap.mBonds[&dashed] = nullptr;
+        addLine(mStore.mBondLineItemStore, 0, 8, 40, 8, 0, !joinedPartner, true);
+        WrongDashedBondFixer fixer;
+        EXPECT_EQ(joinedPartner, fixer.fix());
+        EXPECT_EQ(!joinedPartner, mStore.mBondLineItemStore.has(0));
+    }
+}
+
+TEST_F(LineFixerTest, WithoutDashedMapTheDashedFixerDoesNotRun)
+{
+    ComposedBondBuilders::ComposedBond bond;
+    std::vector<ComposedBondBuilders::ComposingLine> dashes;
+    addDashedBond(bond, dashes, 0, 0, 1, 4);
+    CtItemStoreHolderFactory::create()->mpDashedBondLineItemMap = nullptr;
+    WrongDashedBondFixer fixer;
+    EXPECT_FALSE(fixer.fix());
+    EXPECT_TRUE(mStore.mBondLineItemStore.has(0));
+}
+
+TEST_F(LineFixerTest, DashedEntriesAreWalkedInIdOrder)
+{
+    // Two items whose addresses run the other way from their ids.
+    BondLineItem items[3];
+    items[0].setId(7);
+    items[1].setId(2);
+    items[2].setId(5);
+    ComposedBondBuilders::ComposedBond bonds[3];
+    DashedBondLineItemMap map;
+    for (int i = 0; i < 3; ++i)
+        map.mBonds[&items[i]] = &bonds[i];
+    std::vector<int> ids;
+    std::vector<const ComposedBondBuilders::ComposedBond*> found;
+    for (const auto& entry : dashedEntriesInIdOrder(map)) {
+        ids.push_back(entry.first->getId());
+        found.push_back(entry.second);
+    }
+    EXPECT_EQ((std::vector<int>{2, 5, 7}), ids);
+    EXPECT_EQ((std::vector<const ComposedBondBuilders::ComposedBond*>{&bonds[1], &bonds[2], &bonds[0]}), found);
+}
+
+TEST_F(LineFixerTest, LostDashCandidates)
+{
+    ComposedBondBuilders::ComposedBond bond;
+    std::vector<ComposedBondBuilders::ComposingLine> dashes;
+    BondLineItem& oneDash = addDashedBond(bond, dashes, 100, 100, 1, 8);
+    struct Case {
+        BondLineItem item;
+        bool qualifies;
+    };
+    std::vector<Case> cases = {
+        {line(0, 0, 6, 0), true},                   // short, free
+        {line(0, 0, 6, 0, 0, false, false), false}, // short, joined at both ends
+        {line(0, 0, 40, 0), false},                 // longer than a character
+        {line(0, 0, 6, 0, 4), false},               // wavy
+    };
+    for (Case& c : cases) {
+        LostDashPerceiver perceiver;
+        perceiver.mpItem = &c.item;
+        EXPECT_EQ(c.qualifies, perceiver.qualifies()) << c.item.mSection.length << " " << c.item.mStyle;
+    }
+    LostDashPerceiver perceiver;
+    perceiver.mpItem = &oneDash;
+    EXPECT_TRUE(perceiver.qualifies());
+}
+
+TEST_F(LineFixerTest, DashBeyondALabelIsSeparatedFromTheBond)
+{
+    const BondLineItem dash = line(-10, 0, 4, 0);
+    const BondLineItem bondLine = line(28, 0, 60, 0, 1, true, true, 1);
+    struct Case {
+        int labelTop;
+        bool separated;
+    };
+    const Case cases[] = {{-8, true}, {-60, false}};
+    for (const Case& c : cases) {
+        const AtomItem atom = label("N", 10, c.labelTop);
+        EXPECT_EQ(c.separated, LostDashPerceiver::separatedByLabel(dash, bondLine, atom)) << c.labelTop;
+    }
+}
+
+TEST_F(LineFixerTest, SequenceRejoinsALineAcrossACrossing)
+{
+    addLine(mStore.mBondLineItemStore, 0, 0, 45, 0, 0, false, true);
+    addLine(mStore.mBondLineItemStore, 55, 0, 100, 0, 0, true, false);
+    addLine(mStore.mBondLineItemStore, 50, -40, 50, 40, 0, false, false);
+    CtItemStoreFixer fixer;
+    EXPECT_TRUE(fixer.fix());
+    ASSERT_EQ(2, mStore.mBondLineItemStore.size());
+    const BondLineItem& joined = mStore.mBondLineItemStore.get(1);
+    EXPECT_EQ(100, joined.mSection.length);
+    EXPECT_EQ(&mStore.mBondLineItemStore.get(2), joined.mpLink);
+}
+
+} // namespace
+
+} // namespace CtBuildersTest
