@@ -125,27 +125,34 @@ TEST_F(CrossingAtomTest, CrossingIsUndoneWhenAHalfIsShortOrLong)
     }
 }
 
-// Five lines at one vertex: a crossing at (50, 50) and, 20 below it, a
-// junction of two more lines that grouping joined to the crossing.
-TEST_F(CrossingAtomTest, OverconnectedCrossingGetsItsJunctionBack)
+// Five lines at one vertex: a crossing at (50, 50) and two more lines that
+// grouping joined to it, the first starting at (50, firstTop), the second
+// at (50, 70).
+void buildFiveLines(CtItemStore& store, CtItemGroup& group, int firstTop)
 {
-    BondLineItemStore& lines = mStore.mBondLineItemStore;
+    BondLineItemStore& lines = store.mBondLineItemStore;
     const BondLineItem* items[5] = {
         &addLine(lines, 0, 50, 48, 50, 0, true, false),   &addLine(lines, 52, 50, 100, 50, 0, false, true),
-        &addLine(lines, 50, 10, 50, 48, 0, true, false),  &addLine(lines, 50, 70, 80, 100, 0, false, true),
+        &addLine(lines, 50, 10, 50, 48, 0, true, false),  &addLine(lines, 50, firstTop, 80, 100, 0, false, true),
         &addLine(lines, 50, 70, 20, 100, 0, false, true),
     };
-    AtomItemGroupMemberStore& atoms = mGroup.mAtomItemGroupMemberStore;
+    AtomItemGroupMemberStore& atoms = group.mAtomItemGroupMemberStore;
     for (int i = 0; i < 6; ++i)
         atoms.create();
     CtItemGroupBuilder builder;
     const int ends[5][2] = {{0, 1}, {1, 2}, {3, 1}, {1, 4}, {1, 5}};
     for (int i = 0; i < 5; ++i)
-        builder.createBondLine(mGroup, items[i], atoms.get(ends[i][0]), atoms.get(ends[i][1]));
+        builder.createBondLine(group, items[i], atoms.get(ends[i][0]), atoms.get(ends[i][1]));
+}
 
+// The two far lines meet 20 below the crossing.
+TEST_F(CrossingAtomTest, OverconnectedCrossingGetsItsJunctionBack)
+{
+    buildFiveLines(mStore, mGroup, 70);
     CrossingAtomFixer fixer;
     fixer.mpCtItemGroup = &mGroup;
     fixer.fixGroup();
+    const AtomItemGroupMemberStore& atoms = mGroup.mAtomItemGroupMemberStore;
     ASSERT_EQ(7, atoms.size());
     // The new junction holds the two far lines and the vertical line, which
     // now runs through the crossing to it.
@@ -160,31 +167,20 @@ TEST_F(CrossingAtomTest, OverconnectedCrossingGetsItsJunctionBack)
     EXPECT_EQ(BasicPoint<int>(50, 10), item(2).mSection.first);
     EXPECT_EQ(BasicPoint<int>(50, 70), item(2).mSection.second);
     // The joining line was made in the item store.
-    EXPECT_EQ(6, lines.size());
+    EXPECT_EQ(6, mStore.mBondLineItemStore.size());
 }
 
+// One of the two other lines starts next to the crossing.
 TEST_F(CrossingAtomTest, FiveLinesWithTwoNearTheCrossingAreNotOverconnected)
 {
-    BondLineItemStore& lines = mStore.mBondLineItemStore;
-    const BondLineItem* items[5] = {
-        &addLine(lines, 0, 50, 48, 50, 0, true, false),   &addLine(lines, 52, 50, 100, 50, 0, false, true),
-        &addLine(lines, 50, 10, 50, 48, 0, true, false),  &addLine(lines, 50, 52, 80, 100, 0, false, true),
-        &addLine(lines, 50, 70, 20, 100, 0, false, true),
-    };
-    AtomItemGroupMemberStore& atoms = mGroup.mAtomItemGroupMemberStore;
-    for (int i = 0; i < 6; ++i)
-        atoms.create();
-    CtItemGroupBuilder builder;
-    const int ends[5][2] = {{0, 1}, {1, 2}, {3, 1}, {1, 4}, {1, 5}};
-    for (int i = 0; i < 5; ++i)
-        builder.createBondLine(mGroup, items[i], atoms.get(ends[i][0]), atoms.get(ends[i][1]));
-
+    buildFiveLines(mStore, mGroup, 52);
     CrossingAtomFixer fixer;
     fixer.mpCtItemGroup = &mGroup;
     fixer.fixGroup();
+    const AtomItemGroupMemberStore& atoms = mGroup.mAtomItemGroupMemberStore;
     EXPECT_EQ(6, atoms.size());
     EXPECT_EQ(5u, atoms.get(1).mBondLineItemGroupMemberIds.size());
-    EXPECT_EQ(5, lines.size());
+    EXPECT_EQ(5, mStore.mBondLineItemStore.size());
 }
 
 // A horizontal line crossed at x 30 and at x 70: its middle piece belongs
