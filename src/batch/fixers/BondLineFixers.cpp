@@ -125,11 +125,10 @@ bool CrossedBondLineWithGapFixer::fixItem()
             continue;
         const int r = endRelation(c->mSection, x.mSection);
         const bool sameEnds = r == 0 || r == 3;
-        const bool disagree =
-            sameEnds ? (inStyles(c->mStyle, 6, 8) && inStyles(x.mStyle, 6, 8)) ||
-                           (inStyles(c->mStyle, 5, 7) && inStyles(x.mStyle, 5, 7))
-                     : (inStyles(c->mStyle, 6, 8) && inStyles(x.mStyle, 5, 7)) ||
-                           (inStyles(c->mStyle, 5, 7) && inStyles(x.mStyle, 6, 8));
+        const bool disagree = sameEnds ? (inStyles(c->mStyle, 6, 8) && inStyles(x.mStyle, 6, 8))
+                                             || (inStyles(c->mStyle, 5, 7) && inStyles(x.mStyle, 5, 7))
+                                       : (inStyles(c->mStyle, 6, 8) && inStyles(x.mStyle, 5, 7))
+                                             || (inStyles(c->mStyle, 5, 7) && inStyles(x.mStyle, 6, 8));
         if (disagree)
             continue;
         const bool cFree = r < 2 ? c->mStartFree : c->mEndFree;
@@ -223,8 +222,8 @@ bool ExtraShortBondLineFixer::fixBrokenLine(BondLineItem& x)
         if (longer <= 1.2f * shorter)
             return false;
     }
-    if (!perceiver.isTouchingCollinear(record.line(N::StartCollinear), true) &&
-        !perceiver.isTouchingCollinear(record.line(N::EndCollinear), false))
+    if (!perceiver.isTouchingCollinear(record.line(N::StartCollinear), true)
+        && !perceiver.isTouchingCollinear(record.line(N::EndCollinear), false))
         return false;
     BondLineItem* collinear = storedLine(perceiver.mpCollinearLine);
     if (!collinear)
@@ -318,8 +317,8 @@ bool BaseLongBondLineFixer::fixItem()
     if (!mpItem)
         return false;
     BondLineItemStore* store = getItemStore();
-    if (!store || !isPlainFamily(mpItem->mStyle) ||
-        mpItem->mSection.length < truncated(Meta::characterSize() * mLengthFactor))
+    if (!store || !isPlainFamily(mpItem->mStyle)
+        || mpItem->mSection.length < truncated(Meta::characterSize() * mLengthFactor))
         return false;
     mSplitter.cutPoints.clear();
     findCutPoints();
@@ -368,8 +367,8 @@ void DoubleSingleBondLineFixer::findCutPoints()
         const BondLineItem& s = entry.second;
         if (&s == &l)
             continue;
-        if (s.mSection.length > truncated(0.68f * ls.length) || s.mSection.length < Meta::getMaxShortBondLength() ||
-            !ls.hasSameDirection(s.mSection, 14) || !BondLineItemPairMetrics<float>::touch(l, s))
+        if (s.mSection.length > truncated(0.68f * ls.length) || s.mSection.length < Meta::getMaxShortBondLength()
+            || !ls.hasSameDirection(s.mSection, 14) || !BondLineItemPairMetrics<float>::touch(l, s))
             continue;
         const float t = BondLineItemPairMetrics<float>::getDistanceTol(s, l);
         const bool startNear = Vectorizers::SectionMetrics::pointDistance(ls, s.mSection.first) <= t;
@@ -445,8 +444,8 @@ bool TripleSingleBondLineFixer::findParallelBondLines()
             const Vectorizers::Section& shorter = a.length >= b.length ? b : a;
             const bool similarLength =
                 std::abs(a.length - b.length) <= mMaxLengthDifference || longer.length <= 1.15f * shorter.length;
-            if (!similarLength || SectionPairs::lineDistance(a, b) > limit * 1.25f ||
-                SectionPairs::areShifted(longer, shorter, std::max(5, static_cast<int>(0.5f * shorter.length))))
+            if (!similarLength || SectionPairs::lineDistance(a, b) > limit * 1.25f
+                || SectionPairs::areShifted(longer, shorter, std::max(5, static_cast<int>(0.5f * shorter.length))))
                 continue;
             if (a.squaredLength > 16 && b.squaredLength > 16 && !a.hasSameDirection(b, 14))
                 continue;
@@ -478,9 +477,9 @@ void TripleSingleBondLineFixer::findCutPoints()
         if (truncated(1.5f * m.length) >= ls.length)
             continue;
         const int angle = SectionPairs::angle(ls, m);
-        const bool along = truncated(SectionPairs::lineDistance(ls, m)) <= 4 ||
-                           (truncated(0.5f * pair.mEndDistance) >= truncated(SectionPairs::minLineDistance(ls, m)) &&
-                            (angle < 16 || angle > 164));
+        const bool along = truncated(SectionPairs::lineDistance(ls, m)) <= 4
+                           || (truncated(0.5f * pair.mEndDistance) >= truncated(SectionPairs::minLineDistance(ls, m))
+                               && (angle < 16 || angle > 164));
         if (!along)
             continue;
         const size_t before = mSplitter.cutPoints.size();
@@ -605,14 +604,14 @@ bool NoiseBondLineFixer::fixItem()
     const BondLineItemNeighbour& record = mPerceiver.mBondLineItemNeighbour;
     if (record.line(N::Crossing))
         return false;
-    const int n = (record.atom(N::StartAtom) ? 1 : 0) + (record.atom(N::EndAtom) ? 1 : 0) +
-                  BondLineItemNeighbourMetrics::lineCount(record);
+    const int n = (record.atom(N::StartAtom) ? 1 : 0) + (record.atom(N::EndAtom) ? 1 : 0)
+                  + BondLineItemNeighbourMetrics::lineCount(record);
     if (n == 0)
         return true;
     mPerceiver.findNeighbouringAtoms();
-    if (mPerceiver.mNeighbouringAtomItemCount == 2 &&
-        AtomItemPairBondLineItemMetrics<float>::isBetweenTwoAtoms(x, mPerceiver.mNeighbouringAtomItems[0],
-                                                                  mPerceiver.mNeighbouringAtomItems[1]))
+    if (mPerceiver.mNeighbouringAtomItemCount == 2
+        && AtomItemPairBondLineItemMetrics<float>::isBetweenTwoAtoms(x, mPerceiver.mNeighbouringAtomItems[0],
+                                                                     mPerceiver.mNeighbouringAtomItems[1]))
         return mPerceiver.hasCloserNeighbour();
     if (x.mSection.length <= 5)
         return true;

@@ -106,8 +106,8 @@ void PotentialCrossingAtomPerceiver::findCrossing()
     for (int i = 1; i <= 3; ++i) {
         const BondLineItem* first = mpBondLineItems[0];
         const BondLineItem* other = mpBondLineItems[i];
-        if (!first || !other || lineFamily(first->mStyle) < 0 ||
-            lineFamily(first->mStyle) != lineFamily(other->mStyle) || !collinear(first, other))
+        if (!first || !other || lineFamily(first->mStyle) < 0 || lineFamily(first->mStyle) != lineFamily(other->mStyle)
+            || !collinear(first, other))
             continue;
         if (mBondLineMemberIds[0] >= mBondLineMemberIds[i])
             swapEntries(0, i);
@@ -164,7 +164,8 @@ bool PotentialCrossingAtomPerceiver::hasSemiGappedCrossingBondLines()
     CtItemGroupBondLineItemNeighbourFinder::findAtomItems(mNeighbour, *mpCtItemGroup, s);
     if (mNeighbour.endNeighbourCount() != 2)
         CtItemGroupBondLineItemNeighbourFinder::findBondLineItems(mNeighbour, *mpCtItemGroup, s, nullptr);
-    const BondLineItemGroupMember* m = startFacing ? mNeighbour.mpStartCollinearMember : mNeighbour.mpEndCollinearMember;
+    const BondLineItemGroupMember* m =
+        startFacing ? mNeighbour.mpStartCollinearMember : mNeighbour.mpEndCollinearMember;
     if (m && m->mpItem) {
         mpBondLineItems[3] = m->mpItem;
         mBondLineMemberIds[3] = m->getId();
@@ -184,8 +185,8 @@ bool PotentialCrossingAtomPerceiver::isSemiGappedWithCollinearAtom(int stubIndex
         return false;
     const BondLineItem& s = *mpBondLineItems[stubIndex];
     const BondLineItemGroupMember* stubMember = lineMember(mBondLineMemberIds[stubIndex]);
-    AtomItemGroupMember* vertex = stubMember ? atomMember(stubMember->mAtomItemGroupMemberIds[startFacing ? 0 : 1])
-                                             : nullptr;
+    AtomItemGroupMember* vertex =
+        stubMember ? atomMember(stubMember->mAtomItemGroupMemberIds[startFacing ? 0 : 1]) : nullptr;
     if (!vertex)
         return false;
 
@@ -225,12 +226,13 @@ bool PotentialCrossingAtomPerceiver::isSemiGappedWithCollinearAtom(int stubIndex
     const BasicPoint<int>& far1 = endOf(one->mSection, r >= 2);
     const BasicPoint<int>& far2 = endOf(two->mSection, r == 1 || r == 3);
     const float tolerance = MetricsMetaData<float>::getPointDistanceTol();
-    if (target.distance(far1) <= tolerance || target.distance(far2) <= tolerance ||
-        Vectorizers::SectionMetrics::lineDistance(s.mSection, target) > 9)
+    if (target.distance(far1) <= tolerance || target.distance(far2) <= tolerance
+        || Vectorizers::SectionMetrics::lineDistance(s.mSection, target) > 9)
         return false;
 
     BondLineItem& added = newBondLineItem(endOf(s.mSection, startFacing), target, t == nullptr);
-    BondLineItemGroupMember& member = mCtItemGroupBuilder.createBondLine(*mpCtItemGroup, &added, *vertex, *targetMember);
+    BondLineItemGroupMember& member =
+        mCtItemGroupBuilder.createBondLine(*mpCtItemGroup, &added, *vertex, *targetMember);
     mpBondLineItems[3] = &added;
     mBondLineMemberIds[3] = member.getId();
     findCrossing();
@@ -283,7 +285,8 @@ bool PotentialCrossingAtomPerceiver::hasOverconnectedCrossingBondLines()
     AtomItemGroupMember& junction = mpCtItemGroup->mAtomItemGroupMemberStore.create();
     const BasicPoint<int> middle = BondLineItemGroupMembersMetrics::middlePoint(*mpCtItemGroup, farIds, itemI);
     BondLineItem& added = newBondLineItem(point, middle, false);
-    BondLineItemGroupMember& addedMember = mCtItemGroupBuilder.createBondLine(*mpCtItemGroup, &added, *vertex, junction);
+    BondLineItemGroupMember& addedMember =
+        mCtItemGroupBuilder.createBondLine(*mpCtItemGroup, &added, *vertex, junction);
     const auto range = farIds.elements();
     for (auto it = range.first; it != range.second; ++it) {
         BondLineItemGroupMember* moved = lineMember(*it);

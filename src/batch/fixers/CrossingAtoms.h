@@ -49,8 +49,8 @@ public:
     bool isSemiGappedWithCollinearAtom(int stubIndex, bool startFacing);
     bool hasOverconnectedCrossingBondLines();
 
-    CtItemGroup* mpCtItemGroup = nullptr;    // not owned
-    CrossingAtom* mpCrossingAtom = nullptr;  // not owned
+    CtItemGroup* mpCtItemGroup = nullptr;                                                            // not owned
+    CrossingAtom* mpCrossingAtom = nullptr;                                                          // not owned
     const BondLineItem* mpBondLineItems[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}; // not owned
     int mBondLineMemberIds[6] = {-1, -1, -1, -1, -1, -1};
     int mBondLineItemCount = 0;
@@ -68,8 +68,8 @@ class CrossingAtomPerceiver {
 public:
     bool isShortLongBondLine(const BondLineItemGroupMember* member) const;
 
-    CtItemGroup* mpCtItemGroup = nullptr;           // not owned
-    const CrossingAtom* mpCrossingAtom = nullptr;   // not owned
+    CtItemGroup* mpCtItemGroup = nullptr;         // not owned
+    const CrossingAtom* mpCrossingAtom = nullptr; // not owned
     float mAvgBondLineLength = 0;
     int mShortBondLineLength = 0;
     int mLongBondLineLength = 0;

@@ -130,8 +130,7 @@ bool DashedBondPerceiver::isOneDashBond(const ComposedBondBuilders::ComposingLin
     if (mNeighbouringAtomItemCount == 2) {
         const AtomItem& a1 = mNeighbouringAtomItems[0];
         const AtomItem& a2 = mNeighbouringAtomItems[1];
-        if (AtomItemPairBondLineItemMetrics<float>::isBetweenTwoAtoms(x, a1, a2) && !isLineEnd(a1) &&
-            isLineEnd(a2)) {
+        if (AtomItemPairBondLineItemMetrics<float>::isBetweenTwoAtoms(x, a1, a2) && !isLineEnd(a1) && isLineEnd(a2)) {
             const Vectorizers::Section& w = mWorkLine.mSection;
             const int t = static_cast<int>(0.65f * w.length + 0.5f);
             int nearest = 65536;
@@ -168,7 +167,8 @@ bool DashedBondPerceiver::isShortDashedBond()
     const ComposedBondBuilders::ComposingLine& last = *mpComposedBond->mComposingLines.back();
     const Vectorizers::Section& f = first.mSection;
     const Vectorizers::Section& l = last.mSection;
-    const bool endNearer = ItemGeometry::squaredDistance(f.first, l.second) < ItemGeometry::squaredDistance(f.first, l.first);
+    const bool endNearer =
+        ItemGeometry::squaredDistance(f.first, l.second) < ItemGeometry::squaredDistance(f.first, l.first);
     const BasicPoint<int>& lNear = endNearer ? l.second : l.first;
     const BasicPoint<int>& lOther = endNearer ? l.first : l.second;
     BondLineItem trial;
@@ -191,8 +191,8 @@ bool DashedBondPerceiver::isShortDashedBond()
     if (startOccupied && endOccupied) {
         if (!mTrialNeighbour.atom(N::StartAtom) || !mTrialNeighbour.atom(N::EndAtom))
             return true;
-        return BondLineItemNeighbourMetrics::distance(mBondLineItemNeighbour, x) <=
-               BondLineItemNeighbourMetrics::distance(mTrialNeighbour, x);
+        return BondLineItemNeighbourMetrics::distance(mBondLineItemNeighbour, x)
+               <= BondLineItemNeighbourMetrics::distance(mTrialNeighbour, x);
     }
     if (!startOccupied && !endOccupied)
         return false;
@@ -210,12 +210,14 @@ bool WrongDashedBondFixer::fixItem()
         mPerceiver.findNeighbours(*mpItem);
         const BondLineItemNeighbour& record = mPerceiver.mBondLineItemNeighbour;
         const BondLineItem* partner = record.line(N::Parallel);
-        if (!record.atom(N::StartAtom) && !record.atom(N::EndAtom) &&
-            (!partner || (partner->mStartFree && partner->mEndFree)))
+        if (!record.atom(N::StartAtom) && !record.atom(N::EndAtom)
+            && (!partner || (partner->mStartFree && partner->mEndFree)))
             return false;
         return true;
     }
-    if (mPerceiver.isDashedBond())
+    // A bond without pieces cannot be judged, and replacing it by its
+    // pieces would lose the bond: it is kept.
+    if (mpComposedBond->mComposingLines.empty() || mPerceiver.isDashedBond())
         return false;
     createBondLinesFromDashes(mpComposedBond);
     return true;
@@ -229,8 +231,8 @@ bool LostDashPerceiver::qualifies() const
         return false;
     const BondLineItem& x = *mpItem;
     if (isPlainFamily(x.mStyle))
-        return (x.mStartFree || x.mEndFree) &&
-               (x.mSection.length <= Meta::characterSize() || x.mSection.length <= Meta::mMaxDashLength);
+        return (x.mStartFree || x.mEndFree)
+               && (x.mSection.length <= Meta::characterSize() || x.mSection.length <= Meta::mMaxDashLength);
     if (!isDashStyle(x.mStyle))
         return false;
     const DashedBondLineItemMap* map = CtItemStoreHolderFactory::create()->mpDashedBondLineItemMap;

@@ -234,14 +234,7 @@ template <typename T> bool BaseLetterPerceiver<T>::initAtomItems()
 template <typename T> void BaseLetterPerceiver<T>::copyCharacterBox(const BasicBox<int>& box)
 {
     mCharacterBoxes.push_back(box);
-    if (isEmptyBox(mLabelBox)) {
-        mLabelBox = box;
-        return;
-    }
-    mLabelBox.xMin = std::min(mLabelBox.xMin, box.xMin);
-    mLabelBox.yMin = std::min(mLabelBox.yMin, box.yMin);
-    mLabelBox.xMax = std::max(mLabelBox.xMax, box.xMax);
-    mLabelBox.yMax = std::max(mLabelBox.yMax, box.yMax);
+    mLabelBox = isEmptyBox(mLabelBox) ? box : mLabelBox + box;
 }
 
 template <typename T> void BaseLetterPerceiver<T>::copyCharacterBoxes(const AtomItem* item)

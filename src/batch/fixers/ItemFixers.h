@@ -85,7 +85,6 @@ public:
     virtual void reset() { }
 
     T* mpItem = nullptr; // not owned
-
 };
 
 class BaseBondLineItemPerceiver : public BaseItemPerceiver<BondLineItem> {
@@ -101,7 +100,6 @@ public:
     BondLineItemNeighbour mBondLineItemNeighbour;
     AtomItem mNeighbouringAtomItems[2];
     int mNeighbouringAtomItemCount = -1;
-
 };
 
 class BaseAtomItemPerceiver : public BaseItemPerceiver<AtomItem> {
@@ -112,7 +110,6 @@ public:
 
     AtomItemNeighbourStore mAtomItemNeighbourStore;
     AtomItemNeighbour mAtomItemNeighbour;
-
 };
 
 // The atom items next to a letter, null when absent.

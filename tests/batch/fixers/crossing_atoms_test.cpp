@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,12 @@ namespace CtBuildersTest {
 namespace {
 
 struct CrossingLayout {
-    int upperTop = 0;         // the upper half of the vertical line starts at (50, upperTop)
-    int upperStyle = 0;       // and has this style
-    int rightStyle = 0;       // style of the right half of the horizontal line
-    bool labelAtTop = false;  // a label at the upper end
+    int upperTop = 0;        // the upper half of the vertical line starts at (50, upperTop)
+    int upperStyle = 0;      // and has this style
+    int rightStyle = 0;      // style of the right half of the horizontal line
+    bool labelAtTop = false; // a label at the upper end
     bool labelAtVertex = false;
-    bool otherLines = true;   // the two lines elsewhere
+    bool otherLines = true; // the two lines elsewhere
 };
 
 class CrossingAtomTest : public ItemStoreTest {
@@ -122,6 +123,97 @@ TEST_F(CrossingAtomTest, CrossingIsUndoneWhenAHalfIsShortOrLong)
         EXPECT_EQ(&item(2), item(0).mpLink);
         EXPECT_EQ(&item(0), item(2).mpLink);
     }
+}
+
+// Five lines at one vertex: a crossing at (50, 50) and two more lines that
+// grouping joined to it, the first starting at (50, firstTop), the second
+// at (50, 70).
+void buildFiveLines(CtItemStore& store, CtItemGroup& group, int firstTop)
+{
+    BondLineItemStore& lines = store.mBondLineItemStore;
+    const BondLineItem* items[5] = {
+        &addLine(lines, 0, 50, 48, 50, 0, true, false),   &addLine(lines, 52, 50, 100, 50, 0, false, true),
+        &addLine(lines, 50, 10, 50, 48, 0, true, false),  &addLine(lines, 50, firstTop, 80, 100, 0, false, true),
+        &addLine(lines, 50, 70, 20, 100, 0, false, true),
+    };
+    AtomItemGroupMemberStore& atoms = group.mAtomItemGroupMemberStore;
+    for (int i = 0; i < 6; ++i)
+        atoms.create();
+    CtItemGroupBuilder builder;
+    const int ends[5][2] = {{0, 1}, {1, 2}, {3, 1}, {1, 4}, {1, 5}};
+    for (int i = 0; i < 5; ++i)
+        builder.createBondLine(group, items[i], atoms.get(ends[i][0]), atoms.get(ends[i][1]));
+}
+
+// The two far lines meet 20 below the crossing.
+TEST_F(CrossingAtomTest, OverconnectedCrossingGetsItsJunctionBack)
+{
+    buildFiveLines(mStore, mGroup, 70);
+    CrossingAtomFixer fixer;
+    fixer.mpCtItemGroup = &mGroup;
+    fixer.fixGroup();
+    const AtomItemGroupMemberStore& atoms = mGroup.mAtomItemGroupMemberStore;
+    ASSERT_EQ(7, atoms.size());
+    // The new junction holds the two far lines and the vertical line, which
+    // now runs through the crossing to it.
+    EXPECT_EQ((std::set<int>{2, 3, 4}), atoms.get(6).mBondLineItemGroupMemberIds);
+    EXPECT_EQ(3, member(2).mAtomItemGroupMemberIds[0]);
+    EXPECT_EQ(6, member(2).mAtomItemGroupMemberIds[1]);
+    EXPECT_EQ(6, member(3).mAtomItemGroupMemberIds[0]);
+    EXPECT_EQ(6, member(4).mAtomItemGroupMemberIds[0]);
+    EXPECT_TRUE(atoms.get(1).mBondLineItemGroupMemberIds.empty());
+    EXPECT_EQ(BasicPoint<int>(0, 50), item(0).mSection.first);
+    EXPECT_EQ(BasicPoint<int>(100, 50), item(0).mSection.second);
+    EXPECT_EQ(BasicPoint<int>(50, 10), item(2).mSection.first);
+    EXPECT_EQ(BasicPoint<int>(50, 70), item(2).mSection.second);
+    // The joining line was made in the item store.
+    EXPECT_EQ(6, mStore.mBondLineItemStore.size());
+}
+
+// One of the two other lines starts next to the crossing.
+TEST_F(CrossingAtomTest, FiveLinesWithTwoNearTheCrossingAreNotOverconnected)
+{
+    buildFiveLines(mStore, mGroup, 52);
+    CrossingAtomFixer fixer;
+    fixer.mpCtItemGroup = &mGroup;
+    fixer.fixGroup();
+    const AtomItemGroupMemberStore& atoms = mGroup.mAtomItemGroupMemberStore;
+    EXPECT_EQ(6, atoms.size());
+    EXPECT_EQ(5u, atoms.get(1).mBondLineItemGroupMemberIds.size());
+    EXPECT_EQ(5, mStore.mBondLineItemStore.size());
+}
+
+// A horizontal line crossed at x 30 and at x 70: its middle piece belongs
+// to both crossings.
+TEST_F(CrossingAtomTest, SecondCrossingTakesTheLineJoinedAtTheFirst)
+{
+    BondLineItemStore& lines = mStore.mBondLineItemStore;
+    const BondLineItem* items[7] = {
+        &addLine(lines, 0, 50, 30, 50),  &addLine(lines, 30, 50, 70, 50), &addLine(lines, 70, 50, 100, 50),
+        &addLine(lines, 30, 10, 30, 50), &addLine(lines, 30, 50, 30, 90), &addLine(lines, 70, 10, 70, 50),
+        &addLine(lines, 70, 50, 70, 90),
+    };
+    AtomItemGroupMemberStore& atoms = mGroup.mAtomItemGroupMemberStore;
+    for (int i = 0; i < 8; ++i)
+        atoms.create();
+    CtItemGroupBuilder builder;
+    const int ends[7][2] = {{0, 1}, {1, 2}, {2, 3}, {4, 1}, {1, 5}, {6, 2}, {2, 7}};
+    for (int i = 0; i < 7; ++i)
+        builder.createBondLine(mGroup, items[i], atoms.get(ends[i][0]), atoms.get(ends[i][1]));
+
+    CrossingAtomFixer fixer;
+    fixer.mpCtItemGroup = &mGroup;
+    fixer.fixGroup();
+    EXPECT_EQ(2, fixer.mCrossingAtomFinder.mCrossingAtoms.size());
+    EXPECT_EQ(BasicPoint<int>(0, 50), item(0).mSection.first);
+    EXPECT_EQ(BasicPoint<int>(100, 50), item(0).mSection.second);
+    EXPECT_EQ(0, member(0).mAtomItemGroupMemberIds[0]);
+    EXPECT_EQ(3, member(0).mAtomItemGroupMemberIds[1]);
+    EXPECT_EQ((std::set<int>{0}), atoms.get(3).mBondLineItemGroupMemberIds);
+    EXPECT_TRUE(atoms.get(1).mBondLineItemGroupMemberIds.empty());
+    EXPECT_TRUE(atoms.get(2).mBondLineItemGroupMemberIds.empty());
+    EXPECT_EQ(-1, member(1).mAtomItemGroupMemberIds[0]);
+    EXPECT_EQ(-1, member(2).mAtomItemGroupMemberIds[0]);
 }
 
 } // namespace

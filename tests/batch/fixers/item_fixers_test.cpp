@@ -146,8 +146,8 @@ TEST_F(ItemFixerTest, PlainLinesFromDashes)
     ComposedBondBuilders::ComposedBond bond;
     for (int i = 0; i < 3; ++i) {
         dashes[static_cast<size_t>(i)].mSection.init(10 * i, 0, 10 * i, 6 + 2 * i);
-        dashes[static_cast<size_t>(i)].mBox =
-            BasicBox<int>(dashes[static_cast<size_t>(i)].mSection.first, dashes[static_cast<size_t>(i)].mSection.second);
+        dashes[static_cast<size_t>(i)].mBox = BasicBox<int>(dashes[static_cast<size_t>(i)].mSection.first,
+                                                            dashes[static_cast<size_t>(i)].mSection.second);
         dashes[static_cast<size_t>(i)].mWidth = 2;
         bond.mComposingLines.push_back(&dashes[static_cast<size_t>(i)]);
     }
@@ -208,14 +208,13 @@ TEST_F(ItemFixerTest, GenericLabels)
 {
     struct Case {
         std::string text;
-        int boxes;       // character boxes given, -1 for one per character
-        int secondDrop;  // how far the second character lies below the first
+        int boxes;      // character boxes given, -1 for one per character
+        int secondDrop; // how far the second character lies below the first
         bool generic;
     };
     const Case cases[] = {
-        {"R", -1, 0, true},    {"R1", -1, 4, true},   {"R1", -1, 16, false}, {"R'", -1, 0, true},
-        {"X12", -1, 0, true},  {"NH", -1, 0, false},  {"R1", 0, 0, false},   {"R12", 2, 0, false},
-        {"", -1, 0, true},
+        {"R", -1, 0, true},   {"R1", -1, 4, true}, {"R1", -1, 16, false}, {"R'", -1, 0, true}, {"X12", -1, 0, true},
+        {"NH", -1, 0, false}, {"R1", 0, 0, false}, {"R12", 2, 0, false},  {"", -1, 0, true},
     };
     for (const Case& c : cases) {
         AtomItem atom;

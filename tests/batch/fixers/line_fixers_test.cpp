@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,7 @@ protected:
             bond.mComposingLines.push_back(&dash);
         }
         bond.mWidth = dashLength;
-        BondLineItem& line = addLine(mStore.mBondLineItemStore, x, y, x + 8 * (count - 1), y, 1);
+        BondLineItem& line = addLine(mStore.mBondLineItemStore, x, y, x + 8 * std::max(count - 1, 1), y, 1);
         mStore.mDashedBondLineItemMap.mBonds[&line] = &bond;
         return line;
     }
@@ -265,7 +266,8 @@ TEST_F(LineFixerTest, DashedBondsByDashCount)
         int dashLength;
         bool kept;
     };
-    const Case cases[] = {{4, 8, true}, {6, 8, true}, {1, 5, false}, {1, 4, false}};
+    // A bond without pieces is kept: replacing it would lose it.
+    const Case cases[] = {{4, 8, true}, {6, 8, true}, {1, 5, false}, {1, 4, false}, {0, 8, true}};
     for (const Case& c : cases) {
         mStore.clear();
         ComposedBondBuilders::ComposedBond bond;

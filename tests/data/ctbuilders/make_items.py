@@ -11,6 +11,13 @@ shortened) or three (triple).
 Lines stop 2 px short of label boxes. An end is free at a label, at a chain
 end and on the inner line of a ring double bond.
 
+With --perturb, writes instead the first --count molecules with one fault
+drawn in (seeded, so the output is the same on every run):
+  specks  20 specks of 2 to 4 px, both ends free, at least 8 px from every
+          line and label;
+  split   the first single bond between two junctions, 30 px or longer,
+          drawn as two collinear lines meeting end to end at its middle.
+
 Records:
   molecule <index> <source> <heavy atoms>
   label <id> <atomic number> <text> <xMin> <yMax> <xMax> <yMin> then one
@@ -22,8 +29,10 @@ Records:
   end
 """
 
+import argparse
 import math
 import os
+import random
 import sys
 
 from rdkit import Chem, RDLogger
@@ -196,13 +205,76 @@ def describe(number, source, mol, pts, out):
     out.append("end")
 
 
+SPECKS = 20
+SPECK_CLEARANCE = 8
+SPLIT_MIN_LENGTH = 30
+
+
+def line_records(block):
+    return [r.split() for r in block if r.startswith("line ")]
+
+
+def add_specks(block, rng):
+    lines = [[int(v) for v in r[2:6]] for r in line_records(block)]
+    boxes = [[int(v) for v in r.split()[4:8]] for r in block if r.startswith("label ")]
+    xs = [v for l in lines for v in (l[0], l[2])]
+    ys = [v for l in lines for v in (l[1], l[3])]
+    next_id = len(lines)
+    out = list(block[:-1])
+    added = 0
+    while added < SPECKS:
+        length = rng.uniform(2.0, 4.0)
+        angle = rng.uniform(0.0, math.pi)
+        x = rng.uniform(min(xs) - 30, max(xs) + 30)
+        y = rng.uniform(min(ys) - 30, max(ys) + 30)
+        s = (int(round(x)), int(round(y)))
+        e = (int(round(x + length * math.cos(angle))), int(round(y + length * math.sin(angle))))
+        if s == e:
+            continue
+        probes = (s, e, ((s[0] + e[0]) / 2, (s[1] + e[1]) / 2))
+        if any(seg_dist(p, (l[0], l[1]), (l[2], l[3])) < SPECK_CLEARANCE for p in probes for l in lines):
+            continue
+        if any(point_box_distance(p, b) < SPECK_CLEARANCE for p in probes for b in boxes):
+            continue
+        out.append("line %d %d %d %d %d 1 1 -1 0 -1 -1 E E -1 -1 -1 -1" % (next_id, s[0], s[1], e[0], e[1]))
+        next_id += 1
+        added += 1
+    out.append("end")
+    return out
+
+
+def split_line(block):
+    out = []
+    done = False
+    next_id = len(line_records(block))
+    for record in block:
+        fields = record.split()
+        if not done and fields[0] == "line" and fields[9] == "1" and fields[12:14] == ["J", "J"]:
+            x1, y1, x2, y2 = (int(v) for v in fields[2:6])
+            if math.dist((x1, y1), (x2, y2)) >= SPLIT_MIN_LENGTH:
+                mx, my = (x1 + x2) // 2, (y1 + y2) // 2
+                out.append(" ".join(fields[:4] + [str(mx), str(my), fields[6], "0"] + fields[8:]))
+                out.append(" ".join(["line", str(next_id), str(mx), str(my)] + fields[4:6] + ["0", fields[7]] +
+                                    fields[8:]))
+                done = True
+                continue
+        out.append(record)
+    return out if done else None
+
+
 def main():
+    parser = argparse.ArgumentParser(description="Writes item layouts of RDKit's DbCLI test molecules.")
+    parser.add_argument("--perturb", choices=["specks", "split"])
+    parser.add_argument("--count", type=int, default=10)
+    args = parser.parse_args()
     out = ["# Made by make_items.py from RDKit's DbCLI test molecules; do not edit."]
+    if args.perturb:
+        out = ["# Made by make_items.py --perturb %s from RDKit's DbCLI test molecules." % args.perturb]
     number = 0
     for path in SOURCES:
         taken = 0
         for index, mol in enumerate(Chem.SDMolSupplier(path)):
-            if taken == PER_SOURCE:
+            if taken == PER_SOURCE or (args.perturb and number == args.count):
                 break
             if not acceptable(mol):
                 continue
@@ -210,7 +282,15 @@ def main():
             orders = {b.GetBondTypeAsDouble() for b in mol.GetBonds()}
             if not orders <= {1.0, 2.0, 3.0} or not clean(mol, pts):
                 continue
-            describe(number, "%s:%d" % (os.path.basename(path), index), mol, pts, out)
+            block = []
+            describe(number, "%s:%d" % (os.path.basename(path), index), mol, pts, block)
+            if args.perturb == "specks":
+                block = add_specks(block, random.Random(number))
+            elif args.perturb == "split":
+                block = split_line(block)
+                if block is None:
+                    continue
+            out += block
             number += 1
             taken += 1
     sys.stdout.write("\n".join(out) + "\n")
