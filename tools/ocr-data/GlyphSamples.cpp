@@ -49,6 +49,11 @@ uint64_t seedOf(const std::string& text)
     return hash;
 }
 
+bool isWidenedCode(unsigned code)
+{
+    return code == 0x0394;
+}
+
 bool readCells(const std::string& folder, std::vector<Cell>& cells, std::string& error)
 {
     const std::string path = folder + "/cells.tsv";
@@ -163,8 +168,14 @@ Grey resample(const Grey& in, double scale, double shear, int baselineRow)
     return out;
 }
 
+// The widths the delta is drawn again at: the width variant spans 0.85 to
+// 1.15 at random; these cover the wide half in even steps.
+const double kWidenings[WideningCount] = {1.05, 1.10, 1.15};
+
 Grey variantOf(const Grey& clean, int variant, int baselineRow, Random& random)
 {
+    if (variant >= VariantCount)
+        return resample(clean, kWidenings[variant - VariantCount], 0.0, baselineRow);
     switch (variant) {
     case 1:
         return blur(clean);
@@ -356,12 +367,16 @@ bool collectSamples(const std::string& folder, const std::vector<Cell>& cells, s
         const int font = static_cast<int>(known - fonts.begin());
         if (known == fonts.end())
             fonts.push_back(head.font);
-        std::vector<std::vector<Sample>> byVariant(VariantCount);
-        for (int variant = 0; variant < VariantCount; ++variant) {
+        // The widened glyphs have pages of their own: the other pages stay
+        // as they are.
+        std::vector<std::vector<Sample>> byVariant(VariantCount + WideningCount);
+        for (int variant = 0; variant < VariantCount + WideningCount; ++variant) {
             std::vector<Grey> glyphs;
             std::vector<Sample>& page = byVariant[variant];
             for (size_t i = first; i < end; ++i) {
                 const Cell& cell = cells[i];
+                if (variant >= VariantCount && !isWidenedCode(cell.code))
+                    continue;
                 Random random(seedOf(cell.font + "|" + std::to_string(cell.size) + "|" + std::to_string(cell.code)
                                      + "|" + std::to_string(variant)));
                 glyphs.push_back(variantOf(clean[i - first], variant, cell.baseline + kPad, random));
@@ -375,9 +390,16 @@ bool collectSamples(const std::string& folder, const std::vector<Cell>& cells, s
             measurePage(glyphs, page);
         }
         // Cell order, then variant order.
-        for (size_t i = 0; i < end - first; ++i)
+        size_t widened = 0;
+        for (size_t i = 0; i < end - first; ++i) {
             for (int variant = 0; variant < VariantCount; ++variant)
                 samples.push_back(byVariant[variant][i]);
+            if (!isWidenedCode(cells[first + i].code))
+                continue;
+            for (int variant = VariantCount; variant < VariantCount + WideningCount; ++variant)
+                samples.push_back(byVariant[variant][widened]);
+            ++widened;
+        }
         first = end;
     }
     return true;

@@ -29,14 +29,18 @@ struct Cell {
 // Reads <folder>/cells.tsv in its order; false with a reason.
 bool readCells(const std::string& folder, std::vector<Cell>& cells, std::string& error);
 
-enum { ProfilePoints = 60, GridRows = 12, GridColumns = 10, FeatureCount = 33, VariantCount = 8 };
+enum { ProfilePoints = 60, GridRows = 12, GridColumns = 10, FeatureCount = 33, VariantCount = 8, WideningCount = 3 };
+
+// The delta, read in the ';' slot: drawn again widened for its second
+// template only.
+bool isWidenedCode(unsigned code);
 
 // What one variant of one cell gives.
 struct Sample {
     unsigned code = 0;         // Unicode code point of the cell
     int font = 0;              // index into the font list
     int size = 0;
-    int variant = 0;
+    int variant = 0;           // VariantCount and above: the delta widened
     int components = 0;
     bool single = false;       // exactly one component
     int contours = 0;          // the single component's contour count
@@ -47,7 +51,8 @@ struct Sample {
 };
 
 // Every variant of every cell of the folder's sheets, in cell order then
-// variant order. fonts receives the font names in first-seen order.
+// variant order, each delta cell followed by its widened drawings. fonts
+// receives the font names in first-seen order.
 bool collectSamples(const std::string& folder, const std::vector<Cell>& cells, std::vector<std::string>& fonts,
                     std::vector<Sample>& samples, std::string& error);
 

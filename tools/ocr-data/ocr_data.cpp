@@ -77,7 +77,7 @@ bool isGroupChar(unsigned code)
 bool isFeatureSample(const Sample& s)
 {
     const unsigned slot = slotOf(s.code);
-    return s.single && slot >= 33 && slot <= 126 && !isGroupChar(s.code);
+    return s.single && s.variant < VariantCount && slot >= 33 && slot <= 126 && !isGroupChar(s.code);
 }
 
 bool isTraining(const Sample& s)
@@ -532,14 +532,23 @@ unsigned sourceOf(unsigned slot)
     return slot == '!' ? kArrow : slot == ';' ? kDelta : slot;
 }
 
-std::string templateText(const std::vector<Sample>& samples, const std::vector<int>& fonts)
+// A character's template is the mean of its samples in the file's faces.
+// The delta has no serif or sans form: its two templates are the mean of its
+// samples in every face as drawn, in the serif file, and widened, in the
+// sans file, since the 12 x 10 grid keeps a glyph's proportions and a wide delta
+// fills fewer rows.
+std::string templateText(const std::vector<Sample>& samples, const std::vector<int>& fonts,
+                         const std::vector<int>& deltaFonts, bool widened)
 {
     std::string text;
     for (unsigned code = 33; code <= 126; ++code) {
         const unsigned source = sourceOf(code);
+        const bool widenable = isWidenedCode(source);
+        const std::vector<int>& faces = widenable ? deltaFonts : fonts;
         std::vector<const Sample*> chosen, singles;
         for (const Sample& s : samples)
-            if (std::count(fonts.begin(), fonts.end(), s.font) && s.code == source && s.components > 0) {
+            if (std::count(faces.begin(), faces.end(), s.font) && s.code == source && s.components > 0
+                && (s.variant >= VariantCount) == (widenable && widened)) {
                 chosen.push_back(&s);
                 if (s.single)
                     singles.push_back(&s);
@@ -774,6 +783,9 @@ int build(const std::string& sheets, const std::string& sources, const std::stri
     const std::vector<std::string> metricFonts = {kSansFonts.front(), kSerifFonts.front()};
     const std::vector<FontMetrics> metrics = fontMetrics(cells, metricFonts);
     const std::vector<int> serif = fontIndices(fonts, kSerifFonts), sans = fontIndices(fonts, kSansFonts);
+    std::vector<int> faces = serif;
+    faces.insert(faces.end(), sans.begin(), sans.end());
+    std::sort(faces.begin(), faces.end());
     std::string rules, symbols, fontConf;
     if (!readSource(sources + "/CharRules.txt", rules) || !readSource(sources + "/NonStd_CharSet.txt", symbols)
         || !fontConfText(sources + "/FontConf.txt", fontConf))
@@ -784,8 +796,8 @@ int build(const std::string& sheets, const std::string& sources, const std::stri
         {"OCR_CharFilter_line.txt", lineFilterText(samples, fontIndices(fonts, metricFonts))},
         {"OCR_CharAttr.matrix", attributeText(samples, false, margin)},
         {"OCR_SideFuncTypes.matrix", prototypes.text},
-        {"OCR_CharComp_times.matrix", templateText(samples, serif)},
-        {"OCR_CharComp_helvetica.matrix", templateText(samples, sans)},
+        {"OCR_CharComp_times.matrix", templateText(samples, serif, faces, false)},
+        {"OCR_CharComp_helvetica.matrix", templateText(samples, sans, faces, true)},
         {"OCR_CharRules.txt", rules},
         {"OCR_NonStd_CharSet.txt", symbols},
         {"OCR_FontConf.txt", fontConf},
