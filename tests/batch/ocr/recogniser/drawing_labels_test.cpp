@@ -27,6 +27,7 @@ using namespace ocrtest;
 namespace {
 
 const std::string kSmoke = std::string(TALVO_SOURCE_DIR) + "/tests/data/bench/smoke/";
+const std::string kLabels = std::string(TALVO_SOURCE_DIR) + "/tests/data/ocr/labels/";
 
 // One truth character component: its box and the atom it belongs to.
 struct TruthChar {
@@ -35,10 +36,11 @@ struct TruthChar {
     char c = 0;
 };
 
-std::vector<TruthChar> truthChars(const std::string& stem)
+// base: the drawing's path without its extension.
+std::vector<TruthChar> truthChars(const std::string& base)
 {
     std::vector<TruthChar> chars;
-    std::ifstream in(kSmoke + stem + ".cc.tsv");
+    std::ifstream in(base + ".cc.tsv");
     std::string line;
     std::getline(in, line);
     while (std::getline(in, line)) {
@@ -83,10 +85,10 @@ struct DrawingLabels {
     MI_Char_Info info[CharInfoCount];
     Font_Info fonts[CharInfoCount];
 
-    bool read(const std::string& stem, std::multimap<int, std::string>& words)
+    bool read(const std::string& base, std::multimap<int, std::string>& words)
     {
-        std::vector<CCX> all = GlyphTest::componentsFromFile(kSmoke + stem + ".png");
-        const std::vector<TruthChar> truth = truthChars(stem);
+        std::vector<CCX> all = GlyphTest::componentsFromFile(base + ".png");
+        const std::vector<TruthChar> truth = truthChars(base);
         if (all.empty() || truth.empty())
             return false;
         for (CCX& c : all) {
@@ -174,8 +176,8 @@ TEST(DrawingLabels, EachLabelIsOneWordReadExactly)
     for (const std::string& stem : drawings) {
         DrawingLabels page;
         std::multimap<int, std::string> words;
-        ASSERT_TRUE(page.read(stem, words)) << stem;
-        for (const auto& label : labelsOf(truthChars(stem))) {
+        ASSERT_TRUE(page.read(kSmoke + stem, words)) << stem;
+        for (const auto& label : labelsOf(truthChars(kSmoke + stem))) {
             ++labels;
             const auto range = words.equal_range(label.first);
             std::string found;
@@ -187,4 +189,26 @@ TEST(DrawingLabels, EachLabelIsOneWordReadExactly)
         }
     }
     std::cout << "labels read " << read << " of " << labels << "\n";
+}
+
+// A drawing whose NH is written downwards (N over H) and whose S the glyph
+// reader takes for a 5: the two stacked letters stay two words, which the
+// page strings pair, and the lone 5 of a label reads S.
+TEST(DrawingLabels, StackedLettersStayTwoWordsAndALoneFiveReadsS)
+{
+    DrawingLabels page;
+    std::multimap<int, std::string> words;
+    ASSERT_TRUE(page.read(kLabels + "pubchem.200-5310170-labels", words));
+    struct Case {
+        int atom;
+        const char* words;
+    };
+    const Case cases[] = {{0, "S"}, {1, "O"}, {2, "O"}, {3, "N|H"}, {4, "N"}, {5, "N"}};
+    for (const Case& c : cases) {
+        const auto range = words.equal_range(c.atom);
+        std::string found;
+        for (auto it = range.first; it != range.second; ++it)
+            found += (found.empty() ? "" : "|") + it->second;
+        EXPECT_EQ(c.words, found) << "atom " << c.atom;
+    }
 }
