@@ -202,7 +202,7 @@ bool crossTipGap(Vector& v, Bitmap& page)
 
 // Mean width of the ink across v's axis over the part of its length from
 // `from` to `to` (fractions of the length), sampled every half pixel along
-// and across the axis up to an eighth of the length (at most 24 px) from
+// and across the axis up to 0.12 of the length (at most 24 px) from
 // it. Neighbouring bonds leave that band within a tenth of the length of a
 // shared atom; a double bond's partner lies beyond it.
 double inkWidth(const Vector& v, Bitmap& page, double from, double to)
