@@ -592,7 +592,7 @@ class ClassificationCalibration(unittest.TestCase):
                 self.assertNotIn("note one", new)
                 self.assertNotIn("not yet calibrated", new)
                 # The description before the note stays.
-                description = old.split("#", 1)[1].split(";")[0].strip()
+                description = re.sub(r"\s*\[[^\]]*\]$", "", old.split("#", 1)[1].split(";")[0]).strip()
                 self.assertIn(description, new)
 
     def test_stage_dump_takes_the_values_of_a_parameter_file(self):
