@@ -328,6 +328,42 @@ class Scorer(unittest.TestCase):
         summary = summary_of(result.stdout)
         self.assertEqual((summary["exact"], summary["blind"], summary["extra"]), (0, 0, 1))
 
+    def test_pdf_switch_runs_the_pdf_of_each_vector_image(self):
+        root = scratch("pdf")
+        pdfs = [os.path.splitext(i)[0] + ".pdf" for i in smoke_images()]
+        pdfs = [p for p in pdfs if os.path.exists(os.path.join(SMOKE, p))]
+        self.assertEqual(len(pdfs), 10)
+        # The oracle judges each PDF by its image's truth.
+        out = os.path.join(root, "oracle")
+        result = run([PYTHON, os.path.join(TOOLS, "score"), SMOKE, "--out", out, "--runner", "oracle", "--pdf"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        summary = summary_of(result.stdout)
+        self.assertEqual((summary["images"], summary["exact"]), (10, 10))
+        _, rows = report_rows(out)
+        self.assertEqual([r[0] for r in rows], pdfs)
+        # The program is given the PDF and its SDfile is read under the image's name.
+        called = os.path.join(root, "called.txt")
+        truths = os.path.join(root, "truths")
+        os.makedirs(truths)
+        for pdf in pdfs:
+            score.write_truth_sdf(os.path.join(SMOKE, os.path.splitext(pdf)[0] + ".json"),
+                                  os.path.join(truths, os.path.splitext(pdf)[0] + ".sdf"), False)
+        body = 'echo "$5" >> %s; cp %s/"$(basename "${5%%.*}")".sdf "$4"/' % (called, truths)
+        out = os.path.join(root, "program")
+        result = run([PYTHON, os.path.join(TOOLS, "score"), SMOKE, "--out", out, "--pdf", "--limit", "3",
+                      "--program", self.program(root, "copies", body)])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(summary_of(result.stdout)["exact"], 3)
+        with open(called, encoding="utf-8") as handle:
+            given = handle.read().split()
+        self.assertEqual(len(given), 3)
+        for path in given:
+            self.assertTrue(path.endswith(".pdf") and os.path.exists(path), path)
+        # Without the switch the images are scored.
+        images = score.list_images(SMOKE)
+        self.assertEqual(len(images), 30)
+        self.assertFalse(any(i.endswith(".pdf") for i in images))
+
     def test_stereo_blind_drops_stereo_but_keeps_isotopes(self):
         truth = {"smiles": "[13CH3][C@H](N)O", "smiles_flat": "[CH3]C(N)O"}
         cases = [

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace VectorGraphics {
@@ -149,6 +150,52 @@ void VgUnselectedPrimitiveEraser::erase(const std::list<BasicPolygon<int>>& poly
     }
 }
 
+namespace {
+
+// Distances from p to the line through s and e and to the segment from s
+// to e.
+std::pair<double, double> lineDistances(const BasicPoint<float>& p, const BasicPoint<float>& s,
+                                        const BasicPoint<float>& e)
+{
+    const double dx = static_cast<double>(e.x) - s.x;
+    const double dy = static_cast<double>(e.y) - s.y;
+    const double px = static_cast<double>(p.x) - s.x;
+    const double py = static_cast<double>(p.y) - s.y;
+    const double length2 = dx * dx + dy * dy;
+    if (!(length2 > 0)) {
+        const double d = std::sqrt(px * px + py * py);
+        return std::make_pair(d, d);
+    }
+    const double across = std::fabs(px * dy - py * dx) / std::sqrt(length2);
+    const double t = std::max(0.0, std::min(1.0, (px * dx + py * dy) / length2));
+    const double x = t * dx - px;
+    const double y = t * dy - py;
+    return std::make_pair(across, std::sqrt(x * x + y * y));
+}
+
+// Whether line b lies along the line a that is not shorter: a stroke drawn
+// over part of another, such as the short strokes some renderers add where
+// lines join, adds no ink of its own. Its ends may stand out past a's end as
+// far as ends count as near (3), where another line takes over.
+bool liesOnLine(const VgPrimitive& a, const VgPrimitive& b, float lengthA, float lengthB)
+{
+    // An eighth of a point at 288 dpi: strokes beside a line stay.
+    const double across = 0.5;
+    const double near = 3;
+    if (lengthA < 0 || lengthB < 0 || lengthB > lengthA || !Primitives::isLineType(a.mType)
+        || !Primitives::isLineType(b.mType))
+        return false;
+    for (int k = 0; k < 2; ++k) {
+        const std::pair<double, double> d =
+            lineDistances(b.mPoints[static_cast<size_t>(k)], a.mPoints[0], a.mPoints[1]);
+        if (!(d.first <= across && d.second <= near))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool VgDuplicatedPrimitiveEraser::doErase(VgPrimitive* kept, VgPrimitive* candidate)
 {
     if (!kept || !candidate)
@@ -176,6 +223,8 @@ bool VgDuplicatedPrimitiveEraser::doErase(VgPrimitive* kept, VgPrimitive* candid
     const float distance = Metrics::VgDistanceMetrics::pointDistance(a, b);
     // A primitive without points (-1) is near nothing.
     if (lengthB <= shortLine && distance >= 0 && distance <= 3)
+        return true;
+    if (liesOnLine(a, b, lengthA, lengthB))
         return true;
     if (a.pointCount() == b.pointCount()) {
         if (Metrics::VgDistanceMetrics::boxDistance(a, b) > Metrics::VgClosenessMetrics<float>::mBoxClosenessTol)

@@ -212,6 +212,12 @@ TEST_F(VgReadingTest, DuplicatedLines)
         {"line over a wedge", P(0, 0), P(10, 0), 0, P(0, 4), P(10, 4), 5, false},
         {"points pairwise within 2", P(0, 0), P(20, 0), 0, P(0, 1), P(18.5f, 1), 0, true},
         {"one point pair 2.2 apart", P(0, 0), P(20, 0), 0, P(0, 1), P(18, 1), 0, false},
+        {"stroke over a line's end", P(0, 0), P(100, 0), 0, P(80, 0.5f), P(100, 0), 0, true},
+        {"stroke over a line's middle", P(0, 0), P(100, 0), 0, P(30, 0), P(60, -0.5f), 0, true},
+        {"stroke reaching 2.5 past a line's end", P(0, 0), P(100, 0), 0, P(95, 0), P(102.5f, 0), 0, true},
+        {"stroke reaching 10 past a line's end", P(0, 0), P(100, 0), 0, P(95, 0), P(110, 0), 0, false},
+        {"stroke 1.5 beside a line", P(0, 0), P(100, 0), 0, P(30, 1.5f), P(60, 1.5f), 0, false},
+        {"line under a shorter stroke", P(80, 0), P(100, 0), 0, P(0, 0), P(100, 0), 0, false},
     };
     for (const Case& c : cases) {
         VgPrimitive* a = file({c.a0, c.a1}, c.aType);
@@ -239,4 +245,19 @@ TEST_F(VgReadingTest, TheLaterOfTwoEqualLinesIsErased)
     VgDuplicatedPrimitiveEraser::erase();
     EXPECT_EQ(std::vector<VgPrimitive*>{wedge}, members(1));
     EXPECT_EQ(-1, line->mIndexInClass);
+}
+
+TEST_F(VgReadingTest, CornerStrokesDrawnOverTwoLinesAreErased)
+{
+    // Two lines meeting at the origin, then a short stroke back over each
+    // from the corner, as RDKit draws the joins: longer than the short-line
+    // limit of max(3, 0.1 x 20), so only their lying on the lines erases them.
+    VgPrimitive* horizontal = file({P(0, 0), P(100, 0)});
+    VgPrimitive* slanted = file({P(0, 0), P(50, 86.6f)});
+    VgPrimitive* overHorizontal = file({P(5, 0), P(0, 0)});
+    VgPrimitive* overSlanted = file({P(0, 0), P(2.5f, 4.33f)});
+    VgDuplicatedPrimitiveEraser::erase();
+    EXPECT_EQ((std::vector<VgPrimitive*>{horizontal, slanted}), members(1));
+    EXPECT_EQ(-1, overHorizontal->mIndexInClass);
+    EXPECT_EQ(-1, overSlanted->mIndexInClass);
 }

@@ -195,6 +195,33 @@ TEST_F(VgRouteProgramTest, HexagonWithOhSavesCyclohexanol)
     EXPECT_EQ("OC1CCCCC1", rdkitSmiles(home() / "hexagon-oh.sdf"));
 }
 
+TEST_F(VgRouteProgramTest, AMinusStrokeAtALabelChargesItsAtom)
+{
+    // The stroke at N's upper right joins the label as "N-".
+    const Result result = runLogged("hexagon-n-minus.pdf");
+    ASSERT_EQ(0, result.status) << result.err;
+    EXPECT_EQ("C1CC[N-]CC1", rdkitSmiles(home() / "hexagon-n-minus.sdf"));
+}
+
+TEST_F(VgRouteProgramTest, RdkitPagesSaveTheirMolecule)
+{
+    // rdkit-smiles.tsv: the name of each page and its molecule's canonical
+    // SMILES; one record each, read as drawn.
+    std::istringstream table(frametest::readFile(kPages / "rdkit-smiles.tsv"));
+    int pages = 0;
+    for (std::string line; std::getline(table, line);) {
+        const std::string::size_type tab = line.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        const std::string name = "rdkit-" + line.substr(0, tab);
+        const Result result = runLogged(name + ".pdf");
+        EXPECT_EQ(0, result.status) << name << result.err;
+        EXPECT_EQ(line.substr(tab + 1), rdkitSmiles(home() / (name + ".sdf"))) << name;
+        ++pages;
+    }
+    EXPECT_EQ(10, pages);
+}
+
 TEST_F(VgRouteProgramTest, ARectangleAndARuleSaveNothing)
 {
     const Result result = runLogged("rectangle-rule.pdf");

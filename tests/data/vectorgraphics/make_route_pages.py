@@ -10,6 +10,9 @@ Every bond is a stroke of its own, 0.75 pt wide; text is PDF text.
 hexagon-oh.pdf: a hexagon of 30-pt bonds, a seventh bond leaving its right
   vertex and stopping 2 pt short of "OH" (10 pt), and a two-line paragraph
   100 pt below the drawing.
+hexagon-n-minus.pdf: a hexagon of 30-pt bonds with "N" (10 pt) at its
+  right vertex, the two bonds there stopping short of the letter, and a
+  4-pt minus stroke at the letter's upper right.
 rectangle-rule.pdf: a 400 x 300-pt rectangle of four strokes and, apart
   from it, a 500-pt horizontal rule.
 circle-chain.pdf: twelve touching circles of 7.5 pt, each a closed
@@ -18,8 +21,9 @@ hexagon-pages.estream: an engine stream of two pages whose first vector
   buffer holds the hexagon (six lines, 288-dpi units) and whose second
   vector buffer is empty; hexagon-pages.json is its description for
   tools/engine-stream/make_engine_stream.py.
-rdkit-<name>.pdf: RDKit drawings without FreeType, turned into PDF by
-  rsvg-convert so that their labels stay text: benzene, toluene, pyridine,
+rdkit-<name>.pdf: RDKit drawings in the bench's vector style (0.2-inch
+  bonds, no FreeType), turned into PDF by rsvg-convert so that their labels
+  stay text: benzene, toluene, pyridine,
   chlorobenzene, fluorobenzene, anisole, benzonitrile, cyclohexene,
   1,4-dioxane and diethyl ether; rdkit-smiles.tsv lists name and SMILES.
 
@@ -31,11 +35,9 @@ import os
 import struct
 import subprocess
 import sys
-import tempfile
 
 import cairo
 from rdkit import Chem
-from rdkit.Chem.Draw import rdMolDraw2D
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -100,6 +102,38 @@ def hexagon_oh():
     surface.finish()
 
 
+def hexagon_n_minus():
+    surface, ctx = pdf("hexagon-n-minus.pdf", 300, 300)
+    corners = hexagon_points(150, 150, 30)
+    nitrogen = corners[0]  # the right vertex
+
+    def towards(point, target, distance):
+        dx, dy = target[0] - point[0], target[1] - point[1]
+        length = math.hypot(dx, dy)
+        return (point[0] + dx * distance / length, point[1] + dy * distance / length)
+
+    for k in range(6):
+        start, end = corners[k], corners[(k + 1) % 6]
+        # The two bonds at N stop 6.5 pt from its centre, short of the letter.
+        if k == 0:
+            start = towards(start, end, 6.5)
+        if (k + 1) % 6 == 0:
+            end = towards(end, start, 6.5)
+        stroke(ctx, [start, end])
+    ctx.set_font_size(10)
+    extents = ctx.text_extents("N")
+    left = nitrogen[0] - extents.x_bearing - extents.width / 2
+    baseline = nitrogen[1] - extents.y_bearing - extents.height / 2
+    ctx.move_to(left, baseline)
+    ctx.show_text("N")
+    # A minus sign at the letter's upper right: a 4-pt stroke 1 pt beyond
+    # its ink, level with its top.
+    right = nitrogen[0] + extents.width / 2
+    top = nitrogen[1] - extents.height / 2
+    stroke(ctx, [(right + 1, top), (right + 5, top)])
+    surface.finish()
+
+
 def rectangle_rule():
     surface, ctx = pdf("rectangle-rule.pdf", 612, 792)
     left, top, right, bottom = 100, 100, 500, 400
@@ -143,25 +177,27 @@ def hexagon_stream():
 
 
 def rdkit_pages():
+    # The bench renderer's vector style (tools/bench/benchlib): bond lengths
+    # and label sizes as on a printed page, labels as PDF text.
+    sys.path.insert(0, os.path.join(ROOT, "tools", "bench"))
+    from benchlib import render
+
+    style = render.style_of({"vector": True})
     with open(out("rdkit-smiles.tsv"), "w") as table:
         for name, smiles in MOLECULES:
             table.write(f"{name}\t{smiles}\n")
-            drawer = rdMolDraw2D.MolDraw2DSVG(300, 300, -1, -1, True)  # no FreeType: labels stay text
-            drawer.drawOptions().bondLineWidth = 1
-            drawer.DrawMolecule(Chem.MolFromSmiles(smiles))
-            drawer.FinishDrawing()
-            with tempfile.TemporaryDirectory() as folder:
-                svg = os.path.join(folder, name + ".svg")
-                with open(svg, "w") as f:
-                    f.write(drawer.GetDrawingText())
-                # A fixed creation date so that every run gives the same bytes.
-                environment = dict(os.environ, SOURCE_DATE_EPOCH="1767225600")
-                subprocess.run(["rsvg-convert", "-f", "pdf", "-o", out(f"rdkit-{name}.pdf"), svg], check=True,
-                               env=environment)
+            drawn, _ = render.prepare(Chem.MolFromSmiles(smiles), style)
+            _, text_svg, _ = render.draw(drawn, style)
+            # A fixed creation date so that every run gives the same bytes.
+            environment = dict(os.environ, SOURCE_DATE_EPOCH="1767225600")
+            dpi = str(style["dpi"])
+            subprocess.run(["rsvg-convert", "-f", "pdf", "--dpi-x", dpi, "--dpi-y", dpi, "-o", out(f"rdkit-{name}.pdf")],
+                           input=text_svg.encode("latin-1"), check=True, env=environment)
 
 
 if __name__ == "__main__":
     hexagon_oh()
+    hexagon_n_minus()
     rectangle_rule()
     circle_chain()
     hexagon_stream()

@@ -20,13 +20,20 @@ REPORT_HEADER = "image\trecords\tverdict\tseconds\tpeak_kib\tstatus"
 VERDICTS = ("exact", "stereo-blind", "extra", "wrong", "none", "error", "crash", "timeout")
 
 
-def list_images(set_dir):
+def list_images(set_dir, pdf=False):
+    """The set's images; with pdf, the PDFs of the images that have one
+    (vector styles), in the same order."""
     listing = os.path.join(set_dir, "images.txt")
     if os.path.exists(listing):
         with open(listing, encoding="utf-8") as handle:
-            return [line.strip() for line in handle if line.strip()]
-    return sorted(f for f in os.listdir(set_dir)
-                  if f.endswith((".png", ".jpg")) and os.path.exists(os.path.join(set_dir, stem(f) + ".json")))
+            images = [line.strip() for line in handle if line.strip()]
+    else:
+        images = sorted(f for f in os.listdir(set_dir)
+                        if f.endswith((".png", ".jpg")) and os.path.exists(os.path.join(set_dir, stem(f) + ".json")))
+    if pdf:
+        images = [os.path.splitext(f)[0] + ".pdf" for f in images]
+        images = [f for f in images if os.path.exists(os.path.join(set_dir, f))]
+    return images
 
 
 def subset(images, limit):
@@ -200,8 +207,8 @@ def write_report(path, rows):
                                                         r["peak_kib"], r["status"]))
 
 
-def run_set(set_dir, out_root, runner, program, name, limit, timeout, home):
-    images = subset(list_images(set_dir), limit)
+def run_set(set_dir, out_root, runner, program, name, limit, timeout, home, pdf=False):
+    images = subset(list_images(set_dir, pdf), limit)
     os.makedirs(out_root, exist_ok=True)
     env = dict(os.environ)
     if home:
