@@ -255,6 +255,67 @@ class Generator(unittest.TestCase):
             self.assertTrue(ink[box[1]:box[3] + 1, box[0]:box[2] + 1].any())
 
 
+class BondStages(unittest.TestCase):
+    """The composed-bond comparison of score --stages on hand-made dumps."""
+
+    # A hash from atom 0 (narrow) to atom 1 (wide), 40 px long, strokes
+    # from x 104 to 136; a wavy bond from atom 1 to atom 2.
+    TRUTH = {"bond_px": 40,
+             "atoms": [{"x": 100, "y": 100}, {"x": 140, "y": 100}, {"x": 180, "y": 100}],
+             "bonds": [{"a": 0, "b": 1, "stereo": "hash",
+                        "segments": [[104 + 8 * i, 100 - i, 104 + 8 * i, 100 + i] for i in range(5)]},
+                       {"a": 1, "b": 2, "stereo": "wavy",
+                        "segments": [[140 + 8 * i, 100 + 3 * (i % 2), 148 + 8 * i, 100 + 3 * (1 - i % 2)]
+                                     for i in range(5)]}]}
+
+    @staticmethod
+    def bond(style, axis):
+        return {"style": style, "axis": axis, "pieces": [{"id": 0}]}
+
+    def test_hashes_and_waves_count_only_one_bond_with_the_wide_end_right(self):
+        wave = self.bond(4, [141, 100, 179, 101])
+        cases = [
+            ("wedge widening to the last piece", [self.bond(7, [104, 100, 136, 100])], [wave], 1, 1),
+            ("wedge widening to the first piece", [self.bond(8, [136, 100, 104, 100])], [wave], 1, 1),
+            ("wide end on the narrow atom", [self.bond(8, [104, 100, 136, 100])], [wave], 0, 1),
+            ("hashed bond without direction", [self.bond(2, [104, 100, 136, 100])], [wave], 0, 1),
+            ("two bonds over one hash", [self.bond(7, [104, 100, 136, 100]), self.bond(7, [105, 100, 135, 100])],
+             [wave], 0, 1),
+            ("axis short of the drawn end", [self.bond(7, [104, 100, 120, 100])], [wave], 0, 1),
+            ("wave rejected", [self.bond(7, [104, 100, 136, 100])], [{"style": 2, "axis": [0, 0, 0, 0],
+                                                                      "pieces": []}], 1, 0),
+        ]
+        for name, dashed, wavy, hashes, waves in cases:
+            with self.subTest(name):
+                totals = stages.new_totals()
+                page = {"dashed_bonds": dashed, "wavy_bonds": wavy,
+                        "seconds": [{"state": 4, "seconds": 0.5}, {"state": 5, "seconds": 0.25}]}
+                stages.score_bonds(self.TRUTH, page, totals)
+                self.assertEqual((totals["hashes"], totals["hashes_found"]), (1, hashes))
+                self.assertEqual((totals["wavy"], totals["wavy_found"]), (1, waves))
+                self.assertEqual((totals["dashed_seconds"], totals["wavy_seconds"]), ([0.5], [0.25]))
+
+    def test_wave_marks_outside_accepted_wavy_bonds_are_counted(self):
+        pieces = [{"ends": [141, 100, 149, 103]}]
+        for name, ends, stray in (("piece of an accepted bond", [141, 100, 149, 103], 0),
+                                  ("vector of no bond", [10, 10, 20, 20], 1)):
+            with self.subTest(name):
+                totals = stages.new_totals()
+                page = {"wavy_bonds": [{"style": 4, "axis": [141, 100, 179, 101], "pieces": pieces}],
+                        "components": [{"vectors": [{"kind": 32, "ends": ends}, {"kind": 1, "ends": [0, 0, 5, 5]}]}]}
+                stages.score_bonds(self.TRUTH, page, totals)
+                self.assertEqual(totals["stray_wave_marks"], stray)
+
+    def test_images_without_a_hash_should_give_no_dashed_bond(self):
+        truth = {"bond_px": 40, "atoms": self.TRUTH["atoms"], "bonds": []}
+        for dashed, empty in (([], 1), ([self.bond(1, [0, 0, 10, 0])], 0)):
+            with self.subTest(dashed=len(dashed)):
+                totals = stages.new_totals()
+                stages.score_bonds(truth, {"dashed_bonds": dashed}, totals)
+                self.assertEqual((totals["no_hash_images"], totals["no_hash_empty"]), (1, empty))
+        self.assertIn("hashed wedges found 0/0", stages.format_totals("x", stages.new_totals(), 0))
+
+
 class Scorer(unittest.TestCase):
     """score against runners with a known answer."""
 

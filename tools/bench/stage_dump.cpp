@@ -9,6 +9,7 @@
 #include "StageJson.h"
 
 #include "batch/chemtext/SuperStrings.h"
+#include "batch/ctbuilders/ComposedBonds.h"
 #include "batch/document/extraction/ChemicalExtractor.h"
 #include "batch/document/extraction/Pipeline.h"
 #include "batch/document/loaders/DocumentLoader.h"
@@ -312,6 +313,41 @@ void writeStrings(Bench::JsonWriter& json, const char* name, const SuperStrings&
     json.endArray();
 }
 
+// The composed bonds of one build: style, width, box and axis, and each
+// piece with its ends, box and width.
+void writeComposedBonds(Bench::JsonWriter& json, const char* name, const ComposedBondBuilders::ComposedBondStore* bonds)
+{
+    json.key(name);
+    json.beginArray();
+    for (int i = 0; bonds && i < bonds->size(); ++i) {
+        const ComposedBondBuilders::ComposedBond& bond = bonds->get(i);
+        json.beginObject();
+        json.field("id", bond.getId());
+        json.field("style", bond.mStyle);
+        json.field("width", bond.mWidth);
+        json.key("box");
+        writeBox(json, bond.mBox);
+        json.key("axis");
+        json.box(bond.mSection.first.x, bond.mSection.first.y, bond.mSection.second.x, bond.mSection.second.y);
+        json.key("pieces");
+        json.beginArray();
+        for (const ComposedBondBuilders::ComposingLine* piece : bond.mComposingLines) {
+            json.beginObject();
+            json.field("id", piece->getId());
+            json.key("ends");
+            json.box(piece->mSection.first.x, piece->mSection.first.y, piece->mSection.second.x,
+                     piece->mSection.second.y);
+            json.key("box");
+            writeBox(json, piece->mBox);
+            json.field("width", piece->mWidth);
+            json.endObject();
+        }
+        json.endArray();
+        json.endObject();
+    }
+    json.endArray();
+}
+
 const char* kindOf(const Page* page)
 {
     return page->isDocumentPage() ? "document" : page->isImagePage() ? "image" : "object";
@@ -410,6 +446,8 @@ void writePage(Bench::JsonWriter& json, const PageRun& run)
     writeTextPage(json, "document_text_page", data ? data->mpDocumentTextPage : nullptr);
     writeStrings(json, "page_strings", data ? data->mPageStrings : SuperStrings());
     writeStrings(json, "special_graphics_strings", data ? data->mSpecialGraphicsStrings : SuperStrings());
+    writeComposedBonds(json, "dashed_bonds", data ? &data->mDashedBondStore : nullptr);
+    writeComposedBonds(json, "wavy_bonds", data ? &data->mWavyBondStore : nullptr);
     json.field("structure_tables", static_cast<int>(page->getChemStrucTables().size()));
     json.endObject();
 }

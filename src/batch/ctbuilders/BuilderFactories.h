@@ -1,10 +1,10 @@
 #pragma once
 
 // The structure builder and the composed-bond builder, reached through
-// process-wide factories. The composed-bond builder is still a least form
-// that composes nothing.
+// process-wide factories.
 
 #include "batch/ctbuilders/BuilderServices.h"
+#include "batch/ctbuilders/ComposedBondBuilder.h"
 #include "batch/ctbuilders/ComposedBonds.h"
 #include "batch/ctbuilders/CtItems.h"
 #include "batch/ctbuilders/ItemGroups.h"
@@ -21,25 +21,6 @@ class SuperStrings;
 namespace Image {
 class CcxImage;
 }
-
-namespace ComposedBondBuilders {
-
-// Composes dashed and wavy bonds from line pieces.
-class ComposedBondBuilder {
-public:
-    void setComposingLineStore(ComposingLineStore* store) { mpLineStore = store; }
-    void setComposedBondStore(ComposedBondStore* store) { mpBondStore = store; }
-    void buildDashedBonds(Image::CcxImage&) { }
-    void buildWavyBonds(Image::CcxImage&) { }
-
-private:
-    ComposingLineStore* mpLineStore = nullptr; // not owned
-    ComposedBondStore* mpBondStore = nullptr;  // not owned
-};
-
-class ComposedBondBuilderFactory : public Utility::BaseSingletonFactory<ComposedBondBuilder> { };
-
-} // namespace ComposedBondBuilders
 
 namespace CtBuilders {
 

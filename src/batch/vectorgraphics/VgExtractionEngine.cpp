@@ -276,13 +276,10 @@ void VgCtExtractor::extractCts(std::list<ChemStrucTable>& tables, Talvo::Documen
         if (!mpAtomLabelBuilder || !mData.mpStrings)
             continue;
         buildSuperStrings();
-        // The dashed-bond builder takes a component image; a group's own
-        // drawing has no form there yet, so it sees an empty one.
-        Image::CcxImage image;
         ComposedBondBuilders::ComposedBondBuilder* bonds = ComposedBondBuilders::ComposedBondBuilderFactory::create();
         bonds->setComposingLineStore(mData.mpDashedLines);
         bonds->setComposedBondStore(mData.mpDashedBonds);
-        bonds->buildDashedBonds(image);
+        bonds->buildDashedBonds(mpGroup);
         CtBuilders::CtBuilder* builder = CtBuilders::CtBuilderFactory::create();
         builder->setCtItemGroupStore(mData.mpItemGroups);
         builder->setCtItemStore(mData.mpItems);

@@ -4,6 +4,7 @@
 #include "batch/ctbuilders/GroupBuilding.h"
 #include "batch/ctbuilders/ItemStoreBuilder.h"
 #include "batch/ctbuilders/TableBuilding.h"
+#include "batch/vectorgraphics/VgElements.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,50 @@ TEST_F(StructureBuilder, VectorGroupWithLabelGivesOneTableOfThreeRows)
         const int expected = table[r].atom_coord == BasicPoint<int>(140, 120) ? 2 : 1;
         EXPECT_EQ(expected, table[r].num_connections) << "row " << r;
     }
+}
+
+TEST_F(StructureBuilder, VectorGroupHashedWedgeBecomesOneWedgedLine)
+{
+    // Six merged-dash strokes across x = 100..140, widening to the right,
+    // and a plain line on from the narrow end.
+    std::list<VectorGraphics::Primitives::VgPrimitive> primitives;
+    VectorGraphics::Groups::VgGroup group;
+    for (int i = 0; i < 6; ++i) {
+        primitives.emplace_back();
+        primitives.back().mType = 15;
+        const float x = 100 + 8.0f * i, half = 2.0f + i;
+        primitives.back().mPoints = {P(x, 200 - half), P(x, 200 + half)};
+        group.mPrimitives.push_back(&primitives.back());
+    }
+    primitives.emplace_back();
+    primitives.back().mType = 0;
+    primitives.back().mPoints = {P(60, 180), P(98, 200)};
+    group.mPrimitives.push_back(&primitives.back());
+    // A merged dash of one point makes no piece.
+    primitives.emplace_back();
+    primitives.back().mType = 15;
+    primitives.back().mPoints = {P(300, 300)};
+    group.mPrimitives.push_back(&primitives.back());
+
+    ComposedBondBuilders::ComposingLineStore lines;
+    ComposedBondBuilders::ComposedBondBuilder& bonds = *ComposedBondBuilders::ComposedBondBuilderFactory::create();
+    bonds.setComposingLineStore(lines);
+    bonds.setComposedBondStore(mDashed);
+    bonds.buildDashedBonds(&group);
+    EXPECT_EQ(6, lines.size());
+    ASSERT_EQ(1, mDashed.size());
+    const int style = mDashed.get(0).mStyle;
+    EXPECT_TRUE(style == 7 || style == 8) << style;
+
+    makeStrings(mStrings, {});
+    mBuilder->build(mStrings, &group, mDashed, mWavy);
+    int wedged = 0;
+    for (const auto& entry : mItems.mBondLineItemStore)
+        wedged += entry.second.mStyle == style;
+    EXPECT_EQ(1, wedged);
+    EXPECT_EQ(1, mBuilder->getChemStrucTableStore().size());
+    ComposedBondBuilders::ComposedBondBuilderFactory::destroy();
+    mDashed.clear();
 }
 
 TEST_F(StructureBuilder, BuildWithoutStoresLeavesNoTables)

@@ -134,6 +134,87 @@ def score_dump(truth, rows, dump, totals):
         if any(s.get("text") == atom["label"] and iou(label_box, s.get("box", [0, 0, -1, -1])) > 0 for s in strings):
             totals["labels_found"] += 1
 
+    score_bonds(truth, page, totals)
+
+
+def _distance(p, q):
+    return ((p[0] - q[0]) ** 2 + (p[1] - q[1]) ** 2) ** 0.5
+
+
+def drawn_ends(truth, bond):
+    """The two drawn ends of a bond along its atoms' line, first at atom a:
+    the extreme piece midpoints of a hash, the extreme segment ends otherwise."""
+    atom_a, atom_b = truth["atoms"][bond["a"]], truth["atoms"][bond["b"]]
+    start, end = (atom_a["x"], atom_a["y"]), (atom_b["x"], atom_b["y"])
+    length = _distance(start, end) or 1.0
+    ux, uy = (end[0] - start[0]) / length, (end[1] - start[1]) / length
+    if bond["stereo"] == "hash":
+        points = [((s[0] + s[2]) / 2.0, (s[1] + s[3]) / 2.0) for s in bond["segments"]]
+    else:
+        points = [(s[0], s[1]) for s in bond["segments"]] + [(s[2], s[3]) for s in bond["segments"]]
+    if not points:
+        return start, end
+    along = [(p[0] - start[0]) * ux + (p[1] - start[1]) * uy for p in points]
+    low, high = min(along), max(along)
+    return (start[0] + ux * low, start[1] + uy * low), (start[0] + ux * high, start[1] + uy * high)
+
+
+def matching_bonds(found, ends, tolerance, styles):
+    """Composed bonds of the styles whose axis ends lie within tolerance of
+    the drawn ends, in either order, with the axis end matched to the first
+    drawn end."""
+    matches = []
+    for bond in found:
+        if bond.get("style") not in styles or not bond.get("pieces"):
+            continue
+        axis = bond.get("axis", [0, 0, 0, 0])
+        first, second = (axis[0], axis[1]), (axis[2], axis[3])
+        if _distance(first, ends[0]) <= tolerance and _distance(second, ends[1]) <= tolerance:
+            matches.append((bond, first, second))
+        elif _distance(second, ends[0]) <= tolerance and _distance(first, ends[1]) <= tolerance:
+            matches.append((bond, second, first))
+    return matches
+
+
+def score_bonds(truth, page, totals):
+    """Drawn hashed wedges and wavy bonds against the composed bonds."""
+    tolerance = truth.get("bond_px", 0) / 4.0
+    dashed = page.get("dashed_bonds", [])
+    wavy = page.get("wavy_bonds", [])
+    hashes = [bond for bond in truth["bonds"] if bond["stereo"] == "hash"]
+    if not hashes:
+        totals["no_hash_images"] += 1
+        if not dashed:
+            totals["no_hash_empty"] += 1
+    for bond in hashes:
+        totals["hashes"] += 1
+        narrow, wide = drawn_ends(truth, bond)
+        matches = matching_bonds(dashed, (narrow, wide), tolerance, (7, 8))
+        if len(matches) != 1:
+            continue
+        found, at_narrow, at_wide = matches[0]
+        axis = found["axis"]
+        # Style 7 widens towards the axis' second end, 8 towards its first.
+        wide_end = (axis[2], axis[3]) if found["style"] == 7 else (axis[0], axis[1])
+        if wide_end == at_wide:
+            totals["hashes_found"] += 1
+    for bond in truth["bonds"]:
+        if bond["stereo"] != "wavy":
+            continue
+        totals["wavy"] += 1
+        if len(matching_bonds(wavy, drawn_ends(truth, bond), tolerance, (4,))) == 1:
+            totals["wavy_found"] += 1
+    # Vectors still marked as wave pieces must belong to an accepted wavy bond.
+    accepted = set(tuple(piece.get("ends", [])) for bond in wavy for piece in bond.get("pieces", []))
+    for component in page.get("components", []):
+        for vector in component.get("vectors", []):
+            if vector.get("kind") == 32 and tuple(vector.get("ends", [])) not in accepted:
+                totals["stray_wave_marks"] += 1
+    for state, key in ((4, "dashed_seconds"), (5, "wavy_seconds")):
+        seconds = [t["seconds"] for t in page.get("seconds", []) if t.get("state") == state]
+        if seconds:
+            totals[key].append(seconds[0])
+
 
 def score_page_dump(truth, dump, totals):
     """Text lines and captions of a page made by make-page."""
@@ -153,7 +234,9 @@ def score_page_dump(truth, dump, totals):
 
 def new_totals():
     return {"components": 0, "matched": 0, "confusion": {}, "drawings": 0, "covered": 0, "labels": 0,
-            "labels_found": 0, "text_lines": 0, "text_lines_found": 0, "captions": 0, "caption_distance": 0.0}
+            "labels_found": 0, "text_lines": 0, "text_lines_found": 0, "captions": 0, "caption_distance": 0.0,
+            "hashes": 0, "hashes_found": 0, "no_hash_images": 0, "no_hash_empty": 0, "wavy": 0, "wavy_found": 0,
+            "stray_wave_marks": 0, "dashed_seconds": [], "wavy_seconds": []}
 
 
 def run_stage_dump(stage_dump, image_path, json_path, until, env):
@@ -212,6 +295,20 @@ def format_totals(name, totals, failures):
                 share(totals["labels_found"], totals["labels"]),
                 share(totals["text_lines_found"], totals["text_lines"]),
                 totals["caption_distance"] / totals["captions"] if totals["captions"] else 0.0, failures)]
+    def median(values):
+        ordered = sorted(values)
+        if not ordered:
+            return 0.0
+        middle = len(ordered) // 2
+        return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2.0
+
+    lines.append("  bonds: hashed wedges found %s, images without a hash giving no dashed bond %s, "
+                 "wavy bonds found %s, vectors marked as wave pieces outside accepted wavy bonds %d, "
+                 "median seconds dashed %.4f wavy %.4f"
+                 % (share(totals["hashes_found"], totals["hashes"]),
+                    share(totals["no_hash_empty"], totals["no_hash_images"]),
+                    share(totals["wavy_found"], totals["wavy"]), totals["stray_wave_marks"],
+                    median(totals["dashed_seconds"]), median(totals["wavy_seconds"])))
     for (kind, group), count in sorted(totals["confusion"].items()):
         lines.append("  %s -> %s: %d" % (kind, group, count))
     for kind, (right, matched) in class_rates(totals["confusion"]).items():

@@ -1,0 +1,608 @@
+#include "batch/ctbuilders/ComposedBondBuilder.h"
+
+#include "batch/geometry/IntConversions.h"
+#include "batch/imageanalysis/Ccx.h"
+#include "batch/imageanalysis/CcxImage.h"
+#include "batch/imageanalysis/CcxImageMetricsMeta.h"
+#include "batch/vectorisation/Vector.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+namespace ComposedBondBuilders {
+
+namespace {
+
+typedef ComposingLineMeta<float> LineMeta;
+
+// Marks a vector taken as a wave piece.
+const int kWavePieceItemType = 32;
+// A group of more pieces than this gives no bond.
+const int kMaxGroupSize = 50;
+
+BasicPoint<int> midpoint(const Vectorizers::Section& section)
+{
+    return BasicPoint<int>(Geometry::clampToInt((static_cast<long long>(section.first.x) + section.second.x) / 2),
+                           Geometry::clampToInt((static_cast<long long>(section.first.y) + section.second.y) / 2));
+}
+
+bool isZero(const BasicBox<int>& box)
+{
+    return box.xMin == 0 && box.yMax == 0 && box.xMax == 0 && box.yMin == 0;
+}
+
+long long squaredDistance(const BasicPoint<int>& a, const BasicPoint<int>& b)
+{
+    const long long dx = static_cast<long long>(a.x) - b.x;
+    const long long dy = static_cast<long long>(a.y) - b.y;
+    return dx * dx + dy * dy;
+}
+
+// A wave piece of the bond under validation.
+struct ComposedBondVector {
+    const Vectorizers::Vector* mpVector = nullptr; // not owned
+    bool mIsInner = false;
+};
+
+// A vector of the bond's components near the bond, with the nearest inner
+// and end pieces.
+struct ComposedBondCcxVector {
+    const Vectorizers::Vector* mpVector = nullptr;             // not owned
+    const Vectorizers::Vector* mpNearestInnerVector = nullptr; // not owned
+    int mInnerDistance = 65536;
+    const Vectorizers::Vector* mpNearestEndVector = nullptr; // not owned
+    int mEndDistance = 65536;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- ComposedBondCreator
+
+void ComposedBondCreator::createFromComposingLine(ComposingLine& line, bool longForm)
+{
+    if (!mpComposedBondStore)
+        return;
+    // The store may move its bonds on add: the new bond is kept by index.
+    const int bondId = mpComposedBondStore->size();
+    ComposedBond made;
+    made.setId(bondId);
+    mpComposedBondStore->add(made);
+    ComposedBond& bond = mpComposedBondStore->get(bondId);
+    addComposingLine(bond, line);
+    if (!mpComposingLineStore)
+        return;
+    auto isFree = [this](int id) {
+        return mpComposingLineStore->has(id) && mpComposingLineStore->get(id).mComposedBondId == -1;
+    };
+    const int count = line.adjacentComposingLineCount();
+    if (!longForm) {
+        for (int slot = 0; slot < count; ++slot) {
+            const int id = line.adjacentComposingLineId(slot);
+            if (isFree(id))
+                addComposingLine(bond, mpComposingLineStore->get(id));
+        }
+        return;
+    }
+    int bestFirst = -1;
+    int bestSecond = -1;
+    long long bestSum = 0;
+    const int length = line.mSection.length;
+    for (int g = 0; g < count; ++g) {
+        for (int i = g + 1; i < count; ++i) {
+            const int idG = line.adjacentComposingLineId(g);
+            const int idI = line.adjacentComposingLineId(i);
+            if (!line.isOppositeAdjacentComposingLines(g, i) || !isFree(idG) || !isFree(idI))
+                continue;
+            const long long sum =
+                std::llabs(static_cast<long long>(mpComposingLineStore->get(idG).mSection.length) - length)
+                + std::llabs(static_cast<long long>(mpComposingLineStore->get(idI).mSection.length) - length);
+            if (bestFirst < 0 || sum < bestSum) {
+                bestFirst = idG;
+                bestSecond = idI;
+                bestSum = sum;
+            }
+        }
+    }
+    if (bestFirst < 0)
+        return;
+    addComposingLine(bond, mpComposingLineStore->get(bestFirst));
+    addComposingLine(bond, mpComposingLineStore->get(bestSecond));
+}
+
+void ComposedBondCreator::insertComposingLine(ComposedBond& bond, ComposingLine& line) const
+{
+    std::list<ComposingLine*>& lines = bond.mComposingLines;
+    if (lines.size() < 2) {
+        lines.push_back(&line);
+        return;
+    }
+    const ComposingLine* front = lines.front();
+    const ComposingLine* back = lines.back();
+    const int toFront = line.mCentre.distance(front->mCentre);
+    const int toBack = line.mCentre.distance(back->mCentre);
+    const bool nearBack = toBack < toFront;
+    const ComposingLine* nearest = nearBack ? back : front;
+    const BasicPoint<int> middle = midpoint(bond.mSection);
+    const int newToMiddle = middle.distance(midpoint(line.mSection));
+    const int endToMiddle = middle.distance(midpoint(nearest->mSection));
+    if (newToMiddle < endToMiddle)
+        lines.insert(std::next(lines.begin()), &line);
+    else if (nearBack)
+        lines.push_back(&line);
+    else
+        lines.push_front(&line);
+}
+
+void ComposedBondCreator::addComposingLine(ComposedBond& bond, ComposingLine& line) const
+{
+    insertComposingLine(bond, line);
+    if (isZero(bond.mBox)) {
+        bond.mBox = line.mBox;
+    } else {
+        bond.mBox.xMin = std::min(bond.mBox.xMin, line.mBox.xMin);
+        bond.mBox.yMin = std::min(bond.mBox.yMin, line.mBox.yMin);
+        bond.mBox.xMax = std::max(bond.mBox.xMax, line.mBox.xMax);
+        bond.mBox.yMax = std::max(bond.mBox.yMax, line.mBox.yMax);
+    }
+    if (line.mSection.length > bond.mWidth)
+        bond.mWidth = line.mSection.length;
+
+    const ComposingLine* first = bond.mComposingLines.front();
+    const ComposingLine* last = bond.mComposingLines.back();
+    Vectorizers::Section axis(first->mCentre, last->mCentre);
+    if (ComposedBondTypeMeta<float>::isWavy() && bond.mComposingLines.size() >= 3) {
+        // A wave's axis runs to the outer ends of its end pieces.
+        const BasicPoint<int> middle = midpoint(axis);
+        auto outerEnd = [&middle](const Vectorizers::Section& piece) {
+            return squaredDistance(piece.first, middle) > squaredDistance(piece.second, middle) ? piece.first
+                                                                                                : piece.second;
+        };
+        const BasicPoint<int> outerFirst = outerEnd(first->mSection);
+        const BasicPoint<int> outerLast = outerEnd(last->mSection);
+        if (axis.first.x == axis.second.x) {
+            axis.init(BasicPoint<int>(axis.first.x, outerFirst.y), BasicPoint<int>(axis.first.x, outerLast.y));
+        } else {
+            const double k = axis.slope;
+            const double c = axis.intercept;
+            auto project = [k, c](const BasicPoint<int>& p) {
+                const double x = ((p.y - c) * k + p.x) / (k * k + 1);
+                const double y = x * k + c;
+                return BasicPoint<int>(Geometry::truncateToInt(x), Geometry::truncateToInt(y));
+            };
+            axis.init(project(outerFirst), project(outerLast));
+        }
+    }
+    bond.mSection = axis;
+    line.mComposedBondId = bond.getId();
+}
+
+// ---------------------------------------------------------------- ComposedBondMetrics
+
+BasicPoint<int> ComposedBondMetrics::getComposingLineFarEndPoint(const ComposedBond& bond, bool first)
+{
+    if (bond.mComposingLines.empty())
+        return BasicPoint<int>();
+    const ComposingLine* line = first ? bond.mComposingLines.front() : bond.mComposingLines.back();
+    const BasicPoint<int> centre = boxCentre(bond.mBox);
+    const Vectorizers::Section& section = line->mSection;
+    return squaredDistance(section.first, centre) > squaredDistance(section.second, centre) ? section.first
+                                                                                            : section.second;
+}
+
+// ---------------------------------------------------------------- ComposedBondLineStylePerceiver
+
+bool ComposedBondLineStylePerceiver::isBackwardDashedWedgedLine() const
+{
+    if (!mpBond || mpBond->mComposingLines.empty())
+        return false;
+    // sL >= 1.3 sF, in whole numbers so that a ratio of exactly 1.3 counts.
+    return 10LL * pieceSize(*mpBond->mComposingLines.back()) >= 13LL * pieceSize(*mpBond->mComposingLines.front());
+}
+
+bool ComposedBondLineStylePerceiver::isForwardDashedWedgedLine() const
+{
+    if (!mpBond || mpBond->mComposingLines.empty())
+        return false;
+    return 10LL * pieceSize(*mpBond->mComposingLines.front()) >= 13LL * pieceSize(*mpBond->mComposingLines.back());
+}
+
+void ComposedBondLineStylePerceiver::perceive()
+{
+    if (!mpBond || mpBond->mComposingLines.empty())
+        return;
+    if (ComposedBondTypeMeta<float>::isWavy()) {
+        mpBond->mStyle = 4;
+        return;
+    }
+    if (mpBond->mComposingLines.size() == 1) {
+        mpBond->mStyle = 2;
+        return;
+    }
+    bool alongAxis = true;
+    for (const ComposingLine* line : mpBond->mComposingLines) {
+        const int half = Geometry::truncateToInt(0.5 * line->mWidth);
+        const float tolerance = static_cast<float>(half <= 2 ? 3 : half);
+        if (Vectorizers::SectionMetrics::lineDistance(mpBond->mSection, line->mSection.first) > tolerance
+            || Vectorizers::SectionMetrics::lineDistance(mpBond->mSection, line->mSection.second) > tolerance) {
+            alongAxis = false;
+            break;
+        }
+    }
+    if (alongAxis) {
+        mpBond->mStyle = 1;
+        mpBond->mSection.init(ComposedBondMetrics::getComposingLineFarEndPoint(*mpBond, true),
+                              ComposedBondMetrics::getComposingLineFarEndPoint(*mpBond, false));
+    } else if (isBackwardDashedWedgedLine()) {
+        mpBond->mStyle = 7;
+    } else if (isForwardDashedWedgedLine()) {
+        mpBond->mStyle = 8;
+    } else {
+        mpBond->mStyle = 2;
+    }
+}
+
+// ---------------------------------------------------------------- ComposedBondStoreBuilder
+
+ComposedBondStoreBuilder::ComposedBondStoreBuilder()
+    : mpComposedBondCreator(new ComposedBondCreator()), mpLineStylePerceiver(new ComposedBondLineStylePerceiver())
+{
+}
+
+ComposedBondStoreBuilder::~ComposedBondStoreBuilder() = default;
+
+void ComposedBondStoreBuilder::setComposingLineStore(ComposingLineStore* lines)
+{
+    mpComposingLineStore = lines;
+    mpComposedBondCreator->setComposingLineStore(lines);
+}
+
+void ComposedBondStoreBuilder::setComposedBondStore(ComposedBondStore* bonds)
+{
+    mpComposedBondStore = bonds;
+    mpComposedBondCreator->setComposedBondStore(bonds);
+}
+
+void ComposedBondStoreBuilder::build(ComposingLineStore* lines, ComposedBondStore* bonds)
+{
+    setComposingLineStore(lines);
+    setComposedBondStore(bonds);
+    build();
+}
+
+void ComposedBondStoreBuilder::build()
+{
+    if (!mpComposingLineStore || !mpComposedBondStore)
+        return;
+    mpComposedBondStore->clear();
+    if (mpComposingLineStore->empty())
+        return;
+    const int groupCount = mpComposingLineGroupStore ? mpComposingLineGroupStore->size() : 0;
+    mpComposedBondStore->reserve(groupCount);
+    // The bonds point into the line store: it must not move while they are made.
+    const int lineCount = mpComposingLineStore->size();
+    const int lineCapacity = mpComposingLineStore->capacity();
+    buildComposedBonds();
+    validateComposedBonds();
+    perceiveBondLineStyles();
+    assert(mpComposingLineStore->size() == lineCount && mpComposingLineStore->capacity() == lineCapacity);
+    (void)lineCount;
+    (void)lineCapacity;
+}
+
+bool ComposedBondStoreBuilder::isFree(int id) const
+{
+    return mpComposingLineStore->get(id).mComposedBondId == -1;
+}
+
+void ComposedBondStoreBuilder::buildComposedBonds()
+{
+    if (!mpComposingLineGroupStore || !mpComposingLineStore)
+        return;
+    for (int g = 0; g < mpComposingLineGroupStore->size(); ++g) {
+        mpCurrentGroup = &mpComposingLineGroupStore->get(g);
+        if (mpCurrentGroup->empty() || mpCurrentGroup->size() > kMaxGroupSize)
+            continue;
+        buildLongComposedBonds();
+        buildShortComposedBonds();
+    }
+    mpCurrentGroup = nullptr;
+}
+
+void ComposedBondStoreBuilder::buildLongComposedBonds()
+{
+    if (!mpCurrentGroup || !mpComposingLineStore)
+        return;
+    auto range = mpCurrentGroup->elements();
+    for (auto it = range.first; it != range.second; ++it) {
+        if (!mpComposingLineStore->has(*it))
+            continue;
+        ComposingLine& line = mpComposingLineStore->get(*it);
+        if (line.mComposedBondId != -1 || line.adjacentComposingLineCount() < 2)
+            continue;
+        bool started = false;
+        const int count = line.adjacentComposingLineCount();
+        for (int i = 0; i < count && !started; ++i) {
+            for (int j = i + 1; j < count && !started; ++j) {
+                if (!line.isOppositeAdjacentComposingLines(i, j) || !isFree(line.adjacentComposingLineId(i))
+                    || !isFree(line.adjacentComposingLineId(j)))
+                    continue;
+                started = true;
+                mpComposedBondCreator->createFromComposingLine(line, true);
+                if (mpComposedBondStore && mpComposedBondStore->has(line.mComposedBondId))
+                    extendComposedBond(mpComposedBondStore->get(line.mComposedBondId));
+            }
+        }
+    }
+}
+
+void ComposedBondStoreBuilder::buildShortComposedBonds()
+{
+    if (!mpCurrentGroup || !mpComposingLineStore)
+        return;
+    auto range = mpCurrentGroup->elements();
+    for (auto it = range.first; it != range.second; ++it)
+        if (mpComposingLineStore->has(*it) && isFree(*it))
+            mpComposedBondCreator->createFromComposingLine(mpComposingLineStore->get(*it), false);
+}
+
+void ComposedBondStoreBuilder::extendComposedBond(ComposedBond& bond)
+{
+    if (!mpCurrentGroup || !mpComposingLineStore)
+        return;
+    std::list<ComposingLine*> candidates;
+    auto range = mpCurrentGroup->elements();
+    for (auto it = range.first; it != range.second; ++it)
+        if (mpComposingLineStore->has(*it) && isFree(*it))
+            candidates.push_back(&mpComposingLineStore->get(*it));
+    const bool wavy = ComposedBondTypeMeta<float>::isWavy();
+    const float tolerance = static_cast<float>(ComposedBondMeta<float>::mLineDistanceTol);
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (auto it = candidates.begin(); it != candidates.end();) {
+            ComposingLine& candidate = **it;
+            const Vectorizers::Section& axis = bond.mSection;
+            float distance = Vectorizers::SectionMetrics::lineDistance(axis, candidate.mCentre);
+            if (wavy)
+                distance =
+                    std::min({distance, Vectorizers::SectionMetrics::lineDistance(axis, candidate.mSection.first),
+                              Vectorizers::SectionMetrics::lineDistance(axis, candidate.mSection.second)});
+            bool added = false;
+            if (distance <= tolerance) {
+                for (const ComposingLine* member : bond.mComposingLines) {
+                    if (member->hasAdjacentComposingLine(candidate.getId())
+                        || candidate.hasAdjacentComposingLine(member->getId())) {
+                        mpComposedBondCreator->addComposingLine(bond, candidate);
+                        added = true;
+                        break;
+                    }
+                }
+            }
+            if (added) {
+                it = candidates.erase(it);
+                changed = true;
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+void ComposedBondStoreBuilder::validateComposedBonds()
+{
+    if (!mpComposedBondStore || !ComposedBondTypeMeta<float>::isWavy())
+        return;
+    for (int b = 0; b < mpComposedBondStore->size(); ++b) {
+        ComposedBond& bond = mpComposedBondStore->get(b);
+        if (validateWavyBond(bond))
+            continue;
+        for (ComposingLine* line : bond.mComposingLines)
+            if (line->mpVector)
+                line->mpVector->kind = static_cast<Vectorizers::Vector::ItemType>(line->mVectorItemType);
+        bond.mComposingLines.clear();
+        bond.mSection.clear();
+        bond.mBox = BasicBox<int>();
+        bond.mWidth = -1;
+        bond.mStyle = 2;
+    }
+}
+
+bool ComposedBondStoreBuilder::validateWavyBond(const ComposedBond& bond) const
+{
+    const std::list<ComposingLine*>& lines = bond.mComposingLines;
+    const size_t count = lines.size();
+    if (count <= 3)
+        return false;
+
+    if (count <= 5) {
+        std::map<const Vectorizers::Vector*, ComposedBondVector> own;
+        size_t position = 0;
+        for (const ComposingLine* line : lines) {
+            if (line->mpVector) {
+                ComposedBondVector piece;
+                piece.mpVector = line->mpVector;
+                piece.mIsInner = position != 0 && position + 1 != count;
+                own[line->mpVector] = piece;
+            }
+            ++position;
+        }
+        const float characterSize = LineMeta::characterSize();
+        std::map<const Vectorizers::Vector*, ComposedBondCcxVector> foreign;
+        for (const ComposingLine* line : lines) {
+            if (!line->mpCcx)
+                continue;
+            for (const Vectorizers::Vector& vector : line->mpCcx->vectors()) {
+                if (vector.kind == kWavePieceItemType || own.count(&vector) || foreign.count(&vector))
+                    continue;
+                const int near =
+                    std::min(bond.mBox.Abs_Dist(vector.centre.first), bond.mBox.Abs_Dist(vector.centre.second));
+                if (static_cast<float>(near) > characterSize)
+                    continue;
+                ComposedBondCcxVector record;
+                record.mpVector = &vector;
+                foreign[&vector] = record;
+            }
+        }
+        const float tolerance = LineMeta::touchedWaveTol();
+        for (auto& entry : foreign) {
+            ComposedBondCcxVector& record = entry.second;
+            for (const auto& piece : own) {
+                const int distance =
+                    Vectorizers::SectionPairMetrics::pointDistance(record.mpVector->centre, piece.first->centre);
+                if (piece.second.mIsInner) {
+                    if (distance < record.mInnerDistance) {
+                        record.mInnerDistance = distance;
+                        record.mpNearestInnerVector = piece.first;
+                    }
+                } else if (distance < record.mEndDistance) {
+                    record.mEndDistance = distance;
+                    record.mpNearestEndVector = piece.first;
+                }
+            }
+            if (static_cast<float>(record.mInnerDistance) > tolerance)
+                continue;
+            // A stroke touching the middle of the wave must be clearly
+            // nearer an end piece.
+            if (static_cast<float>(record.mEndDistance) > tolerance)
+                return false;
+            const double widened = 1.35 * record.mpVector->width;
+            const int margin = widened < 4 ? 4 : Geometry::truncateToInt(widened);
+            if (static_cast<long long>(record.mInnerDistance) <= static_cast<long long>(record.mEndDistance) + margin)
+                return false;
+        }
+    }
+
+    const Vectorizers::Section& firstPiece = lines.front()->mSection;
+    const Vectorizers::Section& lastPiece = lines.back()->mSection;
+    // The reference joins the nearest ends of the two end pieces; no inner
+    // piece may reach farther than it.
+    const int endPair = Vectorizers::SectionPairMetrics::getDistanceRelation(firstPiece, lastPiece, true);
+    const Vectorizers::Section reference(endPair < 2 ? firstPiece.first : firstPiece.second,
+                                         endPair % 2 == 0 ? lastPiece.first : lastPiece.second);
+    const long long limit = static_cast<long long>(reference.length) + 4;
+    auto it = std::next(lines.begin());
+    for (size_t i = 1; i + 1 < count; ++i, ++it)
+        if (Vectorizers::SectionPairMetrics::distanceOfFarEnds(reference, (*it)->mSection) > limit)
+            return false;
+    return true;
+}
+
+void ComposedBondStoreBuilder::perceiveBondLineStyles()
+{
+    if (!mpComposedBondStore)
+        return;
+    for (int b = 0; b < mpComposedBondStore->size(); ++b) {
+        mpLineStylePerceiver->mpBond = &mpComposedBondStore->get(b);
+        mpLineStylePerceiver->perceive();
+    }
+    mpLineStylePerceiver->mpBond = nullptr;
+}
+
+// ---------------------------------------------------------------- ComposedBondBuilderImp
+
+ComposedBondBuilderImp::ComposedBondBuilderImp() : mpComposedBondStoreBuilder(new ComposedBondStoreBuilder())
+{
+    mpComposedBondStoreBuilder->setComposingLineGroupStore(mComposingLineGroupStore);
+}
+
+void ComposedBondBuilderImp::build(Image::CcxImage& image)
+{
+    LineMeta::resetTolerances();
+    LineMeta::mDocumentPageAvgCharacterSize =
+        static_cast<float>(Image::CcxImageMetricsMeta::getAvgCharacterSizeInGraphics(&image, false));
+    LineMeta::mAvgGraphicsVectorLength =
+        static_cast<float>(Image::CcxImageMetricsMeta::getAvgLongVectorLengthOfAllGraphics(&image, false));
+    LineMeta::mpCcxSeparationListener = image.getCcxSeparationListener();
+    mComposingLineStoreBuilder.build(mpComposingLineStore, image);
+    build();
+}
+
+void ComposedBondBuilderImp::build(const std::vector<CtBuilders::PrimitiveLine>* group, float avgCharacterSize)
+{
+    LineMeta::resetTolerances();
+    LineMeta::mDocumentPageAvgCharacterSize = avgCharacterSize;
+    mComposingLineStoreBuilder.build(mpComposingLineStore, group);
+    build();
+}
+
+void ComposedBondBuilderImp::build()
+{
+    const int size = Geometry::truncateToInt(LineMeta::characterSize());
+    ComposedBondMeta<float>::mLineDistanceTol = std::max(4, Geometry::truncateToInt(size * 0.25));
+    mComposingLineGroupStoreBuilder.build(mpComposingLineStore, &mComposingLineGroupStore);
+    mpComposedBondStoreBuilder->build(mpComposingLineStore, mpComposedBondStore);
+    if (ComposedBondTypeMeta<float>::isWavy())
+        releaseUnusedWavePieces();
+}
+
+void ComposedBondBuilderImp::releaseUnusedWavePieces()
+{
+    if (!mpComposingLineStore)
+        return;
+    for (int i = 0; i < mpComposingLineStore->size(); ++i) {
+        ComposingLine& line = mpComposingLineStore->get(i);
+        if (!line.mpVector || line.mpVector->kind != kWavePieceItemType)
+            continue;
+        const bool accepted = mpComposedBondStore && mpComposedBondStore->has(line.mComposedBondId)
+                              && !mpComposedBondStore->get(line.mComposedBondId).mComposingLines.empty();
+        if (!accepted)
+            line.mpVector->kind = static_cast<Vectorizers::Vector::ItemType>(line.mVectorItemType);
+    }
+}
+
+// ---------------------------------------------------------------- ComposedBondBuilder
+
+ComposedBondBuilder::ComposedBondBuilder() : mpImp(new ComposedBondBuilderImp()) { }
+
+ComposedBondBuilder::~ComposedBondBuilder() = default;
+
+void ComposedBondBuilder::buildDashedBonds(Image::CcxImage& image)
+{
+    ComposedBondTypeMeta<float>::mComposedBondType = 0;
+    mpImp->build(image);
+}
+
+void ComposedBondBuilder::buildWavyBonds(Image::CcxImage& image)
+{
+    ComposedBondTypeMeta<float>::mComposedBondType = 1;
+    mpImp->build(image);
+}
+
+void ComposedBondBuilder::buildVectorGroup(VectorGraphics::Groups::VgGroup* group)
+{
+    std::vector<CtBuilders::PrimitiveLine> primitives;
+    float avgCharacterSize = -1;
+    // A group that cannot be read gives no pieces.
+    if (!CtBuilders::ctBuilderServices().readVectorGroup(group, primitives, avgCharacterSize))
+        primitives.clear();
+    mpImp->build(group ? &primitives : nullptr, avgCharacterSize);
+}
+
+void ComposedBondBuilder::buildDashedBonds(VectorGraphics::Groups::VgGroup* group)
+{
+    ComposedBondTypeMeta<float>::mComposedBondType = 0;
+    buildVectorGroup(group);
+}
+
+void ComposedBondBuilder::buildWavyBonds(VectorGraphics::Groups::VgGroup* group)
+{
+    ComposedBondTypeMeta<float>::mComposedBondType = 1;
+    buildVectorGroup(group);
+}
+
+void ComposedBondBuilder::buildDashedBonds(const std::vector<CtBuilders::PrimitiveLine>& group, float avgCharacterSize)
+{
+    ComposedBondTypeMeta<float>::mComposedBondType = 0;
+    mpImp->build(&group, avgCharacterSize);
+}
+
+void ComposedBondBuilder::buildWavyBonds(const std::vector<CtBuilders::PrimitiveLine>& group, float avgCharacterSize)
+{
+    ComposedBondTypeMeta<float>::mComposedBondType = 1;
+    mpImp->build(&group, avgCharacterSize);
+}
+
+} // namespace ComposedBondBuilders

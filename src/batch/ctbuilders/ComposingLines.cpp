@@ -1,0 +1,487 @@
+#include "batch/ctbuilders/ComposingLines.h"
+
+#include "batch/geometry/IntConversions.h"
+#include "batch/imageanalysis/Ccx.h"
+#include "batch/imageanalysis/CcxGroups.h"
+#include "batch/imageanalysis/CcxImage.h"
+#include "batch/imageanalysis/CcxNeighbours.h"
+#include "batch/vectorisation/Vector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace ComposedBondBuilders {
+
+namespace {
+
+typedef ComposingLineMeta<float> LineMeta;
+
+// The vectorgraphics type of a primitive absorbed into a merged dash.
+const int kMergedDashType = 15;
+// Marks a vector taken as a wave piece.
+const int kWavePieceItemType = 32;
+const int kDashGroupMask = Image::groupMaskOf(Image::SmallDashes) | Image::groupMaskOf(Image::LargeDashes);
+const int kWaveGroupMask =
+    Image::groupMaskOf(Image::Lines) | Image::groupMaskOf(Image::Graphics) | Image::groupMaskOf(Image::SmallGraphics);
+
+// How far a piece looks for neighbours.
+int pieceReach(int size)
+{
+    if (size <= 5)
+        return 11;
+    if (size <= 10)
+        return 2 * size;
+    if (size <= 20)
+        return Geometry::truncateToInt(1.5 * size);
+    return Geometry::truncateToInt(1.2 * size);
+}
+
+// The section lengthened from its start to four times its length.
+Vectorizers::Section lengthened(const Vectorizers::Section& section)
+{
+    double x = section.second.x;
+    double y = section.second.y;
+    for (int i = 0; i < 3; ++i) {
+        x = Geometry::truncateToInt(x + section.dx + 0.5);
+        y = Geometry::truncateToInt(y + section.dy + 0.5);
+    }
+    return Vectorizers::Section(section.first, BasicPoint<int>(Geometry::truncateToInt(x), Geometry::truncateToInt(y)));
+}
+
+// The section turned by a quarter turn about its centre.
+Vectorizers::Section turned(const Vectorizers::Section& section)
+{
+    Vectorizers::Section turn = section;
+    Vectorizers::SectionTransformer::centerRotateRadian(turn, M_PI / 2);
+    turn.init(turn.first, turn.second);
+    return turn;
+}
+
+// The angle at vertex between the rays to u and w, in degrees.
+float angleAt(const BasicPoint<int>& vertex, const BasicPoint<int>& u, const BasicPoint<int>& w)
+{
+    auto measure = [](const BasicPoint<long long>& v, const BasicPoint<long long>& a, const BasicPoint<long long>& b,
+                      long long& p, long long& q, long long& r2) {
+        const double pdx = static_cast<double>(a.x - v.x), pdy = static_cast<double>(a.y - v.y);
+        const double qdx = static_cast<double>(b.x - v.x), qdy = static_cast<double>(b.y - v.y);
+        p = static_cast<long long>(std::sqrt(pdx * pdx + pdy * pdy));
+        q = static_cast<long long>(std::sqrt(qdx * qdx + qdy * qdy));
+        r2 = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+    };
+    BasicPoint<long long> v(vertex.x, vertex.y), a(u.x, u.y), b(w.x, w.y);
+    long long p = 0, q = 0, r2 = 0;
+    measure(v, a, b, p, q, r2);
+    if (p < 20 || q < 20 || r2 < 400) {
+        // Near points: measured on a ten times finer grid.
+        for (BasicPoint<long long>* point : {&v, &a, &b}) {
+            point->x *= 10;
+            point->y *= 10;
+        }
+        measure(v, a, b, p, q, r2);
+    }
+    // A piece on the vertex makes no angle.
+    if (p == 0 || q == 0)
+        return 0;
+    const double cosine = (static_cast<double>(p) * p + static_cast<double>(q) * q - static_cast<double>(r2))
+                          / (2.0 * static_cast<double>(p) * static_cast<double>(q));
+    if (cosine > 1)
+        return 0;
+    if (cosine < -1)
+        return 180;
+    return static_cast<float>(std::acos(cosine) * 180.0 / M_PI);
+}
+
+BasicDirection<int> directionBetween(const ComposingLine& from, const ComposingLine& to)
+{
+    BasicDirection<int> direction(Geometry::clampToInt(static_cast<long long>(to.mCentre.x) - from.mCentre.x),
+                                  Geometry::clampToInt(static_cast<long long>(to.mCentre.y) - from.mCentre.y));
+    direction.calcAngle();
+    return direction;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- ComposingLine
+
+void ComposingLine::addAdjcentComposingLine(int id, const BasicDirection<int>& direction)
+{
+    if (mAdjacentComposingLineCount >= kMaxAdjacentComposingLines)
+        return;
+    mAdjacentComposingLines[mAdjacentComposingLineCount].mId = id;
+    mAdjacentComposingLines[mAdjacentComposingLineCount].mDirection = direction;
+    ++mAdjacentComposingLineCount;
+}
+
+void ComposingLine::setAdjcentComposingLine(int index, int id, const BasicDirection<int>& direction)
+{
+    if (index < 0 || index >= mAdjacentComposingLineCount)
+        return;
+    mAdjacentComposingLines[index].mId = id;
+    mAdjacentComposingLines[index].mDirection = direction;
+}
+
+bool ComposingLine::hasAdjacentComposingLine(int id) const
+{
+    for (int i = 0; i < mAdjacentComposingLineCount; ++i)
+        if (mAdjacentComposingLines[i].mId == id)
+            return true;
+    return false;
+}
+
+int ComposingLine::adjacentComposingLineId(int index) const
+{
+    if (index < 0 || index >= mAdjacentComposingLineCount)
+        return -1;
+    return mAdjacentComposingLines[index].mId;
+}
+
+int ComposingLine::adjacentComposingLineAngle(int index) const
+{
+    if (index < 0 || index >= mAdjacentComposingLineCount)
+        return -1;
+    return mAdjacentComposingLines[index].mDirection.angle;
+}
+
+const BasicDirection<int>& ComposingLine::adjacentComposingLineDirection(int index) const
+{
+    if (index < 0 || index >= mAdjacentComposingLineCount)
+        return mAdjacentComposingLines[0].mDirection;
+    return mAdjacentComposingLines[index].mDirection;
+}
+
+bool ComposingLine::isOppositeAdjacentComposingLines(int i, int j) const
+{
+    if (i < 0 || j < 0 || i >= mAdjacentComposingLineCount || j >= mAdjacentComposingLineCount)
+        return false;
+    int difference =
+        std::abs(mAdjacentComposingLines[i].mDirection.angle - mAdjacentComposingLines[j].mDirection.angle);
+    if (difference > 180)
+        difference = 360 - difference;
+    return difference >= 156;
+}
+
+// ---------------------------------------------------------------- ComposingLineStoreBuilder
+
+void ComposingLineStoreBuilder::build(ComposingLineStore* store, Image::CcxImage& image)
+{
+    mpComposingLineStore = store;
+    if (!store)
+        return;
+    store->clear();
+    if (ComposedBondTypeMeta<float>::mComposedBondType == 0)
+        buildDashes(image);
+    else if (ComposedBondTypeMeta<float>::mComposedBondType == 1)
+        buildWaves(image);
+}
+
+void ComposingLineStoreBuilder::build(ComposingLineStore* store, const std::vector<CtBuilders::PrimitiveLine>* group)
+{
+    if (!group)
+        return;
+    mpComposingLineStore = store;
+    if (!store)
+        return;
+    store->clear();
+    if (ComposedBondTypeMeta<float>::mComposedBondType == 0)
+        buildDashes(*group);
+}
+
+void ComposingLineStoreBuilder::addPiece(ComposingLine& piece)
+{
+    piece.setId(mpComposingLineStore->size());
+    mpComposingLineStore->add(piece);
+}
+
+void ComposingLineStoreBuilder::buildDashes(Image::CcxImage& image)
+{
+    if (!mpComposingLineStore)
+        return;
+    mpComposingLineStore->reserve(image.size(static_cast<Image::CcxGroupMask>(kDashGroupMask)));
+    Image::CcxGroupMaskIter it(kDashGroupMask);
+    for (image.first(it); image.getCcxHolder(it); image.next(it)) {
+        CCX* component = image.getCcx(it);
+        if (!component)
+            continue;
+        ComposingLine piece;
+        piece.mpCcx = component;
+        piece.mBox = BasicBox<int>(
+            BasicPoint<int>(component->xmin, component->ymin),
+            BasicPoint<int>(component->xmin + component->width - 1, component->ymin + component->height - 1));
+        piece.mCentre = boxCentre(piece.mBox);
+        component->vectorize(&image, false);
+        std::list<Vectorizers::Vector>& vectors = component->vectors();
+        if (component->isVectorized() && vectors.size() == 1) {
+            Vectorizers::Vector& vector = vectors.front();
+            piece.mSection = Vectorizers::Section(vector.centre.first, vector.centre.second);
+            piece.mpVector = &vector;
+            piece.mWidth = vector.width >= 1 ? vector.width : 1;
+            piece.mVectorItemType = vector.kind;
+        } else {
+            piece.mSection = Vectorizers::Section(piece.mCentre, piece.mCentre);
+        }
+        addPiece(piece);
+    }
+}
+
+void ComposingLineStoreBuilder::buildWaves(Image::CcxImage& image)
+{
+    if (!mpComposingLineStore)
+        return;
+    mpComposingLineStore->reserve(40);
+    Image::CcxGroupMaskIter it(kWaveGroupMask);
+    for (image.first(it); image.getCcxHolder(it); image.next(it)) {
+        CCX* component = image.getCcx(it);
+        if (!component)
+            continue;
+        component->vectorize(&image, false);
+        if (!component->isVectorized() || component->vectors().size() <= 3)
+            continue;
+        for (Vectorizers::Vector& vector : component->vectors()) {
+            if (static_cast<float>(vector.centre.length) > LineMeta::maxLineLength())
+                continue;
+            ComposingLine piece;
+            piece.mpCcx = component;
+            piece.mpVector = &vector;
+            piece.mVectorItemType = vector.kind;
+            piece.mSection = Vectorizers::Section(vector.centre.first, vector.centre.second);
+            piece.mBox = BasicBox<int>(vector.centre.first, vector.centre.second);
+            piece.mCentre = boxCentre(piece.mBox);
+            piece.mWidth = vector.width >= 1 ? vector.width : 1;
+            vector.kind = static_cast<Vectorizers::Vector::ItemType>(kWavePieceItemType);
+            addPiece(piece);
+        }
+    }
+}
+
+void ComposingLineStoreBuilder::buildDashes(const std::vector<CtBuilders::PrimitiveLine>& group)
+{
+    if (!mpComposingLineStore)
+        return;
+    mpComposingLineStore->reserve(20);
+    for (const CtBuilders::PrimitiveLine& primitive : group) {
+        // A piece needs two ends: a one-point primitive would run to the origin.
+        if (primitive.mVgType != kMergedDashType || primitive.mPoints.size() < 2)
+            continue;
+        const BasicPoint<int> first(Geometry::roundToInt(primitive.mPoints[0].x),
+                                    Geometry::roundToInt(primitive.mPoints[0].y));
+        const BasicPoint<int> second(Geometry::roundToInt(primitive.mPoints[1].x),
+                                     Geometry::roundToInt(primitive.mPoints[1].y));
+        ComposingLine piece;
+        piece.mSection = Vectorizers::Section(first, second);
+        piece.mBox = BasicBox<int>(first, second);
+        piece.mCentre = boxCentre(piece.mBox);
+        addPiece(piece);
+    }
+}
+
+// ---------------------------------------------------------------- ComposingLinePairMetrics
+
+bool ComposingLinePairMetrics::adjacent(const ComposingLine& a, const ComposingLine& b)
+{
+    using Vectorizers::SectionPairMetrics;
+    const int sizeA = pieceSize(a);
+    const int sizeB = pieceSize(b);
+    if (a.mBox.Abs_Dist(b.mBox) > std::max(pieceReach(sizeA), pieceReach(sizeB)))
+        return false;
+
+    const int big = std::max(sizeA, sizeB);
+    const int small = std::min(sizeA, sizeB);
+    const float sizeRatio = small > 0 ? static_cast<float>(big) / static_cast<float>(small) : static_cast<float>(big);
+    const bool bothHaveLines = a.hasLine() && b.hasLine();
+    if (bothHaveLines ? sizeRatio > 2 : (sizeRatio > 3 && big - small > 10))
+        return false;
+
+    if (!ComposedBondTypeMeta<float>::isWavy()) {
+        const int lengthA = a.mSection.length;
+        const int lengthB = b.mSection.length;
+        if (bothHaveLines
+            && static_cast<float>(std::max(lengthA, lengthB)) / static_cast<float>(std::min(lengthA, lengthB)) > 2.3f)
+            return false;
+        if (lengthA > 5 && lengthB > 5) {
+            if (bothHaveLines && !a.mSection.hasSameDirection(b.mSection, 25))
+                return false;
+            const int shorter = std::min(lengthA, lengthB);
+            const int tolerance = bothHaveLines || shorter <= 3 ? 4 : shorter;
+            const bool inLine =
+                Geometry::truncateToInt(SectionPairMetrics::lineDistance(a.mSection, b.mSection)) <= tolerance
+                || SectionPairMetrics::onSimilarLine(a.mSection, b.mSection, tolerance);
+            const int far = SectionPairMetrics::distanceOfFarEnds(a.mSection, b.mSection);
+            const bool endToEnd = inLine && far >= lengthA + lengthB - 3;
+            const int near = SectionPairMetrics::pointDistance(a.mSection, b.mSection);
+            const int longer = std::max(lengthA, lengthB);
+            const int limit = longer <= 7 ? longer + 2 : 10;
+            if (static_cast<long long>(far) - near > limit && !endToEnd)
+                return false;
+        }
+        if ((a.hasLine() || b.hasLine()) && lineDistance(a, b) > LineMeta::alignedComposingLineTol())
+            return false;
+    }
+
+    // A component is never separated from itself.
+    Image::CcxSeparationListener<int>* separations = LineMeta::mpCcxSeparationListener;
+    if (separations && a.mpCcx && b.mpCcx && a.mpCcx != b.mpCcx && separations->areSeparated(a.mpCcx, b.mpCcx))
+        return false;
+    return true;
+}
+
+float ComposingLinePairMetrics::lineDistance(const ComposingLine& a, const ComposingLine& b)
+{
+    float distance = 65536;
+    auto measure = [&distance](const Vectorizers::Section& section, const BasicPoint<int>& centre) {
+        distance = std::min(distance, Vectorizers::SectionMetrics::lineDistance(lengthened(section), centre));
+    };
+    if (a.mSection.length > 5) {
+        measure(a.mSection, b.mCentre);
+        measure(turned(a.mSection), b.mCentre);
+    }
+    if (b.mSection.length > 5) {
+        measure(b.mSection, a.mCentre);
+        measure(turned(b.mSection), a.mCentre);
+    }
+    return distance;
+}
+
+// ---------------------------------------------------------------- ComposingLineGroupStoreBuilder
+
+void ComposingLineGroupStoreBuilder::build(ComposingLineStore* lines, ComposingLineGroupStore* groups)
+{
+    mpComposingLineStore = lines;
+    mpComposingLineGroupStore = groups;
+    build();
+}
+
+void ComposingLineGroupStoreBuilder::build()
+{
+    if (!mpComposingLineStore || !mpComposingLineGroupStore)
+        return;
+    mpComposingLineGroupStore->clear();
+    if (mpComposingLineStore->empty())
+        return;
+    mpComposingLineGroupStore->reserve(mpComposingLineStore->size());
+    findAdjacentComposingLines();
+    buildGroups();
+}
+
+void ComposingLineGroupStoreBuilder::findAdjacentComposingLines()
+{
+    if (!mpComposingLineStore)
+        return;
+    const int count = mpComposingLineStore->size();
+    for (int i = 0; i + 1 < count; ++i) {
+        for (int j = i + 1; j < count; ++j) {
+            ComposingLine& a = mpComposingLineStore->get(i);
+            ComposingLine& b = mpComposingLineStore->get(j);
+            if (!ComposingLinePairMetrics::adjacent(a, b))
+                continue;
+            addAdjacentComposingLine(a, b);
+            addAdjacentComposingLine(b, a);
+        }
+    }
+}
+
+void ComposingLineGroupStoreBuilder::addAdjacentComposingLine(ComposingLine& a, const ComposingLine& b)
+{
+    if (a.hasAdjacentComposingLine(b.getId()))
+        return;
+    for (int slot = 0; slot < a.adjacentComposingLineCount(); ++slot) {
+        const int id = a.adjacentComposingLineId(slot);
+        if (!mpComposingLineStore || !mpComposingLineStore->has(id))
+            continue;
+        const ComposingLine& c = mpComposingLineStore->get(id);
+        // b lies behind c as seen from a.
+        if (angleAt(c.mCentre, a.mCentre, b.mCentre) >= 155)
+            return;
+        // b lies between a and c: it takes c's place.
+        if (angleAt(b.mCentre, a.mCentre, c.mCentre) >= 155) {
+            a.setAdjcentComposingLine(slot, b.getId(), directionBetween(a, b));
+            return;
+        }
+    }
+    a.addAdjcentComposingLine(b.getId(), directionBetween(a, b));
+}
+
+bool ComposingLineGroupStoreBuilder::hasComposingLineGroupId(const ComposingLine& line) const
+{
+    if (line.mGroupId < 0)
+        return false;
+    for (int slot = 0; slot < line.adjacentComposingLineCount(); ++slot)
+        if (mpComposingLineStore->get(line.adjacentComposingLineId(slot)).mGroupId < 0)
+            return false;
+    return true;
+}
+
+void ComposingLineGroupStoreBuilder::setComposingLineGroupId(ComposingLine& line, int id)
+{
+    line.mGroupId = id;
+    for (int slot = 0; slot < line.adjacentComposingLineCount(); ++slot) {
+        const int neighbour = line.adjacentComposingLineId(slot);
+        if (mpComposingLineStore->has(neighbour))
+            mpComposingLineStore->get(neighbour).mGroupId = id;
+    }
+}
+
+void ComposingLineGroupStoreBuilder::setComposingLineGroupId(const ComposingLineGroup& group, int id)
+{
+    auto range = group.elements();
+    for (auto it = range.first; it != range.second; ++it)
+        if (mpComposingLineStore->has(*it))
+            mpComposingLineStore->get(*it).mGroupId = id;
+}
+
+void ComposingLineGroupStoreBuilder::mergeComposingLineGroups(const ComposingLine& line)
+{
+    const int target = line.mGroupId;
+    if (!mpComposingLineGroupStore->has(target))
+        return;
+    for (int slot = 0; slot < line.adjacentComposingLineCount(); ++slot) {
+        const int source = mpComposingLineStore->get(line.adjacentComposingLineId(slot)).mGroupId;
+        if (source == target || !mpComposingLineGroupStore->has(source))
+            continue;
+        ComposingLineGroup& from = mpComposingLineGroupStore->get(source);
+        ComposingLineGroup& into = mpComposingLineGroupStore->get(target);
+        setComposingLineGroupId(from, target);
+        auto range = from.elements();
+        for (auto it = range.first; it != range.second; ++it)
+            into.add(*it);
+        from.clear();
+    }
+}
+
+void ComposingLineGroupStoreBuilder::buildGroups()
+{
+    if (!mpComposingLineStore || !mpComposingLineGroupStore)
+        return;
+    for (int index = 0; index < mpComposingLineStore->size(); ++index) {
+        ComposingLine& line = mpComposingLineStore->get(index);
+        mergeComposingLineGroups(line);
+        if (hasComposingLineGroupId(line))
+            continue;
+        ComposingLineGroup members;
+        members.add(line.getId());
+        for (int slot = 0; slot < line.adjacentComposingLineCount(); ++slot)
+            members.add(line.adjacentComposingLineId(slot));
+        int groupId = -1;
+        for (int g = 0; g < mpComposingLineGroupStore->size() && groupId < 0; ++g) {
+            const ComposingLineGroup& group = mpComposingLineGroupStore->get(g);
+            auto range = members.elements();
+            for (auto it = range.first; it != range.second; ++it)
+                if (group.has(*it)) {
+                    groupId = g;
+                    break;
+                }
+        }
+        if (groupId < 0) {
+            groupId = mpComposingLineGroupStore->size();
+            mpComposingLineGroupStore->add(members);
+        } else {
+            ComposingLineGroup& group = mpComposingLineGroupStore->get(groupId);
+            auto range = members.elements();
+            for (auto it = range.first; it != range.second; ++it)
+                group.add(*it);
+        }
+        setComposingLineGroupId(line, groupId);
+    }
+}
+
+} // namespace ComposedBondBuilders
