@@ -567,6 +567,10 @@ class RealProgram(unittest.TestCase):
         crashed = [r for r in rows if r[2] in ("crash", "timeout")]
         self.assertEqual(crashed, [], "see %s/<image>/stderr.txt" % out)
         self.assertEqual(summary["crashes"], 0)
+        # Exact reads measured at the last landing; a change that loses one fails.
+        floor = {"12": 7, "0": 17}.get(limit)
+        if floor is not None:
+            self.assertGreaterEqual(summary["exact"], floor, "see %s/report.tsv" % out)
         for row in rows:
             self.assertEqual(len(row), 6)
             self.assertIn(row[2], ("exact", "stereo-blind", "extra", "wrong", "none", "error"))
