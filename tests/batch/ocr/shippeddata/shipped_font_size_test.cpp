@@ -1,10 +1,8 @@
-// The font size of printed words from the shipped font-size filters: each
-// character measured by the first filter that holds it (x-height letters
-// against 0.53 of the em, capitals and other tall characters against 0.79,
-// full-height ones against the em), averaged over the word and turned into
-// points at the picture's resolution.
+// The recogniser's font size of printed words, with the shipped font-size
+// filters, against the size they were rendered at.
 
 #include "batch/ocr/CharFilter.h"
+#include "batch/ocr/CharacterRecogniser.h"
 #include "batch/ocr/support/GlyphComponents.h"
 
 #include <gtest/gtest.h>
@@ -20,31 +18,21 @@
 
 namespace {
 
-const int kResolution = 300;
-
-// The size in points of one word whose characters are the components, in
-// order; 0 when no character is measured.
+// The size in points the recogniser gives one word whose characters are the
+// components, in order, on a page without an image (300 dpi).
 int wordSize(const FilterSet& lineFilters, const std::string& word, const std::vector<CCX>& components)
 {
-    int sum = 0, count = 0;
+    static const int wordNode = 0;
+    std::vector<MI_CharBox> boxes(word.size());
     for (size_t i = 0; i < word.size(); ++i) {
-        int k = 0;
-        while (k < lineFilters.GetFilterNum() && !lineFilters.filters[k].IsInFilter(static_cast<unsigned char>(word[i])))
-            ++k;
-        const int h = components[i].height - 1;
-        if (k == 5)
-            sum += 100 * h / 53;
-        else if (k == 6 || k == 7)
-            sum += 100 * h / 79;
-        else if (k == 8)
-            sum += h;
-        else
-            continue;
-        ++count;
+        boxes[i].ch = static_cast<unsigned char>(word[i]);
+        boxes[i].top = components[i].ymin;
+        boxes[i].bottom = static_cast<unsigned short>(components[i].ymin + components[i].height - 1);
+        boxes[i].word = &wordNode;
     }
-    if (count == 0)
-        return 0;
-    return static_cast<int>(static_cast<double>(sum) / count + 0.5) * 72 / kResolution;
+    CharacterRecogniser recogniser{OcrPageParts()};
+    recogniser.Calc_Char_fontSize(boxes.data(), static_cast<int>(boxes.size()), lineFilters);
+    return boxes.empty() ? 0 : boxes.front().font_size;
 }
 
 TEST(ShippedFontSizeTest, WordsOfSansFontsAreSizedWithinOnePoint)
