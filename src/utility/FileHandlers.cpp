@@ -54,7 +54,8 @@ bool PathHandler::createDirectory(const Path& path)
         const Path target = getAbsolute(path);
         if (fs::exists(target))
             return true;
-        return fs::create_directory(target);
+        // Another process may make it between the two calls.
+        return fs::create_directory(target) || fs::exists(target);
     } catch (const fs::filesystem_error&) {
         return false;
     }

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,6 +160,28 @@ TEST_F(FileSystemTest, CreateDirectoryNeedsParentAndAcceptsExistingPaths)
     EXPECT_TRUE(DirectoryHandler::ensureExists("dir/sub"));
     EXPECT_TRUE(fs::is_directory("dir/sub"));
     EXPECT_FALSE(DirectoryHandler::create(""));
+}
+
+TEST_F(FileSystemTest, RunsStartingTogetherAllGetTheNewDirectory)
+{
+    // Two runs with a fresh home make the same work folder at once.
+    for (int round = 0; round < 50; ++round) {
+        const std::string path = "work-" + std::to_string(round);
+        std::atomic<bool> go{false};
+        std::atomic<int> made{0};
+        std::vector<std::thread> runs;
+        for (int k = 0; k < 8; ++k)
+            runs.emplace_back([&] {
+                while (!go)
+                    std::this_thread::yield();
+                if (DirectoryHandler::ensureExists(path))
+                    ++made;
+            });
+        go = true;
+        for (std::thread& run : runs)
+            run.join();
+        ASSERT_EQ(8, made.load()) << path;
+    }
 }
 
 TEST_F(FileSystemTest, FileCreateUsesMode0666BeforeUmask)
