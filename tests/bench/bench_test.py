@@ -333,8 +333,9 @@ class Scorer(unittest.TestCase):
                 self.assertEqual(summary["exact_share"] == 100.0, exact_all)
                 self.assertEqual((summary["none"], summary["crashes"]), (0, 0))
                 header, rows = report_rows(out)
-                self.assertEqual(header, ["image", "records", "verdict", "seconds", "peak_kib", "status"])
+                self.assertEqual(header, ["image", "records", "verdict", "seconds", "peak_kib", "status", "program"])
                 self.assertEqual(len(rows), 30)
+                self.assertEqual({r[6] for r in rows}, {"talvo-batch"})
 
     def program(self, root, name, body):
         path = os.path.join(root, name + ".sh")
@@ -437,6 +438,39 @@ class Scorer(unittest.TestCase):
         for name, smiles, verdict in cases:
             with self.subTest(case=name):
                 self.assertEqual(score.judge([Chem.MolFromSmiles(smiles)], truth), verdict)
+
+    def test_peer_runs_on_the_same_images_and_is_compared(self):
+        root = scratch("peer")
+        # The real peer on two images, beside the oracle.
+        out = os.path.join(root, "osra")
+        result = run([PYTHON, os.path.join(TOOLS, "score"), SMOKE, "--out", out, "--runner", "oracle", "--peer", "osra",
+                      "--limit", "2"], timeout=600)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(summary_of(result.stdout)["exact"], 2)
+        lines = result.stdout.splitlines()
+        peer_line = [line for line in lines if line.startswith("bench smoke/osra: 2 images, exact ")]
+        self.assertEqual(len(peer_line), 1, result.stdout)
+        side = [line for line in lines if line.startswith("side by side smoke: exact talvo-batch 2, osra ")]
+        self.assertEqual(len(side), 1, result.stdout)
+        self.assertRegex(side[0], r"difference [+-]\d+; median s [\d.]+ / [\d.]+, ratio [\d.]+; max MiB")
+        _, rows = report_rows(out)
+        ours = [r for r in rows if r[6] == "talvo-batch"]
+        theirs = [r for r in rows if r[6] == "osra"]
+        self.assertEqual([r[0] for r in ours], [r[0] for r in theirs])
+        self.assertEqual(len(ours), 2)
+        for row in theirs:
+            self.assertIn(row[2], ("exact", "stereo-blind", "extra", "wrong", "none"))
+            self.assertTrue(os.path.isdir(os.path.join(out, "osra", os.path.splitext(row[0])[0])))
+        # A peer's failure status is an error, a signal a crash.
+        cases = [("unreadable", "exit 252", "error"), ("signal", "kill -SEGV $$", "crash")]
+        for name, body, verdict in cases:
+            with self.subTest(case=name):
+                out = os.path.join(root, name)
+                result = run([PYTHON, os.path.join(TOOLS, "score"), SMOKE, "--out", out, "--runner", "oracle",
+                              "--peer", "osra", "--peer-program", self.program(root, name, body), "--limit", "1"])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                _, rows = report_rows(out)
+                self.assertEqual([(r[2], r[6]) for r in rows], [("exact", "talvo-batch"), (verdict, "osra")])
 
     def test_verdicts_of_failing_programs(self):
         root = scratch("verdicts")
@@ -572,7 +606,7 @@ class RealProgram(unittest.TestCase):
         if floor is not None:
             self.assertGreaterEqual(summary["exact"], floor, "see %s/report.tsv" % out)
         for row in rows:
-            self.assertEqual(len(row), 6)
+            self.assertEqual(len(row), 7)
             self.assertIn(row[2], ("exact", "stereo-blind", "extra", "wrong", "none", "error"))
             float(row[3])
             int(row[4])

@@ -15,7 +15,9 @@ RDLogger.DisableLog("rdApp.*")
 
 # Exit statuses talvo-batch documents; anything else, or a signal, is a crash.
 DOCUMENTED_STATUSES = {0, 30} | set(range(64, 79))
-REPORT_HEADER = "image\trecords\tverdict\tseconds\tpeak_kib\tstatus"
+REPORT_HEADER = "image\trecords\tverdict\tseconds\tpeak_kib\tstatus\tprogram"
+# Peers run on the same images in the same run; only status 0 is a normal end.
+PEERS = ("osra",)
 # "extra": the truth is among the records, but so are others (one drawing, one record).
 VERDICTS = ("exact", "stereo-blind", "extra", "wrong", "none", "error", "crash", "timeout")
 
@@ -138,6 +140,8 @@ def parse_time(path):
 def command_for(runner, program, image_path, out_dir, truth_path):
     if runner == "talvo-batch":
         return [program, "-x", "yes", "-d", out_dir, image_path]
+    if runner == "osra":
+        return [program, "-f", "sdf", "-w", os.path.join(out_dir, stem(image_path) + ".sdf"), image_path]
     sdf = os.path.join(out_dir, stem(image_path) + ".sdf")
     flag = ["--drop-stereo"] if runner == "drop-stereo" else []
     return [sys.executable, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "score"),
@@ -171,14 +175,25 @@ def score_image(runner, program, set_dir, image, out_root, timeout, env):
     if status is None:
         verdict = "timeout"
         seconds = float(timeout)
-    elif killed or status < 0 or status not in DOCUMENTED_STATUSES:
+    elif killed or status < 0 or (runner not in PEERS and status not in DOCUMENTED_STATUSES):
         verdict = "crash"
     elif status != 0:
         verdict = "error"
     else:
         verdict = judge(records, truth)
     return {"image": image, "records": len(records), "verdict": verdict, "seconds": seconds, "peak_kib": peak,
-            "status": "timeout" if status is None else (-killed if killed else status)}
+            "status": "timeout" if status is None else (-killed if killed else status),
+            "program": runner if runner in PEERS else "talvo-batch"}
+
+
+def counts(rows):
+    exact = sum(1 for r in rows if r["verdict"] == "exact")
+    return {
+        "exact": exact,
+        "blind": exact + sum(1 for r in rows if r["verdict"] == "stereo-blind"),
+        "median": statistics.median([r["seconds"] for r in rows]) if rows else 0.0,
+        "peak": max([r["peak_kib"] for r in rows] or [0]) / 1024.0,
+    }
 
 
 def summary(name, rows):
@@ -187,34 +202,55 @@ def summary(name, rows):
     def share(n):
         return "%d (%.1f%%)" % (n, 100.0 * n / count if count else 0.0)
 
-    exact = sum(1 for r in rows if r["verdict"] == "exact")
-    blind = exact + sum(1 for r in rows if r["verdict"] == "stereo-blind")
+    c = counts(rows)
+    exact, blind, median, peak = c["exact"], c["blind"], c["median"], c["peak"]
     extra = sum(1 for r in rows if r["verdict"] == "extra")
     none = sum(1 for r in rows if r["verdict"] == "none")
     crashes = sum(1 for r in rows if r["verdict"] in ("crash", "timeout"))
-    median = statistics.median([r["seconds"] for r in rows]) if rows else 0.0
-    peak = max([r["peak_kib"] for r in rows] or [0]) / 1024.0
     return ("bench %s: %d images, exact %s, stereo-blind or better %s, truth with extra records %d, no structure %d,"
             " crashes %d, median %.2f s, max %.1f MiB" % (name, count, share(exact), share(blind), extra, none, crashes,
                                                           median, peak))
+
+
+def ratio(ours, theirs):
+    return "%.2f" % (ours / theirs) if theirs else "-"
+
+
+def comparison(name, rows, peer, peer_rows):
+    """Both programs on the same images: exact-match difference, median-time
+    and peak-memory ratios (ours over the peer's)."""
+    ours, theirs = counts(rows), counts(peer_rows)
+    return ("side by side %s: exact talvo-batch %d, %s %d, difference %+d; median s %.2f / %.2f, ratio %s;"
+            " max MiB %.1f / %.1f, ratio %s" % (name, ours["exact"], peer, theirs["exact"],
+                                               ours["exact"] - theirs["exact"], ours["median"], theirs["median"],
+                                               ratio(ours["median"], theirs["median"]), ours["peak"], theirs["peak"],
+                                               ratio(ours["peak"], theirs["peak"])))
 
 
 def write_report(path, rows):
     with open(path, "w", encoding="utf-8") as handle:
         handle.write(REPORT_HEADER + "\n")
         for r in rows:
-            handle.write("%s\t%d\t%s\t%.2f\t%d\t%s\n" % (r["image"], r["records"], r["verdict"], r["seconds"],
-                                                        r["peak_kib"], r["status"]))
+            handle.write("%s\t%d\t%s\t%.2f\t%d\t%s\t%s\n" % (r["image"], r["records"], r["verdict"], r["seconds"],
+                                                            r["peak_kib"], r["status"], r["program"]))
 
 
-def run_set(set_dir, out_root, runner, program, name, limit, timeout, home, pdf=False):
+def run_set(set_dir, out_root, runner, program, name, limit, timeout, home, pdf=False, peer=None,
+            peer_program=None):
+    """Scores every image; with a peer, the peer runs on each image right
+    after the program, into <out>/<peer>/<image>. Returns (rows, peer rows)."""
     images = subset(list_images(set_dir, pdf), limit)
     os.makedirs(out_root, exist_ok=True)
     env = dict(os.environ)
     if home:
         os.makedirs(home, exist_ok=True)
         env["HOME"] = home
-    rows = [score_image(runner, program, set_dir, image, out_root, timeout, env) for image in images]
-    write_report(os.path.join(out_root, "report.tsv"), rows)
-    return rows
+    rows, peer_rows = [], []
+    for image in images:
+        rows.append(score_image(runner, program, set_dir, image, out_root, timeout, env))
+        if peer:
+            peer_rows.append(score_image(peer, peer_program or peer, set_dir, image, os.path.join(out_root, peer),
+                                         timeout, env))
+    write_report(os.path.join(out_root, "report.tsv"), rows + peer_rows)
+    return rows, peer_rows
 
