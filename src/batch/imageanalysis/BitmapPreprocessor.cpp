@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -236,48 +237,117 @@ bool BitmapMagnifier::init()
     return true;
 }
 
+namespace {
+
+// The hqx filter builds a 64 MiB colour table whenever it is set up, which
+// costs far more than magnifying a page. The last graph is kept for the next
+// page of the same size and factor, so a document's pages pay it once.
+class HqxGraph {
+public:
+    ~HqxGraph() { clear(); }
+
+    std::mutex& lock() { return mLock; }
+
+    // False, with the reason, when the filter cannot be set up.
+    bool prepare(int width, int height, int factor, const char** failure)
+    {
+        if (mpGraph && width == mWidth && height == mHeight && factor == mFactor)
+            return true;
+        clear();
+        mpGraph = avfilter_graph_alloc();
+        if (!mpGraph) {
+            *failure = "out of memory";
+            return false;
+        }
+        mpGraph->nb_threads = 1; // the recognition side runs on the main thread only
+        char sourceArgs[128];
+        std::snprintf(sourceArgs, sizeof sourceArgs, "video_size=%dx%d:pix_fmt=%d:time_base=1/1:pixel_aspect=1/1", width,
+                      height, static_cast<int>(AV_PIX_FMT_RGB32));
+        char filterArgs[16];
+        std::snprintf(filterArgs, sizeof filterArgs, "n=%d", factor);
+        const AVFilter* sourceFilter = avfilter_get_by_name("buffer");
+        const AVFilter* hqxFilter = avfilter_get_by_name("hqx");
+        const AVFilter* sinkFilter = avfilter_get_by_name("buffersink");
+        AVFilterContext* filter = nullptr;
+        if (!sourceFilter || !hqxFilter || !sinkFilter)
+            *failure = "the hqx filter is not available";
+        else if (avfilter_graph_create_filter(&mpSource, sourceFilter, "in", sourceArgs, nullptr, mpGraph) < 0
+                 || avfilter_graph_create_filter(&filter, hqxFilter, "hqx", filterArgs, nullptr, mpGraph) < 0
+                 || avfilter_graph_create_filter(&mpSink, sinkFilter, "out", nullptr, nullptr, mpGraph) < 0
+                 || avfilter_link(mpSource, 0, filter, 0) < 0 || avfilter_link(filter, 0, mpSink, 0) < 0
+                 || avfilter_graph_config(mpGraph, nullptr) < 0)
+            *failure = "the hqx filter cannot be set up for this size";
+        else {
+            mWidth = width;
+            mHeight = height;
+            mFactor = factor;
+            return true;
+        }
+        clear();
+        return false;
+    }
+
+    // One frame through the graph; on failure the graph is dropped.
+    bool run(AVFrame* source, AVFrame* destination, const char** failure)
+    {
+        source->pts = mNextPts++;
+        if (av_buffersrc_add_frame_flags(mpSource, source, AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
+            *failure = "the hqx filter refused the page";
+        else if (av_buffersink_get_frame(mpSink, destination) < 0)
+            *failure = "the hqx filter gave no result";
+        else
+            return true;
+        clear();
+        return false;
+    }
+
+    void clear()
+    {
+        avfilter_graph_free(&mpGraph);
+        mpSource = nullptr;
+        mpSink = nullptr;
+        mWidth = mHeight = mFactor = 0;
+        mNextPts = 0;
+    }
+
+private:
+    std::mutex mLock;
+    AVFilterGraph* mpGraph = nullptr;
+    AVFilterContext* mpSource = nullptr; // owned by the graph
+    AVFilterContext* mpSink = nullptr;   // owned by the graph
+    int mWidth = 0;
+    int mHeight = 0;
+    int mFactor = 0;
+    int64_t mNextPts = 0;
+};
+
+HqxGraph& hqxGraph()
+{
+    static HqxGraph graph;
+    return graph;
+}
+
+} // namespace
+
 bool BitmapMagnifier::hqx()
 {
     if (!mpSource)
         return false;
-    AVFilterGraph* graph = avfilter_graph_alloc();
-    if (!graph)
-        return refuse("out of memory");
-    graph->nb_threads = 1; // the recognition side runs on the main thread only
-
-    AVFilterContext* source = nullptr;
-    AVFilterContext* filter = nullptr;
-    AVFilterContext* sink = nullptr;
-    char sourceArgs[128];
-    std::snprintf(sourceArgs, sizeof sourceArgs, "video_size=%dx%d:pix_fmt=%d:time_base=1/1:pixel_aspect=1/1",
-                  mSourceWidth, mSourceHeight, static_cast<int>(AV_PIX_FMT_RGB32));
-    char filterArgs[16];
-    std::snprintf(filterArgs, sizeof filterArgs, "n=%d", mFactor);
-
     const char* failure = nullptr;
-    const AVFilter* sourceFilter = avfilter_get_by_name("buffer");
-    const AVFilter* hqxFilter = avfilter_get_by_name("hqx");
-    const AVFilter* sinkFilter = avfilter_get_by_name("buffersink");
-    if (!sourceFilter || !hqxFilter || !sinkFilter)
-        failure = "the hqx filter is not available";
-    else if (avfilter_graph_create_filter(&source, sourceFilter, "in", sourceArgs, nullptr, graph) < 0
-             || avfilter_graph_create_filter(&filter, hqxFilter, "hqx", filterArgs, nullptr, graph) < 0
-             || avfilter_graph_create_filter(&sink, sinkFilter, "out", nullptr, nullptr, graph) < 0
-             || avfilter_link(source, 0, filter, 0) < 0 || avfilter_link(filter, 0, sink, 0) < 0
-             || avfilter_graph_config(graph, nullptr) < 0)
-        failure = "the hqx filter cannot be set up for this size";
-    else if (av_buffersrc_add_frame_flags(source, mpSource, AV_BUFFERSRC_FLAG_KEEP_REF) < 0
-             || av_buffersrc_add_frame_flags(source, nullptr, 0) < 0)
-        failure = "the hqx filter refused the page";
-    else {
+    {
+        HqxGraph& graph = hqxGraph();
+        std::lock_guard<std::mutex> guard(graph.lock());
         mpDestination = av_frame_alloc();
-        if (!mpDestination || av_buffersink_get_frame(sink, mpDestination) < 0)
-            failure = "the hqx filter gave no result";
-        else if (mpDestination->width != mMagnifiedWidth || mpDestination->height != mMagnifiedHeight
-                 || mpDestination->format != AV_PIX_FMT_RGB32)
+        if (!mpDestination)
+            failure = "out of memory";
+        else if (graph.prepare(mSourceWidth, mSourceHeight, mFactor, &failure)
+                 && graph.run(mpSource, mpDestination, &failure)
+                 && (mpDestination->width != mMagnifiedWidth || mpDestination->height != mMagnifiedHeight
+                     || mpDestination->format != AV_PIX_FMT_RGB32)) {
             failure = "the hqx filter gave a result of another size or format";
+            graph.clear();
+        }
     }
-    avfilter_graph_free(&graph);
     if (failure)
         return refuse(failure);
     return true;

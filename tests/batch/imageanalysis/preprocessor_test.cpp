@@ -284,6 +284,38 @@ TEST(Magnification, ChannelsKeepTheirPlaceAndOtherFactorsMeanFour)
     EXPECT_EQ(White, bitmap.get_color(47, 0));
 }
 
+// Pages of one size share the filter set-up: each result must still be its
+// own page's, whatever was magnified before it.
+TEST(Magnification, PagesInTurnEachGetTheirOwnResult)
+{
+    auto magnified = [](Bitmap page, int factor) {
+        BitmapPreprocessor preprocessor;
+        preprocessor.setBitmap(&page);
+        preprocessor.setMagnifyingFactor(factor);
+        EXPECT_TRUE(preprocessor.magnify());
+        std::vector<unsigned long> colours;
+        for (int y = 0; y < page.getHeight(); ++y)
+            for (int x = 0; x < page.getWidth(); ++x)
+                colours.push_back(page.get_color(x, y));
+        return colours;
+    };
+    const Bitmap red = squareOnWhite(40, 5, 20, 0xFF0000);
+    const Bitmap blue = squareOnWhite(40, 15, 30, 0x0000FF);
+    const Bitmap small = squareOnWhite(12, 3, 8, 0x00FF00);
+    const std::vector<unsigned long> first = magnified(red, 3);
+    ASSERT_EQ(size_t(120 * 120), first.size());
+    EXPECT_EQ(0xFF0000UL, first[30 * 120 + 30]);
+
+    const std::vector<unsigned long> other = magnified(blue, 3);
+    EXPECT_NE(first, other);
+    EXPECT_EQ(0x0000FFUL, other[60 * 120 + 60]);
+    EXPECT_EQ(first, magnified(red, 3));
+    EXPECT_EQ(size_t(48 * 48), magnified(small, 4).size()); // another size, then back
+    EXPECT_EQ(size_t(160 * 160), magnified(red, 4).size());
+    EXPECT_EQ(first, magnified(red, 3));
+    EXPECT_EQ(other, magnified(blue, 3));
+}
+
 TEST(Magnification, ModesOrderBinarisationAndMagnification)
 {
     struct Case {
