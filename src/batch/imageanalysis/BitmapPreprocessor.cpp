@@ -1,8 +1,12 @@
 #include "batch/imageanalysis/BitmapPreprocessor.h"
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <type_traits>
+
+#include <dlfcn.h>
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -158,6 +162,66 @@ void BitmapColorAnalyzer::calcBlackWhiteBinaryThreshold()
 
 // ---------------------------------------------------------------- magnifier
 
+namespace {
+
+// FFmpeg's filter library brings some 160 shared libraries with it, whose
+// loading costs a run more than most pages take. Only magnification uses it,
+// so it is opened on the first page magnified.
+struct AvLibrary {
+    decltype(&::av_frame_alloc) av_frame_alloc = nullptr;
+    decltype(&::av_frame_free) av_frame_free = nullptr;
+    decltype(&::av_frame_get_buffer) av_frame_get_buffer = nullptr;
+    decltype(&::avfilter_graph_alloc) avfilter_graph_alloc = nullptr;
+    decltype(&::avfilter_graph_free) avfilter_graph_free = nullptr;
+    decltype(&::avfilter_get_by_name) avfilter_get_by_name = nullptr;
+    decltype(&::avfilter_graph_create_filter) avfilter_graph_create_filter = nullptr;
+    decltype(&::avfilter_link) avfilter_link = nullptr;
+    decltype(&::avfilter_graph_config) avfilter_graph_config = nullptr;
+    decltype(&::av_buffersrc_add_frame_flags) av_buffersrc_add_frame_flags = nullptr;
+    decltype(&::av_buffersink_get_frame) av_buffersink_get_frame = nullptr;
+};
+
+std::atomic<const AvLibrary*> loadedAvLibrary{nullptr};
+
+bool loadAvLibrary(AvLibrary& library)
+{
+    void* handle = dlopen(TALVO_AVFILTER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return false;
+    bool found = true;
+    // The handle's own scope holds the filter library and those it needs.
+    auto bind = [&](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+        found = found && function;
+    };
+    bind(library.av_frame_alloc, "av_frame_alloc");
+    bind(library.av_frame_free, "av_frame_free");
+    bind(library.av_frame_get_buffer, "av_frame_get_buffer");
+    bind(library.avfilter_graph_alloc, "avfilter_graph_alloc");
+    bind(library.avfilter_graph_free, "avfilter_graph_free");
+    bind(library.avfilter_get_by_name, "avfilter_get_by_name");
+    bind(library.avfilter_graph_create_filter, "avfilter_graph_create_filter");
+    bind(library.avfilter_link, "avfilter_link");
+    bind(library.avfilter_graph_config, "avfilter_graph_config");
+    bind(library.av_buffersrc_add_frame_flags, "av_buffersrc_add_frame_flags");
+    bind(library.av_buffersink_get_frame, "av_buffersink_get_frame");
+    return found; // the handle stays open for the run either way
+}
+
+// Null when the library or one of its functions is missing.
+const AvLibrary* openAvLibrary()
+{
+    static std::once_flag once;
+    static AvLibrary library;
+    std::call_once(once, [] {
+        if (loadAvLibrary(library))
+            loadedAvLibrary = &library;
+    });
+    return loadedAvLibrary;
+}
+
+} // namespace
+
 BitmapMagnifier::BitmapMagnifier()
     : mpBitmap(nullptr), mFactor(4), mSourceWidth(0), mSourceHeight(0), mMagnifiedWidth(0), mMagnifiedHeight(0),
       mpSource(nullptr), mpDestination(nullptr), mSourceSize(0), mDestinationSize(0)
@@ -171,8 +235,11 @@ BitmapMagnifier::~BitmapMagnifier()
 
 void BitmapMagnifier::release()
 {
-    av_frame_free(&mpSource);
-    av_frame_free(&mpDestination);
+    // Frames exist only once the library is open; never open it here.
+    if (const AvLibrary* av = loadedAvLibrary) {
+        av->av_frame_free(&mpSource);
+        av->av_frame_free(&mpDestination);
+    }
     mSourceSize = 0;
     mDestinationSize = 0;
 }
@@ -217,13 +284,16 @@ bool BitmapMagnifier::init()
     mSourceSize = static_cast<int64_t>(mSourceWidth) * mSourceHeight * 4;
     mDestinationSize = width * height * 4;
 
-    mpSource = av_frame_alloc();
+    const AvLibrary* av = openAvLibrary();
+    if (!av)
+        return refuse("the hqx filter is not available");
+    mpSource = av->av_frame_alloc();
     if (!mpSource)
         return refuse("out of memory");
     mpSource->width = mSourceWidth;
     mpSource->height = mSourceHeight;
     mpSource->format = AV_PIX_FMT_RGB32;
-    if (av_frame_get_buffer(mpSource, 0) < 0)
+    if (av->av_frame_get_buffer(mpSource, 0) < 0)
         return refuse("out of memory");
     // RGB32 words are 0xAARRGGBB in host order, so the filter's red is ours.
     const unsigned char* pixels = mpBitmap->getBuffer();
@@ -246,6 +316,9 @@ class HqxGraph {
 public:
     ~HqxGraph() { clear(); }
 
+    // Set before the first graph is made.
+    void setLibrary(const AvLibrary* av) { mpAv = av; }
+
     std::mutex& lock() { return mLock; }
 
     // False, with the reason, when the filter cannot be set up.
@@ -254,7 +327,7 @@ public:
         if (mpGraph && width == mWidth && height == mHeight && factor == mFactor)
             return true;
         clear();
-        mpGraph = avfilter_graph_alloc();
+        mpGraph = mpAv->avfilter_graph_alloc();
         if (!mpGraph) {
             *failure = "out of memory";
             return false;
@@ -265,17 +338,17 @@ public:
                       height, static_cast<int>(AV_PIX_FMT_RGB32));
         char filterArgs[16];
         std::snprintf(filterArgs, sizeof filterArgs, "n=%d", factor);
-        const AVFilter* sourceFilter = avfilter_get_by_name("buffer");
-        const AVFilter* hqxFilter = avfilter_get_by_name("hqx");
-        const AVFilter* sinkFilter = avfilter_get_by_name("buffersink");
+        const AVFilter* sourceFilter = mpAv->avfilter_get_by_name("buffer");
+        const AVFilter* hqxFilter = mpAv->avfilter_get_by_name("hqx");
+        const AVFilter* sinkFilter = mpAv->avfilter_get_by_name("buffersink");
         AVFilterContext* filter = nullptr;
         if (!sourceFilter || !hqxFilter || !sinkFilter)
             *failure = "the hqx filter is not available";
-        else if (avfilter_graph_create_filter(&mpSource, sourceFilter, "in", sourceArgs, nullptr, mpGraph) < 0
-                 || avfilter_graph_create_filter(&filter, hqxFilter, "hqx", filterArgs, nullptr, mpGraph) < 0
-                 || avfilter_graph_create_filter(&mpSink, sinkFilter, "out", nullptr, nullptr, mpGraph) < 0
-                 || avfilter_link(mpSource, 0, filter, 0) < 0 || avfilter_link(filter, 0, mpSink, 0) < 0
-                 || avfilter_graph_config(mpGraph, nullptr) < 0)
+        else if (mpAv->avfilter_graph_create_filter(&mpSource, sourceFilter, "in", sourceArgs, nullptr, mpGraph) < 0
+                 || mpAv->avfilter_graph_create_filter(&filter, hqxFilter, "hqx", filterArgs, nullptr, mpGraph) < 0
+                 || mpAv->avfilter_graph_create_filter(&mpSink, sinkFilter, "out", nullptr, nullptr, mpGraph) < 0
+                 || mpAv->avfilter_link(mpSource, 0, filter, 0) < 0 || mpAv->avfilter_link(filter, 0, mpSink, 0) < 0
+                 || mpAv->avfilter_graph_config(mpGraph, nullptr) < 0)
             *failure = "the hqx filter cannot be set up for this size";
         else {
             mWidth = width;
@@ -291,9 +364,9 @@ public:
     bool run(AVFrame* source, AVFrame* destination, const char** failure)
     {
         source->pts = mNextPts++;
-        if (av_buffersrc_add_frame_flags(mpSource, source, AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
+        if (mpAv->av_buffersrc_add_frame_flags(mpSource, source, AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
             *failure = "the hqx filter refused the page";
-        else if (av_buffersink_get_frame(mpSink, destination) < 0)
+        else if (mpAv->av_buffersink_get_frame(mpSink, destination) < 0)
             *failure = "the hqx filter gave no result";
         else
             return true;
@@ -303,7 +376,8 @@ public:
 
     void clear()
     {
-        avfilter_graph_free(&mpGraph);
+        if (mpGraph)
+            mpAv->avfilter_graph_free(&mpGraph);
         mpSource = nullptr;
         mpSink = nullptr;
         mWidth = mHeight = mFactor = 0;
@@ -312,6 +386,7 @@ public:
 
 private:
     std::mutex mLock;
+    const AvLibrary* mpAv = nullptr;
     AVFilterGraph* mpGraph = nullptr;
     AVFilterContext* mpSource = nullptr; // owned by the graph
     AVFilterContext* mpSink = nullptr;   // owned by the graph
@@ -337,7 +412,9 @@ bool BitmapMagnifier::hqx()
     {
         HqxGraph& graph = hqxGraph();
         std::lock_guard<std::mutex> guard(graph.lock());
-        mpDestination = av_frame_alloc();
+        const AvLibrary* av = loadedAvLibrary; // opened by init
+        graph.setLibrary(av);
+        mpDestination = av->av_frame_alloc();
         if (!mpDestination)
             failure = "out of memory";
         else if (graph.prepare(mSourceWidth, mSourceHeight, mFactor, &failure)

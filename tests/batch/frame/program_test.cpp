@@ -334,3 +334,26 @@ TEST_F(ProgramTest, InvalidOptionValuesAreNamed)
     EXPECT_NE(std::string::npos, result.out.find("  Export formats:\n    sdf\n  Expand superatoms:\n    no\n"))
         << result.out;
 }
+
+// The filter library and the many it needs cost a run more than a page
+// takes to read; the program opens it only to magnify.
+TEST_F(ProgramTest, FilterLibraryIsLoadedOnlyToMagnify)
+{
+    const std::string image = (fs::path(TALVO_SOURCE_DIR) / "tests/data/bench/smoke/chloroaniline-bw.png").string();
+    const std::map<std::string, std::string> trace = {{"LD_DEBUG", "files"}};
+    struct Case {
+        std::vector<std::string> args;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {{"-h"}, false},
+        {{image, "-o", "plain.sdf"}, false},
+        {{image, "-o", "magnified.sdf", "--image-preprocessing-mode", "mb", "--image-magnifying-factor", "2"}, true},
+    };
+    for (const Case& c : cases) {
+        const Result result = run(c.args, trace);
+        EXPECT_EQ(0, result.status) << c.args.back() << "\n" << result.err.substr(0, 2000);
+        EXPECT_EQ(c.loaded, result.err.find("libavfilter.so") != std::string::npos) << c.args.back();
+        EXPECT_EQ(std::string::npos, result.err.find("not magnified")) << result.err.substr(0, 2000);
+    }
+}
