@@ -272,6 +272,39 @@ TEST_F(LostDashTest, DashedLineWithoutBondIsNoCandidate)
     EXPECT_EQ(32, dashed.mSection.second.x);
 }
 
+class WrongDashTest : public LostDashTest { };
+
+TEST_F(WrongDashTest, StrokesOfADoubleBondBetweenLabelsBecomePlainLines)
+{
+    for (bool withLabels : {true, false}) {
+        mStore.clear();
+        mBonds.clear();
+        mPieces.clear();
+        if (withLabels) {
+            addLabel(mStore.mAtomItemStore, "N", 0, -8);
+            addLabel(mStore.mAtomItemStore, "O", 60, -8);
+        }
+        // The two strokes side by side were composed as one two-dash bond.
+        addBond({{14, -3, 56, -3}, {14, 3, 56, 3}});
+        WrongDashedBondFixer fixer;
+        // Without labels the two strokes lie alone: they may be dashes.
+        EXPECT_EQ(withLabels, fixer.fix()) << withLabels;
+        if (!withLabels) {
+            EXPECT_EQ(1, mStore.mBondLineItemStore.size());
+            continue;
+        }
+        ASSERT_EQ(2, mStore.mBondLineItemStore.size());
+        EXPECT_TRUE(mStore.mDashedBondLineItemMap.empty());
+        int y = -3;
+        for (const auto& entry : mStore.mBondLineItemStore) {
+            EXPECT_EQ(0, entry.second.mStyle);
+            EXPECT_EQ(BasicPoint<int>(14, y), entry.second.mSection.first);
+            EXPECT_EQ(BasicPoint<int>(56, y), entry.second.mSection.second);
+            y += 6;
+        }
+    }
+}
+
 } // namespace
 
 } // namespace CtBuildersTest
