@@ -310,6 +310,16 @@ bool LostDashPerceiver::findDashedBond()
             continue;
         if (endAtom && BondLineItemPairMetrics<float>::separated(x, *s, *endAtom))
             continue;
+        // Two pieces may be a plain line broken apart, which the wrong-dash
+        // fixer takes apart next: such a bond must not swallow a line of it
+        // first and carry it off as a dash.
+        if (entry.second->mComposingLines.size() == 2) {
+            mDashedBondPerceiver.mpItem = s;
+            mDashedBondPerceiver.reset();
+            mDashedBondPerceiver.mpComposedBond = entry.second;
+            if (!mDashedBondPerceiver.isDashedBond())
+                continue;
+        }
         mpDashedBondLineItem = s;
         mpComposedBond = entry.second;
         return true;

@@ -59,9 +59,11 @@ public:
     bool qualifies() const;
     // The dashed bond mpItem belongs to: a bond of the dashed map, other
     // than mpItem and not already fixed, near whose axis the line lies and
-    // one of whose dashes is adjacent to it, with no label between them.
-    // On true mpDashedBondLineItem and mpComposedBond name it and
-    // mComposingLine stands for mpItem.
+    // one of whose dashes is adjacent to it, with no label between them;
+    // a bond of two pieces must also pass the wrong-dash test (two pieces
+    // of a broken plain line take no further piece). On true
+    // mpDashedBondLineItem and mpComposedBond name it and mComposingLine
+    // stands for mpItem.
     bool findDashedBond();
     // A label at the line's end lies between the line and the bond's line.
     static bool separatedByLabel(const BondLineItem& line, const BondLineItem& bondLine, const AtomItem& atom);
@@ -70,6 +72,7 @@ public:
     ComposedBondBuilders::ComposedBond* mpComposedBond = nullptr; // not owned
     ComposedBondBuilders::ComposingLine mComposingLine;
     const std::set<int>* mpFixedItemIds = nullptr; // not owned: lines already given up this pass
+    DashedBondPerceiver mDashedBondPerceiver;
 
 private:
     // mComposingLine from mpItem; false for a dashed line without a bond.

@@ -251,6 +251,30 @@ TEST_F(LostDashTest, BondGivenUpInThePassTakesNoDash)
     EXPECT_EQ(1, mStore.mDashedBondLineItemMap.size());
 }
 
+TEST_F(LostDashTest, BrokenLineTakesNoFurtherPiece)
+{
+    // Two pieces 2 apart were composed as a dashed line; the short line
+    // beyond them is joined to a bond at its far end. The wrong-dash test
+    // takes the two pieces for a broken line, so the line stays a line.
+    addBond({{0, 0, 18, 0}, {20, 0, 38, 0}});
+    addLine(mStore.mBondLineItemStore, 40, 0, 58, 0, 0, true, false);
+    addLine(mStore.mBondLineItemStore, 58, 0, 80, 20, 0, false, true);
+    LostDashFixer fixer;
+    EXPECT_FALSE(fixer.fix());
+    EXPECT_EQ(3, mStore.mBondLineItemStore.size());
+    EXPECT_EQ(2u, mBonds.front().mComposingLines.size());
+
+    // A third piece makes it a dashed line the short line may continue.
+    mStore.clear();
+    mBonds.clear();
+    mPieces.clear();
+    addBond({{0, 0, 8, 0}, {12, 0, 20, 0}, {24, 0, 32, 0}});
+    addLine(mStore.mBondLineItemStore, 36, 0, 44, 0, 0, true, false);
+    addLine(mStore.mBondLineItemStore, 44, 0, 66, 20, 0, false, true);
+    EXPECT_TRUE(fixer.fix());
+    EXPECT_EQ(4u, mBonds.front().mComposingLines.size());
+}
+
 TEST_F(LostDashTest, WithoutDashedMapNothingIsFound)
 {
     addDashedLine(0, 3);
