@@ -8,10 +8,14 @@
 //   molecule <index> <source> <heavy atoms>
 //   label <id> <code> <text> <xMin> <yMax> <xMax> <yMin> then one box per character
 //   line <id> <x1> <y1> <x2> <y2> <startFree> <endFree> ...
+//   dash <x1> <y1> <x2> <y2>   one stroke of a hashed or dashed bond
 //   end
+// The strokes are composed into bonds as the vector route composes its
+// merged dashes, before the build.
 
 #include "batch/chemtext/SuperStrings.h"
 #include "batch/ctbuilders/BuilderFactories.h"
+#include "batch/ctbuilders/ComposedBondBuilder.h"
 #include "batch/document/extraction/ExtractionDataBuilder.h"
 #include "batch/document/model/Document.h"
 #include "batch/document/model/ExtractionData.h"
@@ -28,6 +32,10 @@
 #include <vector>
 
 namespace {
+
+// The primitive type of one stroke of a dashed bond; the item store takes
+// no line from it.
+const int kMergedDashType = 15;
 
 struct Layout {
     std::string source;
@@ -79,6 +87,13 @@ bool readLayouts(const char* path, std::vector<Layout>& layouts)
             primitive.mFirstEndOpen = startFree != 0;
             primitive.mLastEndOpen = endFree != 0;
             layouts.back().lines.push_back(primitive);
+        } else if (kind == "dash" && !layouts.empty()) {
+            float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            line >> x1 >> y1 >> x2 >> y2;
+            CtBuilders::PrimitiveLine primitive;
+            primitive.mVgType = kMergedDashType;
+            primitive.mPoints = {BasicPoint<float>(x1, y1), BasicPoint<float>(x2, y2)};
+            layouts.back().lines.push_back(primitive);
         }
     }
     return true;
@@ -106,10 +121,17 @@ int main(int argc, char** argv)
     builder->setCtItemStore(items);
     builder->setCtItemGroupStore(groups);
     const ComposedBondBuilders::ComposedBondStore none;
+    ComposedBondBuilders::ComposedBondBuilder composer;
     for (const Layout& layout : layouts) {
         SuperStrings strings;
         strings.createSuperAtomInfo(layout.texts, layout.boxes, layout.characterBoxes);
-        builder->build(strings, layout.lines, 16, none, none);
+        // The bonds refer to the strokes: both stores live through the build.
+        ComposedBondBuilders::ComposingLineStore strokes;
+        ComposedBondBuilders::ComposedBondStore dashed;
+        composer.setComposingLineStore(strokes);
+        composer.setComposedBondStore(dashed);
+        composer.buildDashedBonds(layout.lines, 16);
+        builder->build(strings, layout.lines, 16, dashed, none);
         Talvo::Document::Document document;
         Talvo::Document::Page* page = document.addPage();
         for (const ChemStrucTable& table : builder->getChemStrucTableStore())

@@ -1,5 +1,6 @@
 #include "batch/fixers/DashedBondFixers.h"
 
+#include "batch/ctbuilders/ComposingLines.h"
 #include "batch/ctbuilders/PairMetrics.h"
 #include "batch/fixers/BondLineFixers.h"
 
@@ -240,10 +241,89 @@ bool LostDashPerceiver::qualifies() const
     return bond && bond->mComposingLines.size() == 1;
 }
 
+void LostDashPerceiver::clear()
+{
+    BaseBondLineItemPerceiver::clear();
+    mpDashedBondLineItem = nullptr;
+    mpComposedBond = nullptr;
+}
+
+bool LostDashPerceiver::makeComposingLine()
+{
+    const BondLineItem& x = *mpItem;
+    if (isDashStyle(x.mStyle)) {
+        const DashedBondLineItemMap* map = CtItemStoreHolderFactory::create()->mpDashedBondLineItemMap;
+        const ComposedBondBuilders::ComposedBond* bond = map ? map->find(&x) : nullptr;
+        if (!bond || bond->mComposingLines.empty() || !bond->mComposingLines.front())
+            return false;
+        mComposingLine = *bond->mComposingLines.front();
+        return true;
+    }
+    mComposingLine = ComposedBondBuilders::ComposingLine();
+    mComposingLine.mSection = x.mSection;
+    mComposingLine.mBox = BasicBox<int>(x.mSection.first, x.mSection.second);
+    mComposingLine.mCentre = ComposedBondBuilders::boxCentre(mComposingLine.mBox);
+    mComposingLine.mWidth = x.mWidth;
+    return true;
+}
+
+bool LostDashPerceiver::isCandidate(const ComposedBondBuilders::ComposedBond& bond) const
+{
+    const std::list<ComposedBondBuilders::ComposingLine*>& dashes = bond.mComposingLines;
+    if (dashes.empty())
+        return false;
+    for (const ComposedBondBuilders::ComposingLine* dash : dashes)
+        if (!dash)
+            return false;
+    const float d = dashes.size() == 1
+                        ? ComposedBondBuilders::ComposingLinePairMetrics::lineDistance(*dashes.front(), mComposingLine)
+                        : Vectorizers::SectionMetrics::lineDistance(bond.mSection, mComposingLine.mCentre);
+    if (d > static_cast<float>(ComposedBondBuilders::ComposedBondMeta<float>::mLineDistanceTol))
+        return false;
+    for (const ComposedBondBuilders::ComposingLine* dash : dashes)
+        if (ComposedBondBuilders::ComposingLinePairMetrics::adjacent(mComposingLine, *dash))
+            return true;
+    return false;
+}
+
 bool LostDashPerceiver::findDashedBond()
 {
     mpDashedBondLineItem = nullptr;
     mpComposedBond = nullptr;
+    const DashedBondLineItemMap* map = CtItemStoreHolderFactory::create()->mpDashedBondLineItemMap;
+    if (!mpItem || !map || !makeComposingLine())
+        return false;
+    BondLineItem& x = *mpItem;
+    findNeighbours(x);
+    const AtomItem* startAtom = mBondLineItemNeighbour.atom(N::StartAtom);
+    const AtomItem* endAtom = mBondLineItemNeighbour.atom(N::EndAtom);
+    ComposedBondBuilders::ComposedBondTypeMeta<float>::mComposedBondType = 0;
+    for (const auto& entry : dashedEntriesInIdOrder(*map)) {
+        BondLineItem* s = entry.first;
+        // A line given up earlier in the pass is erased at its end: a dash
+        // added to its bond would be lost with it.
+        if (s == &x || !entry.second || (mpFixedItemIds && mpFixedItemIds->count(s->getId())))
+            continue;
+        if (!isCandidate(*entry.second))
+            continue;
+        if (startAtom && separatedByLabel(x, *s, *startAtom))
+            continue;
+        if (endAtom && BondLineItemPairMetrics<float>::separated(x, *s, *endAtom))
+            continue;
+        // Two pieces may be a plain line broken apart, which the wrong-dash
+        // fixer takes apart next: such a bond must not swallow a line of it
+        // first and carry it off as a dash.
+        if (entry.second->mComposingLines.size() == 2) {
+            mDashedBondPerceiver.mpItem = s;
+            mDashedBondPerceiver.reset();
+            mDashedBondPerceiver.mpComposedBond = entry.second;
+            if (!mDashedBondPerceiver.isDashedBond())
+                continue;
+        }
+        mpDashedBondLineItem = s;
+        mpComposedBond = entry.second;
+        return true;
+    }
     return false;
 }
 
@@ -266,11 +346,31 @@ bool LostDashPerceiver::separatedByLabel(const BondLineItem& line, const BondLin
 
 bool LostDashFixer::fixItem()
 {
+    mPerceiver.clear();
     mPerceiver.reset();
     mPerceiver.mpItem = mpItem;
-    if (!mPerceiver.qualifies())
+    mPerceiver.mpFixedItemIds = &mFixedItemIds;
+    if (!mPerceiver.qualifies() || !mPerceiver.findDashedBond())
         return false;
-    return mPerceiver.findDashedBond();
+    CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
+    // The dash lives in the map's list, whose nodes stay put while the
+    // composed bond refers to them.
+    std::list<ComposedBondBuilders::ComposingLine>& added = holder->mpDashedBondLineItemMap->mComposingLines;
+    added.push_back(mPerceiver.mComposingLine);
+    ComposedBondBuilders::ComposedBond& bond = *mPerceiver.mpComposedBond;
+    mComposedBondCreator.addComposingLine(bond, added.back());
+    ComposedBondBuilders::ComposedBondTypeMeta<float>::mComposedBondType = 0;
+    mLineStylePerceiver.mpBond = &bond;
+    mLineStylePerceiver.perceive();
+
+    BondLineItem& s = *mPerceiver.mpDashedBondLineItem;
+    s.mSection = bond.mSection;
+    s.mBox = bond.mBox;
+    s.mWidth = bond.mWidth;
+    s.mStyle = bond.mStyle;
+    s.mStartFree = s.mEndFree = true;
+    s.mDashed = bond.mStyle == 1 || bond.mStyle == 2;
+    return true;
 }
 
 } // namespace CtBuilders

@@ -5,8 +5,10 @@
 // its bond is found for it. Both walk the lines of the dashed map in id
 // order, so the outcome does not depend on where the items live in memory.
 
+#include "batch/ctbuilders/ComposedBondCreator.h"
 #include "batch/fixers/ItemFixers.h"
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -52,10 +54,16 @@ public:
 
 class LostDashPerceiver : public BaseBondLineItemPerceiver {
 public:
+    void clear() override;
     // A short plain line with a free end, or a one-dash bond.
     bool qualifies() const;
-    // The dashed bond the line belongs to; none is found until bonds can
-    // take further dashes.
+    // The dashed bond mpItem belongs to: a bond of the dashed map, other
+    // than mpItem and not already fixed, near whose axis the line lies and
+    // one of whose dashes is adjacent to it, with no label between them;
+    // a bond of two pieces must also pass the wrong-dash test (two pieces
+    // of a broken plain line take no further piece). On true
+    // mpDashedBondLineItem and mpComposedBond name it and mComposingLine
+    // stands for mpItem.
     bool findDashedBond();
     // A label at the line's end lies between the line and the bond's line.
     static bool separatedByLabel(const BondLineItem& line, const BondLineItem& bondLine, const AtomItem& atom);
@@ -63,6 +71,13 @@ public:
     BondLineItem* mpDashedBondLineItem = nullptr;                 // not owned
     ComposedBondBuilders::ComposedBond* mpComposedBond = nullptr; // not owned
     ComposedBondBuilders::ComposingLine mComposingLine;
+    const std::set<int>* mpFixedItemIds = nullptr; // not owned: lines already given up this pass
+    DashedBondPerceiver mDashedBondPerceiver;
+
+private:
+    // mComposingLine from mpItem; false for a dashed line without a bond.
+    bool makeComposingLine();
+    bool isCandidate(const ComposedBondBuilders::ComposedBond& bond) const;
 };
 
 class LostDashFixer : public BaseBondLineItemFixer {
@@ -70,6 +85,8 @@ public:
     bool fixItem() override;
 
     LostDashPerceiver mPerceiver;
+    ComposedBondBuilders::ComposedBondCreator mComposedBondCreator;
+    ComposedBondBuilders::ComposedBondLineStylePerceiver mLineStylePerceiver;
 };
 
 } // namespace CtBuilders

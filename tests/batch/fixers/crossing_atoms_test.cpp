@@ -216,6 +216,102 @@ TEST_F(CrossingAtomTest, SecondCrossingTakesTheLineJoinedAtTheFirst)
     EXPECT_EQ(-1, member(2).mAtomItemGroupMemberIds[0]);
 }
 
+// Three lines at the vertex (50, 50): the horizontal line's two halves and
+// the upper half of the vertical line from (50, upperTop); two more lines of
+// 50 elsewhere set the average length.
+void buildSemiGapped(CtItemStore& store, CtItemGroup& group, int upperTop)
+{
+    BondLineItemStore& lines = store.mBondLineItemStore;
+    const BondLineItem* items[5] = {
+        &addLine(lines, 0, 50, 50, 50, 0, true, false),
+        &addLine(lines, 50, 50, 100, 50, 0, false, true),
+        &addLine(lines, 50, upperTop, 50, 50, 0, true, false),
+        &addLine(lines, 200, 0, 250, 0),
+        &addLine(lines, 250, 0, 300, 0),
+    };
+    AtomItemGroupMemberStore& atoms = group.mAtomItemGroupMemberStore;
+    for (int i = 0; i < 7; ++i)
+        atoms.create();
+    CtItemGroupBuilder builder;
+    const int ends[5][2] = {{0, 1}, {1, 2}, {3, 1}, {4, 5}, {5, 6}};
+    for (int i = 0; i < 5; ++i)
+        builder.createBondLine(group, items[i], atoms.get(ends[i][0]), atoms.get(ends[i][1]));
+}
+
+// The lower half of the vertical line starts 6 below the crossing at a
+// junction of its own.
+TEST_F(CrossingAtomTest, SemiGappedCrossingTakesTheLineBeyondTheGap)
+{
+    buildSemiGapped(mStore, mGroup, 10);
+    AtomItemGroupMemberStore& atoms = mGroup.mAtomItemGroupMemberStore;
+    AtomItemGroupMember& gap = atoms.create();
+    AtomItemGroupMember& bottom = atoms.create();
+    CtItemGroupBuilder().createBondLine(mGroup, &addLine(mStore.mBondLineItemStore, 50, 56, 50, 100, 0, false, true),
+                                        gap, bottom);
+    CrossingAtomFixer fixer;
+    fixer.mpCtItemGroup = &mGroup;
+    fixer.fixGroup();
+    // Every half lies between the length limits: the gap alone confirms it.
+    ASSERT_EQ(1, fixer.mCrossingAtomFinder.mCrossingAtoms.size());
+    EXPECT_TRUE(atoms.get(1).mBondLineItemGroupMemberIds.empty());
+    EXPECT_TRUE(atoms.get(gap.getId()).mBondLineItemGroupMemberIds.empty());
+    EXPECT_EQ(BasicPoint<int>(0, 50), item(0).mSection.first);
+    EXPECT_EQ(BasicPoint<int>(100, 50), item(0).mSection.second);
+    EXPECT_EQ(BasicPoint<int>(50, 10), item(2).mSection.first);
+    EXPECT_EQ(BasicPoint<int>(50, 100), item(2).mSection.second);
+    EXPECT_EQ(bottom.getId(), member(2).mAtomItemGroupMemberIds[1]);
+    EXPECT_EQ(1u, atoms.get(bottom.getId()).mBondLineItemGroupMemberIds.count(2));
+    EXPECT_EQ(&item(2), item(0).mpLink);
+    EXPECT_EQ(&item(0), item(2).mpLink);
+}
+
+// The upper half runs from (50, -30), longer than the long limit; a label
+// lies below the horizontal line, its centre offset from the vertical line.
+TEST_F(CrossingAtomTest, SemiGappedStubIsCarriedOnToALabelAcrossTheLine)
+{
+    struct Case {
+        int labelOffset; // label centre x minus 49
+        bool made;       // a line is made from the stub to the label
+        bool fixed;
+    };
+    // Off the stub's line by more than 9 no line is made; a made line that
+    // does not continue the stub leaves no crossing, but it stays.
+    const Case cases[] = {{0, true, true}, {6, true, false}, {12, false, false}};
+    for (const Case& c : cases) {
+        mStore.clear();
+        mGroup.clear();
+        buildSemiGapped(mStore, mGroup, -30);
+        // One character, 12 wide and 16 high, centred on (49 + offset, 64).
+        addLabel(mStore.mAtomItemStore, "N", 44 + c.labelOffset, 57);
+        AtomItemGroupMember& labelled = mGroup.mAtomItemGroupMemberStore.create();
+        labelled.mpItem = &mStore.mAtomItemStore.get(0);
+        CrossingAtomFixer fixer;
+        fixer.mpCtItemGroup = &mGroup;
+        fixer.fixGroup();
+        const AtomItemGroupMemberStore& atoms = mGroup.mAtomItemGroupMemberStore;
+        EXPECT_EQ(c.fixed ? 1 : 0, fixer.mCrossingAtomFinder.mCrossingAtoms.size()) << c.labelOffset;
+        EXPECT_EQ(c.made ? 6 : 5, mStore.mBondLineItemStore.size()) << c.labelOffset;
+        if (!c.fixed) {
+            EXPECT_EQ(c.made ? 4u : 3u, atoms.get(1).mBondLineItemGroupMemberIds.size()) << c.labelOffset;
+            for (int id = 0; id < mStore.mBondLineItemStore.size(); ++id)
+                EXPECT_EQ(nullptr, item(id).mpLink) << c.labelOffset << " line " << id;
+            continue;
+        }
+        // The new line of width 1 ran from the stub's end to the label's
+        // centre; the stub now covers it.
+        const BondLineItem& added = item(5);
+        EXPECT_EQ(1, added.mWidth);
+        EXPECT_EQ(0, added.mStyle);
+        EXPECT_FALSE(added.mStartFree);
+        EXPECT_TRUE(added.mEndFree);
+        EXPECT_EQ(BasicPoint<int>(50, -30), item(2).mSection.first) << c.labelOffset;
+        EXPECT_EQ(BasicPoint<int>(49 + c.labelOffset, 64), item(2).mSection.second) << c.labelOffset;
+        EXPECT_TRUE(atoms.get(1).mBondLineItemGroupMemberIds.empty()) << c.labelOffset;
+        EXPECT_EQ(labelled.getId(), member(2).mAtomItemGroupMemberIds[1]) << c.labelOffset;
+        EXPECT_EQ(BasicPoint<int>(100, 50), item(0).mSection.second) << c.labelOffset;
+    }
+}
+
 } // namespace
 
 } // namespace CtBuildersTest

@@ -16,16 +16,27 @@ drawn in (seeded, so the output is the same on every run):
   specks  20 specks of 2 to 4 px, both ends free, at least 8 px from every
           line and label;
   split   the first single bond between two junctions, 30 px or longer,
-          drawn as two collinear lines meeting end to end at its middle.
+          drawn as two collinear lines meeting end to end at its middle;
+  hash    molecules with one stereo bond, drawn as a hashed wedge of six
+          strokes whose middle stroke is a plain short line;
+  hollow  molecules with one stereo bond, drawn as a wedge outline: two
+          side lines from the stereo centre closed by an 8-px stroke;
+  cross   a chain-end carbon moved so that its bond crosses a single bond
+          (a ring bond where one fits) at its middle, clear of every other
+          atom and line; the crossed bond is drawn as two lines with free
+          ends 8 px apart at the crossing.
+The stereo layouts carry the expected isomeric SMILES (the drawn wedge
+read on the drawn coordinates) as the molecule record's last field.
 
 Records:
-  molecule <index> <source> <heavy atoms>
+  molecule <index> <source> <heavy atoms> [<isomeric SMILES>]
   label <id> <atomic number> <text> <xMin> <yMax> <xMax> <yMin> then one
         <xMin> <yMax> <xMax> <yMin> per character
   line <id> <x1> <y1> <x2> <y2> <startFree> <endFree> <bond> <order>
        <startAtom> <endAtom> <startKind> <endKind> <startLabel> <startChar>
        <endLabel> <endChar>
        kinds: J junction, E chain end, L label, I inner line end
+  dash <x1> <y1> <x2> <y2>  one stroke of a hashed wedge
   end
 """
 
@@ -134,9 +145,11 @@ def nearest_char(p, boxes):
     return index
 
 
-def describe(number, source, mol, pts, out):
+def describe(number, source, mol, pts, out, wedge=None, truth=None):
+    """wedge: (bond index, kind) of a stereo bond drawn as "hash" or
+    "hollow" from its begin atom."""
     labels = {}
-    out.append("molecule %d %s %d" % (number, source, mol.GetNumHeavyAtoms()))
+    out.append("molecule %d %s %d%s" % (number, source, mol.GetNumHeavyAtoms(), " " + truth if truth else ""))
     for atom in mol.GetAtoms():
         if atom.GetSymbol() == "C":
             continue
@@ -161,6 +174,14 @@ def describe(number, source, mol, pts, out):
                 kinds.append("E")
             else:
                 kinds.append("J")
+        if wedge and wedge[0] == bond.GetIdx():
+            start, end = pa, pb
+            if a in labels:
+                start = clip(start, unit, labels[a][1])
+            if b in labels:
+                end = clip(end, (-unit[0], -unit[1]), labels[b][1])
+            line_id = draw_wedge(wedge[1], start, end, normal, line_id, bond.GetIdx(), a, b, out)
+            continue
         offsets = [(0.0, False)]
         if order == 2:
             rings = [r for r in ring_info.BondRings() if bond.GetIdx() in r]
@@ -203,6 +224,141 @@ def describe(number, source, mol, pts, out):
                 line_kinds[0], line_kinds[1], ends[0], ends[1], ends[2], ends[3]))
             line_id += 1
     out.append("end")
+
+
+HASH_STROKES = 6
+WEDGE_WIDTH = 8
+
+
+def draw_wedge(kind, apex, wide, normal, line_id, bond, a, b, out):
+    """Writes a stereo bond from apex to wide; returns the next line id."""
+    def point(t, half):
+        return (int(round(apex[0] + (wide[0] - apex[0]) * t + normal[0] * half)),
+                int(round(apex[1] + (wide[1] - apex[1]) * t + normal[1] * half)))
+
+    if kind == "hash":
+        for i in range(HASH_STROKES):
+            t = 0.1 + 0.8 * i / (HASH_STROKES - 1)
+            half = 1.0 + (WEDGE_WIDTH / 2.0 - 1.0) * i / (HASH_STROKES - 1)
+            s, e = point(t, -half), point(t, half)
+            if i == HASH_STROKES // 2:
+                out.append("line %d %d %d %d %d 1 1 -1 0 -1 -1 E E -1 -1 -1 -1" % (line_id, s[0], s[1], e[0], e[1]))
+                line_id += 1
+            else:
+                out.append("dash %d %d %d %d" % (s[0], s[1], e[0], e[1]))
+        return line_id
+    # The outline is closed: its corners are joined ends.
+    tip = point(0.0, 0.0)
+    left, right = point(1.0, -WEDGE_WIDTH / 2.0), point(1.0, WEDGE_WIDTH / 2.0)
+    for s, e in ((tip, left), (tip, right), (left, right)):
+        out.append("line %d %d %d %d %d 0 0 %d 1 %d %d J J -1 -1 -1 -1" % (line_id, s[0], s[1], e[0], e[1], bond, a, b))
+        line_id += 1
+    return line_id
+
+
+CROSS_OVERHANG = 25
+CROSS_GAP = 8
+
+
+def seg_seg_dist(p, q, a, b):
+    """Distance of two segments that do not cross (sampled along pq)."""
+    return min(seg_dist((p[0] + (q[0] - p[0]) * k / 20.0, p[1] + (q[1] - p[1]) * k / 20.0), a, b)
+               for k in range(21))
+
+
+def find_crossing(mol, pts):
+    """(chain-end atom, its new point, crossed bond index) or None."""
+    ring_info = mol.GetRingInfo()
+    bonds = sorted(mol.GetBonds(), key=lambda b: (not ring_info.NumBondRings(b.GetIdx()), b.GetIdx()))
+    for q_atom in mol.GetAtoms():
+        if q_atom.GetSymbol() != "C" or q_atom.GetDegree() != 1:
+            continue
+        q = q_atom.GetIdx()
+        r = q_atom.GetNeighbors()[0].GetIdx()
+        for bond in bonds:
+            u, v = bond.GetBeginAtomIdx(), bond.GetEndAtomIdx()
+            if bond.GetBondTypeAsDouble() != 1.0 or {u, v} & {r, q}:
+                continue
+            if any(mol.GetAtomWithIdx(i).GetSymbol() != "C" for i in (u, v)):
+                continue
+            m = ((pts[u][0] + pts[v][0]) / 2, (pts[u][1] + pts[v][1]) / 2)
+            d = math.dist(pts[r], m)
+            if not 30 <= d <= 120:
+                continue
+            ray = ((m[0] - pts[r][0]) / d, (m[1] - pts[r][1]) / d)
+            along = ((pts[v][0] - pts[u][0]) / math.dist(pts[u], pts[v]),
+                     (pts[v][1] - pts[u][1]) / math.dist(pts[u], pts[v]))
+            if abs(ray[0] * along[0] + ray[1] * along[1]) > math.cos(math.radians(40)):
+                continue
+            end = (pts[r][0] + ray[0] * (d + CROSS_OVERHANG), pts[r][1] + ray[1] * (d + CROSS_OVERHANG))
+            others = [k for k in range(len(pts)) if k not in (r, q)]
+            if any(math.dist(end, pts[k]) < 0.6 * BOND_PX for k in others):
+                continue
+            if any(seg_dist(pts[k], pts[r], end) < 18 for k in others if k not in (u, v)):
+                continue
+            clear = True
+            for other in mol.GetBonds():
+                i, j = other.GetBeginAtomIdx(), other.GetEndAtomIdx()
+                if other.GetIdx() == bond.GetIdx() or r in (i, j):
+                    continue
+                if seg_seg_dist(pts[r], end, pts[i], pts[j]) < 12:
+                    clear = False
+                    break
+            if clear:
+                return q, end, bond.GetIdx()
+    return None
+
+
+def cut_crossed_bond(block, bond_index, end):
+    """Draws the crossed bond as two lines with a gap where the moved bond
+    passes."""
+    out = []
+    next_id = len(line_records(block))
+    for record in block:
+        fields = record.split()
+        if fields[0] == "line" and fields[8] == str(bond_index):
+            x1, y1, x2, y2 = (int(v) for v in fields[2:6])
+            length = math.dist((x1, y1), (x2, y2))
+            ux, uy = (x2 - x1) / length, (y2 - y1) / length
+            mx, my = (x1 + x2) / 2.0, (y1 + y2) / 2.0
+            near = (int(round(mx - ux * CROSS_GAP / 2)), int(round(my - uy * CROSS_GAP / 2)))
+            far = (int(round(mx + ux * CROSS_GAP / 2)), int(round(my + uy * CROSS_GAP / 2)))
+            out.append(" ".join(fields[:4] + [str(near[0]), str(near[1]), fields[6], "1"] + fields[8:]))
+            out.append(" ".join(["line", str(next_id), str(far[0]), str(far[1])] + fields[4:6] + ["1", fields[7]] +
+                                fields[8:]))
+            next_id += 1
+            continue
+        out.append(record)
+    return out
+
+
+def stereo_bond(mol):
+    """The one wedged bond RDKit picks for the layout, begin atom at the
+    stereo centre; None unless there is exactly one."""
+    if not Chem.FindMolChiralCenters(mol):
+        return None
+    Chem.WedgeMolBonds(mol, mol.GetConformer())
+    wedged = [b for b in mol.GetBonds() if b.GetBondDir() != Chem.BondDir.NONE]
+    for bond in mol.GetBonds():
+        bond.SetBondDir(Chem.BondDir.NONE)
+    return wedged[0].GetIdx() if len(wedged) == 1 else None
+
+
+def drawn_smiles(mol, pts, bond_index, kind):
+    """The isomeric SMILES the drawing means: the wedge read on the drawn
+    coordinates (y upwards again)."""
+    drawn = Chem.RWMol(mol)
+    conf = drawn.GetConformer()
+    for i, (x, y) in enumerate(pts):
+        conf.SetAtomPosition(i, (x, -y, 0.0))
+    for atom in drawn.GetAtoms():
+        atom.SetChiralTag(Chem.ChiralType.CHI_UNSPECIFIED)
+    bond = drawn.GetBondWithIdx(bond_index)
+    bond.SetBondDir(Chem.BondDir.BEGINDASH if kind == "hash" else Chem.BondDir.BEGINWEDGE)
+    Chem.AssignChiralTypesFromBondDirs(drawn)
+    Chem.AssignStereochemistry(drawn, cleanIt=True, force=True)
+    # Read again so that rings are aromatic, as in a read molfile.
+    return Chem.MolToSmiles(Chem.MolFromSmiles(Chem.MolToSmiles(drawn)))
 
 
 SPECKS = 20
@@ -264,7 +420,7 @@ def split_line(block):
 
 def main():
     parser = argparse.ArgumentParser(description="Writes item layouts of RDKit's DbCLI test molecules.")
-    parser.add_argument("--perturb", choices=["specks", "split"])
+    parser.add_argument("--perturb", choices=["specks", "split", "hash", "hollow", "cross"])
     parser.add_argument("--count", type=int, default=10)
     args = parser.parse_args()
     out = ["# Made by make_items.py from RDKit's DbCLI test molecules; do not edit."]
@@ -283,7 +439,22 @@ def main():
             if not orders <= {1.0, 2.0, 3.0} or not clean(mol, pts):
                 continue
             block = []
-            describe(number, "%s:%d" % (os.path.basename(path), index), mol, pts, block)
+            wedge, truth = None, None
+            if args.perturb in ("hash", "hollow"):
+                bond_index = stereo_bond(mol)
+                if bond_index is None:
+                    continue
+                wedge = (bond_index, args.perturb)
+                truth = drawn_smiles(mol, pts, bond_index, args.perturb)
+            crossing = None
+            if args.perturb == "cross":
+                crossing = find_crossing(mol, pts)
+                if crossing is None:
+                    continue
+                pts[crossing[0]] = crossing[1]
+            describe(number, "%s:%d" % (os.path.basename(path), index), mol, pts, block, wedge, truth)
+            if crossing:
+                block = cut_crossed_bond(block, crossing[2], crossing[1])
             if args.perturb == "specks":
                 block = add_specks(block, random.Random(number))
             elif args.perturb == "split":
