@@ -16,7 +16,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.normpath(os.path.join(HERE, "..", "..", "..", "..", "tools", "bench")))
 
 import cairo  # noqa: E402
-import numpy as np  # noqa: E402
 from scipy import ndimage  # noqa: E402
 
 from glyphset import fonts, render  # noqa: E402
@@ -61,10 +60,7 @@ def draw(font, scale, placed, width, height):
             font.draw(context, c, x, y, scale)
     context.set_source_rgba(0, 0, 0, 1)
     context.fill()
-    surface.flush()
-    stride = surface.get_stride()
-    coverage = np.frombuffer(surface.get_data(), dtype=np.uint8).reshape(height, stride)[:, :width]
-    return (255 - coverage).astype(np.uint8)
+    return render.grey_of(surface, width, height)
 
 
 def pair_picture(font, scale, tracking):
