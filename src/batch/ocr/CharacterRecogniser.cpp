@@ -33,6 +33,14 @@ struct ProjectionDeleter {
 };
 using Projection = std::unique_ptr<AND_X_Proj_vector, ProjectionDeleter>;
 
+// Symbols the glyph reader answers for two touching letters as readily as
+// for themselves; they are rare enough in text and labels to be checked by
+// the filter classifier and, failing that, by a cut.
+bool isRareSymbol(char c)
+{
+    return c == '#' || c == '$' || c == '&' || c == '@' || c == '~' || c == '^';
+}
+
 // Records of a token and two numbers; each complete record calls store with
 // the token's first byte when it is a code 0..126.
 template <class Parse, class Store> bool readConfig(const char* path, Parse parse, Store store)
@@ -261,6 +269,9 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
     CCX& component = *box->ccx;
     CharBitmap G(&component);
     box->steep = G.SlantNormalization();
+    // A rare symbol from the glyph reader is kept only when neither the
+    // filter classifier alone nor a cut reads the box otherwise.
+    char rare = 0;
     if (box->pos_in_line != 3) {
         CharBitmap S(&component);
         if (S.columns < 18 && S.rows < 18)
@@ -268,7 +279,9 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
         char code = 0;
         if (OCR::read_glyph(S, code)) {
             box->ch = static_cast<unsigned char>(code);
-            return;
+            if (!isRareSymbol(code))
+                return;
+            rare = code;
         }
     }
     G.CalculateCharacter(data->mCharFilterSet.filters.data(), data->mCharFilterSet.GetFilterNum(),
@@ -280,6 +293,12 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
     if (n == 1) {
         const char c = box->filter.GetTheFirst_inSet();
         box->ch = static_cast<unsigned char>(c == '!' ? 11 : (c == ';' ? 13 : c));
+        return;
+    }
+    if (rare) {
+        box->ch = static_cast<unsigned char>(rare);
+        if (!graphical)
+            CutTouching(box, G);
         return;
     }
     if (n == 2 && !graphical && box->filter.IsInFilter('1') && box->filter.IsInFilter('l')) {
@@ -294,23 +313,33 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
         return;
     }
     box->ch = '@';
-    if (box->cont == 0 || box->right - box->left < 8 || graphical)
-        return;
+    if (!graphical)
+        CutTouching(box, G);
+}
+
+bool CharacterRecogniser::CutTouching(MI_CharBox* box, CharBitmap& normalised)
+{
+    Talvo::Utils::RecognitionTables* data = tables();
+    if (!box->ccx || !data || box->cont == 0 || box->right - box->left < 8)
+        return false;
+    CCX& component = *box->ccx;
+    CharBitmap& G = normalised;
     CharBitmap O(&component);
-    Projection normalised(G.CalcANDX_Projection());
+    Projection normalisedProjection(G.CalcANDX_Projection());
     Projection original(O.CalcANDX_Projection());
-    if (G.columns <= 0 || O.columns <= 0 || normalised.get()[0].value >= G.rows
+    if (G.columns <= 0 || O.columns <= 0 || normalisedProjection.get()[0].value >= G.rows
         || original.get()[0].value >= O.rows)
-        return;
-    const bool cutOriginal = Sholud_Cut_Original(original.get(), O, normalised.get(), G);
+        return false;
+    const bool cutOriginal = Sholud_Cut_Original(original.get(), O, normalisedProjection.get(), G);
     MI_SubCharBox* chain = cutOriginal ? SegmentCCX(component, component.xmin, component.ymin, O, original.get(), 0,
                                                     0, segmentTablesOf(*data))
                                        : SegmentCCX(component, component.xmin, component.ymin, G,
-                                                    normalised.get(), 0, 0, segmentTablesOf(*data));
-    if (chain) {
-        box->ch = 0;
-        box->pieces = chain;
-    }
+                                                    normalisedProjection.get(), 0, 0, segmentTablesOf(*data));
+    if (!chain)
+        return false;
+    box->ch = 0;
+    box->pieces = chain;
+    return true;
 }
 
 bool CharacterRecogniser::Sholud_Cut_Original(const AND_X_Proj_vector* projection, const CharBitmap& glyph,

@@ -78,6 +78,9 @@ public:
 
 private:
     Talvo::Utils::RecognitionTables* tables();
+    // Cuts the box's component into touching characters; true when pieces
+    // were found (the box's code is then 0).
+    bool CutTouching(MI_CharBox* box, CharBitmap& normalised);
 
     Talvo::Document::Page* mpPage = nullptr; // not owned
     OcrPageParts mParts;

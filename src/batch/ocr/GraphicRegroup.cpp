@@ -173,6 +173,18 @@ void RegroupCharsInGraphicRegion(MI_CharBox* boxes, int n, int averageCharSize, 
             ++next;
         }
     }
+    // Closeness that links two words makes them one: a letter between its
+    // subscript and its charge may have opened a word with the charge.
+    for (int p = 0; p < n; ++p)
+        for (int q = p + 1; q < n; ++q) {
+            const std::uintptr_t kept = std::min(wordNumber(boxes[p]), wordNumber(boxes[q]));
+            const std::uintptr_t gone = std::max(wordNumber(boxes[p]), wordNumber(boxes[q]));
+            if (kept == gone || !CloseCharBoxes(&boxes[p], &boxes[q], averageCharSize))
+                continue;
+            for (int i = 0; i < n; ++i)
+                if (wordNumber(boxes[i]) == gone)
+                    setWordNumber(boxes[i], kept);
+        }
     // Every box has a word number below next: the rewrite is a permutation.
     std::vector<std::vector<int>> words(static_cast<size_t>(next));
     for (int i = 0; i < n; ++i) {

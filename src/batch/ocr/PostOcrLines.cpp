@@ -1,10 +1,13 @@
 #include "batch/ocr/PostOcrLines.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "batch/ocr/CharBoxGeometry.h"
 #include "batch/ocr/PageStructure.h"
 
 namespace {
@@ -495,5 +498,16 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
             else
                 B.ch = 'l';
         }
+    }
+    // A charge drawn over the subscript digit before it is read after it:
+    // NH3+, not NH+3.
+    for (int i = first; i < last; ++i) {
+        MI_CharBox& sign = boxes[i];
+        MI_CharBox& digit = boxes[i + 1];
+        if ((sign.ch == '+' || sign.ch == '-') && std::isdigit(digit.ch) && sign.word == digit.word
+            && sign.bottom < digit.top
+            && 2 * CharBoxGeometry::columnOverlap(sign, digit)
+                   >= std::min(CharBoxGeometry::widthOf(sign), CharBoxGeometry::widthOf(digit)))
+            std::swap(sign, digit);
     }
 }

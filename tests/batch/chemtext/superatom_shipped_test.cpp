@@ -97,6 +97,38 @@ TEST_F(ShippedDatabaseTest, AbbreviationsResolveToSubStructures)
     EXPECT_EQ(1, info().Equivalent("OMe", code));
 }
 
+// A label drawn left of its bond is written with the hydrogens first; it
+// resolves to the group it mirrors, with the same attachments.
+TEST_F(ShippedDatabaseTest, MirroredHydrogenLabelsResolveLikeTheirGroup)
+{
+    struct Case {
+        const char* mirrored;
+        const char* group;
+        int connections;
+    };
+    const Case cases[] = {{"HO", "OH", 1},     {"HS", "SH", 1},     {"H2N", "NH2", 1},
+                          {"HN", "NH", 2},     {"H3N+", "NH3+", 1}, {"H2N+", "NH2+", 2}};
+    for (const Case& c : cases) {
+        int mirroredCode = 0;
+        int groupCode = 0;
+        ASSERT_EQ(1, info().Matches(c.mirrored, mirroredCode)) << c.mirrored;
+        ASSERT_EQ(1, info().Matches(c.group, groupCode)) << c.group;
+        SuperAtom mirroredCard;
+        SuperAtom groupCard;
+        ASSERT_EQ(1, info().Card(mirroredCode, mirroredCard)) << c.mirrored;
+        ASSERT_EQ(1, info().Card(groupCode, groupCard)) << c.group;
+        EXPECT_EQ(c.connections, mirroredCard.connections) << c.mirrored;
+        EXPECT_EQ(c.connections, groupCard.connections) << c.group;
+        ChemStrucTable mirroredTable;
+        ChemStrucTable groupTable;
+        ASSERT_EQ(1, info().SubConTab(c.mirrored, mirroredTable)) << c.mirrored;
+        ASSERT_EQ(1, info().SubConTab(c.group, groupTable)) << c.group;
+        EXPECT_EQ(groupTable.nr_atoms, mirroredTable.nr_atoms) << c.mirrored;
+        int code = 0;
+        EXPECT_EQ(1, info().Equivalent(c.group, code)) << c.group;
+    }
+}
+
 // talvo-batch started on an installed tree keeps the shipped files as they are.
 TEST(ShippedDatabaseStartup, ProgramStartsQuietlyAndLeavesTheFilesAlone)
 {

@@ -64,9 +64,14 @@ def draw(layout, text, tracking_units=0.0):
         font.draw(context, char, origin + pen_units * scale, layout.base_edge, scale)
     context.set_source_rgba(0, 0, 0, 1)
     context.fill()
+    return grey_of(surface, width, layout.height)
+
+
+def grey_of(surface, width, height):
+    """The grey picture (uint8, white 255) of an A8 cairo surface's coverage."""
     surface.flush()
     stride = surface.get_stride()
-    coverage = np.frombuffer(surface.get_data(), dtype=np.uint8).reshape(layout.height, stride)[:, :width]
+    coverage = np.frombuffer(surface.get_data(), dtype=np.uint8).reshape(height, stride)[:, :width]
     return (255 - coverage).astype(np.uint8)
 
 

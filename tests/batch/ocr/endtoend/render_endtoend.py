@@ -62,10 +62,7 @@ def circle(diameter, stroke, offset):
     context.set_line_width(stroke)
     context.set_source_rgba(0, 0, 0, 1)
     context.stroke()
-    surface.flush()
-    stride = surface.get_stride()
-    coverage = np.frombuffer(surface.get_data(), dtype=np.uint8).reshape(size, stride)[:, :size]
-    return (255 - coverage).astype(np.uint8)
+    return render.grey_of(surface, size, size)
 
 
 def name_of(kind, text, font, size, degradation, extra=""):

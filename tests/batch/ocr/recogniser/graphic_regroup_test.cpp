@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "PageFixtures.h"
@@ -72,6 +73,26 @@ TEST(GraphicRegroup, LabelsBecomeWordsAndALoneCharacterItsOwn)
     EXPECT_NE(words[0], words[1]);
     EXPECT_NE(words[1], words[3]);
     EXPECT_EQ(3u, std::set<std::uintptr_t>(words.begin(), words.end()).size());
+}
+
+// H2N+ as drawn: the N is close to both the subscript before it, already in
+// the word of H, and the charge after it, which comes first in the region.
+TEST(GraphicRegroup, LetterJoinsTheWordOfItsSubscriptBeforeItsCharge)
+{
+    CCX digit(1), letter(1);
+    digit.character = '2';
+    letter.character = 'N';
+    std::vector<MI_CharBox> boxes = {charBox(28, 115, 20, 26, 'H'), charBox(91, 115, 12, 11, '+'),
+                                     charBox(67, 115, 20, 26, 'N'), charBox(53, 137, 11, 17, '2')};
+    for (MI_CharBox& b : boxes)
+        b.ccx = b.ch == '2' ? &digit : &letter;
+    RegroupCharsInGraphicRegion(boxes.data(), static_cast<int>(boxes.size()), 22, std::nanf(""));
+    std::string order;
+    for (const MI_CharBox& b : boxes)
+        order += static_cast<char>(b.ch);
+    EXPECT_EQ("H2N+", order);
+    const std::vector<std::uintptr_t> words = wordsOf(boxes);
+    EXPECT_EQ(1u, std::set<std::uintptr_t>(words.begin(), words.end()).size());
 }
 
 TEST(GraphicRegroup, RewriteKeepsEveryBoxExactlyOnce)

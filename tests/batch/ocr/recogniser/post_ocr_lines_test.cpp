@@ -267,3 +267,41 @@ TEST(PostOcrGraphicalLine, SmallLettersAfterTheFirst)
     EXPECT_EQ(14, boxes[1].ch);
     EXPECT_EQ('c', boxes[2].ch);
 }
+
+// Boxes as drawn: N and H 25 high, a sign of 11 over (or beside) a subscript
+// digit of 17 that hangs below the letters.
+TEST(PostOcrGraphicalLine, ChargeOverASubscriptFollowsIt)
+{
+    struct Case {
+        const char* what;
+        int signLeft;
+        int signTop;
+        unsigned char sign;
+        bool sameWord;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plus over the digit", 50, 100, '+', true, "NH3+"},
+        {"minus over the digit", 50, 100, '-', true, "NH3-"},
+        {"plus shifted a little right", 53, 100, '+', true, "NH3+"},
+        {"plus beside the digit stays", 62, 100, '+', true, "NH+3"},
+        {"plus below the digit top stays", 50, 112, '+', true, "NH+3"},
+        {"another word is not reordered", 50, 100, '+', false, "NH+3"},
+    };
+    for (const Case& c : cases) {
+        int word = 0;
+        int other = 0;
+        std::vector<MI_CharBox> boxes = {charBox(0, 100, 19, 25, 'N'), charBox(25, 100, 20, 25, 'H'),
+                                         charBox(c.signLeft, c.signTop, 11, 11, c.sign),
+                                         charBox(50, 121, 11, 17, '3')};
+        for (MI_CharBox& b : boxes) {
+            b.word = &word;
+            b.pos_in_line = 7;
+        }
+        if (!c.sameWord)
+            boxes[3].word = &other;
+        MI_LineBox line = lineOver(0, 3);
+        Grap_LinePostProcess(&line, boxes.data());
+        EXPECT_EQ(c.expected, textOf(boxes)) << c.what;
+    }
+}
