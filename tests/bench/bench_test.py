@@ -707,6 +707,29 @@ class ClassificationCalibration(unittest.TestCase):
         self.assertEqual(rates, {"char": (8, 10), "bond": (9, 10), "hash": (3, 4), "noise": (0, 0)})
         self.assertAlmostEqual(calibration.objective(rates), (80.0 + 90.0 + 75.0) / 3)
 
+    def test_group_tables_are_kept_per_style(self):
+        totals = stages.new_totals()
+        found = [{"box": [0, 0, 9, 9], "group": 0}, {"box": [20, 0, 29, 9], "group": 4},
+                 {"box": [40, 0, 49, 9], "group": 4}]
+        rows = [{"box": b["box"], "class": c} for b, c in zip(found, ("char", "char", "bond"))]
+        matches = stages.match_components(rows, found)
+        stages.count_groups(rows, found, matches, totals, "sans150")
+        stages.count_groups(rows[:1], found[:1], matches[:1], totals, "serif300")
+        stages.count_groups(rows[:1], found[:1], matches[:1], totals)
+        self.assertEqual(totals["confusion"], {("char", "character"): 3, ("char", "line"): 1, ("bond", "line"): 1})
+        self.assertEqual(totals["style_confusion"],
+                         {"sans150": {("char", "character"): 1, ("char", "line"): 1, ("bond", "line"): 1},
+                          "serif300": {("char", "character"): 1}})
+        plain = stages.format_totals("x", totals, 0)
+        self.assertNotIn("style ", plain)
+        text = stages.format_totals("x", totals, 0, by_style=True)
+        self.assertIn("  char in groups 0, 10, 11: 3/4 (75.0%)", text)
+        sans = text.split("  style sans150:\n")[1].split("  style serif300:\n")
+        self.assertIn("    char -> line: 1", sans[0])
+        self.assertIn("    char in groups 0, 10, 11: 1/2 (50.0%)", sans[0])
+        self.assertIn("    char in groups 0, 10, 11: 1/1 (100.0%)", sans[1])
+        self.assertNotIn("line", sans[1])
+
     def test_rewrite_touches_only_the_classification_lines(self):
         with open(self.DATA, encoding="utf-8") as handle:
             text = handle.read()

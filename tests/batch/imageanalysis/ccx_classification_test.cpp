@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,32 @@ TEST(CcxReorganisation, DashBesideCharacterBecomesLineUnlessAnotherFollows)
     }
 }
 
+TEST(CcxReorganisation, StrokeBesideLetterEndsAsLine)
+{
+    struct Case {
+        const char* name;
+        int x;
+        int y;
+        int afterDashesAndLines;
+    };
+    // A 3 x 27 stroke filed as a large dash, as the stem of a letter 'l' is:
+    // beside a letter it is not attached, but alone it becomes a line later;
+    // above a letter it is attached at once.
+    const Case cases[] = {{"beside, 3 columns apart", 123, 100, LargeDashes},
+                          {"beside, touching", 120, 100, LargeDashes},
+                          {"above", 108, 72, Lines}};
+    for (const Case& c : cases) {
+        CcxImage image;
+        build(image, {block(100, 100, 20, 26), block(c.x, c.y, 3, 27)});
+        image.move(image.getCcxAt(1), LargeDashes);
+        image.reorganizeDashesAndLines();
+        EXPECT_EQ(c.afterDashesAndLines, image.getCcxAt(1)->group) << c.name;
+        image.reorganizeDashes();
+        EXPECT_EQ(Lines, image.getCcxAt(1)->group) << c.name;
+        EXPECT_EQ(Characters, image.getCcxAt(0)->group) << c.name;
+    }
+}
+
 TEST(CcxReorganisation, CollinearPiecesBecomeLargeDashes)
 {
     struct Case {
@@ -438,6 +465,35 @@ TEST(CcxDetectors, AromaticCircleOnlyInGraphicalRegions)
     }
 }
 
+TEST(CcxDetectors, AromaticCircleNeedsRingCornersWithinReach)
+{
+    struct Case {
+        int radius;
+        int group;
+    };
+    // A circle of 120 px reaches 0.6 x 60 = 36 px beyond its box; the lower
+    // corner of a hexagon of radius r lies r - 59 px below it.
+    const Case cases[] = {{95, SpecialGraphics}, {96, Graphics}, {100, Graphics}};
+    for (const Case& c : cases) {
+        CcxImage image;
+        const int cx = 300, cy = 300;
+        build(image, {block(0, 0, 20, 20), block(cx - c.radius, cy - c.radius, 2 * c.radius + 1, 2 * c.radius + 1),
+                      block(cx - 60, cy - 60, 120, 120, 1, 'o')});
+        image.move(image.getCcxAt(1), Graphics);
+        image.move(image.getCcxAt(2), Graphics);
+        int px[6], py[6];
+        for (int i = 0; i < 6; ++i) {
+            const double angle = M_PI / 6 + i * M_PI / 3;
+            px[i] = cx + static_cast<int>(std::lround(c.radius * std::cos(angle)));
+            py[i] = cy + static_cast<int>(std::lround(c.radius * std::sin(angle)));
+        }
+        for (int i = 0; i < 6; ++i)
+            addVector(image.getCcxAt(1), px[i], py[i], px[(i + 1) % 6], py[(i + 1) % 6]);
+        image.detectAromaticRingCircles();
+        EXPECT_EQ(c.group, image.getCcxAt(2)->group) << c.radius;
+    }
+}
+
 TEST(CcxDetectors, ArrowListedHeadFirstIsReversed)
 {
     CcxImage image;
@@ -451,24 +507,28 @@ TEST(CcxDetectors, ArrowListedHeadFirstIsReversed)
     EXPECT_EQ(0, arrow->vectors().front().centre.first.x);
 }
 
-TEST(CcxDetectors, SquareBracketArmsMustMatch)
+TEST(CcxDetectors, SquareBracketArmsMatchAndStayShort)
 {
     struct Case {
+        int characterSize;
+        int firstArm;
         int secondArm;
         int group;
     };
-    // Arms of 25 and 20 differ by exactly 20 %; 19 is further apart.
-    const Case cases[] = {{25, SquareBrackets}, {20, SquareBrackets}, {19, Graphics}};
+    // Arms of 25 and 20 differ by exactly 20 %; 19 is further apart. Arms
+    // must also stay below 1.3 times the character size in graphics.
+    const Case cases[] = {{20, 25, 25, SquareBrackets}, {20, 25, 20, SquareBrackets}, {20, 25, 19, Graphics},
+                          {20, 26, 26, Graphics}, {17, 25, 25, Graphics}};
     for (const Case& c : cases) {
         CcxImage image;
-        build(image, {block(0, 0, 20, 20), block(100, 100, 26, 151)});
+        build(image, {block(0, 0, c.characterSize, c.characterSize), block(100, 100, c.firstArm + 1, 151)});
         image.move(image.getCcxAt(1), Graphics);
         CCX* bracket = image.getCcxAt(1);
         addVector(bracket, 100, 100, 100, 250);
-        addVector(bracket, 100, 100, 125, 100);
+        addVector(bracket, 100, 100, 100 + c.firstArm, 100);
         addVector(bracket, 100, 250, 100 + c.secondArm, 250);
         image.detectSquareBrackets();
-        EXPECT_EQ(c.group, bracket->group) << c.secondArm;
+        EXPECT_EQ(c.group, bracket->group) << c.characterSize << " " << c.firstArm << " " << c.secondArm;
     }
 }
 

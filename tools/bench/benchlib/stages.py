@@ -100,8 +100,10 @@ def match_components(rows, found):
     return matches
 
 
-def count_groups(rows, found, matches, totals):
-    """Adds the matched rows' class-to-group pairs to the totals."""
+def count_groups(rows, found, matches, totals, style=None):
+    """Adds the matched rows' class-to-group pairs to the totals, and to the
+    style's own table when a style is given."""
+    per_style = totals["style_confusion"].setdefault(style, {}) if style else None
     for row, match in zip(rows, matches):
         totals["components"] += 1
         if match is None:
@@ -110,12 +112,14 @@ def count_groups(rows, found, matches, totals):
         group = found[match].get("group")
         key = (row["class"], GROUP_NAMES.get(group, str(group)))
         totals["confusion"][key] = totals["confusion"].get(key, 0) + 1
+        if per_style is not None:
+            per_style[key] = per_style.get(key, 0) + 1
 
 
 def score_dump(truth, rows, dump, totals):
     page = image_page(dump)
     found = page.get("components", [])
-    count_groups(rows, found, match_components(rows, found), totals)
+    count_groups(rows, found, match_components(rows, found), totals, truth.get("style"))
 
     regions = page.get("regions", {}).get("graphical", [])
     box = drawing_box(truth)
@@ -236,7 +240,7 @@ def new_totals():
     return {"components": 0, "matched": 0, "confusion": {}, "drawings": 0, "covered": 0, "labels": 0,
             "labels_found": 0, "text_lines": 0, "text_lines_found": 0, "captions": 0, "caption_distance": 0.0,
             "hashes": 0, "hashes_found": 0, "no_hash_images": 0, "no_hash_empty": 0, "wavy": 0, "wavy_found": 0,
-            "stray_wave_marks": 0, "dashed_seconds": [], "wavy_seconds": []}
+            "stray_wave_marks": 0, "dashed_seconds": [], "wavy_seconds": [], "style_confusion": {}}
 
 
 def run_stage_dump(stage_dump, image_path, json_path, until, env):
@@ -285,9 +289,20 @@ def class_rates(confusion):
     return rates
 
 
-def format_totals(name, totals, failures):
-    def share(part, whole):
-        return "%d/%d (%.1f%%)" % (part, whole, 100.0 * part / whole if whole else 0.0)
+def share(part, whole):
+    return "%d/%d (%.1f%%)" % (part, whole, 100.0 * part / whole if whole else 0.0)
+
+
+def format_confusion(confusion, indent):
+    """The class-to-group table and the share of each class in its groups."""
+    lines = ["%s%s -> %s: %d" % (indent, kind, group, count) for (kind, group), count in sorted(confusion.items())]
+    for kind, (right, matched) in class_rates(confusion).items():
+        groups = ", ".join(str(g) for g in CLASS_GROUPS[kind])
+        lines.append("%s%s in groups %s: %s" % (indent, kind, groups, share(right, matched)))
+    return lines
+
+
+def format_totals(name, totals, failures, by_style=False):
 
     lines = ["stages %s: components matched %s, drawings covered %s, labels in page strings %s, "
              "text lines found %s, caption edit distance %.2f, dump failures %d"
@@ -309,9 +324,9 @@ def format_totals(name, totals, failures):
                     share(totals["no_hash_empty"], totals["no_hash_images"]),
                     share(totals["wavy_found"], totals["wavy"]), totals["stray_wave_marks"],
                     median(totals["dashed_seconds"]), median(totals["wavy_seconds"])))
-    for (kind, group), count in sorted(totals["confusion"].items()):
-        lines.append("  %s -> %s: %d" % (kind, group, count))
-    for kind, (right, matched) in class_rates(totals["confusion"]).items():
-        groups = ", ".join(str(g) for g in CLASS_GROUPS[kind])
-        lines.append("  %s in groups %s: %s" % (kind, groups, share(right, matched)))
+    lines += format_confusion(totals["confusion"], "  ")
+    if by_style:
+        for style, confusion in sorted(totals["style_confusion"].items()):
+            lines.append("  style %s:" % style)
+            lines += format_confusion(confusion, "    ")
     return "\n".join(lines)
