@@ -339,7 +339,9 @@ TEST_F(ProgramTest, InvalidOptionValuesAreNamed)
 // takes to read; the program opens it only to magnify.
 TEST_F(ProgramTest, FilterLibraryIsLoadedOnlyToMagnify)
 {
-    const std::string image = (fs::path(TALVO_SOURCE_DIR) / "tests/data/bench/smoke/chloroaniline-bw.png").string();
+    // A copy in the scratch home: outputs go beside the input.
+    const fs::path image = home() / "chloroaniline-bw.png";
+    fs::copy_file(fs::path(TALVO_SOURCE_DIR) / "tests/data/bench/smoke/chloroaniline-bw.png", image);
     const std::map<std::string, std::string> trace = {{"LD_DEBUG", "files"}};
     struct Case {
         std::vector<std::string> args;
@@ -347,8 +349,9 @@ TEST_F(ProgramTest, FilterLibraryIsLoadedOnlyToMagnify)
     };
     const Case cases[] = {
         {{"-h"}, false},
-        {{image, "-o", "plain.sdf"}, false},
-        {{image, "-o", "magnified.sdf", "--image-preprocessing-mode", "mb", "--image-magnifying-factor", "2"}, true},
+        {{image.string(), "-o", "plain.sdf"}, false},
+        {{image.string(), "-o", "magnified.sdf", "--image-preprocessing-mode", "mb", "--image-magnifying-factor", "2"},
+         true},
     };
     for (const Case& c : cases) {
         const Result result = run(c.args, trace);
@@ -356,4 +359,6 @@ TEST_F(ProgramTest, FilterLibraryIsLoadedOnlyToMagnify)
         EXPECT_EQ(c.loaded, result.err.find("libavfilter.so") != std::string::npos) << c.args.back();
         EXPECT_EQ(std::string::npos, result.err.find("not magnified")) << result.err.substr(0, 2000);
     }
+    EXPECT_TRUE(fs::exists(home() / "plain.sdf"));
+    EXPECT_TRUE(fs::exists(home() / "magnified.sdf"));
 }
