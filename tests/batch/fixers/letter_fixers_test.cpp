@@ -127,6 +127,35 @@ TEST_F(LetterFixerTest, BuildAtomTypeTakesTheCheckedCode)
     EXPECT_EQ("Cll", perceiver.mLabel);
 }
 
+TEST_F(LetterFixerTest, BuilderMakesTheLabelCheckAndFreesIt)
+{
+    installFixerBuilderServices();
+    SuperatomAtomTypePerceiverFactory::destroy();
+    CtItemStore store;
+    {
+        CtBuilder builder;
+        builder.setCtItemStore(store);
+        ASSERT_NE(nullptr, SuperatomAtomTypePerceiverFactory::get());
+        EXPECT_EQ(&store.mBondLineItemStore, SuperatomAtomTypePerceiverFactory::get()->mpBondLineItemStore);
+        builder.setCtItemStore(mStore);
+        EXPECT_EQ(&mStore.mBondLineItemStore, SuperatomAtomTypePerceiverFactory::get()->mpBondLineItemStore);
+    }
+    EXPECT_EQ(nullptr, SuperatomAtomTypePerceiverFactory::get());
+}
+
+TEST_F(LetterFixerTest, LabelCheckCountsTheLinesLeavingTheLabel)
+{
+    // N with a line leaving it and a stroke wholly inside its box: only the
+    // first is a bond of the label.
+    addLine(lines(), 112, 108, 150, 108, 0, true, false);
+    addLine(lines(), 105, 102, 105, 112);
+    SuperatomAtomTypePerceiver& perceiver = *SuperatomAtomTypePerceiverFactory::create();
+    const std::vector<BasicBox<int>> boxes = boxesOf("Nx");
+    perceiver.perceive("Nx", boxes.front() + boxes.back(), boxes);
+    ASSERT_EQ(1u, perceiver.mBondLineItems.size());
+    EXPECT_EQ(0, perceiver.mBondLineItems.front()->getId());
+}
+
 // ---------------------------------------------------------------- vertical strokes
 
 TEST_F(LetterFixerTest, StrokeRightOfCBecomesChlorine)
