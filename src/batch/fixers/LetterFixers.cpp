@@ -619,9 +619,6 @@ bool HorizontalLetterPerceiver::isLetter(BondLineItem* item)
     const int length = mpItem->mSection.length;
     if (length >= static_cast<int>(characterSize()))
         return false;
-    // A speck no larger than a dot is no sign.
-    if (boxSize(mBondLineItem.mBox) <= maxDotSize())
-        return false;
     CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
     BondLineItemStoreMetrics<float>& metrics = holder->mBondLineItemStoreMetrics;
     int count = metrics.mBondLineCount;
@@ -653,6 +650,10 @@ bool HorizontalLetterPerceiver::isLetter(BondLineItem* item)
         return false;
     // Between two atoms with one label beside it the stroke is a bond.
     if (record.atom(Entries::StartAtom) && record.atom(Entries::EndAtom) && !mpSecondAtomItem)
+        return false;
+    // A speck no larger than a dot is a sign only right against its label.
+    const int half = static_cast<int>(MetricsMetaData<float>::getHalfAvgCharacterSize() + 0.5f);
+    if (boxSize(bw) <= maxDotSize() && mpFirstAtomItem->mBox.Abs_Dist(bw) > half / 2)
         return false;
     mLetter = '-';
     calcLetterId(mpItem->mBox);

@@ -336,6 +336,25 @@ TEST_F(LetterFixerTest, FlatStrokeNextToALabel)
     }
 }
 
+TEST_F(LetterFixerTest, OnlyTheMergedLabelsAreErased)
+{
+    AtomItem& left = addLabel(atoms(), "O", 100, 100, 16, 8);
+    AtomItem& right = addLabel(atoms(), "H", 130, 100, 16, 1);
+    AtomItem& overlapping = addLabel(atoms(), "x", 114, 100, 16, -2);
+    const int leftId = left.getId(), rightId = right.getId(), overlappingId = overlapping.getId();
+    HorizontalLetterFixer fixer;
+    BaseBondLineItemLetterPerceiver& perceiver = *fixer.mpPerceiver;
+    perceiver.mLetterNeighbour.mpLeftAtomItem = &left;
+    perceiver.mLetterNeighbour.mpRightAtomItem = &right;
+    perceiver.mLetterNeighbour.mpOverlappingAtomItem = &overlapping;
+    perceiver.mpFirstAtomItem = &left;
+    perceiver.mpSecondAtomItem = nullptr;
+    fixer.removeFixedAtomItems(&perceiver, &atoms());
+    EXPECT_FALSE(atoms().has(leftId));
+    EXPECT_TRUE(atoms().has(rightId));
+    EXPECT_TRUE(atoms().has(overlappingId));
+}
+
 TEST_F(LetterFixerTest, StrokeAndDotAboveItJoinTheLabelAsI)
 {
     addLabel(atoms(), "L", 100, 100, 16, -2);
@@ -372,6 +391,7 @@ TEST_F(LetterFixerTest, PlusJoinsItsLabel)
          1},
         {"plus on the line between N and H", {{"N+H", boxesOf("N+H")}}, "", 1},
         {"plus below N only", {{"N", boxesOf("N")}, {"+", {box(102, 120, 109, 127)}}}, "N+", 1},
+        {"plus on the line with a label beside it", {{"O", boxesOf("O", 86)}, {"N+H", boxesOf("N+H")}}, "ON+H", 1},
         {"label without a plus", {{"NH", boxesOf("NH")}}, "", 1},
     };
     for (const Case& c : cases) {
@@ -544,6 +564,12 @@ TEST_F(LetterFixerTest, LabelsWithoutBoxesPassEveryPerceiver)
     AtomItem& bare = atoms().create();
     bare.mLabel = "C";
     bare.mBox = box(100, 100, 111, 115);
+    for (const char* text : {"N+", "Br,", "OHl"}) {
+        AtomItem& atom = atoms().create();
+        atom.mLabel = text;
+        atom.mAtomCode = -2;
+        atom.mBox = box(130, 100, 160, 115);
+    }
     addLine(lines(), 116, 100, 116, 115);
     addLine(lines(), 116, 95, 118, 97);
     addLine(lines(), 113, 108, 114, 109);
