@@ -16,6 +16,7 @@ public:
         ChemStrucTableStoreFactory::destroy();
         CtItemGroupStoreHolderFactory::destroy();
         CtItemStoreHolderFactory::destroy();
+        ctBuilderServices().destroyAtomTypePerceiver();
     }
 
     // Both stores are named.
@@ -51,7 +52,9 @@ CtBuilder::~CtBuilder() = default;
 
 void CtBuilder::setCtItemStore(CtItemStore* store)
 {
-    CtItemStoreHolderFactory::create()->setCtItemStore(store);
+    CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
+    holder->setCtItemStore(store);
+    ctBuilderServices().setAtomTypeBondLineItemStore(holder->mpBondLineItemStore);
 }
 
 void CtBuilder::setCtItemGroupStore(CtItemGroupStore* store)

@@ -51,6 +51,10 @@ public:
     virtual bool isHollowWedged(const BondLineItem&, const BondLineItem&) const { return false; }
     // The item fixers, run over the current item store.
     virtual void fixItems() const { }
+    // The process-wide label check of the fixers: made when missing and
+    // pointed at the lines of the item store being set; and freed.
+    virtual void setAtomTypeBondLineItemStore(BondLineItemStore*) const { }
+    virtual void destroyAtomTypePerceiver() const { }
     // The group fixer, run over one group.
     virtual void fixGroup(CtItemGroup&) const { }
     // The primitives of a group in list order and the page's average

@@ -6,6 +6,7 @@
 #include "batch/fixers/CrossingAtoms.h"
 #include "batch/fixers/HollowWedgePerceiver.h"
 #include "batch/fixers/ItemStoreFixer.h"
+#include "batch/fixers/SuperatomFixers.h"
 #include "batch/vectorgraphics/VgElements.h"
 #include "batch/vectorgraphics/VgMetrics.h"
 #include "molgraph/tables/Tables.h"
@@ -285,6 +286,16 @@ void FixerBuilderServices::fixGroup(CtItemGroup& group) const
     mpCrossingAtomFixer->mpCtItemGroup = &group;
     mpCrossingAtomFixer->fixGroup();
     mpCrossingAtomFixer->mpCtItemGroup = nullptr;
+}
+
+void FixerBuilderServices::setAtomTypeBondLineItemStore(BondLineItemStore* store) const
+{
+    SuperatomAtomTypePerceiverFactory::create()->mpBondLineItemStore = store;
+}
+
+void FixerBuilderServices::destroyAtomTypePerceiver() const
+{
+    SuperatomAtomTypePerceiverFactory::destroy();
 }
 
 void FixerBuilderServices::perceiveLabelValence(AtomItem& item) const

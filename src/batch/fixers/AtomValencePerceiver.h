@@ -73,6 +73,8 @@ public:
                          float& avgCharacterSize) const override;
     void fixItems() const override;
     void fixGroup(CtItemGroup& group) const override;
+    void setAtomTypeBondLineItemStore(BondLineItemStore* store) const override;
+    void destroyAtomTypePerceiver() const override;
 
 private:
     // Kept for the life of the services; a fix changes only their work state.

@@ -1,5 +1,7 @@
 #include "batch/fixers/ItemFixers.h"
 
+#include "batch/fixers/SuperatomFixers.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -248,7 +250,12 @@ template <typename T> void BaseLetterPerceiver<T>::copyCharacterBoxes(const Atom
 template <typename T> bool BaseLetterPerceiver<T>::buildAtomType()
 {
     mAtomCode = -2;
-    return false;
+    SuperatomAtomTypePerceiver& perceiver = *SuperatomAtomTypePerceiverFactory::create();
+    if (!perceiver.perceive(mLabel, mLabelBox, mCharacterBoxes))
+        return false;
+    mAtomCode = perceiver.getAtomCode();
+    mLabel = perceiver.getLabel();
+    return true;
 }
 
 template <typename T> void BaseLetterPerceiver<T>::resetLetter()

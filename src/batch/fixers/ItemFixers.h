@@ -138,8 +138,8 @@ public:
 
     void copyCharacterBox(const BasicBox<int>& box);
     void copyCharacterBoxes(const AtomItem* item);
-    // Whether the built label is an atom or superatom; the label check is
-    // not available yet, so no label is accepted.
+    // Whether the built label is an atom or superatom, by the process-wide
+    // label check; on true the code and the accepted text replace the built.
     bool buildAtomType();
     // Back to the start values of a new item.
     void resetLetter();

@@ -6,6 +6,7 @@
 #include "batch/fixers/BondLineFixers.h"
 #include "batch/fixers/DashedBondFixers.h"
 #include "batch/fixers/LetterFixers.h"
+#include "batch/fixers/SuperatomFixers.h"
 
 namespace CtBuilders {
 

@@ -183,7 +183,8 @@ TEST_F(StructureBuilder, LabelMarkedAsLabelJoinsNoGroup)
 {
     const ChemStrucTableStore& tables = build({{"+", 183, 92}}, {primitive({P(140, 100), P(180, 100)})});
     ASSERT_EQ(1, mItems.mAtomItemStore.size());
-    EXPECT_TRUE(mItems.mAtomItemStore.get(0).mIsLabel);
+    // The plus fixer may have rebuilt the sign under a new id.
+    EXPECT_TRUE(mItems.mAtomItemStore.begin()->second.mIsLabel);
     ASSERT_EQ(1, tables.size());
     EXPECT_EQ(2, countAtoms(*tables.begin(), 6));
     ASSERT_EQ(1, mGroups.size());

@@ -1,0 +1,595 @@
+#include "../ctbuilders/builder_helpers.h"
+#include "../ctbuilders/item_helpers.h"
+
+#include "batch/fixers/ItemStoreFixer.h"
+#include "batch/fixers/LetterFixers.h"
+#include "batch/fixers/SuperatomFixers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace CtBuildersTest {
+
+namespace {
+
+using namespace CtBuilders;
+
+BasicBox<int> box(int xMin, int yMin, int xMax, int yMax)
+{
+    BasicBox<int> b;
+    b.xMin = xMin;
+    b.yMin = yMin;
+    b.xMax = xMax;
+    b.yMax = yMax;
+    return b;
+}
+
+// Characters of 12 by 16 from (100, 100), as the item helpers lay them out.
+std::vector<BasicBox<int>> boxesOf(const std::string& text, int left = 100, int top = 100)
+{
+    std::vector<BasicBox<int>> boxes;
+    for (size_t i = 0; i < text.size(); ++i)
+        boxes.push_back(box(left + 12 * static_cast<int>(i), top, left + 12 * static_cast<int>(i) + 11, top + 15));
+    return boxes;
+}
+
+// The shipped database for the label check, a holder on the test's own
+// store and the check pointed at its lines.
+class LetterFixerTest : public ItemStoreTest {
+protected:
+    static void SetUpTestSuite() { ShippedDatabase::open(); }
+    static void TearDownTestSuite()
+    {
+        SuperatomAtomTypePerceiverFactory::destroy();
+        ShippedDatabase::close();
+    }
+    void SetUp() override
+    {
+        ItemStoreTest::SetUp();
+        SuperatomAtomTypePerceiverFactory::create()->mpBondLineItemStore = &mStore.mBondLineItemStore;
+    }
+    void TearDown() override
+    {
+        SuperatomAtomTypePerceiverFactory::create()->mpBondLineItemStore = nullptr;
+        ItemStoreTest::TearDown();
+    }
+
+    AtomItemStore& atoms() { return mStore.mAtomItemStore; }
+    BondLineItemStore& lines() { return mStore.mBondLineItemStore; }
+
+    std::vector<const AtomItem*> atomList() const
+    {
+        std::vector<const AtomItem*> list;
+        for (const auto& entry : mStore.mAtomItemStore)
+            list.push_back(&entry.second);
+        return list;
+    }
+};
+
+// ---------------------------------------------------------------- label check
+
+TEST_F(LetterFixerTest, AtomTypeOfDatabaseLabelsAndChecks)
+{
+    struct Case {
+        const char* label;
+        bool accepted;
+        int code; // when accepted
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Cl", true, 17, "Cl"},
+        {"Br", true, 35, "Br"},
+        {"I", true, 53, "I"},
+        {"Cll", false, 0, ""},
+    };
+    SuperatomAtomTypePerceiver& perceiver = *SuperatomAtomTypePerceiverFactory::create();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<BasicBox<int>> boxes = boxesOf(c.label);
+        ASSERT_EQ(c.accepted, perceiver.perceive(c.label, boxes.front() + boxes.back(), boxes));
+        if (!c.accepted)
+            continue;
+        EXPECT_EQ(c.code, perceiver.getAtomCode());
+        EXPECT_EQ(c.text, perceiver.getLabel());
+    }
+}
+
+TEST_F(LetterFixerTest, CheckRejectsBoxCountOtherThanLabelLength)
+{
+    SuperatomChecker checker;
+    for (int boxes : {0, 1, 3}) {
+        SCOPED_TRACE(boxes);
+        checker.resetLabel();
+        checker.mLabelItem.mLabel = "OH";
+        std::vector<BasicBox<int>> list = boxesOf("OHH");
+        list.resize(static_cast<size_t>(boxes));
+        checker.mLabelItem.mCharacterBoxes = list;
+        EXPECT_FALSE(checker.check());
+    }
+    checker.resetLabel();
+    EXPECT_FALSE(checker.check());
+}
+
+TEST_F(LetterFixerTest, BuildAtomTypeTakesTheCheckedCode)
+{
+    VerticalLetterPerceiver perceiver;
+    perceiver.mLabel = "Cl";
+    perceiver.mCharacterBoxes = boxesOf("Cl");
+    perceiver.mLabelBox = perceiver.mCharacterBoxes.front() + perceiver.mCharacterBoxes.back();
+    EXPECT_TRUE(perceiver.buildAtomType());
+    EXPECT_EQ(17, perceiver.mAtomCode);
+    perceiver.mLabel = "Cll";
+    perceiver.mCharacterBoxes = boxesOf("Cll");
+    EXPECT_FALSE(perceiver.buildAtomType());
+    EXPECT_EQ(-2, perceiver.mAtomCode);
+    EXPECT_EQ("Cll", perceiver.mLabel);
+}
+
+TEST_F(LetterFixerTest, BuilderMakesTheLabelCheckAndFreesIt)
+{
+    installFixerBuilderServices();
+    SuperatomAtomTypePerceiverFactory::destroy();
+    CtItemStore store;
+    {
+        CtBuilder builder;
+        builder.setCtItemStore(store);
+        ASSERT_NE(nullptr, SuperatomAtomTypePerceiverFactory::get());
+        EXPECT_EQ(&store.mBondLineItemStore, SuperatomAtomTypePerceiverFactory::get()->mpBondLineItemStore);
+        builder.setCtItemStore(mStore);
+        EXPECT_EQ(&mStore.mBondLineItemStore, SuperatomAtomTypePerceiverFactory::get()->mpBondLineItemStore);
+    }
+    EXPECT_EQ(nullptr, SuperatomAtomTypePerceiverFactory::get());
+}
+
+TEST_F(LetterFixerTest, LabelCheckCountsTheLinesLeavingTheLabel)
+{
+    // N with a line leaving it and a stroke wholly inside its box: only the
+    // first is a bond of the label.
+    addLine(lines(), 112, 108, 150, 108, 0, true, false);
+    addLine(lines(), 105, 102, 105, 112);
+    SuperatomAtomTypePerceiver& perceiver = *SuperatomAtomTypePerceiverFactory::create();
+    const std::vector<BasicBox<int>> boxes = boxesOf("Nx");
+    perceiver.perceive("Nx", boxes.front() + boxes.back(), boxes);
+    ASSERT_EQ(1u, perceiver.mBondLineItems.size());
+    EXPECT_EQ(0, perceiver.mBondLineItems.front()->getId());
+}
+
+// ---------------------------------------------------------------- vertical strokes
+
+TEST_F(LetterFixerTest, StrokeRightOfCBecomesChlorine)
+{
+    AtomItem& carbon = addLabel(atoms(), "C", 100, 100, 16, 6);
+    const int carbonId = carbon.getId();
+    addLine(lines(), 116, 100, 116, 115);
+    VerticalLetterFixer fixer;
+    EXPECT_TRUE(fixer.fix());
+    EXPECT_FALSE(atoms().has(carbonId));
+    EXPECT_EQ(0, lines().size());
+    ASSERT_EQ(1, atoms().size());
+    const AtomItem& chlorine = *atomList().front();
+    EXPECT_EQ("Cl", chlorine.mLabel);
+    EXPECT_EQ(17, chlorine.mAtomCode);
+    ASSERT_EQ(2u, chlorine.mCharacterBoxes.size());
+    EXPECT_EQ(box(116, 100, 116, 115), chlorine.mCharacterBoxes[1]);
+    EXPECT_EQ(box(100, 100, 116, 115), chlorine.mBox);
+}
+
+TEST_F(LetterFixerTest, StrokeBetweenTwoLabelsJoinsThem)
+{
+    const int left = addLabel(atoms(), "C", 100, 100, 16, 6).getId();
+    const int right = addLabel(atoms(), "l", 120, 100, 16, -2).getId();
+    addLine(lines(), 116, 100, 116, 115);
+    VerticalLetterFixer fixer;
+    EXPECT_TRUE(fixer.fix());
+    EXPECT_FALSE(atoms().has(left));
+    EXPECT_FALSE(atoms().has(right));
+    ASSERT_EQ(1, atoms().size());
+    const AtomItem& joined = *atomList().front();
+    EXPECT_EQ("Cll", joined.mLabel);
+    ASSERT_EQ(3u, joined.mCharacterBoxes.size());
+    EXPECT_EQ(box(100, 100, 111, 115), joined.mCharacterBoxes[0]);
+    EXPECT_EQ(box(116, 100, 116, 115), joined.mCharacterBoxes[1]);
+    EXPECT_EQ(box(120, 100, 131, 115), joined.mCharacterBoxes[2]);
+}
+
+TEST_F(LetterFixerTest, LoneStrokeIsIodineWithoutFurtherItem)
+{
+    addLine(lines(), 200, 200, 200, 216);
+    VerticalLetterFixer fixer;
+    EXPECT_TRUE(fixer.fix());
+    EXPECT_EQ(0, lines().size());
+    ASSERT_EQ(1, atoms().size());
+    const AtomItem& iodine = *atomList().front();
+    EXPECT_EQ("I", iodine.mLabel);
+    EXPECT_EQ(53, iodine.mAtomCode);
+    EXPECT_EQ(box(200, 200, 200, 216), iodine.mBox);
+}
+
+TEST_F(LetterFixerTest, StrokesThatStayLines)
+{
+    struct Case {
+        const char* name;
+        int x1, y1, x2, y2;
+        bool startFree, endFree;
+    };
+    // A label N at (100, 100) to (111, 115) in every case.
+    const Case cases[] = {
+        {"bond pointing at the label", 105, 120, 105, 140, true, true},
+        {"end not free", 116, 100, 116, 115, false, true},
+        {"too long for a character", 116, 90, 116, 130, true, true},
+        {"no taller than a dot", 116, 104, 116, 108, true, true},
+        {"flat", 116, 108, 130, 108, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.mAtomItemStore.restart();
+        mStore.mBondLineItemStore.restart();
+        addLabel(atoms(), "N", 100, 100, 16, 7);
+        addLine(lines(), c.x1, c.y1, c.x2, c.y2, 0, c.startFree, c.endFree);
+        VerticalLetterFixer fixer;
+        EXPECT_FALSE(fixer.fix());
+        EXPECT_EQ(1, lines().size());
+        ASSERT_EQ(1, atoms().size());
+        EXPECT_EQ("N", atomList().front()->mLabel);
+    }
+}
+
+TEST_F(LetterFixerTest, ShortStrokeBesideACharacterReadsByItsHeight)
+{
+    struct Case {
+        const char* name;
+        const char* label;
+        int y1, y2;
+        char letter;
+    };
+    // The label's characters span y 100 to 115.
+    const Case cases[] = {
+        {"full height after a letter", "C", 100, 115, 'l'},
+        {"full height after a digit", "R2", 100, 115, '1'},
+        {"reaching below a letter", "C", 108, 124, '1'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.mAtomItemStore.restart();
+        mStore.mBondLineItemStore.restart();
+        addLabel(atoms(), c.label, 100, 100, 16, -2);
+        const int x = 100 + 12 * static_cast<int>(std::string(c.label).size()) + 4;
+        BondLineItem& stroke = addLine(lines(), x, c.y1, x, c.y2);
+        VerticalLetterPerceiver perceiver;
+        ASSERT_TRUE(perceiver.isLetter(&stroke));
+        EXPECT_EQ(c.letter, perceiver.mLetter);
+        EXPECT_EQ(std::string(c.label).size() + 1, perceiver.mCharacterBoxes.size());
+    }
+}
+
+// ---------------------------------------------------------------- dots and flat strokes
+
+TEST_F(LetterFixerTest, DotAboveTheLOfClRewritesItToI)
+{
+    AtomItem& label = addLabel(atoms(), "Cl", 100, 100, 16, 17);
+    const int id = label.getId();
+    addLine(lines(), 117, 94, 118, 95);
+    DotFixer fixer;
+    EXPECT_TRUE(fixer.fix());
+    EXPECT_EQ(0, lines().size());
+    ASSERT_EQ(1, atoms().size());
+    ASSERT_TRUE(atoms().has(id));
+    EXPECT_EQ("Ci", atoms().get(id).mLabel);
+    EXPECT_EQ(box(112, 94, 123, 115), atoms().get(id).mCharacterBoxes[1]);
+}
+
+TEST_F(LetterFixerTest, DotAboveARoundCharacterIsNotRead)
+{
+    addLabel(atoms(), "CO", 100, 100, 16, -2);
+    addLine(lines(), 117, 94, 118, 95);
+    DotFixer fixer;
+    EXPECT_FALSE(fixer.fix());
+    EXPECT_EQ(1, lines().size());
+    EXPECT_EQ("CO", atomList().front()->mLabel);
+}
+
+TEST_F(LetterFixerTest, TallSpeckHighRightOfALabelIsAPrime)
+{
+    addLabel(atoms(), "R", 100, 100, 16, -2);
+    addLine(lines(), 114, 100, 114, 104);
+    DotFixer fixer;
+    EXPECT_TRUE(fixer.fix());
+    ASSERT_EQ(1, atoms().size());
+    EXPECT_EQ("R'", atomList().front()->mLabel);
+    EXPECT_EQ(2u, atomList().front()->mCharacterBoxes.size());
+}
+
+TEST_F(LetterFixerTest, FlatStrokeNextToALabel)
+{
+    struct Case {
+        const char* name;
+        int x1, x2;
+        int y;
+        bool read;
+        const char* label;
+    };
+    // A label O from x 100 to 111, y 100 to 115; a long bond far away sets
+    // the mean line length.
+    const Case cases[] = {
+        {"minus right of the label", 114, 120, 104, true, "O-"},
+        {"minus left of the label goes after it", 90, 96, 104, true, "O-"},
+        {"a stroke too long for a sign", 114, 135, 104, false, "O"},
+        {"a stroke far below the label", 114, 120, 130, false, "O"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.mAtomItemStore.restart();
+        mStore.mBondLineItemStore.restart();
+        MetricsMetaData<float>::reset(-1);
+        MetricsMetaData<float>::mAtomItemAvgCharacterSize = 20;
+        CtItemStoreHolderFactory::create()->resetMetrics();
+        addLabel(atoms(), "O", 100, 100, 16, 8);
+        addLine(lines(), 300, 300, 340, 300);
+        addLine(lines(), c.x1, c.y, c.x2, c.y);
+        HorizontalLetterFixer fixer;
+        EXPECT_EQ(c.read, fixer.fix());
+        ASSERT_EQ(1, atoms().size());
+        EXPECT_EQ(c.label, atomList().front()->mLabel);
+        EXPECT_EQ(c.read ? 1 : 2, lines().size());
+    }
+}
+
+TEST_F(LetterFixerTest, OnlyTheMergedLabelsAreErased)
+{
+    AtomItem& left = addLabel(atoms(), "O", 100, 100, 16, 8);
+    AtomItem& right = addLabel(atoms(), "H", 130, 100, 16, 1);
+    AtomItem& overlapping = addLabel(atoms(), "x", 114, 100, 16, -2);
+    const int leftId = left.getId(), rightId = right.getId(), overlappingId = overlapping.getId();
+    HorizontalLetterFixer fixer;
+    BaseBondLineItemLetterPerceiver& perceiver = *fixer.mpPerceiver;
+    perceiver.mLetterNeighbour.mpLeftAtomItem = &left;
+    perceiver.mLetterNeighbour.mpRightAtomItem = &right;
+    perceiver.mLetterNeighbour.mpOverlappingAtomItem = &overlapping;
+    perceiver.mpFirstAtomItem = &left;
+    perceiver.mpSecondAtomItem = nullptr;
+    fixer.removeFixedAtomItems(&perceiver, &atoms());
+    EXPECT_FALSE(atoms().has(leftId));
+    EXPECT_TRUE(atoms().has(rightId));
+    EXPECT_TRUE(atoms().has(overlappingId));
+}
+
+TEST_F(LetterFixerTest, StrokeAndDotAboveItJoinTheLabelAsI)
+{
+    addLabel(atoms(), "L", 100, 100, 16, -2);
+    addLine(lines(), 116, 106, 116, 115);
+    addLine(lines(), 116, 101, 117, 102);
+    VerticalLetterFixer fixer;
+    EXPECT_TRUE(fixer.fix());
+    EXPECT_EQ(0, lines().size());
+    ASSERT_EQ(1, atoms().size());
+    EXPECT_EQ("Li", atomList().front()->mLabel);
+    EXPECT_EQ(3, atomList().front()->mAtomCode);
+}
+
+// ---------------------------------------------------------------- plus signs
+
+TEST_F(LetterFixerTest, PlusJoinsItsLabel)
+{
+    struct Piece {
+        const char* text;
+        std::vector<BasicBox<int>> boxes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        const char* label; // "" when nothing changes
+        int atomsAfter;
+    };
+    const Case cases[] = {
+        {"plus right of N", {{"N", boxesOf("N")}, {"+", {box(114, 100, 121, 107)}}}, "N+", 1},
+        {"plus left of N", {{"N", boxesOf("N")}, {"+", {box(90, 100, 97, 107)}}}, "N+", 1},
+        {"raised plus between N and H",
+         {{"N+H", {box(100, 100, 111, 115), box(112, 90, 119, 97), box(120, 100, 131, 115)}}},
+         "NH+",
+         1},
+        {"plus on the line between N and H", {{"N+H", boxesOf("N+H")}}, "", 1},
+        {"plus below N only", {{"N", boxesOf("N")}, {"+", {box(102, 120, 109, 127)}}}, "N+", 1},
+        {"plus on the line with a label beside it", {{"O", boxesOf("O", 86)}, {"N+H", boxesOf("N+H")}}, "ON+H", 1},
+        {"label without a plus", {{"NH", boxesOf("NH")}}, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.mAtomItemStore.restart();
+        mStore.mBondLineItemStore.restart();
+        for (const Piece& piece : c.pieces) {
+            AtomItem& atom = atoms().create();
+            atom.mLabel = piece.text;
+            atom.mAtomCode = -2;
+            atom.mCharacterBoxes = piece.boxes;
+            atom.mBox = piece.boxes.front();
+            for (const BasicBox<int>& b : piece.boxes)
+                atom.mBox = atom.mBox + b;
+        }
+        PlusLetterFixer fixer;
+        EXPECT_EQ(*c.label != '\0', fixer.fix());
+        ASSERT_EQ(c.atomsAfter, atoms().size());
+        if (*c.label) {
+            EXPECT_EQ(c.label, atomList().front()->mLabel);
+        }
+        const AtomItem& result = *atomList().front();
+        EXPECT_EQ(result.mLabel.size(), result.mCharacterBoxes.size());
+    }
+}
+
+TEST_F(LetterFixerTest, PlusBondedToItsNeighbourStaysApart)
+{
+    addLabel(atoms(), "N", 100, 100, 16, -2);
+    AtomItem& plus = atoms().create();
+    plus.mLabel = "+";
+    plus.mCharacterBoxes = {box(126, 100, 133, 107)};
+    plus.mBox = plus.mCharacterBoxes.front();
+    addLine(lines(), 113, 104, 124, 104);
+    PlusLetterPerceiver perceiver;
+    ASSERT_TRUE(perceiver.isLetter(&plus));
+    EXPECT_EQ("+", perceiver.mLabel);
+}
+
+// ---------------------------------------------------------------- wrong letters
+
+TEST_F(LetterFixerTest, BondEndReadAsAFirstOrLastCharacter)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<BasicBox<int>> boxes;
+        bool fixed;
+        const char* label;
+        int linesAfter;
+    };
+    const Case cases[] = {
+        {"short l in front of OH",
+         "lOH",
+         {box(104, 106, 108, 110), box(112, 100, 123, 115), box(124, 100, 135, 115)},
+         true,
+         "OH",
+         1},
+        {"stroke beside its neighbour", "XYl", boxesOf("XYl"), false, "XYl", 0},
+        {"one character", "l", boxesOf("l"), false, "l", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.mAtomItemStore.restart();
+        mStore.mBondLineItemStore.restart();
+        AtomItem& atom = atoms().create();
+        atom.mLabel = c.text;
+        atom.mAtomCode = -2;
+        atom.mCharacterBoxes = c.boxes;
+        atom.mBox = c.boxes.front() + c.boxes.back();
+        WrongLetterFixer fixer;
+        EXPECT_EQ(c.fixed, fixer.fix());
+        ASSERT_EQ(1, atoms().size());
+        EXPECT_EQ(c.label, atomList().front()->mLabel);
+        EXPECT_EQ(c.linesAfter, lines().size());
+    }
+}
+
+TEST_F(LetterFixerTest, WrongLetterLeavesValidLabelsAlone)
+{
+    addLabel(atoms(), "Cl", 100, 100, 16, 17);
+    WrongLetterFixer fixer;
+    EXPECT_FALSE(fixer.fix());
+    EXPECT_EQ("Cl", atomList().front()->mLabel);
+    EXPECT_EQ(0, lines().size());
+}
+
+// ---------------------------------------------------------------- superatoms
+
+TEST_F(LetterFixerTest, TrailingPunctuationIsCut)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        int lastTop; // y min of the last character
+        const char* label;
+    };
+    // Characters span y 100 to 115 unless the last is lowered.
+    const Case cases[] = {
+        {"comma", "Br,", 100, "Br"},
+        {"low seven", "Br7", 104, "Br"},
+        {"seven on the line", "Br7", 100, "Br7"},
+        {"one character", ",", 100, ","},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.mAtomItemStore.restart();
+        mStore.mBondLineItemStore.restart();
+        AtomItem& atom = addLabel(atoms(), c.text, 100, 100, 16, -2);
+        atom.mCharacterBoxes.back().yMin = c.lastTop;
+        atom.mCharacterBoxes.back().yMax = c.lastTop + 15;
+        SuperatomFixer fixer;
+        fixer.fix();
+        ASSERT_EQ(1, atoms().size());
+        EXPECT_EQ(c.label, atomList().front()->mLabel);
+    }
+}
+
+TEST_F(LetterFixerTest, SuperatomFixerLeavesReadAndGenericLabels)
+{
+    for (const char* text : {"R1", "R'", "N"}) {
+        SCOPED_TRACE(text);
+        mStore.mAtomItemStore.restart();
+        addLabel(atoms(), text, 100, 100, 16, -2);
+        SuperatomFixer fixer;
+        EXPECT_FALSE(fixer.fix());
+        EXPECT_EQ(text, atomList().front()->mLabel);
+    }
+    mStore.mAtomItemStore.restart();
+    addLabel(atoms(), "Br,", 100, 100, 16, 35);
+    SuperatomFixer fixer;
+    EXPECT_FALSE(fixer.fix());
+}
+
+TEST_F(LetterFixerTest, AdjacentLabelsAreCutIntoDatabaseStrings)
+{
+    struct Case {
+        const char* name;
+        const char* left;
+        const char* right;
+        bool fixed;
+        std::vector<std::string> labels;
+    };
+    // Two labels side by side with a bond at each end of the pair.
+    const Case cases[] = {
+        {"cut again between other characters", "HOC", "l", true, {"HO", "Cl"}},
+        {"the rest reads as nothing", "OMe", "OMe", false, {"OMe", "OMe"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.mAtomItemStore.restart();
+        mStore.mBondLineItemStore.restart();
+        addLabel(atoms(), c.left, 100, 100, 16, -2);
+        const int right = 100 + 12 * static_cast<int>(std::string(c.left).size());
+        addLabel(atoms(), c.right, right, 100, 16, -2);
+        const int end = right + 12 * static_cast<int>(std::string(c.right).size());
+        addLine(lines(), end + 1, 108, end + 30, 108, 0, true, false);
+        addLine(lines(), 99, 108, 70, 108, 0, true, false);
+        SuperatomFixer fixer;
+        EXPECT_EQ(c.fixed, fixer.fix());
+        std::vector<std::string> labels;
+        for (const AtomItem* atom : atomList())
+            labels.push_back(atom->mLabel);
+        EXPECT_EQ(c.labels, labels);
+    }
+}
+
+TEST_F(LetterFixerTest, LabelsWithoutBoxesPassEveryPerceiver)
+{
+    AtomItem& bare = atoms().create();
+    bare.mLabel = "C";
+    bare.mBox = box(100, 100, 111, 115);
+    for (const char* text : {"N+", "Br,", "OHl"}) {
+        AtomItem& atom = atoms().create();
+        atom.mLabel = text;
+        atom.mAtomCode = -2;
+        atom.mBox = box(130, 100, 160, 115);
+    }
+    addLine(lines(), 116, 100, 116, 115);
+    addLine(lines(), 116, 95, 118, 97);
+    addLine(lines(), 113, 108, 114, 109);
+    for (auto& entry : lines()) {
+        BondLineItem* line = &entry.second;
+        VerticalLetterPerceiver vertical;
+        TwoPieceVerticalLetterPerceiver twoPiece;
+        HorizontalLetterPerceiver horizontal;
+        DotPerceiver dot;
+        vertical.isLetter(line);
+        twoPiece.isLetter(line);
+        horizontal.isLetter(line);
+        dot.isLetter(line);
+    }
+    CtItemStoreFixer fixer;
+    fixer.fix();
+    // Nothing is lost: the label stays or went into a built one.
+    EXPECT_GE(atoms().size(), 1);
+}
+
+} // namespace
+
+} // namespace CtBuildersTest
