@@ -194,6 +194,19 @@ BasicPoint<int> ComposedBondMetrics::getComposingLineFarEndPoint(const ComposedB
 
 // ---------------------------------------------------------------- ComposedBondLineStylePerceiver
 
+namespace {
+
+// A piece reaching farther than the tolerance whose section spans less than
+// half of it (a small stroke vectorised into a point) does not show which
+// way it runs, so it cannot show that it runs along the axis.
+bool showsItsDirection(const ComposingLine& line, int tolerance)
+{
+    const int size = pieceSize(line);
+    return size <= tolerance || 2LL * line.mSection.length >= size;
+}
+
+} // namespace
+
 bool ComposedBondLineStylePerceiver::isBackwardDashedWedgedLine() const
 {
     if (!mpBond || mpBond->mComposingLines.empty())
@@ -224,9 +237,11 @@ void ComposedBondLineStylePerceiver::perceive()
     bool alongAxis = true;
     for (const ComposingLine* line : mpBond->mComposingLines) {
         const int half = Geometry::truncateToInt(0.5 * line->mWidth);
-        const float tolerance = static_cast<float>(half <= 2 ? 3 : half);
-        if (Vectorizers::SectionMetrics::lineDistance(mpBond->mSection, line->mSection.first) > tolerance
-            || Vectorizers::SectionMetrics::lineDistance(mpBond->mSection, line->mSection.second) > tolerance) {
+        const int tolerance = half <= 2 ? 3 : half;
+        const float distanceLimit = static_cast<float>(tolerance);
+        if (!showsItsDirection(*line, tolerance)
+            || Vectorizers::SectionMetrics::lineDistance(mpBond->mSection, line->mSection.first) > distanceLimit
+            || Vectorizers::SectionMetrics::lineDistance(mpBond->mSection, line->mSection.second) > distanceLimit) {
             alongAxis = false;
             break;
         }

@@ -227,7 +227,6 @@ double inkWidth(const Vector& v, Bitmap& page, double from, double to)
 // lies above half the line limit becomes a wedge when its ink shows one at
 // the drawing's own scale: the wider half at least two and a half times as
 // wide as the component's lines and a quarter wider than the other half.
-// Components of fewer than two long lines give no scale.
 void keepLowResolutionWedges(std::list<Vector>& vectors, Bitmap& page, int lowestScore)
 {
     // Only a stroke paired from two borders has a contour score.
@@ -240,12 +239,15 @@ void keepLowResolutionWedges(std::list<Vector>& vectors, Bitmap& page, int lowes
     for (const Vector& v : vectors)
         if (v.kind == Vector::Line && v.centre.length >= 8)
             lineWidths.push_back(inkWidth(v, page, 0.15, 0.85));
-    if (lineWidths.size() < 2)
-        return;
-    std::nth_element(lineWidths.begin(), lineWidths.begin() + lineWidths.size() / 2, lineWidths.end());
-    const double stroke = lineWidths[lineWidths.size() / 2];
-    if (stroke <= 0)
-        return;
+    // A stroke alone has no other line to give the scale: it takes the
+    // thinnest line, one pixel.
+    double stroke = 1;
+    if (lineWidths.size() >= 2) {
+        std::nth_element(lineWidths.begin(), lineWidths.begin() + lineWidths.size() / 2, lineWidths.end());
+        stroke = lineWidths[lineWidths.size() / 2];
+        if (stroke <= 0)
+            return;
+    }
     for (Vector& v : vectors) {
         if (!candidate(v))
             continue;

@@ -38,6 +38,20 @@ ComposingLine stroke(int x1, int y1, int x2, int y2, int width = 1)
     return line;
 }
 
+// A small dash centred at (x, y) in a box of the given sides whose vector
+// runs from (x, y - reach) to (x, y + reach): a point when reach is 0.
+ComposingLine smallDash(int x, int y, int boxWidth, int boxHeight, int reach)
+{
+    ComposingLine line;
+    line.mSection = Vectorizers::Section(x, y - reach, x, y + reach);
+    line.mBox.xMin = x - (boxWidth - 1) / 2;
+    line.mBox.xMax = line.mBox.xMin + boxWidth - 1;
+    line.mBox.yMin = y - (boxHeight - 1) / 2;
+    line.mBox.yMax = line.mBox.yMin + boxHeight - 1;
+    line.mCentre = BasicPoint<int>(x, y);
+    return line;
+}
+
 // Adds a piece with its index as id.
 ComposingLine& addTo(ComposingLineStore& store, ComposingLine line)
 {
@@ -301,6 +315,15 @@ TEST_F(ComposedBondsTest, StyleFollowsThePiecesAlongTheAxis)
         {"growing towards the first piece", {large, middle, small}, 8},
         {"nearly equal strokes", {small, middle, stroke(20, -5, 20, 6)}, 2},
         {"dashes on the axis", {stroke(0, 0, 8, 0, 3), stroke(12, 0, 20, 0, 3), stroke(24, 1, 32, 1, 3)}, 1},
+        {"dots on the axis", {smallDash(0, 0, 3, 3, 0), smallDash(6, 0, 3, 3, 0), smallDash(12, 0, 3, 3, 0)}, 1},
+        // Strokes of a small hash that vectorised into points or 2-px
+        // vectors: the larger ones reach beyond the tolerance.
+        {"a hash of point-like strokes",
+         {smallDash(0, 0, 1, 1, 1), smallDash(4, 0, 1, 3, 1), smallDash(8, 0, 3, 5, 1), smallDash(12, 0, 3, 6, 0)},
+         7},
+        {"a hash whose largest stroke is a point",
+         {smallDash(0, 0, 3, 6, 0), smallDash(4, 0, 1, 3, 1), smallDash(8, 0, 1, 1, 1)},
+         8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

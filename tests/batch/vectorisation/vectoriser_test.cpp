@@ -193,7 +193,7 @@ TEST(CcxVectorizer, WedgeReachesItsTip)
 // middle of the wide side: a tip ending on a bond, whose thin end leaves a
 // gap at low resolution, a short stout wedge beside a label, and a wedge
 // between two atoms of a chain, whose width at low resolution grows by
-// little more than a pixel a third.
+// little more than a pixel a third, and a wedge alone in its component.
 TEST(CcxVectorizer, DrawnWedgesReachTipAndWideSide)
 {
     struct Case {
@@ -204,6 +204,7 @@ TEST(CcxVectorizer, DrawnWedgesReachTipAndWideSide)
         {"wedge-tip", 70, 61, 52, 6},
         {"wedge-stout", 60, 50, 90, 50},
         {"wedge-chain", 71, 110, 123, 140},
+        {"wedge-lone", 20, 40, 72, 40},
     };
     for (const Case& c : cases) {
         for (int dpi : kResolutions) {

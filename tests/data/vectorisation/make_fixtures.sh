@@ -65,6 +65,9 @@ for dpi in 150 300 600; do
     # the bonds are one pixel wide and the wedge's width grows by little
     # more than a pixel a third.
     draw wedge-chain $dpi 200 220 '<g stroke="black" stroke-width="{1.5|1}"><line x1="{71}" y1="{110}" x2="{19}" y2="{140}"/><line x1="{71}" y1="{110}" x2="{71}" y2="{50}"/><line x1="{123}" y1="{140}" x2="{175}" y2="{110}"/><line x1="{123}" y1="{140}" x2="{123}" y2="{200}"/></g><polygon points="{71},{110} {121},{143.46} {125},{136.54}" fill="black"/>'
+    # a wedge alone in its component, as between two labels: 52 px long,
+    # from its tip to 9 px wide; at 150 dpi it scores as a line
+    draw wedge-lone $dpi 100 80 '<polygon points="{20},{40} {72},{35.5} {72},{44.5}" fill="black"/>'
     # a 3 x 3 dot
     draw dot $dpi 40 40 '<rect x="{20}" y="{20}" width="{3|2}" height="{3|2}" fill="black"/>'
     # an arrow: 3-px shaft of 300 px, filled head 30 long and 24 wide
