@@ -22,7 +22,8 @@ drawn in (seeded, so the output is the same on every run):
   hollow  molecules with one stereo bond, drawn as a wedge outline: two
           side lines from the stereo centre closed by an 8-px stroke;
   cross   a chain-end carbon moved so that its bond crosses a single bond
-          (a ring bond where one fits) at its middle, clear of every other
+          (a ring bond where one fits, never one to a chain end) at its
+          middle, clear of every other
           atom and line; the crossed bond is drawn as two lines with free
           ends 8 px apart at the crossing.
 The stereo layouts carry the expected isomeric SMILES (the drawn wedge
@@ -280,6 +281,10 @@ def find_crossing(mol, pts):
             if bond.GetBondTypeAsDouble() != 1.0 or {u, v} & {r, q}:
                 continue
             if any(mol.GetAtomWithIdx(i).GetSymbol() != "C" for i in (u, v)):
+                continue
+            # Cut at its middle, a bond to a chain end leaves a lone stroke
+            # of letter size beyond the gap, which reads as an I.
+            if any(mol.GetAtomWithIdx(i).GetDegree() == 1 for i in (u, v)):
                 continue
             m = ((pts[u][0] + pts[v][0]) / 2, (pts[u][1] + pts[v][1]) / 2)
             d = math.dist(pts[r], m)
