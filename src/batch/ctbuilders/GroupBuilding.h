@@ -100,6 +100,16 @@ public:
     // selector entry that touch the label.
     bool merge(CtItemGroup* destination, int labelMemberId, AtomBondLineItemSelector* selector, int entry);
     bool init(CtItemGroup* destination, const CtItemGroup* source);
+    // Empties both maps; after init.
+    void resetMaps();
+
+    // Lines of one group onto labels of the other; neither merge uses them.
+    // With destinationSide the line is the destination's and the atom the
+    // source's; without, the other way round.
+    bool mapAtoms(const BondLineItemGroupMember& line, const AtomItemGroupMember& atom, bool destinationSide);
+    void mapAtomsForDestBondLine(const BondLineItemGroupMember& line);
+    void mapAtomsForSourceBondLine(const BondLineItemGroupMember& line);
+    bool isFullyMapped(const BondLineItemGroupMember& line, bool destinationSide) const;
 
     std::vector<int> mDestToSource;
     std::vector<int> mSourceToDest;
@@ -112,7 +122,6 @@ public:
     int mDestBondLineCount = 0;
 
 private:
-    void resetMaps();
     bool validDest(int destId) const;
     bool validSource(int sourceId) const;
     void recordPair(int destId, int sourceId);

@@ -105,6 +105,53 @@ void CtItemGroupMerger::mapAtoms(const BondLineItemGroupMember& dest, const Bond
     recordPair(destAtom, sourceAtom);
 }
 
+bool CtItemGroupMerger::mapAtoms(const BondLineItemGroupMember& line, const AtomItemGroupMember& atom,
+                                 bool destinationSide)
+{
+    if (!line.mpItem || !atom.mpItem || !AtomItemBondLineItemMetrics<float>::touch(*atom.mpItem, *line.mpItem, 5))
+        return false;
+    const BondLineItem& item = *line.mpItem;
+    // A line whose two ends coincide counts its start.
+    const int end = item.mSection.first == item.mSection.second ? 0 : nearEnd(item, *atom.mpItem);
+    const int endAtom = line.mAtomItemGroupMemberIds[end];
+    const int atomId = atom.getId();
+    if (endAtom == -1 || atomId == -1)
+        return false;
+    const CtItemGroup& lineGroup = destinationSide ? *mpDestination : *mpSource;
+    if (lineGroup.mAtomItemGroupMemberStore.get(endAtom).mpItem)
+        return false;
+    if (destinationSide)
+        recordPair(endAtom, atomId);
+    else
+        recordPair(atomId, endAtom);
+    return true;
+}
+
+void CtItemGroupMerger::mapAtomsForDestBondLine(const BondLineItemGroupMember& line)
+{
+    if (!line.mpItem)
+        return;
+    for (const auto& atom : mpSource->mAtomItemGroupMemberStore)
+        if (mapAtoms(line, atom.second, true) && isFullyMapped(line, true))
+            return;
+}
+
+void CtItemGroupMerger::mapAtomsForSourceBondLine(const BondLineItemGroupMember& line)
+{
+    if (!line.mpItem)
+        return;
+    for (const auto& atom : mpDestination->mAtomItemGroupMemberStore)
+        if (mapAtoms(line, atom.second, false) && isFullyMapped(line, false))
+            return;
+}
+
+bool CtItemGroupMerger::isFullyMapped(const BondLineItemGroupMember& line, bool destinationSide) const
+{
+    const int start = line.mAtomItemGroupMemberIds[0];
+    const int end = line.mAtomItemGroupMemberIds[1];
+    return destinationSide ? validDest(start) && validDest(end) : validSource(start) && validSource(end);
+}
+
 bool CtItemGroupMerger::mapAtoms()
 {
     resetMaps();

@@ -405,6 +405,59 @@ TEST_F(GroupBuilding, MergerJoinsLinesMeetingAtAJunction)
     EXPECT_EQ(2u, destination.mAtomItemGroupMemberStore.get(1).mBondLineItemGroupMemberIds.size());
 }
 
+// A line of one group drawn to a label of the other: its end at the label
+// maps onto the label's member, both ways round.
+TEST_F(GroupBuilding, MergerMapsLineEndsOntoLabelsOfTheOtherGroup)
+{
+    const BondLineItem& a = addLine(mStore.mBondLineItemStore, 0, 0, 40, 0);
+    const BondLineItem& b = addLine(mStore.mBondLineItemStore, 100, 0, 140, 0);
+    const AtomItem& oxygen = addLabel(mStore.mAtomItemStore, "O", 42, -8, 16, 8);
+    const AtomItem& far = addLabel(mStore.mAtomItemStore, "N", 300, 300, 16, 7);
+    CtItemGroup lines, labels;
+    CtItemGroupBuilder().createFromBondLine(lines, &a);
+    AtomItemGroupMember& farMember = labels.mAtomItemGroupMemberStore.create();
+    farMember.mpItem = &far;
+    AtomItemGroupMember& oxygenMember = labels.mAtomItemGroupMemberStore.create();
+    oxygenMember.mpItem = &oxygen;
+    const BondLineItemGroupMember& line = lines.mBondLineItemGroupMemberStore.get(0);
+    const int endAtom = line.mAtomItemGroupMemberIds[1];
+
+    CtItemGroupMerger merger;
+    ASSERT_TRUE(merger.init(&lines, &labels));
+    merger.resetMaps();
+    EXPECT_FALSE(merger.mapAtoms(line, farMember, true)); // does not touch the line
+    merger.mapAtomsForDestBondLine(line);
+    EXPECT_EQ(oxygenMember.getId(), merger.mDestToSource[static_cast<size_t>(endAtom)]);
+    EXPECT_EQ(endAtom, merger.mSourceToDest[static_cast<size_t>(oxygenMember.getId())]);
+    EXPECT_FALSE(merger.isFullyMapped(line, true)); // the start stays free
+
+    // The same pair seen from the other side: labels are the destination.
+    CtItemGroupMerger reverse;
+    ASSERT_TRUE(reverse.init(&labels, &lines));
+    reverse.resetMaps();
+    reverse.mapAtomsForSourceBondLine(line);
+    EXPECT_EQ(endAtom, reverse.mDestToSource[static_cast<size_t>(oxygenMember.getId())]);
+    EXPECT_FALSE(reverse.isFullyMapped(line, false));
+
+    // An end that already carries a label is not mapped, nor a line without item.
+    CtItemGroup labelled;
+    CtItemGroupBuilder().createFromBondLine(labelled, &b);
+    labelled.mAtomItemGroupMemberStore.get(labelled.mBondLineItemGroupMemberStore.get(0).mAtomItemGroupMemberIds[0])
+        .mpItem = &far;
+    const AtomItem& bromine = addLabel(mStore.mAtomItemStore, "Br", 84, -8, 16, 35);
+    AtomItemGroupMember& bromineMember = labels.mAtomItemGroupMemberStore.create();
+    bromineMember.mpItem = &bromine;
+    CtItemGroupMerger blocked;
+    ASSERT_TRUE(blocked.init(&labelled, &labels));
+    blocked.resetMaps();
+    EXPECT_FALSE(blocked.mapAtoms(labelled.mBondLineItemGroupMemberStore.get(0), bromineMember, true));
+    labelled.mAtomItemGroupMemberStore.get(labelled.mBondLineItemGroupMemberStore.get(0).mAtomItemGroupMemberIds[0])
+        .mpItem = nullptr;
+    EXPECT_TRUE(blocked.mapAtoms(labelled.mBondLineItemGroupMemberStore.get(0), bromineMember, true));
+    BondLineItemGroupMember bare;
+    EXPECT_FALSE(blocked.mapAtoms(bare, bromineMember, true));
+}
+
 // ---------------------------------------------------------------- tables
 
 // Rows are named from the periodic table of the program tree.
