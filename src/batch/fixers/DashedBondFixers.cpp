@@ -95,12 +95,7 @@ void DashedBondPerceiver::makeWorkLine(const ComposedBondBuilders::ComposingLine
 {
     mWorkLine = BondLineItem();
     mWorkLine.setId(mpItem->getId());
-    mWorkLine.mSection = dash.mSection;
-    mWorkLine.mBox = dash.mBox;
-    mWorkLine.mWidth = dash.mWidth;
-    mWorkLine.mpCcx = dash.mpCcx;
-    mWorkLine.mStyle = 0;
-    mWorkLine.mStartFree = mWorkLine.mEndFree = true;
+    takeDashShape(mWorkLine, dash);
 }
 
 bool DashedBondPerceiver::isDashedBond()

@@ -123,6 +123,16 @@ void BaseBondLineItemFixer::removeFixedItems()
         eraseBondLineItem(*store, id);
 }
 
+void takeDashShape(BondLineItem& line, const ComposedBondBuilders::ComposingLine& dash)
+{
+    line.mSection = dash.mSection;
+    line.mBox = dash.mBox;
+    line.mWidth = dash.mWidth;
+    line.mpCcx = dash.mpCcx;
+    line.mStyle = 0;
+    line.mStartFree = line.mEndFree = true;
+}
+
 bool BaseBondLineItemFixer::createBondLinesFromDashes(ComposedBondBuilders::ComposedBond* bond)
 {
     BondLineItemStore* store = getItemStore();
@@ -132,12 +142,7 @@ bool BaseBondLineItemFixer::createBondLinesFromDashes(ComposedBondBuilders::Comp
         if (!dash)
             continue;
         BondLineItem& line = store->create();
-        line.mSection = dash->mSection;
-        line.mBox = dash->mBox;
-        line.mWidth = dash->mWidth;
-        line.mpCcx = dash->mpCcx;
-        line.mStyle = 0;
-        line.mStartFree = line.mEndFree = true;
+        takeDashShape(line, *dash);
         line.mDashed = false;
         line.mpLink = nullptr;
     }

@@ -59,6 +59,10 @@ public:
     AtomItemStore* getItemStore() override;
 };
 
+// A plain line with a dash's shape: section, box, width, component, style 0,
+// both ends free.
+void takeDashShape(BondLineItem& line, const ComposedBondBuilders::ComposingLine& dash);
+
 class BaseBondLineItemFixer : public BaseItemFixer<BondLineItem> {
 public:
     using BaseItemFixer<BondLineItem>::addFixedItem;

@@ -534,26 +534,18 @@ bool TwoPieceVerticalLetterPerceiver::initBondLineItemsFromDash()
         holder->mpDashedBondLineItemMap ? holder->mpDashedBondLineItemMap->find(mpItem) : nullptr;
     if (!bond || bond->mComposingLines.empty() || bond->mComposingLines.size() > 2)
         return false;
-    auto takeDash = [](BondLineItem& line, const ComposedBondBuilders::ComposingLine& dash) {
-        line.mSection = dash.mSection;
-        line.mBox = dash.mBox;
-        line.mWidth = dash.mWidth;
-        line.mpCcx = dash.mpCcx;
-        line.mStyle = 0;
-        line.mStartFree = line.mEndFree = true;
-    };
     const ComposedBondBuilders::ComposingLine* first = bond->mComposingLines.front();
     const ComposedBondBuilders::ComposingLine* last = bond->mComposingLines.back();
     if (!first || !last)
         return false;
     if (bond->mComposingLines.size() == 1) {
-        takeDash(mBondLineItem, *first);
+        takeDashShape(mBondLineItem, *first);
         return initBondLineItemsFromLine();
     }
     // The longer dash is the stroke, the last one on equal lengths.
     const bool firstIsStroke = last->mSection.length < first->mSection.length;
-    takeDash(mBondLineItem, firstIsStroke ? *first : *last);
-    takeDash(mSecondPiece, firstIsStroke ? *last : *first);
+    takeDashShape(mBondLineItem, firstIsStroke ? *first : *last);
+    takeDashShape(mSecondPiece, firstIsStroke ? *last : *first);
     return checkBondLineItems();
 }
 
