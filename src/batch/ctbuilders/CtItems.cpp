@@ -51,7 +51,8 @@ ComposedBondBuilders::ComposedBond* DashedBondLineItemMap::find(const BondLineIt
 
 void DashedBondLineItemMap::clear()
 {
-    mComposingLines.clear();
+    // A new list: copies keep the pieces their bonds name.
+    mpComposingLines = std::make_shared<std::list<ComposedBondBuilders::ComposingLine>>();
     mBonds.clear();
 }
 
@@ -66,7 +67,7 @@ CtItemStore& CtItemStore::operator=(const CtItemStore& other)
         return *this;
     mAtomItemStore = other.mAtomItemStore;
     mBondLineItemStore = other.mBondLineItemStore;
-    mDashedBondLineItemMap.mComposingLines = other.mDashedBondLineItemMap.mComposingLines;
+    mDashedBondLineItemMap.mpComposingLines = other.mDashedBondLineItemMap.mpComposingLines;
     mDashedBondLineItemMap.mBonds.clear();
     // Keys are addresses in the other store: name the copied line of the same id.
     for (const auto& entry : other.mDashedBondLineItemMap.mBonds) {

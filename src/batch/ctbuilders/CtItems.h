@@ -12,6 +12,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,7 +103,10 @@ public:
     void clear();
 
     MapType mBonds; // the composed bonds are owned by their store
-    std::list<ComposedBondBuilders::ComposingLine> mComposingLines;
+    // Shared with copies of the store: their composed bonds name the same
+    // pieces, so a piece lives as long as any store that may reach it.
+    std::shared_ptr<std::list<ComposedBondBuilders::ComposingLine>> mpComposingLines =
+        std::make_shared<std::list<ComposedBondBuilders::ComposingLine>>();
 };
 
 class CtItemStore {

@@ -350,7 +350,7 @@ bool LostDashFixer::fixItem()
     CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
     // The dash lives in the map's list, whose nodes stay put while the
     // composed bond refers to them.
-    std::list<ComposedBondBuilders::ComposingLine>& added = holder->mpDashedBondLineItemMap->mComposingLines;
+    std::list<ComposedBondBuilders::ComposingLine>& added = *holder->mpDashedBondLineItemMap->mpComposingLines;
     added.push_back(mPerceiver.mComposingLine);
     ComposedBondBuilders::ComposedBond& bond = *mPerceiver.mpComposedBond;
     mComposedBondCreator.addComposingLine(bond, added.back());

@@ -1,5 +1,6 @@
 #include "item_helpers.h"
 
+#include <memory>
 #include <vector>
 
 namespace CtBuildersTest {
@@ -110,11 +111,11 @@ TEST(CtItemStores, ClearEmptiesTheDashedMapAndItsComposingLines)
     ComposedBondBuilders::ComposedBond bond;
     const BondLineItem& item = addLine(store.mBondLineItemStore, 0, 0, 30, 0, 1);
     store.mDashedBondLineItemMap.mBonds[&item] = &bond;
-    store.mDashedBondLineItemMap.mComposingLines.emplace_back();
+    store.mDashedBondLineItemMap.mpComposingLines->emplace_back();
     EXPECT_EQ(&bond, store.mDashedBondLineItemMap.find(&item));
     store.clear();
     EXPECT_TRUE(store.mDashedBondLineItemMap.empty());
-    EXPECT_TRUE(store.mDashedBondLineItemMap.mComposingLines.empty());
+    EXPECT_TRUE(store.mDashedBondLineItemMap.mpComposingLines->empty());
     EXPECT_EQ(nullptr, store.mDashedBondLineItemMap.find(&item));
 }
 
@@ -132,6 +133,28 @@ TEST(CtItemStores, CopyKeysTheDashedMapByItsOwnLines)
     EXPECT_EQ(&copy.mBondLineItemStore.get(1), key);
     EXPECT_EQ(&bond, copy.mDashedBondLineItemMap.find(key));
     EXPECT_EQ(nullptr, copy.mDashedBondLineItemMap.find(&dashed));
+}
+
+TEST(CtItemStores, CopiesShareTheAddedDashesTheirBondsName)
+{
+    ComposedBondBuilders::ComposedBond bond;
+    auto store = std::make_unique<CtItemStore>();
+    const BondLineItem& dashed = addLine(store->mBondLineItemStore, 0, 10, 30, 10, 1);
+    store->mDashedBondLineItemMap.mBonds[&dashed] = &bond;
+    store->mDashedBondLineItemMap.mpComposingLines->emplace_back();
+    ComposedBondBuilders::ComposingLine& added = store->mDashedBondLineItemMap.mpComposingLines->back();
+    added.mSection = Vectorizers::Section(0, 10, 4, 10);
+    bond.mComposingLines.push_back(&added);
+
+    CtItemStore copy(*store);
+    store->clear();
+    EXPECT_TRUE(store->mDashedBondLineItemMap.mpComposingLines->empty());
+    store.reset();
+    // The bond the copy names still reaches its piece (ASan reads it).
+    ComposedBondBuilders::ComposedBond* kept = copy.mDashedBondLineItemMap.find(&copy.mBondLineItemStore.get(0));
+    ASSERT_EQ(&bond, kept);
+    EXPECT_EQ(4, kept->mComposingLines.front()->mSection.second.x);
+    EXPECT_EQ(1u, copy.mDashedBondLineItemMap.mpComposingLines->size());
 }
 
 TEST(CtItemStores, FreeLinesKeepTheirOrder)

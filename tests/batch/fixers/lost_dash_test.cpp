@@ -123,8 +123,8 @@ TEST_F(LostDashTest, ShortLineOnTheAxisBecomesAFurtherDash)
     const Bond& bond = mBonds.front();
     ASSERT_EQ(4u, bond.mComposingLines.size());
     // The new dash lives in the store's list and the bond names it.
-    ASSERT_EQ(1u, mStore.mDashedBondLineItemMap.mComposingLines.size());
-    EXPECT_EQ(&mStore.mDashedBondLineItemMap.mComposingLines.back(), bond.mComposingLines.back());
+    ASSERT_EQ(1u, mStore.mDashedBondLineItemMap.mpComposingLines->size());
+    EXPECT_EQ(&mStore.mDashedBondLineItemMap.mpComposingLines->back(), bond.mComposingLines.back());
     EXPECT_EQ(bond.getId(), bond.mComposingLines.back()->mComposedBondId);
     EXPECT_EQ(&bond, mStore.mDashedBondLineItemMap.find(&line));
 }
@@ -181,7 +181,7 @@ TEST_F(LostDashTest, LinesThatAreNoLostDash)
         EXPECT_FALSE(fixer.fix()) << c.what;
         EXPECT_EQ(2, mStore.mBondLineItemStore.size()) << c.what;
         EXPECT_EQ(3u, mBonds.front().mComposingLines.size()) << c.what;
-        EXPECT_TRUE(mStore.mDashedBondLineItemMap.mComposingLines.empty()) << c.what;
+        EXPECT_TRUE(mStore.mDashedBondLineItemMap.mpComposingLines->empty()) << c.what;
     }
 }
 
