@@ -107,7 +107,8 @@ TEST_F(ShippedDatabaseTest, MirroredHydrogenLabelsResolveLikeTheirGroup)
         int connections;
     };
     const Case cases[] = {{"HO", "OH", 1},     {"HS", "SH", 1},     {"H2N", "NH2", 1},
-                          {"HN", "NH", 2},     {"H3N+", "NH3+", 1}, {"H2N+", "NH2+", 2}};
+                          {"HN", "NH", 2},     {"H3N+", "NH3+", 1}, {"H2N+", "NH2+", 2},
+                          {"HN+", "NH+", 3}};
     for (const Case& c : cases) {
         int mirroredCode = 0;
         int groupCode = 0;
