@@ -82,6 +82,8 @@ TEST_F(LetterFixerTest, AtomTypeOfDatabaseLabelsAndChecks)
         {"Cl", true, 17, "Cl"},
         {"Br", true, 35, "Br"},
         {"I", true, 53, "I"},
+        {"NH+", true, 1285, "NH+"},
+        {"HN+", true, 1286, "HN+"},
         {"Cll", false, 0, ""},
     };
     SuperatomAtomTypePerceiver& perceiver = *SuperatomAtomTypePerceiverFactory::create();
@@ -384,6 +386,7 @@ TEST_F(LetterFixerTest, PlusJoinsItsLabel)
     };
     const Case cases[] = {
         {"plus right of N", {{"N", boxesOf("N")}, {"+", {box(114, 100, 121, 107)}}}, "N+", 1},
+        {"raised plus right of HN", {{"HN", boxesOf("HN")}, {"+", {box(126, 100, 133, 107)}}}, "HN+", 1},
         {"plus left of N", {{"N", boxesOf("N")}, {"+", {box(90, 100, 97, 107)}}}, "N+", 1},
         {"raised plus between N and H",
          {{"N+H", {box(100, 100, 111, 115), box(112, 90, 119, 97), box(120, 100, 131, 115)}}},
