@@ -4,6 +4,7 @@
 #include "batch/fixers/ItemStoreFixer.h"
 #include "batch/fixers/LetterFixers.h"
 #include "batch/fixers/SuperatomFixers.h"
+#include "batch/imageanalysis/Ccx.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,45 @@ TEST_F(LetterFixerTest, LoneStrokeIsIodineWithoutFurtherItem)
     EXPECT_EQ("I", iodine.mLabel);
     EXPECT_EQ(53, iodine.mAtomCode);
     EXPECT_EQ(box(200, 200, 200, 216), iodine.mBox);
+}
+
+// A page without labels takes its character size from the bond lengths; a
+// short stroke read as a bar is then still an iodine.
+TEST_F(LetterFixerTest, LoneStrokeShorterThanTheEstimatedCharacterSize)
+{
+    struct Case {
+        const char* name;
+        char character;
+        bool labelOnPage;
+        bool iodine;
+    };
+    const Case cases[] = {
+        {"read as a bar, no label on the page", '|', false, true},
+        {"read as I, no label on the page", 'I', false, true},
+        {"not read, no label on the page", CCX::NotRecognised, false, false},
+        {"read as a bar beside a label far away", '|', true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.mAtomItemStore.restart();
+        mStore.mBondLineItemStore.restart();
+        MetricsMetaData<float>::reset(-1);
+        MetricsMetaData<float>::mAtomItemAvgCharacterSize = 43;
+        if (c.labelOnPage)
+            addLabel(atoms(), "N", 400, 400, 16, 7);
+        CCX component;
+        component.character = c.character;
+        addLine(lines(), 200, 200, 200, 225).mpCcx = &component;
+        VerticalLetterFixer fixer;
+        EXPECT_EQ(c.iodine, fixer.fix());
+        EXPECT_EQ(c.iodine ? 0 : 1, lines().size());
+        ASSERT_EQ((c.labelOnPage ? 1 : 0) + (c.iodine ? 1 : 0), atoms().size());
+        if (c.iodine) {
+            EXPECT_EQ("I", atomList().back()->mLabel);
+            EXPECT_EQ(53, atomList().back()->mAtomCode);
+        }
+    }
+    MetricsMetaData<float>::reset(-1);
 }
 
 TEST_F(LetterFixerTest, StrokesThatStayLines)
