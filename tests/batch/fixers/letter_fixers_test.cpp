@@ -57,6 +57,15 @@ protected:
         ItemStoreTest::TearDown();
     }
 
+    // Empty stores and fresh page statics with the given mean character size.
+    void restartWithCharacterSize(float size)
+    {
+        mStore.mAtomItemStore.restart();
+        mStore.mBondLineItemStore.restart();
+        MetricsMetaData<float>::reset(-1);
+        MetricsMetaData<float>::mAtomItemAvgCharacterSize = size;
+    }
+
     AtomItemStore& atoms() { return mStore.mAtomItemStore; }
     BondLineItemStore& lines() { return mStore.mBondLineItemStore; }
 
@@ -228,10 +237,7 @@ TEST_F(LetterFixerTest, LoneStrokeShorterThanTheEstimatedCharacterSize)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mStore.mAtomItemStore.restart();
-        mStore.mBondLineItemStore.restart();
-        MetricsMetaData<float>::reset(-1);
-        MetricsMetaData<float>::mAtomItemAvgCharacterSize = 43;
+        restartWithCharacterSize(43);
         if (c.labelOnPage)
             addLabel(atoms(), "N", 400, 400, 16, 7);
         CCX component;
@@ -362,10 +368,7 @@ TEST_F(LetterFixerTest, FlatStrokeNextToALabel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mStore.mAtomItemStore.restart();
-        mStore.mBondLineItemStore.restart();
-        MetricsMetaData<float>::reset(-1);
-        MetricsMetaData<float>::mAtomItemAvgCharacterSize = 20;
+        restartWithCharacterSize(20);
         CtItemStoreHolderFactory::create()->resetMetrics();
         addLabel(atoms(), "O", 100, 100, 16, 8);
         addLine(lines(), 300, 300, 340, 300);
