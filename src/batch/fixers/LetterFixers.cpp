@@ -105,6 +105,25 @@ int maxDotSize()
     return static_cast<int>(MetricsMetaData<float>::getMaxDotSize() + 0.5f);
 }
 
+// The component was read as a stroke character: I, l, 1 or a bar.
+bool readsAsStroke(const CCX* ccx)
+{
+    return ccx && ccx->character != 0 && std::strchr("Il1|", ccx->character);
+}
+
+// Some label of the store has character boxes. Without one the mean
+// character size is only an estimate from the bond lengths.
+bool hasLabelCharacters()
+{
+    const AtomItemStore* atoms = CtItemStoreHolderFactory::create()->mpAtomItemStore;
+    if (!atoms)
+        return false;
+    for (const auto& entry : *atoms)
+        if (!entry.second.mCharacterBoxes.empty())
+            return true;
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- common stroke letter
@@ -446,7 +465,8 @@ bool VerticalLetterPerceiver::calcLetter()
 bool VerticalLetterPerceiver::isIodine()
 {
     const float avg = MetricsMetaData<float>::mAtomItemAvgCharacterSize;
-    if (avg > 10 && boxHeight(mBondLineItem.mBox) < static_cast<int>(0.75f * avg + 0.5f))
+    if (avg > 10 && boxHeight(mBondLineItem.mBox) < static_cast<int>(0.75f * avg + 0.5f)
+        && !(readsAsStroke(mBondLineItem.mpCcx) && !hasLabelCharacters()))
         return false;
     const BondLineItemNeighbour& record = mBondLineItemNeighbour;
     if (record.line(Entries::Parallel) || record.line(Entries::Crossing))

@@ -97,8 +97,9 @@ TEST_F(ShippedDatabaseTest, AbbreviationsResolveToSubStructures)
     EXPECT_EQ(1, info().Equivalent("OMe", code));
 }
 
-// A label drawn left of its bond is written with the hydrogens first; it
-// resolves to the group it mirrors, with the same attachments.
+// A label drawn left of its bond is written mirrored, the hydrogens or the
+// group's far end first; it resolves to the group it mirrors, with the same
+// attachments.
 TEST_F(ShippedDatabaseTest, MirroredHydrogenLabelsResolveLikeTheirGroup)
 {
     struct Case {
@@ -106,8 +107,11 @@ TEST_F(ShippedDatabaseTest, MirroredHydrogenLabelsResolveLikeTheirGroup)
         const char* group;
         int connections;
     };
-    const Case cases[] = {{"HO", "OH", 1},     {"HS", "SH", 1},     {"H2N", "NH2", 1},
-                          {"HN", "NH", 2},     {"H3N+", "NH3+", 1}, {"H2N+", "NH2+", 2}};
+    const Case cases[] = {{"HO", "OH", 1},     {"HS", "SH", 1},       {"H2N", "NH2", 1},     {"HN", "NH", 2},
+                          {"H3N+", "NH3+", 1}, {"H2N+", "NH2+", 2},   {"HN+", "NH+", 3},     {"HO2C", "CO2H", 1},
+                          {"HOOC", "COOH", 1}, {"MeO2C", "CO2Me", 1}, {"EtOOC", "COOEt", 1}, {"-O2C", "CO2-", 1},
+                          {"-OOC", "COO-", 1}, {"OHC", "CHO", 1},     {"AcHN", "NHAc", 1},   {"Cl3C", "CCl3", 1},
+                          {"MeN", "NMe", 2}};
     for (const Case& c : cases) {
         int mirroredCode = 0;
         int groupCode = 0;
@@ -136,13 +140,13 @@ TEST(ShippedDatabaseStartup, ProgramStartsQuietlyAndLeavesTheFilesAlone)
     const fs::path root = dir / "root";
     const fs::path home = dir / "home";
     fs::create_directories(home);
-    const std::string install = std::string("'") + TALVO_CMAKE_COMMAND + "' --install '" + TALVO_BINARY_DIR +
-                                "' --prefix '" + root.string() + "' >/dev/null 2>&1";
+    const std::string install = std::string("'") + TALVO_CMAKE_COMMAND + "' --install '" + TALVO_BINARY_DIR
+                                + "' --prefix '" + root.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(0, std::system(install.c_str()));
     fs::copy_file(fs::path(TALVO_SOURCE_DIR) / "tests/data/batch/imageanalysis/small.png", home / "a.png");
-    const std::string run = "cd '" + home.string() + "' && HOME='" + home.string() + "' '" +
-                            (root / "bin" / "talvo-batch").string() + "' a.png >'" + (dir / "out").string() +
-                            "' 2>&1";
+    const std::string run = "cd '" + home.string() + "' && HOME='" + home.string() + "' '"
+                            + (root / "bin" / "talvo-batch").string() + "' a.png >'" + (dir / "out").string()
+                            + "' 2>&1";
     const int status = std::system(run.c_str());
     EXPECT_TRUE(WIFEXITED(status)) << status;
     const std::string output = readFile(dir / "out");

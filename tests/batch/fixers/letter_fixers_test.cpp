@@ -4,6 +4,7 @@
 #include "batch/fixers/ItemStoreFixer.h"
 #include "batch/fixers/LetterFixers.h"
 #include "batch/fixers/SuperatomFixers.h"
+#include "batch/imageanalysis/Ccx.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,15 @@ protected:
         ItemStoreTest::TearDown();
     }
 
+    // Empty stores and fresh page statics with the given mean character size.
+    void restartWithCharacterSize(float size)
+    {
+        mStore.mAtomItemStore.restart();
+        mStore.mBondLineItemStore.restart();
+        MetricsMetaData<float>::reset(-1);
+        MetricsMetaData<float>::mAtomItemAvgCharacterSize = size;
+    }
+
     AtomItemStore& atoms() { return mStore.mAtomItemStore; }
     BondLineItemStore& lines() { return mStore.mBondLineItemStore; }
 
@@ -82,6 +92,8 @@ TEST_F(LetterFixerTest, AtomTypeOfDatabaseLabelsAndChecks)
         {"Cl", true, 17, "Cl"},
         {"Br", true, 35, "Br"},
         {"I", true, 53, "I"},
+        {"NH+", true, 1285, "NH+"},
+        {"HN+", true, 1286, "HN+"},
         {"Cll", false, 0, ""},
     };
     SuperatomAtomTypePerceiver& perceiver = *SuperatomAtomTypePerceiverFactory::create();
@@ -207,6 +219,42 @@ TEST_F(LetterFixerTest, LoneStrokeIsIodineWithoutFurtherItem)
     EXPECT_EQ(box(200, 200, 200, 216), iodine.mBox);
 }
 
+// A page without labels takes its character size from the bond lengths; a
+// short stroke read as a bar is then still an iodine.
+TEST_F(LetterFixerTest, LoneStrokeShorterThanTheEstimatedCharacterSize)
+{
+    struct Case {
+        const char* name;
+        char character;
+        bool labelOnPage;
+        bool iodine;
+    };
+    const Case cases[] = {
+        {"read as a bar, no label on the page", '|', false, true},
+        {"read as I, no label on the page", 'I', false, true},
+        {"not read, no label on the page", CCX::NotRecognised, false, false},
+        {"read as a bar beside a label far away", '|', true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restartWithCharacterSize(43);
+        if (c.labelOnPage)
+            addLabel(atoms(), "N", 400, 400, 16, 7);
+        CCX component;
+        component.character = c.character;
+        addLine(lines(), 200, 200, 200, 225).mpCcx = &component;
+        VerticalLetterFixer fixer;
+        EXPECT_EQ(c.iodine, fixer.fix());
+        EXPECT_EQ(c.iodine ? 0 : 1, lines().size());
+        ASSERT_EQ((c.labelOnPage ? 1 : 0) + (c.iodine ? 1 : 0), atoms().size());
+        if (c.iodine) {
+            EXPECT_EQ("I", atomList().back()->mLabel);
+            EXPECT_EQ(53, atomList().back()->mAtomCode);
+        }
+    }
+    MetricsMetaData<float>::reset(-1);
+}
+
 TEST_F(LetterFixerTest, StrokesThatStayLines)
 {
     struct Case {
@@ -320,10 +368,7 @@ TEST_F(LetterFixerTest, FlatStrokeNextToALabel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mStore.mAtomItemStore.restart();
-        mStore.mBondLineItemStore.restart();
-        MetricsMetaData<float>::reset(-1);
-        MetricsMetaData<float>::mAtomItemAvgCharacterSize = 20;
+        restartWithCharacterSize(20);
         CtItemStoreHolderFactory::create()->resetMetrics();
         addLabel(atoms(), "O", 100, 100, 16, 8);
         addLine(lines(), 300, 300, 340, 300);
@@ -384,6 +429,7 @@ TEST_F(LetterFixerTest, PlusJoinsItsLabel)
     };
     const Case cases[] = {
         {"plus right of N", {{"N", boxesOf("N")}, {"+", {box(114, 100, 121, 107)}}}, "N+", 1},
+        {"raised plus right of HN", {{"HN", boxesOf("HN")}, {"+", {box(126, 100, 133, 107)}}}, "HN+", 1},
         {"plus left of N", {{"N", boxesOf("N")}, {"+", {box(90, 100, 97, 107)}}}, "N+", 1},
         {"raised plus between N and H",
          {{"N+H", {box(100, 100, 111, 115), box(112, 90, 119, 97), box(120, 100, 131, 115)}}},
