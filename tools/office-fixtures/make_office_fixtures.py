@@ -3,9 +3,11 @@
 
 Text documents become .docx files (pages split by page breaks, inline PNG
 pictures with their size and alternative text), spreadsheets .ods files
-under the name given, and macro documents .odt files whose Python function
-runs when the document is loaded, and pictures plain PNG files. Only the standard library is used, and
-the output is the same on every run (fixed zip time stamps).
+under the name given, macro documents .odt files whose Python function
+runs when the document is loaded (event names are qualified names, so the
+"dom" prefix is declared), and pictures plain PNG files. Only the standard
+library is used, and the output is the same on every run (fixed zip time
+stamps).
 
     /usr/bin/python3 make_office_fixtures.py [output folder]
 """
@@ -121,7 +123,8 @@ OFFICE_NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
              'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
              'xmlns:script="urn:oasis:names:tc:opendocument:xmlns:script:1.0" '
              'xmlns:xlink="http://www.w3.org/1999/xlink" '
-             'xmlns:ooo="http://openoffice.org/2004/office"')
+             'xmlns:ooo="http://openoffice.org/2004/office" '
+             'xmlns:dom="http://www.w3.org/2001/xml-events"')
 
 
 def manifest(media_type, paths):
