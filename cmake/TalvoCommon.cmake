@@ -45,13 +45,14 @@ option(TALVO_TESTS_PER_CASE
        OFF)
 
 # talvo_add_gtest(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>]
-#                 [PROPERTIES <test properties...>])
+#                 [ENVIRONMENT <NAME=value...>] [PROPERTIES <test properties...>])
 # By default the program is one CTest test named <name> that runs all its
 # cases in one process (TIMEOUT is per case and scaled up for the whole
 # program); with TALVO_TESTS_PER_CASE every case is a test of its own.
-# PROPERTIES are added to every test (for example FIXTURES_REQUIRED).
+# PROPERTIES are added to every test (for example FIXTURES_REQUIRED);
+# ENVIRONMENT adds variables beside the LSan suppressions every test gets.
 function(talvo_add_gtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;PROPERTIES;ENVIRONMENT" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -61,7 +62,7 @@ function(talvo_add_gtest name)
     TALVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TALVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-  set(environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
+  set(environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp" ${ARG_ENVIRONMENT})
   if(TALVO_TESTS_PER_CASE)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests

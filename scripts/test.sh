@@ -17,5 +17,7 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The office tests fail here, rather than skip, when soffice is missing.
+export TALVO_OFFICE_REQUIRED=1
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 600

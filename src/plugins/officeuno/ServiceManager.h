@@ -1,0 +1,58 @@
+#pragma once
+
+#include "plugins/officebase/ServiceManager.h"
+
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XDesktop.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/lang/XSingleServiceFactory.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+
+#include <glib.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace Plugins {
+namespace OpenOffice {
+namespace PluginManagers {
+
+// The process's connection to the office program started from UNO_PATH.
+class ServiceManager : public Plugins::Base::PluginManagers::ServiceManager {
+public:
+    ServiceManager() = default;
+    ~ServiceManager() override;
+
+    void connect() override;
+    // Drops the references and, when the desktop was fetched, ends the
+    // office program through it.
+    void disconnect() override;
+    void writeAvailableServices(std::ostream& out) override;
+    bool connected() override;
+
+    com::sun::star::uno::Reference<com::sun::star::lang::XMultiComponentFactory> getServiceManager();
+    com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext> getComponentContext();
+    com::sun::star::uno::Reference<com::sun::star::frame::XComponentLoader> getComponentLoader();
+    com::sun::star::uno::Reference<com::sun::star::lang::XSingleServiceFactory> getStorageFactory();
+
+private:
+    bool getSOfficePath(std::string& path);
+    bool startSOffice();
+    void connectToSOffice();
+    // Reaps the started programs that have ended; with a wait, gives the
+    // ones still running a few seconds to end first.
+    void reapChildren(bool wait);
+
+    com::sun::star::uno::Reference<com::sun::star::lang::XMultiComponentFactory> mServiceManager;
+    com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext> mComponentContext;
+    com::sun::star::uno::Reference<com::sun::star::frame::XComponentLoader> mComponentLoader;
+    com::sun::star::uno::Reference<com::sun::star::frame::XDesktop> mDesktop;
+    com::sun::star::uno::Reference<com::sun::star::lang::XSingleServiceFactory> mStorageFactory;
+    bool mConnectAttempted = false;
+    std::vector<GPid> mChildren; // started, not yet reaped; never killed
+};
+
+} // namespace PluginManagers
+} // namespace OpenOffice
+} // namespace Plugins
