@@ -9,8 +9,8 @@ writes CML, qln, CDX, sketch and RGfile seeds through our writers, and its
 fuzz/fuzz_seed_buffers the PDF plug-in's buffers. RDKit (Debian's
 python3-rdkit, run by /usr/bin/python3) writes molfiles and SDfiles,
 obabel CML, ImageMagick's convert the small pictures. Every folder is
-emptied first; every seed is at most 64 KB. The seeds are then minimised
-by the fuzz build's -merge=1 when tools/fuzz/run.sh merge is run.
+emptied first; every seed is at most 64 KB. The corpus grows
+with the inputs the fuzz runs found when tools/fuzz/run.sh merge is run.
 """
 
 import argparse

@@ -6,7 +6,7 @@
 #   tools/fuzz/run.sh build                only build
 #   tools/fuzz/run.sh <target>|all [SECONDS] [-- libFuzzer options...]
 #                                          fuzz each for SECONDS (default 60)
-#   tools/fuzz/run.sh merge <target>|all   minimise the corpus with -merge=1
+#   tools/fuzz/run.sh merge <target>|all   add what the runs found to the corpus (-merge=1)
 #
 # The build folder is TALVO_FUZZ_BUILD_DIR (default: build-fuzz beside the
 # source tree). TALVO_FUZZ_JOBS fuzzer processes run at a time (default 2),
@@ -91,19 +91,16 @@ fuzz_one() {
   return $status
 }
 
+# Adds to the committed corpus the inputs of the runs that reach coverage it
+# does not; the seeds stay, one of each kind the reader takes, since the
+# decoders behind some readers are not instrumented.
 merge_one() {
   local target="$1"
   local corpus="$root/tests/fuzz/corpus/$target"
-  local merged="$build/fuzz/merge/$target"
-  rm -rf "$merged" && mkdir -p "$merged"
-  mkdir -p "$build/fuzz/work/$target/corpus"
-  "$build/fuzz/fuzz_$target" -merge=1 -max_len=65536 -rss_limit_mb=2048 -timeout=10 "$merged" "$corpus" \
+  mkdir -p "$build/fuzz/work/$target/corpus" "$build/fuzz/merge"
+  "$build/fuzz/fuzz_$target" -merge=1 -max_len=65536 -rss_limit_mb=2048 -timeout=10 "$corpus" \
     "$build/fuzz/work/$target/corpus" >"$build/fuzz/merge/$target.log" 2>&1
-  rm -rf "$corpus" && mkdir -p "$corpus"
-  for file in "$merged"/*; do
-    [[ -f "$file" && $(stat -c %s "$file") -le 65536 ]] && cp "$file" "$corpus/"
-  done
-  echo "$target: $(ls "$corpus" | wc -l) seeds after merge"
+  echo "$target: $(ls "$corpus" | wc -l) inputs after merge"
 }
 
 command="${1:-}"
