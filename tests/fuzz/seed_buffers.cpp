@@ -64,8 +64,8 @@ int main(int argc, char** argv)
         const std::string prefix = stem + "-" + std::to_string(i);
         Buffer text(poppler_page_get_structured_text(page));
         Buffer vectors(poppler_page_get_vector_graphics(page));
-        if (!write(prefix + ".text", text.get(), sizeOf(text)) ||
-            !write(prefix + ".vectors", vectors.get(), sizeOf(vectors)))
+        if (!write(prefix + ".text", text.get(), sizeOf(text))
+            || !write(prefix + ".vectors", vectors.get(), sizeOf(vectors)))
             status = 1;
         Ocr::TextPage textPage;
         Utility::ByteCursor cursor(text.get(), sizeOf(text));
