@@ -10,7 +10,14 @@ add_compile_options(-Wall -Wextra)
 # every process start would load.
 add_link_options(-Wl,--as-needed)
 
-if(TALVO_SANITIZE)
+# The clang fuzz build (CMakePresets.json, preset "fuzz"): every library is
+# instrumented for libFuzzer; the fuzz targets link its driver.
+option(TALVO_FUZZ "Build the libFuzzer targets of tests/fuzz with clang" OFF)
+if(TALVO_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TALVO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -55,7 +55,7 @@ private:
     Configurations::ProgramInfo* mpProgramInfo;
     Configurations::DistributorInfo* mpDistributorInfo;
     Configurations::OwnerInfo* mpOwnerInfo;
-    Options::OptionStore* mpOptionStore;
+    [[maybe_unused]] Options::OptionStore* mpOptionStore;
     Options::OptionStoreReporter* mpOptionStoreReporter;
     Options::OptionDescriptionReporter* mpOptionDescriptionReporter;
 };

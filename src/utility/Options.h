@@ -53,7 +53,7 @@ private:
     bool mHidden;
 };
 
-class OptionDescriptionGroup : public Stores::IndexedNamedElementStore<OptionDescription> {
+class OptionDescriptionGroup final : public Stores::IndexedNamedElementStore<OptionDescription> {
 public:
     OptionDescriptionGroup(const std::string& name = std::string(), const std::string& reportTitle = std::string());
 

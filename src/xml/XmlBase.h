@@ -55,7 +55,7 @@ private:
     template <typename Event>
     void forward(Event event);
 
-    Exceptions::BaseException* mpException; // not owned, may be null
+    [[maybe_unused]] Exceptions::BaseException* mpException; // not owned, may be null
     bool mFailStatus;
     BaseXmlHandlerImp* mpHandlerImp; // not owned
 };

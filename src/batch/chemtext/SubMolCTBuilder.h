@@ -96,7 +96,7 @@ public:
 };
 
 // The candidates of one bracket level.
-class SubMolCTHolderStore : public Utility::Stores::IndexedElementStore<SubMolCTHolder> {
+class SubMolCTHolderStore final : public Utility::Stores::IndexedElementStore<SubMolCTHolder> {
 public:
     // At most this many candidates survive a step; the rest, last in
     // compareSubMolCTHolder order, are dropped.

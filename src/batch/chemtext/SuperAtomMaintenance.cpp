@@ -494,16 +494,16 @@ char* SuperAtomInfo::IndexFileName()
 std::istream& SuperAtom::Input()
 {
     std::istream& in = std::cin;
-    auto word = [&in](const char* prompt, char* field) {
+    auto word = [](const char* prompt, char* field) {
         std::cout << prompt << std::flush;
         std::string text;
-        if (in >> text)
+        if (std::cin >> text)
             setText(field, text.c_str());
     };
-    auto number = [&in](const char* prompt, int& value) {
+    auto number = [](const char* prompt, int& value) {
         std::cout << prompt << std::flush;
         int read = 0;
-        if (in >> read)
+        if (std::cin >> read)
             value = read;
     };
     word("\n item:", item);

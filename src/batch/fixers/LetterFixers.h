@@ -161,7 +161,7 @@ public:
     void buildSymbol() override;
     void buildCharacterBoxes() override;
     // The first plus of the label.
-    virtual void calcLetterId();
+    void calcLetterId() override;
     void buildLabel() override;
     void perceiveIntersectingAtomItem();
     // The labels the built label reads before and after the middle one.

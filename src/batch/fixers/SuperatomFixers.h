@@ -73,7 +73,7 @@ class CharacterNeighbourStore : public Utility::Stores::IndexedElementStore<Char
 class FirstCharacterStore : public Utility::Stores::IndexedElementStore<int> { };
 
 // Characters read as one string, with the code the check gave it.
-class SuperatomCharacterString : public Utility::Stores::IndexedElementStore<CharacterNeighbour> {
+class SuperatomCharacterString final : public Utility::Stores::IndexedElementStore<CharacterNeighbour> {
 public:
     std::string mLabel;
     int mAtomCode = -2;
