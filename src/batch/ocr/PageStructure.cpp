@@ -8,6 +8,7 @@
 #include "batch/imageanalysis/CcxImageMetricsMeta.h"
 #include "batch/ocr/CharBitmap.h"
 #include "batch/ocr/CharBoxGeometry.h"
+#include "batch/ocr/TouchingCharacters.h"
 
 namespace {
 
@@ -408,8 +409,66 @@ void SetSubChars_pos_in_line(MI_CharBox* boxes, const MI_LineBox* line)
             piece->pos_in_line = static_cast<signed char>(classIn(*line, piece->top, piece->bottom));
 }
 
+void SetCharBox_Letter(MI_CharBox* box, const BasicBox<int>& extent, unsigned char code, int region, float bold,
+                       int contours)
+{
+    box->top = static_cast<unsigned short>(extent.yMin);
+    box->bottom = static_cast<unsigned short>(extent.yMax);
+    box->left = static_cast<unsigned short>(extent.xMin);
+    box->right = static_cast<unsigned short>(extent.xMax);
+    box->ccx = nullptr;
+    box->word = nullptr;
+    box->region = static_cast<short>(region);
+    box->joined = 0;
+    box->steep = 0;
+    box->ch = code;
+    box->bold = bold;
+    box->filter.InitEmpty();
+    const char codes[2] = {static_cast<char>(code), 0};
+    box->filter.Load(codes);
+    box->pieces = nullptr;
+    box->font_size = 0;
+    box->pos_in_line = 0;
+    box->cont = static_cast<signed char>(std::min(contours, 3));
+}
+
+namespace {
+
+// Letters touching the lines of graphics and small graphics in graphical
+// regions; each box counts for its region.
+void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<int>& perRegion,
+                       const LetterOnLineReader& readLetter)
+{
+    const int average = Image::CcxImageMetricsMeta::getAvgCharacterSize(image, false);
+    if (average <= 0)
+        return;
+    const int regionCount = static_cast<int>(out.regions.size());
+    const int mask = Image::groupMaskOf(Image::Graphics) | Image::groupMaskOf(Image::SmallGraphics);
+    Image::CcxGroupMaskIter it(mask);
+    for (image->first(it); it.group < Image::GroupCount && it.holder; image->next(it)) {
+        CCX* component = image->getCcx(it);
+        if (!component || (component->regionKind != 1 && component->regionKind != 2))
+            continue;
+        for (const LetterOnLine& found : FindLettersOnLines(*component, average)) {
+            const int region = FindRegionForCCX(out.regions.data(), regionCount, 0, found.box);
+            if (region < 0 || out.regions[static_cast<size_t>(region)].type == 0)
+                continue;
+            BasicBox<int> box;
+            const unsigned char code = readLetter(*component, found, box);
+            if (code == 0)
+                continue;
+            MI_CharBox letter;
+            SetCharBox_Letter(&letter, box, code, region, component->StrokeWidth(), NumOfContours(*component, box));
+            out.boxes.push_back(letter);
+            ++perRegion[static_cast<size_t>(region)];
+        }
+    }
+}
+
+} // namespace
+
 bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, PageStructure& out, bool graphicsOnly,
-                            OCR_PhaseType phase)
+                            OCR_PhaseType phase, const LetterOnLineReader& readLetter)
 {
     out.boxes.clear();
     out.lines.clear();
@@ -453,6 +512,8 @@ bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, Pag
         out.boxes.push_back(box);
         ++perRegion[static_cast<size_t>(region)];
     }
+    if (phase == OCR_Phase1 && readLetter && !graphicsOnly)
+        addLettersOnLines(image, out, perRegion, readLetter);
     if (out.boxes.empty())
         return false;
 
