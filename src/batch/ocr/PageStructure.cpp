@@ -1,6 +1,7 @@
 #include "batch/ocr/PageStructure.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 #include "batch/imageanalysis/Ccx.h"
@@ -467,6 +468,56 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
 
 } // namespace
 
+bool StrokeBesideCharacter(const BasicBox<int>& s, const MI_CharBox& c)
+{
+    const int height = c.bottom - c.top + 1;
+    const int width = c.right - c.left + 1;
+    const int gap = s.xMin - c.right - 1;
+    if (gap < 0 || gap > std::max(2, width / 2))
+        return false;
+    const int strokeWidth = s.xMax - s.xMin + 1;
+    const int strokeHeight = s.yMax - s.yMin + 1;
+    const int slack = std::max(2, height / 8);
+    if (strokeWidth * 3 <= strokeHeight)
+        return std::abs(s.yMax - c.bottom) <= slack && std::abs(s.yMin - c.top) <= slack
+               && strokeHeight * 10 >= height * 9 && strokeHeight * 4 <= height * 5;
+    if (strokeHeight * 3 <= strokeWidth) {
+        const int middle = (s.yMin + s.yMax) / 2;
+        return strokeHeight * 4 <= height && strokeWidth * 10 >= width * 2 && strokeWidth * 10 <= width * 6
+               && middle >= c.top && middle <= (c.top + c.bottom) / 2 + slack;
+    }
+    return false;
+}
+
+namespace {
+
+// Strokes filed as lines beside a character of a drawing join the boxes and
+// are read with the characters.
+void addStrokesBesideCharacters(Image::CcxImage* image, PageStructure& out, std::vector<int>& perRegion)
+{
+    const size_t placed = out.boxes.size();
+    Image::CcxGroupIdIter it(Image::Lines);
+    for (image->first(it); it.holder; image->next(it)) {
+        CCX* stroke = image->getCcx(it);
+        if (!stroke || (stroke->regionKind != 1 && stroke->regionKind != 2) || stroke->countVectors() > 1)
+            continue;
+        const BasicBox<int> s = componentBox(*stroke);
+        for (size_t i = 0; i < placed; ++i) {
+            const MI_CharBox& c = out.boxes[i];
+            if (!c.ccx || out.regions[static_cast<size_t>(c.region)].type == 0 || !StrokeBesideCharacter(s, c))
+                continue;
+            const int region = c.region;
+            MI_CharBox box;
+            SetCharBox_Char(&box, stroke, region, nullptr, 1);
+            out.boxes.push_back(box);
+            ++perRegion[static_cast<size_t>(region)];
+            break;
+        }
+    }
+}
+
+} // namespace
+
 bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, PageStructure& out, bool graphicsOnly,
                             OCR_PhaseType phase, const LetterOnLineReader& readLetter)
 {
@@ -512,8 +563,11 @@ bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, Pag
         out.boxes.push_back(box);
         ++perRegion[static_cast<size_t>(region)];
     }
-    if (phase == OCR_Phase1 && readLetter && !graphicsOnly)
-        addLettersOnLines(image, out, perRegion, readLetter);
+    if (phase == OCR_Phase1 && !graphicsOnly) {
+        addStrokesBesideCharacters(image, out, perRegion);
+        if (readLetter)
+            addLettersOnLines(image, out, perRegion, readLetter);
+    }
     if (out.boxes.empty())
         return false;
 

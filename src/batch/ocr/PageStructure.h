@@ -44,6 +44,10 @@ typedef std::function<unsigned char(CCX& component, const LetterOnLine& letter, 
 // in graphical regions, as boxes without a component.
 bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, PageStructure& out, bool graphicsOnly,
                             OCR_PhaseType phase, const LetterOnLineReader& readLetter = nullptr);
+// A stroke filed as a line that stands right beside character c of a
+// drawing: a thin upright stroke as tall as c and aligned with it (the 'l'
+// of Cl), or a short flat stroke level with its upper half (a minus sign).
+bool StrokeBesideCharacter(const BasicBox<int>& stroke, const MI_CharBox& c);
 // The box of a letter read inside a line component.
 void SetCharBox_Letter(MI_CharBox* box, const BasicBox<int>& extent, unsigned char code, int region, float bold,
                        int contours);
