@@ -55,6 +55,29 @@ int CtItemStoreBuilder::primitiveStyle(int vgType)
     }
 }
 
+void BondLineItemStoreBuilder::takeOutLetterStrokes(CCX& component, const BasicBox<int>& letter)
+{
+    if (!component.isVectorized())
+        return;
+    const auto inside = [&letter](const BasicPoint<int>& p) {
+        return letter.xMin - 2 <= p.x && p.x <= letter.xMax + 2 && letter.yMin - 2 <= p.y && p.y <= letter.yMax + 2;
+    };
+    std::list<Vectorizers::Vector>& vectors = component.vectors();
+    for (auto it = vectors.begin(); it != vectors.end();) {
+        const bool first = inside(it->centre.first);
+        const bool second = inside(it->centre.second);
+        if (first && second) {
+            it = vectors.erase(it);
+            continue;
+        }
+        if (first)
+            it->freeStart = true;
+        if (second)
+            it->freeEnd = true;
+        ++it;
+    }
+}
+
 BasicBox<int> BondLineItemStoreBuilder::ccxBoundingBox(const CCX& component)
 {
     const int left = component.xmin;

@@ -27,6 +27,10 @@ public:
     static void build(BondLineItemStore& store, const Image::CcxImage& image);
     // A component's 16-bit box, inclusive.
     static BasicBox<int> ccxBoundingBox(const CCX& component);
+    // Takes the strokes of a letter read inside a line component out of its
+    // vectors: a vector with both ends in the letter (grown by two pixels)
+    // goes; an end of another vector in it becomes free, as at a label.
+    static void takeOutLetterStrokes(CCX& component, const BasicBox<int>& letter);
 };
 
 class CtItemStoreBuilder {

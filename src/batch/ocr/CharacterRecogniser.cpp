@@ -155,7 +155,13 @@ void CharacterRecogniser::Recognise(OCR_PhaseType phase, bool graphicsOnly, Regi
         return;
     RegionDetection* used = layout ? layout : mParts.layout;
     PageStructure page;
-    if (!createNewPageStructure(mParts.image, used, page, graphicsOnly, phase))
+    const LetterOnLineReader readLetter = [this](CCX& component, const LetterOnLine& letter, BasicBox<int>& extent) {
+        const unsigned char code = ReadLetterOnLine(component, letter, extent);
+        if (code != 0 && mParts.letterStrokes)
+            mParts.letterStrokes(component, extent);
+        return code;
+    };
+    if (!createNewPageStructure(mParts.image, used, page, graphicsOnly, phase, readLetter))
         return;
     MI_CharBox* boxes = page.boxes.data();
     const int nChars = static_cast<int>(page.boxes.size());
@@ -199,7 +205,9 @@ int CharacterRecogniser::CcxsClassifying(MI_CharBox* boxes, int nChars, MI_LineB
             continue;
         for (int i = line.first_ind; i <= line.last_ind; ++i) {
             MI_CharBox& box = boxes[i];
-            if (box.cont == 0) {
+            if (!box.ccx && box.ch != 0) {
+                // A letter read inside a line component.
+            } else if (box.cont == 0) {
                 box.filter.InitEmpty();
                 box.filter.Load(".,-='`");
                 CalcChar(&box, regions);
@@ -315,6 +323,36 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
     box->ch = '@';
     if (!graphical)
         CutTouching(box, G);
+}
+
+unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const LetterOnLine& letter,
+                                                    BasicBox<int>& extent)
+{
+    Talvo::Utils::RecognitionTables* data = tables();
+    if (!data)
+        return 0;
+    const CharBitmap glyph = GlyphOfLetter(component, letter, extent);
+    if (glyph.rows < 8 || glyph.columns < 4)
+        return 0;
+    CharBitmap S(glyph);
+    if (S.columns < 18 && S.rows < 18)
+        S.Scale(S.rows < 8 ? 3 : 2);
+    char read = 0;
+    if (!OCR::read_glyph(S, read))
+        read = 0;
+    CharBitmap G(glyph);
+    G.SlantNormalization();
+    CharFilter filter;
+    filter.InitAllValues();
+    G.CalculateCharacter(data->mCharFilterSet.filters.data(), data->mCharFilterSet.GetFilterNum(),
+                         data->mHelpFilterSet.filters.data(), data->mHelpFilterSet.GetFilterNum(), &filter,
+                         NumOfContours(component, extent), 0, data->mSideFuncTypes, data->mSideFuncMinDistances,
+                         data->mCharAttributes);
+    // Only a capital that no stroke of a line reads as, confirmed by both
+    // classifiers.
+    if (read < 'A' || read > 'Z' || read == 'I' || !filter.IsInFilter(read))
+        return 0;
+    return static_cast<unsigned char>(read);
 }
 
 bool CharacterRecogniser::CutTouching(MI_CharBox* box, CharBitmap& normalised)

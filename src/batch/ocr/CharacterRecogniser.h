@@ -32,6 +32,7 @@ class TextPage;
 
 class CharFilter;
 class FilterSet;
+struct LetterOnLine;
 
 // What the recogniser reads and fills of a page.
 struct OcrPageParts {
@@ -40,6 +41,9 @@ struct OcrPageParts {
     Ocr::TextPage* textPage = nullptr;  // not owned
     // Receives the characters of the graphical regions, in reading order.
     std::function<void(const MI_CharBox* boxes, int count)> pageStrings;
+    // Takes the strokes of a letter read inside a line component out of the
+    // component's vectors; the lines leaving the letter end free there.
+    std::function<void(CCX& component, const BasicBox<int>& letter)> letterStrokes;
 };
 
 class CharacterRecogniser {
@@ -81,6 +85,8 @@ private:
     // Cuts the box's component into touching characters; true when pieces
     // were found (the box's code is then 0).
     bool CutTouching(MI_CharBox* box, CharBitmap& normalised);
+    // A letter drawn touching a line (see LetterOnLineReader).
+    unsigned char ReadLetterOnLine(const CCX& component, const LetterOnLine& letter, BasicBox<int>& extent);
 
     Talvo::Document::Page* mpPage = nullptr; // not owned
     OcrPageParts mParts;

@@ -1,6 +1,7 @@
 #include "batch/ocr/PageStructure.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 #include "batch/imageanalysis/Ccx.h"
@@ -8,6 +9,7 @@
 #include "batch/imageanalysis/CcxImageMetricsMeta.h"
 #include "batch/ocr/CharBitmap.h"
 #include "batch/ocr/CharBoxGeometry.h"
+#include "batch/ocr/TouchingCharacters.h"
 
 namespace {
 
@@ -408,8 +410,116 @@ void SetSubChars_pos_in_line(MI_CharBox* boxes, const MI_LineBox* line)
             piece->pos_in_line = static_cast<signed char>(classIn(*line, piece->top, piece->bottom));
 }
 
+void SetCharBox_Letter(MI_CharBox* box, const BasicBox<int>& extent, unsigned char code, int region, float bold,
+                       int contours)
+{
+    box->top = static_cast<unsigned short>(extent.yMin);
+    box->bottom = static_cast<unsigned short>(extent.yMax);
+    box->left = static_cast<unsigned short>(extent.xMin);
+    box->right = static_cast<unsigned short>(extent.xMax);
+    box->ccx = nullptr;
+    box->word = nullptr;
+    box->region = static_cast<short>(region);
+    box->joined = 0;
+    box->steep = 0;
+    box->ch = code;
+    box->bold = bold;
+    box->filter.InitEmpty();
+    const char codes[2] = {static_cast<char>(code), 0};
+    box->filter.Load(codes);
+    box->pieces = nullptr;
+    box->font_size = 0;
+    box->pos_in_line = 0;
+    box->cont = static_cast<signed char>(std::min(contours, 3));
+}
+
+namespace {
+
+// Letters touching the lines of graphics and small graphics in graphical
+// regions; each box counts for its region.
+void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<int>& perRegion,
+                       const LetterOnLineReader& readLetter)
+{
+    const int average = Image::CcxImageMetricsMeta::getAvgCharacterSize(image, false);
+    if (average <= 0)
+        return;
+    const int regionCount = static_cast<int>(out.regions.size());
+    const int mask = Image::groupMaskOf(Image::Graphics) | Image::groupMaskOf(Image::SmallGraphics);
+    Image::CcxGroupMaskIter it(mask);
+    for (image->first(it); it.group < Image::GroupCount && it.holder; image->next(it)) {
+        CCX* component = image->getCcx(it);
+        if (!component || (component->regionKind != 1 && component->regionKind != 2))
+            continue;
+        for (const LetterOnLine& found : FindLettersOnLines(*component, average)) {
+            const int region = FindRegionForCCX(out.regions.data(), regionCount, 0, found.box);
+            if (region < 0 || out.regions[static_cast<size_t>(region)].type == 0)
+                continue;
+            BasicBox<int> box;
+            const unsigned char code = readLetter(*component, found, box);
+            if (code == 0)
+                continue;
+            MI_CharBox letter;
+            SetCharBox_Letter(&letter, box, code, region, component->StrokeWidth(), NumOfContours(*component, box));
+            out.boxes.push_back(letter);
+            ++perRegion[static_cast<size_t>(region)];
+        }
+    }
+}
+
+} // namespace
+
+bool StrokeBesideCharacter(const BasicBox<int>& s, const MI_CharBox& c)
+{
+    const int height = c.bottom - c.top + 1;
+    const int width = c.right - c.left + 1;
+    const int gap = s.xMin - c.right - 1;
+    if (gap < 0 || gap > std::max(2, width / 2))
+        return false;
+    const int strokeWidth = s.xMax - s.xMin + 1;
+    const int strokeHeight = s.yMax - s.yMin + 1;
+    const int slack = std::max(2, height / 8);
+    if (strokeWidth * 3 <= strokeHeight)
+        return std::abs(s.yMax - c.bottom) <= slack && std::abs(s.yMin - c.top) <= slack
+               && strokeHeight * 10 >= height * 9 && strokeHeight * 4 <= height * 5;
+    if (strokeHeight * 3 <= strokeWidth) {
+        const int middle = (s.yMin + s.yMax) / 2;
+        return strokeHeight * 4 <= height && strokeWidth * 10 >= width * 2 && strokeWidth * 10 <= width * 6
+               && middle >= c.top && middle <= (c.top + c.bottom) / 2 + slack;
+    }
+    return false;
+}
+
+namespace {
+
+// Strokes filed as lines beside a character of a drawing join the boxes and
+// are read with the characters.
+void addStrokesBesideCharacters(Image::CcxImage* image, PageStructure& out, std::vector<int>& perRegion)
+{
+    const size_t placed = out.boxes.size();
+    Image::CcxGroupIdIter it(Image::Lines);
+    for (image->first(it); it.holder; image->next(it)) {
+        CCX* stroke = image->getCcx(it);
+        if (!stroke || (stroke->regionKind != 1 && stroke->regionKind != 2) || stroke->countVectors() > 1)
+            continue;
+        const BasicBox<int> s = componentBox(*stroke);
+        for (size_t i = 0; i < placed; ++i) {
+            const MI_CharBox& c = out.boxes[i];
+            if (!c.ccx || out.regions[static_cast<size_t>(c.region)].type == 0 || !StrokeBesideCharacter(s, c))
+                continue;
+            const int region = c.region;
+            MI_CharBox box;
+            SetCharBox_Char(&box, stroke, region, nullptr, 1);
+            out.boxes.push_back(box);
+            ++perRegion[static_cast<size_t>(region)];
+            break;
+        }
+    }
+}
+
+} // namespace
+
 bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, PageStructure& out, bool graphicsOnly,
-                            OCR_PhaseType phase)
+                            OCR_PhaseType phase, const LetterOnLineReader& readLetter)
 {
     out.boxes.clear();
     out.lines.clear();
@@ -452,6 +562,11 @@ bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, Pag
         SetCharBox_Char(&box, component, region, keepWord ? word : nullptr, notDense ? 1 : 0);
         out.boxes.push_back(box);
         ++perRegion[static_cast<size_t>(region)];
+    }
+    if (phase == OCR_Phase1 && !graphicsOnly) {
+        addStrokesBesideCharacters(image, out, perRegion);
+        if (readLetter)
+            addLettersOnLines(image, out, perRegion, readLetter);
     }
     if (out.boxes.empty())
         return false;

@@ -5,6 +5,7 @@
 // lines and position classes; the regrouping of graphical regions; dumps.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <ostream>
 #include <vector>
@@ -31,10 +32,25 @@ struct PageStructure {
 
 enum LineAttr { MeanLine = 0, BaseLine = 1, CapLine = 2 };
 
+struct LetterOnLine;
+// Reads a letter drawn touching a line: its code, 0 for none; on a letter,
+// extent receives the letter's own box.
+typedef std::function<unsigned char(CCX& component, const LetterOnLine& letter, BasicBox<int>& extent)>
+    LetterOnLineReader;
+
 // Fills out from the components of groups 0 and 9 (phase 1) or 12 (other
-// phases); false, out empty, without regions or placed boxes.
+// phases); false, out empty, without regions or placed boxes. In phase 1,
+// readLetter, when given, adds the letters that touch the lines of graphics
+// in graphical regions, as boxes without a component.
 bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, PageStructure& out, bool graphicsOnly,
-                            OCR_PhaseType phase);
+                            OCR_PhaseType phase, const LetterOnLineReader& readLetter = nullptr);
+// A stroke filed as a line that stands right beside character c of a
+// drawing: a thin upright stroke as tall as c and aligned with it (the 'l'
+// of Cl), or a short flat stroke level with its upper half (a minus sign).
+bool StrokeBesideCharacter(const BasicBox<int>& stroke, const MI_CharBox& c);
+// The box of a letter read inside a line component.
+void SetCharBox_Letter(MI_CharBox* box, const BasicBox<int>& extent, unsigned char code, int region, float bold,
+                       int contours);
 
 // Text regions (type 0) unless graphicsOnly, then graphical regions (type 1).
 void LoadRegions(std::vector<MI_RegionBox>& regions, const RegionDetection& layout, bool graphicsOnly);

@@ -1,5 +1,7 @@
 #include "batch/ocr/TouchingCharacters.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -233,4 +235,163 @@ MI_SubCharBox* SegmentJointCCXs(const CCX& first, const CCX& second, int x0, int
                                 const SegmentTables& tables)
 {
     return segment(first, &second, x0, y0, glyph, projection, lastCount, lastColumn, tables);
+}
+
+namespace {
+
+long long squaredGap(const BasicPoint<int>& a, const BasicPoint<int>& b)
+{
+    const long long dx = static_cast<long long>(a.x) - b.x;
+    const long long dy = static_cast<long long>(a.y) - b.y;
+    return dx * dx + dy * dy;
+}
+
+bool vectorsMeet(const CcxVectorShape& a, const CcxVectorShape& b, int tolerance)
+{
+    const long long limit = static_cast<long long>(tolerance) * tolerance;
+    return squaredGap(a.first, b.first) <= limit || squaredGap(a.first, b.second) <= limit
+           || squaredGap(a.second, b.first) <= limit || squaredGap(a.second, b.second) <= limit;
+}
+
+} // namespace
+
+std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCharSize)
+{
+    std::vector<LetterOnLine> found;
+    const int a = averageCharSize;
+    if (a <= 0 || !component.isVectorized())
+        return found;
+    std::vector<CcxVectorShape> shapes;
+    component.getVectorShapes(shapes);
+    const int n = static_cast<int>(shapes.size());
+    // A letter of two strokes or more and the line it touches; a large
+    // drawing is left to the structure builder.
+    if (n < 3 || n > 64)
+        return found;
+    const int tolerance = std::max(3, a / 6);
+    std::vector<char> isShort(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n; ++i) {
+        const CcxVectorShape& s = shapes[static_cast<size_t>(i)];
+        isShort[static_cast<size_t>(i)] = s.first.distance(s.second) * 4 <= a * 5;
+    }
+    std::vector<int> cluster(static_cast<size_t>(n), -1);
+    int clusters = 0;
+    for (int seed = 0; seed < n; ++seed) {
+        if (!isShort[static_cast<size_t>(seed)] || cluster[static_cast<size_t>(seed)] >= 0)
+            continue;
+        const int id = clusters++;
+        std::vector<int> members{seed};
+        cluster[static_cast<size_t>(seed)] = id;
+        for (size_t at = 0; at < members.size(); ++at)
+            for (int j = 0; j < n; ++j)
+                if (isShort[static_cast<size_t>(j)] && cluster[static_cast<size_t>(j)] < 0
+                    && vectorsMeet(shapes[static_cast<size_t>(members[at])], shapes[static_cast<size_t>(j)],
+                                   tolerance)) {
+                    cluster[static_cast<size_t>(j)] = id;
+                    members.push_back(j);
+                }
+        if (members.size() < 2)
+            continue;
+        LetterOnLine letter;
+        int xMin = INT_MAX, yMin = INT_MAX, xMax = INT_MIN, yMax = INT_MIN, widest = 1;
+        for (int m : members) {
+            const CcxVectorShape& s = shapes[static_cast<size_t>(m)];
+            xMin = std::min({xMin, s.first.x, s.second.x});
+            xMax = std::max({xMax, s.first.x, s.second.x});
+            yMin = std::min({yMin, s.first.y, s.second.y});
+            yMax = std::max({yMax, s.first.y, s.second.y});
+            widest = std::max(widest, s.width);
+            letter.strokes.push_back(s);
+        }
+        // About one character: its strokes span the height of one and at
+        // most the width of one.
+        const int width = xMax - xMin + 1;
+        const int height = yMax - yMin + 1;
+        if (height * 10 < a * 6 || height * 10 > a * 12 || width * 10 < a * 3 || width * 10 > a * 12)
+            continue;
+        for (int j = 0; j < n; ++j) {
+            if (cluster[static_cast<size_t>(j)] == id)
+                continue;
+            for (int m : members)
+                if (vectorsMeet(shapes[static_cast<size_t>(m)], shapes[static_cast<size_t>(j)], tolerance)) {
+                    letter.leaving.push_back(shapes[static_cast<size_t>(j)]);
+                    break;
+                }
+        }
+        if (letter.leaving.empty())
+            continue;
+        const int grow = (widest + 1) / 2;
+        letter.box.xMin = std::max<int>(xMin - grow, component.xmin);
+        letter.box.xMax = std::min<int>(xMax + grow, component.xmin + component.width - 1);
+        letter.box.yMin = std::max<int>(yMin - grow, component.ymin);
+        letter.box.yMax = std::min<int>(yMax + grow, component.ymin + component.height - 1);
+        found.push_back(letter);
+    }
+    return found;
+}
+
+namespace {
+
+// Squared distance of p from the segment a-b, in pixels.
+double squaredDistanceToSegment(const BasicPoint<int>& p, const BasicPoint<int>& a, const BasicPoint<int>& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0;
+    t = std::max(0.0, std::min(1.0, t));
+    const double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
+    return ex * ex + ey * ey;
+}
+
+// Within reach of a stroke: its half width and one pixel more.
+bool nearStroke(const BasicPoint<int>& p, const CcxVectorShape& s)
+{
+    const double reach = std::max(1, s.width) / 2.0 + 1.0;
+    return squaredDistanceToSegment(p, s.first, s.second) <= reach * reach;
+}
+
+bool leavingInk(const BasicPoint<int>& p, const LetterOnLine& letter)
+{
+    for (const CcxVectorShape& stroke : letter.strokes)
+        if (nearStroke(p, stroke))
+            return false;
+    for (const CcxVectorShape& line : letter.leaving)
+        if (nearStroke(p, line))
+            return true;
+    return false;
+}
+
+} // namespace
+
+CharBitmap GlyphOfLetter(const CCX& component, const LetterOnLine& letter, BasicBox<int>& extent)
+{
+    const BasicBox<int>& box = letter.box;
+    std::vector<BasicPoint<int>> ink;
+    int xMin = INT_MAX, yMin = INT_MAX, xMax = INT_MIN, yMax = INT_MIN;
+    for (const CcxSegmentRow& row : component.runs.rows) {
+        if (row.row < box.yMin || row.row > box.yMax)
+            continue;
+        for (const CcxSegment& run : row.segments)
+            for (int x = std::max<int>(run.start, box.xMin); x <= std::min<int>(run.end, box.xMax); ++x) {
+                const BasicPoint<int> p(x, row.row);
+                if (leavingInk(p, letter))
+                    continue;
+                ink.push_back(p);
+                xMin = std::min(xMin, x);
+                xMax = std::max(xMax, x);
+                yMin = std::min<int>(yMin, row.row);
+                yMax = std::max<int>(yMax, row.row);
+            }
+    }
+    extent = BasicBox<int>();
+    if (ink.empty())
+        return CharBitmap();
+    extent.xMin = xMin;
+    extent.xMax = xMax;
+    extent.yMin = yMin;
+    extent.yMax = yMax;
+    CharBitmap glyph(yMax - yMin + 1, xMax - xMin + 1);
+    for (const BasicPoint<int>& p : ink)
+        glyph.draw_pixel(p.x - xMin, p.y - yMin, 0);
+    return glyph;
 }

@@ -3,11 +3,14 @@
 // Cutting a glyph of touching characters at a column of its AND projection
 // into recognised pieces, left to right.
 
+#include <vector>
+
 #include "batch/geometry/BasicBox.h"
 #include "batch/ocr/CharBitmap.h"
 #include "batch/ocr/MI_CharBox.h"
 
 class CCX;
+struct CcxVectorShape;
 class CharCompare;
 
 namespace Talvo {
@@ -56,3 +59,18 @@ CutDecision DecideCut(int leftScore, int rightScore);
 // 16 empty; 1 or 2 one candidate (not narrow, narrow); 4 or 8 several
 // (none narrow, one narrow).
 int Evaluate(const CharFilter& filter);
+
+// A letter drawn touching a line, inside one line component: a connected
+// cluster of short vectors spanning about one character, with a vector of
+// the component leaving it. The box (inclusive page pixels) spans the
+// strokes grown by half the widest of them, within the component.
+struct LetterOnLine {
+    BasicBox<int> box;
+    std::vector<CcxVectorShape> strokes;
+    std::vector<CcxVectorShape> leaving;
+};
+std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCharSize);
+// The component's ink inside the letter's box without the ink of the lines
+// leaving it, trimmed to its own extent; empty when nothing is left.
+// extent receives the page box the glyph covers.
+CharBitmap GlyphOfLetter(const CCX& component, const LetterOnLine& letter, BasicBox<int>& extent);

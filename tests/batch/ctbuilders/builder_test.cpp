@@ -4,7 +4,9 @@
 #include "batch/ctbuilders/GroupBuilding.h"
 #include "batch/ctbuilders/ItemStoreBuilder.h"
 #include "batch/ctbuilders/TableBuilding.h"
+#include "batch/imageanalysis/Ccx.h"
 #include "batch/vectorgraphics/VgElements.h"
+#include "batch/vectorisation/Vector.h"
 
 #include <gtest/gtest.h>
 
@@ -601,3 +603,32 @@ TEST(TableFixer, CircleStepFollowsTheCircleWidth)
 
 } // namespace
 } // namespace CtBuildersTest
+
+// A letter read inside a line component: the vectors of its strokes leave
+// the component, and the line leaving the letter ends free at it.
+TEST(BondLineItemStoreBuilder, TakesTheStrokesOfALetterOutOfItsLine)
+{
+    using Vectorizers::Vector;
+    CCX component;
+    component.addVector(Vector(BasicPoint<int>(60, 277), BasicPoint<int>(61, 299), 2, Vector::Line));
+    component.addVector(Vector(BasicPoint<int>(60, 277), BasicPoint<int>(75, 296), 3, Vector::Line));
+    component.addVector(Vector(BasicPoint<int>(75, 296), BasicPoint<int>(76, 274), 3, Vector::Line));
+    component.addVector(Vector(BasicPoint<int>(76, 274), BasicPoint<int>(114, 261), 1, Vector::Line));
+    component.vectors().back().freeStart = false;
+    component.vectors().back().freeEnd = false;
+    BasicBox<int> letter;
+    letter.xMin = 59;
+    letter.yMin = 273;
+    letter.xMax = 78;
+    letter.yMax = 299;
+    CtBuilders::BondLineItemStoreBuilder::takeOutLetterStrokes(component, letter);
+    ASSERT_EQ(1u, component.vectors().size());
+    const Vector& line = component.vectors().front();
+    EXPECT_EQ(BasicPoint<int>(114, 261), line.centre.second);
+    EXPECT_TRUE(line.freeStart);
+    EXPECT_FALSE(line.freeEnd);
+
+    CCX plain;
+    CtBuilders::BondLineItemStoreBuilder::takeOutLetterStrokes(plain, letter);
+    EXPECT_FALSE(plain.isVectorized());
+}

@@ -1,7 +1,9 @@
 // The character recogniser's page form: it reads the page's current
-// extraction data and hands the characters of drawings to its page strings.
+// extraction data, hands the characters of drawings to its page strings and
+// the strokes of letters read inside lines to the line items' builder.
 
 #include "batch/chemtext/SuperStrings.h"
+#include "batch/ctbuilders/ItemStoreBuilder.h"
 #include "batch/document/model/Document.h"
 #include "batch/document/model/ExtractionData.h"
 #include "batch/ocr/CharacterRecogniser.h"
@@ -16,4 +18,5 @@ CharacterRecogniser::CharacterRecogniser(Talvo::Document::Page* page) : mpPage(p
     mParts.textPage = record->mpOcrTextPage;
     SuperStrings* strings = &record->mPageStrings;
     mParts.pageStrings = [strings](const MI_CharBox* boxes, int count) { strings->createSuperAtomInfo(boxes, count); };
+    mParts.letterStrokes = CtBuilders::BondLineItemStoreBuilder::takeOutLetterStrokes;
 }

@@ -84,6 +84,11 @@ struct DrawingLabels {
     Talvo::Utils::RecognitionTables tables;
     MI_Char_Info info[CharInfoCount];
     Font_Info fonts[CharInfoCount];
+    // Strokes of the truth letter 'l' are filed as lines, as the
+    // classification files a thin upright stroke, moved by these pixels.
+    bool strokesAsLines = false;
+    int strokeShiftX = 0;
+    int strokeShiftY = 0;
 
     bool read(const std::string& base, std::multimap<int, std::string>& words)
     {
@@ -105,11 +110,24 @@ struct DrawingLabels {
             return false;
         tiny.graphic(box(0, 0, 3999, 3999));
         image.Init(nullptr);
-        for (CCX& c : components) {
+        std::vector<char> stroke(components.size(), 0);
+        for (size_t k = 0; k < components.size(); ++k) {
+            CCX& c = components[k];
+            for (const TruthChar& t : truth)
+                if (strokesAsLines && t.c == 'l' && t.box.xMin == c.xmin && t.box.yMin == c.ymin) {
+                    stroke[k] = 1;
+                    c.Move(c.xmin + strokeShiftX, c.ymin + strokeShiftY);
+                }
             tiny.graphicLetter(box(c.xmin, c.ymin, c.xmin + c.width - 1, c.ymin + c.height - 1));
             image.addCCX(c);
         }
         image.finishCcxRegistration();
+        for (size_t k = 0; k < components.size(); ++k) {
+            CCX* placed = image.getCcxAt(static_cast<int>(k));
+            placed->regionKind = 1;
+            if (stroke[k])
+                image.move(placed, Image::Lines);
+        }
         if (!loadTables(tables)
             || !CharacterRecogniser::getConfig(dataPath("OCR_LineConf.txt").c_str(),
                                                dataPath("OCR_FontConf.txt").c_str(), info, fonts))
@@ -210,5 +228,41 @@ TEST(DrawingLabels, StackedLettersStayTwoWordsAndALoneFiveReadsS)
         for (auto it = range.first; it != range.second; ++it)
             found += (found.empty() ? "" : "|") + it->second;
         EXPECT_EQ(c.words, found) << "atom " << c.atom;
+    }
+}
+
+// The 'l' of Cl filed as a line: beside the C, as tall as it and aligned
+// with it, it is read with the C; moved off the C's lines or away from it,
+// it stays a line and the C reads alone.
+TEST(DrawingLabels, AnUprightStrokeBesideALetterReadsWithIt)
+{
+    struct Case {
+        const char* what;
+        int shiftX, shiftY;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"beside the C", 0, 0, "Cl"},
+        {"half a letter lower", 0, 13, "C"},
+        {"a letter width away", 20, 0, "C"},
+    };
+    for (const Case& c : cases) {
+        DrawingLabels page;
+        page.strokesAsLines = true;
+        page.strokeShiftX = c.shiftX;
+        page.strokeShiftY = c.shiftY;
+        std::multimap<int, std::string> words;
+        ASSERT_TRUE(page.read(kSmoke + "chloroaniline-bw", words)) << c.what;
+        std::string found;
+        for (const auto& word : words)
+            if (!word.second.empty() && word.second[0] == 'C')
+                found = word.second;
+        EXPECT_EQ(c.label, found) << c.what;
+        const CCX* stroke = nullptr;
+        for (const CCX& component : page.image.components())
+            if (component.width * 3 <= component.height)
+                stroke = &component;
+        ASSERT_NE(nullptr, stroke) << c.what;
+        EXPECT_EQ(std::string(c.label) == "Cl" ? Image::GraphicsCharacters : Image::Lines, stroke->group) << c.what;
     }
 }

@@ -352,3 +352,31 @@ TEST(PageStructureDumps, PrintLineAndRegionRecords)
     PrintCharBox(&b, charOut, 1);
     EXPECT_EQ(0u, charOut.str().find("Ch: '\\0': [(1,2),(3,5)] reg.#:0 word: "));
 }
+
+// Strokes filed as lines that count as characters beside a 20 x 26 letter
+// at (100, 50).
+TEST(PageStructure, StrokesBesideACharacter)
+{
+    const MI_CharBox letter = charBox(100, 50, 20, 26, 'C');
+    struct Case {
+        const char* what;
+        BasicBox<int> stroke;
+        bool beside;
+    };
+    const Case cases[] = {
+        {"upright, aligned, three pixels away", box(123, 48, 126, 75), true},
+        {"upright, touching the letter's box", box(120, 50, 123, 75), true},
+        {"upright, half a letter lower", box(123, 61, 126, 88), false},
+        {"upright, much taller than the letter", box(123, 40, 126, 85), false},
+        {"upright, too short", box(123, 55, 126, 75), false},
+        {"upright, left of the letter", box(95, 50, 98, 75), false},
+        {"upright, beyond half a letter width", box(131, 50, 134, 75), false},
+        {"flat, level with the upper half", box(123, 54, 130, 55), true},
+        {"flat, below the middle", box(123, 70, 130, 71), false},
+        {"flat, as long as a bond", box(123, 60, 160, 61), false},
+        {"flat, a speck", box(123, 54, 124, 54), false},
+        {"a square blob", box(123, 54, 130, 61), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.beside, StrokeBesideCharacter(c.stroke, letter)) << c.what;
+}

@@ -135,3 +135,135 @@ TEST(TouchingCut, NothingToCutGivesNoPieces)
     const AND_X_Proj_vector edge[] = {{1, 3}, {30, 0}};
     EXPECT_EQ(nullptr, SegmentCCX(component, 0, 0, tall, edge, 0, 0, segment));
 }
+
+namespace {
+
+// Vector shapes handed to a component the way the vectoriser's table does,
+// without owning them.
+struct GivenShapes {
+    std::vector<CcxVectorShape> shapes;
+};
+void givenShapes(const CcxVectorData* data, std::vector<CcxVectorShape>& out)
+{
+    out = reinterpret_cast<const GivenShapes*>(data)->shapes;
+}
+int givenCount(const CcxVectorData* data)
+{
+    return static_cast<int>(reinterpret_cast<const GivenShapes*>(data)->shapes.size());
+}
+void giveShapes(CCX& component, GivenShapes& given)
+{
+    CcxVectorDataDeleter table;
+    table.count = givenCount;
+    table.shapes = givenShapes;
+    component.vectorData = CcxVectorDataPtr(reinterpret_cast<CcxVectorData*>(&given), table);
+}
+CcxVectorShape stroke(int x1, int y1, int x2, int y2, int width = 2)
+{
+    CcxVectorShape s;
+    s.first = BasicPoint<int>(x1, y1);
+    s.second = BasicPoint<int>(x2, y2);
+    s.length = s.first.distance(s.second);
+    s.width = width;
+    return s;
+}
+
+// An N of two-pixel strokes, 10 x 14, with a line leaving its top right.
+const std::vector<std::string> kLetterOnLine = {
+    "##......#################################", "###.....#################################",
+    "###.....##...............................", "####....##...............................",
+    "####....##...............................", "##.##...##...............................",
+    "##..##..##...............................", "##..##..##...............................",
+    "##...##.##...............................", "##....####...............................",
+    "##....####...............................", "##.....###...............................",
+    "##.....###...............................", "##......##...............................",
+};
+const std::vector<CcxVectorShape> kLetterStrokes = {stroke(0, 13, 0, 0), stroke(1, 0, 8, 13), stroke(8, 13, 8, 0)};
+const CcxVectorShape kLeavingLine = stroke(9, 0, 40, 0);
+
+int inkOf(const CharBitmap& glyph)
+{
+    int count = 0;
+    for (const auto& column : glyph.cells)
+        for (float cell : column)
+            count += cell == 1.0f;
+    return count;
+}
+
+} // namespace
+
+TEST(LetterOnLine, FindsTheStrokesOfALetterThatALineLeaves)
+{
+    std::vector<CCX> components = GlyphTest::componentsFromAscii(kLetterOnLine);
+    ASSERT_EQ(1u, components.size());
+    CCX& line = components[0];
+    struct Case {
+        const char* what;
+        bool leaving;
+        int averageCharSize;
+        size_t found;
+    };
+    const Case cases[] = {
+        {"a letter with a line leaving it", true, 14, 1},
+        {"the strokes alone are no letter on a line", false, 14, 0},
+        {"strokes longer than a character", true, 8, 0},
+        {"strokes spanning too little of a character", true, 30, 0},
+        {"no character size", true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        GivenShapes given{kLetterStrokes};
+        if (c.leaving)
+            given.shapes.push_back(kLeavingLine);
+        giveShapes(line, given);
+        const std::vector<LetterOnLine> letters = FindLettersOnLines(line, c.averageCharSize);
+        ASSERT_EQ(c.found, letters.size()) << c.what;
+        if (c.found == 0)
+            continue;
+        const LetterOnLine& letter = letters[0];
+        EXPECT_EQ(3u, letter.strokes.size()) << c.what;
+        ASSERT_EQ(1u, letter.leaving.size()) << c.what;
+        EXPECT_EQ(40, letter.leaving[0].second.x) << c.what;
+        // The strokes grown by half their width, within the component.
+        const BasicBox<int> expected = box(0, 0, 9, 13);
+        EXPECT_EQ(expected.xMin, letter.box.xMin) << c.what;
+        EXPECT_EQ(expected.xMax, letter.box.xMax) << c.what;
+        EXPECT_EQ(expected.yMin, letter.box.yMin) << c.what;
+        EXPECT_EQ(expected.yMax, letter.box.yMax) << c.what;
+    }
+    CCX plain = components[0];
+    EXPECT_TRUE(FindLettersOnLines(plain, 14).empty()) << "a component without vectors";
+}
+
+TEST(LetterOnLine, TheGlyphLeavesOutTheLineButKeepsTheLetter)
+{
+    std::vector<CCX> components = GlyphTest::componentsFromAscii(kLetterOnLine);
+    ASSERT_EQ(1u, components.size());
+    CCX& line = components[0];
+    GivenShapes given{kLetterStrokes};
+    given.shapes.push_back(kLeavingLine);
+    giveShapes(line, given);
+    const std::vector<LetterOnLine> letters = FindLettersOnLines(line, 14);
+    ASSERT_EQ(1u, letters.size());
+
+    BasicBox<int> extent;
+    const CharBitmap glyph = GlyphOfLetter(line, letters[0], extent);
+    EXPECT_EQ(10, glyph.columns);
+    EXPECT_EQ(14, glyph.rows);
+    EXPECT_EQ(0, extent.xMin);
+    EXPECT_EQ(9, extent.xMax);
+    EXPECT_EQ(0, extent.yMin);
+    EXPECT_EQ(13, extent.yMax);
+    int letterInk = 0;
+    for (const std::string& row : kLetterOnLine)
+        for (size_t x = 0; x < 10; ++x)
+            letterInk += row[x] == '#';
+    EXPECT_EQ(letterInk, inkOf(glyph));
+
+    // A box that holds only the line's ink gives no glyph.
+    LetterOnLine lineOnly = letters[0];
+    lineOnly.box = box(20, 0, 30, 1);
+    lineOnly.strokes.clear();
+    const CharBitmap none = GlyphOfLetter(line, lineOnly, extent);
+    EXPECT_EQ(0, none.columns);
+    EXPECT_EQ(0, none.rows);
+}
