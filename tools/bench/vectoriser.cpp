@@ -1,7 +1,8 @@
 // Bench of the component vectoriser on rendered drawings with their truth.
 //
 //   vectoriser dump <image> [<image>...]
-//   vectoriser score [--misses] [--max-seconds S] [--min STYLE:FOUND:PRECISION:WEDGES]... <image> [<image>...]
+//   vectoriser score [--misses] [--max-seconds S] [--parameters FILE] [--min STYLE:FOUND:PRECISION:WEDGES]...
+//                    <image> [<image>...]
 //   vectoriser calibrate [--seed N] [--budget N] --parameters FILE --constants FILE --generator SCRIPT
 //                        [--line-table FILE --curve-table FILE] <image> [<image>...]
 //
@@ -16,9 +17,13 @@
 // width, score, free-start and free-end flags.
 // score prints, by set folder, style and resolution, the share of truth bond
 // segments found, the precision of the bond components' vectors, the share
-// of wedges found the right way round and the vectorising time per image (mean,
-// median and slowest).
-// --misses lists the segments not found on standard error.
+// of wedges found the right way round, the share of wavy bonds given as
+// line pieces (at least four kind-1 vectors on the wave, covering half its
+// length, as the wavy-bond builder needs them) with the mean pieces per wave, and the
+// vectorising time per image (mean, median and slowest).
+// --misses lists the segments and waves not found on standard error.
+// --parameters sets the tuning values of a parameter file over the data
+// folder's.
 // It fails when a drawing takes longer than --max-seconds, or when a style
 // named by --min falls below its percentages (or has no image).
 // calibrate searches the tuning values on the images and rewrites the
@@ -71,6 +76,11 @@ struct Segment {
     double x1, y1, x2, y2;
     bool wedge;
     double length() const { return std::hypot(x2 - x1, y2 - y1); }
+};
+
+// A wavy bond's drawn centre line.
+struct Wave {
+    std::vector<std::pair<double, double>> points;
 };
 
 struct Found {
@@ -169,6 +179,7 @@ struct ImageRun {
 };
 
 std::vector<Segment> truthSegments(const boost::property_tree::ptree& truth);
+std::vector<Wave> truthWaves(const boost::property_tree::ptree& truth);
 
 // A drawing read, extracted and placed by its truth, ready to be vectorised
 // as often as asked: calibration runs every candidate on the same
@@ -182,6 +193,7 @@ struct PlacedImage {
     Image::CcxImage image;
     std::vector<std::string> classes;
     std::vector<Segment> segments;
+    std::vector<Wave> waves;
 };
 
 std::unique_ptr<PlacedImage> placeImage(const std::string& path)
@@ -193,6 +205,7 @@ std::unique_ptr<PlacedImage> placeImage(const std::string& path)
     try {
         boost::property_tree::read_json(stem + ".json", truth);
         placed->segments = truthSegments(truth);
+        placed->waves = truthWaves(truth);
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -301,6 +314,30 @@ std::vector<Segment> truthSegments(const boost::property_tree::ptree& truth)
     return out;
 }
 
+// Throws boost::property_tree::ptree_error when the bonds are missing.
+std::vector<Wave> truthWaves(const boost::property_tree::ptree& truth)
+{
+    std::vector<Wave> out;
+    for (const auto& b : truth.get_child("bonds")) {
+        if (b.second.get<std::string>("stereo", "none") != "wavy")
+            continue;
+        Wave wave;
+        for (const auto& s : b.second.get_child("segments")) {
+            std::vector<double> v;
+            for (const auto& x : s.second)
+                v.push_back(std::strtod(x.second.data().c_str(), nullptr));
+            if (v.size() != 4)
+                continue;
+            if (wave.points.empty())
+                wave.points.push_back({v[0], v[1]});
+            wave.points.push_back({v[2], v[3]});
+        }
+        if (wave.points.size() >= 2)
+            out.push_back(wave);
+    }
+    return out;
+}
+
 // Distance of p from the segment (not its line).
 double segmentDistance(const Segment& s, double px, double py)
 {
@@ -311,8 +348,27 @@ double segmentDistance(const Segment& s, double px, double py)
     return pointDistance(s.x1 + t * dx, s.y1 + t * dy, px, py);
 }
 
+// Distance of p from a wave's centre line.
+double waveDistance(const Wave& w, double px, double py)
+{
+    double best = HUGE_VAL;
+    for (size_t k = 1; k < w.points.size(); ++k) {
+        const Segment s{w.points[k - 1].first, w.points[k - 1].second, w.points[k].first, w.points[k].second, false};
+        best = std::min(best, segmentDistance(s, px, py));
+    }
+    return best;
+}
+
+// How near a wave's centre line a piece's ends lie.
+const double kWaveTolerancePx = 2;
+// The fewest pieces the wavy-bond builder takes from a component.
+const int kLeastWavePieces = 4;
+// The least share of a wave's length its pieces must cover.
+const double kLeastWaveCover = 0.5;
+
 struct Totals {
     int segments = 0, found = 0, wedges = 0, wedgesRight = 0, vectors = 0, onTruth = 0, images = 0;
+    int waves = 0, wavesPieced = 0, wavePieces = 0;
     double seconds = 0, slowest = 0;
     std::vector<double> times; // seconds per image
 };
@@ -382,19 +438,63 @@ void scoreImage(const PlacedImage& placed, const ImageRun& run, Totals& t, bool 
             std::fprintf(stderr, "%s\t%s\t%.1f %.1f %.1f %.1f\n", placed.path.c_str(),
                          !found ? "missed" : "wedge wrong way", s.x1, s.y1, s.x2, s.y2);
     }
+    for (const Wave& w : placed.waves) {
+        t.waves += 1;
+        // Line pieces on the wave, as spans along the line between its ends.
+        const Segment axis{w.points.front().first, w.points.front().second, w.points.back().first,
+                           w.points.back().second, false};
+        const double length = std::max(1.0, axis.length());
+        const double dx = (axis.x2 - axis.x1) / length, dy = (axis.y2 - axis.y1) / length;
+        std::vector<std::pair<double, double>> spans;
+        for (const Found& f : run.vectors) {
+            const Vector& v = f.vector;
+            const double ax = v.centre.first.x, ay = v.centre.first.y;
+            const double bx = v.centre.second.x, by = v.centre.second.y;
+            if (v.kind != Vector::Line || waveDistance(w, ax, ay) > kWaveTolerancePx ||
+                waveDistance(w, bx, by) > kWaveTolerancePx)
+                continue;
+            const double u = (ax - axis.x1) * dx + (ay - axis.y1) * dy;
+            const double e = (bx - axis.x1) * dx + (by - axis.y1) * dy;
+            spans.push_back({std::min(u, e), std::max(u, e)});
+        }
+        t.wavePieces += static_cast<int>(spans.size());
+        // The builder joins neighbouring pieces across the gaps a curve
+        // leaves; it needs pieces along most of the wave.
+        bool joined = static_cast<int>(spans.size()) >= kLeastWavePieces;
+        if (joined) {
+            std::sort(spans.begin(), spans.end());
+            double covered = 0, reach = -HUGE_VAL;
+            for (const auto& span : spans) {
+                const double from = std::max(span.first, reach);
+                if (span.second > from)
+                    covered += span.second - from;
+                reach = std::max(reach, span.second);
+            }
+            joined = covered >= kLeastWaveCover * length;
+        }
+        t.wavesPieced += joined;
+        if (misses && !joined)
+            std::fprintf(stderr, "%s\twave in %zu pieces\t%.1f %.1f %.1f %.1f\n", placed.path.c_str(), spans.size(),
+                         axis.x1, axis.y1, axis.x2, axis.y2);
+    }
     for (const Found& f : run.vectors) {
         if (f.cls != "bond")
             continue;
         t.vectors += 1;
         const Vector& v = f.vector;
+        bool on = false;
         for (const Segment& s : segments) {
             const double tol = std::max(2.0, 0.1 * s.length());
             if (segmentDistance(s, v.centre.first.x, v.centre.first.y) <= tol &&
                 segmentDistance(s, v.centre.second.x, v.centre.second.y) <= tol) {
-                t.onTruth += 1;
+                on = true;
                 break;
             }
         }
+        for (size_t k = 0; k < placed.waves.size() && !on; ++k)
+            on = waveDistance(placed.waves[k], v.centre.first.x, v.centre.first.y) <= kWaveTolerancePx &&
+                 waveDistance(placed.waves[k], v.centre.second.x, v.centre.second.y) <= kWaveTolerancePx;
+        t.onTruth += on;
     }
 }
 
@@ -416,7 +516,8 @@ double share(int part, int whole)
 int usage()
 {
     std::cerr << "usage: vectoriser dump <image>...\n"
-                 "       vectoriser score [--misses] [--max-seconds S] [--min STYLE:FOUND:PRECISION:WEDGES]... <image>...\n"
+                 "       vectoriser score [--misses] [--max-seconds S] [--parameters FILE] [--min STYLE:FOUND:PRECISION:WEDGES]...\n"
+                 "                  <image>...\n"
                  "       vectoriser calibrate [--seed N] [--budget N] --parameters FILE --constants FILE\n"
                  "                  --generator SCRIPT [--line-table FILE --curve-table FILE] <image>...\n";
     return 64;
@@ -452,20 +553,22 @@ bool parseFloor(const std::string& text, std::map<std::string, Floor>& floors)
 
 } // namespace
 
-// The shares of one group: found, precision and wedges right, in percent.
+// The shares of one group: found, precision, wedges right and waves
+// pieced, in percent.
 struct Shares {
-    double found, precision, wedgesRight;
+    double found, precision, wedgesRight, wavesPieced;
 };
 
 Shares sharesOf(const Totals& t)
 {
-    return {share(t.found, t.segments), share(t.onTruth, t.vectors), share(t.wedgesRight, t.wedges)};
+    return {share(t.found, t.segments), share(t.onTruth, t.vectors), share(t.wedgesRight, t.wedges),
+            share(t.wavesPieced, t.waves)};
 }
 
 // Calibration: a seeded local search over the subsystem's tuning
 // parameters and the score tables' constants on the given (tune) drawings.
 // The objective is the mean, over the groups (set, style, resolution), of
-// the mean of found, precision and wedges right.
+// the mean of found, precision, wedges right and waves pieced.
 struct Knob {
     const char* name;
     int least, most, step;
@@ -491,7 +594,7 @@ const Knob kKnobs[] = {
     {"FractionsParallelAngle", 3, 25, 1, false},
     {"MaxLineWidth", 8, 40, 2, false},
     {"StraightFractionScore1", 20, 120, 5, false},
-    {"StraightFractionScore2", 10, 80, 5, false},
+    {"StraightFractionScore2", 0, 80, 5, false},
     {"CurveFractionError", 80, 300, 10, false},
     {"CurveFractionScore", 0, 100, 5, false},
     {"ArrowHeadBorderScore", 10, 100, 5, false},
@@ -613,7 +716,7 @@ public:
         double sum = 0;
         for (const auto& entry : byGroup) {
             const Shares s = sharesOf(entry.second);
-            sum += (s.found + s.precision + s.wedgesRight) / 3;
+            sum += (s.found + s.precision + s.wedgesRight + s.wavesPieced) / 4;
         }
         return byGroup.empty() ? 0 : sum / byGroup.size();
     }
@@ -726,7 +829,7 @@ int calibrate(const CalibrateOptions& o, const std::vector<std::string>& paths)
     char objective[64];
     std::snprintf(objective, sizeof objective, "%.2f", bestScore);
     const std::string note = "vectoriser calibrate --seed " + std::to_string(o.seed) + " --budget " +
-                             std::to_string(o.budget) + ": mean found, precision, wedges right " + objective;
+                             std::to_string(o.budget) + ": mean found, precision, wedges right, waves pieced " + objective;
     if (!writeText(o.parameters, rewriteValues(parametersText, best, false, note)) ||
         !writeText(o.constants, rewriteValues(constantsText, best, true, note))) {
         std::cerr << "vectoriser: cannot write " << o.parameters << " or " << o.constants << "\n";
@@ -805,7 +908,8 @@ int main(int argc, char** argv)
     }
     double maxSeconds = 0;
     bool misses = false;
-    std::map<std::string, Floor> floors;
+std::map<std::string, Floor> floors;
+    std::string parametersText;
     while (command == "score" && first < argc && std::string(argv[first]) == "--misses") {
         misses = true;
         ++first;
@@ -814,10 +918,19 @@ int main(int argc, char** argv)
         const std::string option = argv[first];
         if (option == "--max-seconds")
             maxSeconds = std::atof(argv[first + 1]);
+        else if (option == "--parameters") {
+            if (!readText(argv[first + 1], parametersText))
+                return usage();
+        }
         else if (option != "--min" || !parseFloor(argv[first + 1], floors))
             return usage();
         first += 2;
     }
+    // Values of a parameter file in place of the data folder's, as a
+    // calibration candidate sets them.
+    for (const auto& entry : readValues(parametersText))
+        if (entry.first != "ImageResolution" && entry.first != "MaxLineScoreMargin")
+            Talvo::Utils::ParametersFactory::create()->setParameter(entry.first, entry.second);
     std::map<std::string, Totals> byGroup;
     int failures = 0;
     for (int i = first; i < argc; ++i) {
@@ -841,12 +954,15 @@ int main(int argc, char** argv)
         scoreImage(*placed, run, byGroup[placed->group], misses);
     }
     if (command == "score") {
-        std::printf("set\tstyle\tdpi\timages\tsegments\tfound%%\tprecision%%\twedges\twedges right%%\tms/image\tmedian ms\tslowest ms\n");
+        std::printf("set\tstyle\tdpi\timages\tsegments\tfound%%\tprecision%%\twedges\twedges right%%\twaves\twaves "
+                    "pieced%%\tpieces/wave\tms/image\tmedian ms\tslowest ms\n");
         for (const auto& entry : byGroup) {
             const Totals& t = entry.second;
-            std::printf("%s\t%d\t%d\t%.1f\t%.1f\t%d\t%.1f\t%.1f\t%.1f\t%.1f\n", entry.first.c_str(), t.images,
-                        t.segments, share(t.found, t.segments), share(t.onTruth, t.vectors), t.wedges,
-                        share(t.wedgesRight, t.wedges), 1000 * t.seconds / std::max(1, t.images),
+            std::printf("%s\t%d\t%d\t%.1f\t%.1f\t%d\t%.1f\t%d\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\n", entry.first.c_str(),
+                        t.images, t.segments, share(t.found, t.segments), share(t.onTruth, t.vectors), t.wedges,
+                        share(t.wedgesRight, t.wedges), t.waves, share(t.wavesPieced, t.waves),
+                        t.waves ? static_cast<double>(t.wavePieces) / t.waves : 0.0,
+                        1000 * t.seconds / std::max(1, t.images),
                         1000 * medianSeconds(t.times), 1000 * t.slowest);
             if (maxSeconds > 0 && t.slowest > maxSeconds) {
                 std::fprintf(stderr, "vectoriser: %s: slowest drawing %.3f s\n", entry.first.c_str(), t.slowest);

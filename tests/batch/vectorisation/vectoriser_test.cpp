@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -302,6 +303,41 @@ TEST(CcxVectorizer, ArrowBecomesOneArrowVector)
         const double tip = std::min(near(arrow.centre.first, 350 * s, 40 * s), near(arrow.centre.second, 350 * s, 40 * s));
         EXPECT_LE(tail, 4.0) << dpi << "\n" << describe(v.vectors);
         EXPECT_LE(tip, 3.0) << dpi << "\n" << describe(v.vectors);
+    }
+}
+
+TEST(CcxVectorizer, WaveGivesLinePiecesAlongItsLength)
+{
+    // The wavy-bond builder takes a component of at least four line pieces
+    // lying on the wave. Drawings give waves at 300 dpi; at 150 dpi the half
+    // circles are 2 px high under a 2-px stroke and no longer a wave.
+    for (int dpi : {300}) {
+        Vectorised v;
+        ASSERT_TRUE(load({"wave", dpi}, v));
+        const double s = dpi / 300.0;
+        const double x1 = 20 * s, y1 = 60 * s;
+        const double x2 = (20 + 60 * std::cos(M_PI / 6)) * s, y2 = (60 - 60 * std::sin(M_PI / 6)) * s;
+        const double length = std::hypot(x2 - x1, y2 - y1);
+        const double ux = (x2 - x1) / length, uy = (y2 - y1) / length;
+        // Offset across the axis and position along it.
+        auto across = [&](const BasicPoint<int>& p) { return std::fabs((p.x - x1) * uy - (p.y - y1) * ux); };
+        auto along = [&](const BasicPoint<int>& p) { return (p.x - x1) * ux + (p.y - y1) * uy; };
+        std::vector<std::pair<double, double>> spans;
+        for (const Vector& piece : v.vectors) {
+            EXPECT_LE(across(piece.centre.first), (4.29 + 1) * s + 1) << dpi << "\n" << describe(v.vectors);
+            EXPECT_LE(across(piece.centre.second), (4.29 + 1) * s + 1) << dpi << "\n" << describe(v.vectors);
+            const double a = along(piece.centre.first), b = along(piece.centre.second);
+            if (piece.kind == Vector::Line)
+                spans.push_back({std::min(a, b), std::max(a, b)});
+        }
+        EXPECT_GE(spans.size(), 4u) << dpi << "\n" << describe(v.vectors);
+        std::sort(spans.begin(), spans.end());
+        double covered = 0, reach = -length;
+        for (const auto& span : spans) {
+            covered += std::max(0.0, span.second - std::max(span.first, reach));
+            reach = std::max(reach, span.second);
+        }
+        EXPECT_GE(covered, length / 2) << dpi << "\n" << describe(v.vectors);
     }
 }
 

@@ -68,6 +68,9 @@ for dpi in 150 300 600; do
     # a wedge alone in its component, as between two labels: 52 px long,
     # from its tip to 9 px wide; at 150 dpi it scores as a line
     draw wedge-lone $dpi 100 80 '<polygon points="{20},{40} {72},{35.5} {72},{44.5}" fill="black"/>'
+    # a wavy bond as drawings give it: seven half circles of 8.57 px on a
+    # 60-px axis from (20, 60) turned 30 degrees up, stroked 2 px wide
+    draw wave $dpi 100 100 '<path transform="rotate(-30 {20} {60})" d="M{20},{60} a{4.29},{4.29} 0 0 0 {8.57},0 a{4.29},{4.29} 0 0 1 {8.57},0 a{4.29},{4.29} 0 0 0 {8.57},0 a{4.29},{4.29} 0 0 1 {8.57},0 a{4.29},{4.29} 0 0 0 {8.57},0 a{4.29},{4.29} 0 0 1 {8.57},0 a{4.29},{4.29} 0 0 0 {8.57},0" fill="none" stroke="black" stroke-width="{2|2}"/>'
     # a 3 x 3 dot
     draw dot $dpi 40 40 '<rect x="{20}" y="{20}" width="{3|2}" height="{3|2}" fill="black"/>'
     # an arrow: 3-px shaft of 300 px, filled head 30 long and 24 wide
