@@ -34,13 +34,6 @@ bool isZero(const BasicBox<int>& box)
     return box.xMin == 0 && box.yMax == 0 && box.xMax == 0 && box.yMin == 0;
 }
 
-long long squaredDistance(const BasicPoint<int>& a, const BasicPoint<int>& b)
-{
-    const long long dx = static_cast<long long>(a.x) - b.x;
-    const long long dy = static_cast<long long>(a.y) - b.y;
-    return dx * dx + dy * dy;
-}
-
 // A wave piece of the bond under validation.
 struct ComposedBondVector {
     const Vectorizers::Vector* mpVector = nullptr; // not owned
@@ -157,7 +150,7 @@ void ComposedBondCreator::addComposingLine(ComposedBond& bond, ComposingLine& li
         // A wave's axis runs to the outer ends of its end pieces.
         const BasicPoint<int> middle = midpoint(axis);
         auto outerEnd = [&middle](const Vectorizers::Section& piece) {
-            return squaredDistance(piece.first, middle) > squaredDistance(piece.second, middle) ? piece.first
+            return piece.first.squaredDistance(middle) > piece.second.squaredDistance(middle) ? piece.first
                                                                                                 : piece.second;
         };
         const BasicPoint<int> outerFirst = outerEnd(first->mSection);
@@ -188,7 +181,7 @@ BasicPoint<int> ComposedBondMetrics::getComposingLineFarEndPoint(const ComposedB
     const ComposingLine* line = first ? bond.mComposingLines.front() : bond.mComposingLines.back();
     const BasicPoint<int> centre = boxCentre(bond.mBox);
     const Vectorizers::Section& section = line->mSection;
-    return squaredDistance(section.first, centre) > squaredDistance(section.second, centre) ? section.first
+    return section.first.squaredDistance(centre) > section.second.squaredDistance(centre) ? section.first
                                                                                             : section.second;
 }
 

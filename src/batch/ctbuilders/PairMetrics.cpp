@@ -114,9 +114,7 @@ bool isSolidFamily(int style)
 
 long long squaredDistance(const BasicPoint<int>& p, const BasicPoint<int>& q)
 {
-    const long long dx = static_cast<long long>(p.x) - q.x;
-    const long long dy = static_cast<long long>(p.y) - q.y;
-    return dx * dx + dy * dy;
+    return p.squaredDistance(q);
 }
 
 bool isHashedWedge(int style)

@@ -60,6 +60,15 @@ struct BasicPoint {
         return Geometry::truncateToInt(std::sqrt(dx * dx + dy * dy));
     }
 
+    // Squared straight-line distance, in a type wide enough for it.
+    typename Geometry::WideOf<T>::type squaredDistance(const BasicPoint& other) const
+    {
+        typedef typename Geometry::WideOf<T>::type Wide;
+        const Wide dx = static_cast<Wide>(x) - other.x;
+        const Wide dy = static_cast<Wide>(y) - other.y;
+        return dx * dx + dy * dy;
+    }
+
     bool operator==(const BasicPoint& other) const { return x == other.x && y == other.y; }
     bool operator!=(const BasicPoint& other) const { return !(*this == other); }
 };

@@ -239,18 +239,11 @@ MI_SubCharBox* SegmentJointCCXs(const CCX& first, const CCX& second, int x0, int
 
 namespace {
 
-long long squaredGap(const BasicPoint<int>& a, const BasicPoint<int>& b)
-{
-    const long long dx = static_cast<long long>(a.x) - b.x;
-    const long long dy = static_cast<long long>(a.y) - b.y;
-    return dx * dx + dy * dy;
-}
-
 bool vectorsMeet(const CcxVectorShape& a, const CcxVectorShape& b, int tolerance)
 {
     const long long limit = static_cast<long long>(tolerance) * tolerance;
-    return squaredGap(a.first, b.first) <= limit || squaredGap(a.first, b.second) <= limit
-           || squaredGap(a.second, b.first) <= limit || squaredGap(a.second, b.second) <= limit;
+    return a.first.squaredDistance(b.first) <= limit || a.first.squaredDistance(b.second) <= limit
+           || a.second.squaredDistance(b.first) <= limit || a.second.squaredDistance(b.second) <= limit;
 }
 
 } // namespace
