@@ -472,6 +472,57 @@ class Scorer(unittest.TestCase):
                 _, rows = report_rows(out)
                 self.assertEqual([(r[2], r[6]) for r in rows], [("exact", "talvo-batch"), (verdict, "osra")])
 
+    def test_pages_count_drawings_read_and_records_from_text(self):
+        root = scratch("pages")
+        page = os.path.join(root, "page.png")
+        made = run([PYTHON, os.path.join(TOOLS, "make-page"), SMOKE, "--out", page, "--seed", "4", "--drawings", "2",
+                    "--table", "yes"])
+        self.assertEqual(made.returncode, 0, made.stderr)
+        with open(os.path.join(root, "page.json"), encoding="utf-8") as handle:
+            drawings = json.load(handle)["drawings"]
+        first, second = drawings[0]["smiles"], drawings[1]["smiles"]
+        flat = Chem.MolFromSmiles(first)
+        Chem.RemoveStereochemistry(flat)
+        sdf = os.path.join(root, "records.sdf")
+        # records, (exact, stereo-blind or better, records that are no drawing)
+        cases = [
+            ("both drawings", [first, second], (2, 2, 0)),
+            ("one drawing and a word read as a molecule", [second, "CCO"], (1, 1, 1)),
+            ("one drawing twice", [first, first], (1, 1, 1)),
+            ("nothing", [], (0, 0, 0)),
+            ("the first without its stereo", [Chem.MolToSmiles(flat), second],
+             (1 if Chem.MolToSmiles(flat) != first else 2, 2, 0)),
+        ]
+        for name, smiles, expected in cases:
+            with self.subTest(case=name):
+                writer = Chem.SDWriter(sdf)
+                for text in smiles:
+                    writer.write(Chem.MolFromSmiles(text))
+                writer.close()
+                self.assertEqual(score.judge_page(score.read_records(sdf), drawings), expected)
+        # The same through the program runner: the summary counts drawings
+        # and pages without a record from text; pages.tsv has the row.
+        writer = Chem.SDWriter(sdf)
+        for text in [second, "CCO"]:
+            writer.write(Chem.MolFromSmiles(text))
+        writer.close()
+        program = self.program(root, "page", 'cp %s "$4/$(basename "${5%%.*}").sdf"' % sdf)
+        out = os.path.join(root, "out")
+        result = run([PYTHON, os.path.join(TOOLS, "score"), "--pages", page, "--out", out, "--program", program])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(result.stdout, r"bench pages pages: 1 pages, 2 drawings, exact 1 \(50\.0%\), stereo-blind or"
+                                         r" better 1 \(50\.0%\), pages without a structure from text 0 \(0\.0%\),"
+                                         r" crashes 0, median [\d.]+ s")
+        with open(os.path.join(out, "pages.tsv"), encoding="utf-8") as handle:
+            rows = [line.rstrip("\n").split("\t") for line in handle]
+        self.assertEqual(rows[0][:7], ["page", "drawings", "exact", "blind", "phantom", "records", "verdict"])
+        self.assertEqual(rows[1][:7], ["page.png", "2", "1", "1", "1", "2", "read"])
+        # A program that fails is not read, whatever it left.
+        failing = self.program(root, "failing", "kill -SEGV $$")
+        result = run([PYTHON, os.path.join(TOOLS, "score"), "--pages", page, "--out", out, "--program", failing])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("crashes 1", result.stdout)
+
     def test_verdicts_of_failing_programs(self):
         root = scratch("verdicts")
         # Each fake program stands for one way a run can end.

@@ -88,11 +88,30 @@ void CcxGroupManager::unlinkHolder(CcxHolder* holder)
         }
 }
 
+// The holder is in the group's list: it is its first or its predecessor
+// links to it, and it is the group's last or its successor links back.
+bool CcxGroupManager::isLinkedIn(const CcxGroup& group, const CcxHolder* holder)
+{
+    bool headOk = holder->prev ? holder->prev->next == holder : group.first == holder;
+    bool tailOk = holder->next ? holder->next->prev == holder : group.last == holder;
+    return headOk && tailOk;
+}
+
 void CcxGroupManager::move(CcxGroupId target, CCX* component)
 {
     if (!component || !isValid(target))
         return;
     CcxGroup* from = group(component->group);
+    // Each component has one holder, which it names: unlink that one at
+    // once. Only a component whose holder is not where its group says is
+    // looked for by walking the lists.
+    CcxHolder* own = component->holder;
+    if (from && from->id == component->group && own && own->ccx == component && isLinkedIn(*from, own)) {
+        from->unlink(own);
+        delete own;
+        mGroups[static_cast<size_t>(target)].add(new CcxHolder(component));
+        return;
+    }
     if (from && from->id == component->group) {
         for (CcxHolder* member = from->first; member; member = member->next)
             if (member->ccx == component) {

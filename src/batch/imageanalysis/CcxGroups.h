@@ -132,6 +132,7 @@ private:
     int nextGroup(int id, int mask) const;
     int previousGroup(int id, int mask) const;
     void unlinkHolder(CcxHolder* holder);
+    static bool isLinkedIn(const CcxGroup& group, const CcxHolder* holder);
 
     std::vector<CcxGroup> mGroups;
 };

@@ -128,6 +128,33 @@ TEST(CcxImage, MovesByComponentAndIterator)
     EXPECT_EQ((std::vector<int>{1, 2, 0}), indicesOf(image, 1));
 }
 
+TEST(CcxImage, MovesFromTheHeadMiddleAndTailKeepBothDirectionsLinked)
+{
+    CcxImage image;
+    fill(image, 6);
+    image.move(image.getCcxAt(2), Lines); // middle
+    image.move(image.getCcxAt(0), Lines); // head
+    image.move(image.getCcxAt(5), Lines); // tail
+    image.move(image.getCcxAt(0), Characters); // back, to the end
+    image.move(image.getCcxAt(5), Lines); // within its group, to the end
+    EXPECT_EQ((std::vector<int>{1, 3, 4, 0}), indicesOf(image, 1));
+    EXPECT_EQ((std::vector<int>{2, 5}), indicesOf(image, 1 << Lines));
+    EXPECT_EQ(4, image.size(Characters));
+    EXPECT_EQ(2, image.size(Lines));
+    for (int group : {static_cast<int>(Characters), static_cast<int>(Lines)}) {
+        std::vector<int> backwards;
+        CcxGroupMaskIter it(1 << group);
+        for (image.last(it); image.getCcx(it); image.prev(it))
+            backwards.push_back(image.getCcx(it)->index);
+        std::vector<int> forwards = indicesOf(image, 1 << group);
+        EXPECT_EQ(std::vector<int>(forwards.rbegin(), forwards.rend()), backwards);
+        for (int index : forwards) {
+            EXPECT_EQ(group, image.getCcxAt(index)->group);
+            EXPECT_EQ(image.getCcxAt(index), image.getCcxAt(index)->holder->ccx);
+        }
+    }
+}
+
 TEST(CcxImage, MaskIteratorVisitsGroupsInOrderAndSkipsEmptyOnes)
 {
     CcxImage image;

@@ -148,10 +148,9 @@ def command_for(runner, program, image_path, out_dir, truth_path):
             "--write-truth", truth_path, sdf] + flag
 
 
-def score_image(runner, program, set_dir, image, out_root, timeout, env):
-    image_path = os.path.abspath(os.path.join(set_dir, image))
-    truth_path = os.path.join(os.path.abspath(set_dir), stem(image) + ".json")
-    out_dir = os.path.join(out_root, stem(image))
+def run_program(runner, program, image_path, out_dir, truth_path, timeout, env):
+    """Runs one recogniser on one image into a fresh out_dir.
+    Returns (status or None on timeout, seconds, peak KiB, signal or 0, records)."""
     # A previous run's files must never be scored as this run's.
     shutil.rmtree(out_dir, ignore_errors=True)
     if os.path.lexists(out_dir):
@@ -170,20 +169,36 @@ def score_image(runner, program, set_dir, image, out_root, timeout, env):
             process.wait()
             status = None
     seconds, peak, killed = parse_time(time_file)
-    truth = load_truth(set_dir, image)
-    records = read_records(os.path.join(out_dir, stem(image) + ".sdf"))
     if status is None:
-        verdict = "timeout"
         seconds = float(timeout)
-    elif killed or status < 0 or (runner not in PEERS and status not in DOCUMENTED_STATUSES):
-        verdict = "crash"
-    elif status != 0:
-        verdict = "error"
-    else:
-        verdict = judge(records, truth)
+    records = read_records(os.path.join(out_dir, stem(image_path) + ".sdf"))
+    return status, seconds, peak, killed, records
+
+
+def run_verdict(runner, status, killed):
+    """timeout, crash or error for a run that did not end normally; None otherwise."""
+    if status is None:
+        return "timeout"
+    if killed or status < 0 or (runner not in PEERS and status not in DOCUMENTED_STATUSES):
+        return "crash"
+    if status != 0:
+        return "error"
+    return None
+
+
+def status_field(status, killed):
+    return "timeout" if status is None else (-killed if killed else status)
+
+
+def score_image(runner, program, set_dir, image, out_root, timeout, env):
+    image_path = os.path.abspath(os.path.join(set_dir, image))
+    truth_path = os.path.join(os.path.abspath(set_dir), stem(image) + ".json")
+    out_dir = os.path.join(out_root, stem(image))
+    status, seconds, peak, killed, records = run_program(runner, program, image_path, out_dir, truth_path, timeout,
+                                                         env)
+    verdict = run_verdict(runner, status, killed) or judge(records, load_truth(set_dir, image))
     return {"image": image, "records": len(records), "verdict": verdict, "seconds": seconds, "peak_kib": peak,
-            "status": "timeout" if status is None else (-killed if killed else status),
-            "program": runner if runner in PEERS else "talvo-batch"}
+            "status": status_field(status, killed), "program": runner if runner in PEERS else "talvo-batch"}
 
 
 def counts(rows):
@@ -254,3 +269,87 @@ def run_set(set_dir, out_root, runner, program, name, limit, timeout, home, pdf=
     write_report(os.path.join(out_root, "report.tsv"), rows + peer_rows)
     return rows, peer_rows
 
+
+# Pages made by make-page: several drawings among body text, captions and a table.
+PAGE_HEADER = "page\tdrawings\texact\tblind\tphantom\trecords\tverdict\tseconds\tpeak_kib\tstatus\tprogram"
+
+
+def judge_page(records, drawings):
+    """(exact, stereo-blind or better, phantom): drawings whose truth is among
+    the records, and records that are no drawing of the page (read from text,
+    captions or the table, or a drawing read wrong)."""
+    exact = [canonical_or_none(m, True) for m in records]
+    flat = [canonical_or_none(m, False) for m in records]
+    found_exact = found_blind = 0
+    claimed = set()
+    for drawing in drawings:
+        mol = Chem.MolFromSmiles(drawing["smiles"])
+        want_exact, want_flat = canonical_or_none(mol, True), canonical_or_none(mol, False)
+        match = next((i for i, s in enumerate(exact) if i not in claimed and s == want_exact), None)
+        if match is not None:
+            found_exact += 1
+        else:
+            match = next((i for i, s in enumerate(flat) if i not in claimed and s == want_flat), None)
+        if match is not None:
+            found_blind += 1
+            claimed.add(match)
+    phantom = len(records) - len(claimed)
+    return found_exact, found_blind, phantom
+
+
+def score_page(runner, program, page_path, out_root, timeout, env):
+    with open(os.path.splitext(page_path)[0] + ".json", encoding="utf-8") as handle:
+        drawings = json.load(handle)["drawings"]
+    out_dir = os.path.join(out_root, stem(page_path))
+    status, seconds, peak, killed, records = run_program(runner, program, os.path.abspath(page_path), out_dir,
+                                                         None, timeout, env)
+    verdict = run_verdict(runner, status, killed)
+    exact, blind, phantom = judge_page(records, drawings) if verdict is None else (0, 0, 0)
+    return {"image": os.path.basename(page_path), "drawings": len(drawings), "exact": exact, "blind": blind,
+            "phantom": phantom, "records": len(records), "verdict": verdict or "read", "seconds": seconds,
+            "peak_kib": peak, "status": status_field(status, killed),
+            "program": runner if runner in PEERS else "talvo-batch"}
+
+
+def page_summary(name, rows):
+    pages = len(rows)
+    drawings = sum(r["drawings"] for r in rows)
+    exact = sum(r["exact"] for r in rows)
+    blind = sum(r["blind"] for r in rows)
+    clean = sum(1 for r in rows if r["verdict"] == "read" and r["phantom"] == 0)
+    crashes = sum(1 for r in rows if r["verdict"] in ("crash", "timeout"))
+    c = counts(rows)
+
+    def share(n, of):
+        return "%d (%.1f%%)" % (n, 100.0 * n / of if of else 0.0)
+
+    return ("bench pages %s: %d pages, %d drawings, exact %s, stereo-blind or better %s, pages without a structure"
+            " from text %s, crashes %d, median %.2f s, max %.1f MiB" % (name, pages, drawings, share(exact, drawings),
+                                                                      share(blind, drawings), share(clean, pages),
+                                                                      crashes, c["median"], c["peak"]))
+
+
+def write_page_report(path, rows):
+    with open(path, "w", encoding="utf-8") as handle:
+        handle.write(PAGE_HEADER + "\n")
+        for r in rows:
+            handle.write("%s\t%d\t%d\t%d\t%d\t%d\t%s\t%.2f\t%d\t%s\t%s\n" % (
+                r["image"], r["drawings"], r["exact"], r["blind"], r["phantom"], r["records"], r["verdict"],
+                r["seconds"], r["peak_kib"], r["status"], r["program"]))
+
+
+def run_pages(pages, out_root, program, timeout, home, peer=None, peer_program=None):
+    """Scores every page; returns (rows, peer rows) and writes <out>/pages.tsv."""
+    os.makedirs(out_root, exist_ok=True)
+    env = dict(os.environ)
+    if home:
+        os.makedirs(home, exist_ok=True)
+        env["HOME"] = home
+    rows, peer_rows = [], []
+    for page in pages:
+        rows.append(score_page("talvo-batch", program, page, out_root, timeout, env))
+        if peer:
+            peer_rows.append(score_page(peer, peer_program or peer, page, os.path.join(out_root, peer), timeout,
+                                        env))
+    write_page_report(os.path.join(out_root, "pages.tsv"), rows + peer_rows)
+    return rows, peer_rows
