@@ -25,7 +25,6 @@
 #include <com/sun/star/text/XPageCursor.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextEmbeddedObjectsSupplier.hpp>
-#include <com/sun/star/text/XTextGraphicObjectsSupplier.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <rtl/string.hxx>
@@ -209,11 +208,13 @@ void TextStreamMappingExporterImp::handDocumentToBuilder()
         mpBuilder->setDocument(mTextDocument);
 }
 
-int TextStreamMappingExporterImp::pendingModes(int page, int objectIndex)
+int TextStreamMappingExporterImp::pendingModes(int page, int objectIndex, int used)
 {
     const int mode = static_cast<int>(getExportMode());
-    if (page == mPageId && objectIndex == mDoneObjectIndex)
-        return mode & ~mDoneModes;
+    if (page == mPageId && objectIndex == mDoneObjectIndex) {
+        const int pending = mode & ~mDoneModes;
+        return (pending & used) ? pending : -1;
+    }
     // Another page: nothing of the last one is published again.
     mPageId = page;
     mDoneObjectIndex = objectIndex;
@@ -221,6 +222,30 @@ int TextStreamMappingExporterImp::pendingModes(int page, int objectIndex)
     mStreamManager.reset();
     mMappingManager.reset();
     return mode;
+}
+
+Document::ContentObjectStore* TextStreamMappingExporterImp::buildCurrentStore(int pending)
+{
+    mpBuilder->build();
+    Document::ContentObjectStore* store = currentStore();
+    if (store)
+        return store;
+    mStreamManager.reset();
+    mMappingManager.reset();
+    mDoneModes |= pending;
+    return nullptr;
+}
+
+bool TextStreamMappingExporterImp::sizeForWholeDocument(Reference<container::XIndexAccess>& objects)
+{
+    if (!mTextDocument.is() || !mpBuilder)
+        return false;
+    mpBuilder->getObjects(objects);
+    if (!objects.is() || objects->getCount() <= 0)
+        return false;
+    mStreamManager.resize(objects->getCount());
+    mMappingManager.resize(objects->getCount());
+    return true;
 }
 
 Document::ContentObjectStore* TextStreamMappingExporterImp::currentStore()
@@ -317,17 +342,9 @@ void TextImageExporterImp::setDocument(const TextDocumentReference& document)
 
 void TextImageExporterImp::exportData()
 {
-    if (!mTextDocument.is())
-        return;
-    Reference<text::XTextGraphicObjectsSupplier> supplier(mTextDocument, UNO_QUERY);
-    if (!supplier.is())
-        return;
-    Reference<container::XIndexAccess> objects(supplier->getGraphicObjects(), UNO_QUERY);
-    if (!objects.is() || objects->getCount() <= 0)
-        return;
-    mStreamManager.resize(objects->getCount());
-    mMappingManager.resize(objects->getCount());
-    exportImages(objects, 0);
+    Reference<container::XIndexAccess> objects;
+    if (sizeForWholeDocument(objects))
+        exportImages(objects, 0);
 }
 
 void TextImageExporterImp::exportData(int page, int objectIndex)
@@ -335,10 +352,8 @@ void TextImageExporterImp::exportData(int page, int objectIndex)
     if (!mTextDocument.is())
         return;
     osl::MutexGuard guard(mMutex);
-    const bool samePage = page == mPageId && objectIndex == mDoneObjectIndex;
-    const int pending = pendingModes(page, objectIndex);
-    const int wanted = EXPORT_OBJECTS | EXPORT_ALTERNATIVE_TEXTS | EXPORT_OBJECT_MAPPINGS;
-    if (samePage && !(pending & wanted))
+    const int pending = pendingModes(page, objectIndex, EXPORT_OBJECTS | EXPORT_ALTERNATIVE_TEXTS | EXPORT_OBJECT_MAPPINGS);
+    if (pending < 0)
         return;
     if (pending & EXPORT_OBJECTS) {
         if (objectIndex == -1)
@@ -347,14 +362,9 @@ void TextImageExporterImp::exportData(int page, int objectIndex)
             std::cout << "Extracting Image " << objectIndex + 1 << " from Page " << page + 1 << '\n';
         std::cout.flush();
     }
-    mpBuilder->build();
-    Document::ContentObjectStore* store = currentStore();
-    if (!store) {
-        mStreamManager.reset();
-        mMappingManager.reset();
-        mDoneModes |= pending;
+    Document::ContentObjectStore* store = buildCurrentStore(pending);
+    if (!store)
         return;
-    }
     const int count = store->objectCount();
     // The streams are sized once per page, by the first bits that fill them.
     const int streamModes = EXPORT_OBJECTS | EXPORT_ALTERNATIVE_TEXTS;
@@ -598,17 +608,9 @@ void TextEmbeddedObjectExporterImp::exportEmbeddedObjects(int objectIndex)
 
 void TextEmbeddedObjectExporterImp::exportData()
 {
-    if (!mTextDocument.is())
-        return;
-    Reference<text::XTextEmbeddedObjectsSupplier> supplier(mTextDocument, UNO_QUERY);
-    if (!supplier.is())
-        return;
-    Reference<container::XIndexAccess> objects(supplier->getEmbeddedObjects(), UNO_QUERY);
-    if (!objects.is() || objects->getCount() <= 0)
-        return;
-    mStreamManager.resize(objects->getCount());
-    mMappingManager.resize(objects->getCount());
-    exportEmbeddedObjects(objects, 0);
+    Reference<container::XIndexAccess> objects;
+    if (sizeForWholeDocument(objects))
+        exportEmbeddedObjects(objects, 0);
 }
 
 void TextEmbeddedObjectExporterImp::exportData(int page, int objectIndex)
@@ -616,24 +618,18 @@ void TextEmbeddedObjectExporterImp::exportData(int page, int objectIndex)
     if (!mTextDocument.is())
         return;
     osl::MutexGuard guard(mMutex);
-    const bool samePage = page == mPageId && objectIndex == mDoneObjectIndex;
-    const int pending = pendingModes(page, objectIndex);
     const int streamModes = EXPORT_OBJECTS | EXPORT_OBJECT_FORMATS;
-    if (samePage && !(pending & (streamModes | EXPORT_OBJECT_MAPPINGS)))
+    const int pending = pendingModes(page, objectIndex, streamModes | EXPORT_OBJECT_MAPPINGS);
+    if (pending < 0)
         return;
     // The progress lines name only the work this request does.
     const Plugins::Base::Engine::ExportModeType mode = getExportMode();
     setExportMode(static_cast<Plugins::Base::Engine::ExportModeType>(pending));
     writeTrace(page, objectIndex, true);
     setExportMode(mode);
-    mpBuilder->build();
-    Document::ContentObjectStore* store = currentStore();
-    if (!store) {
-        mStreamManager.reset();
-        mMappingManager.reset();
-        mDoneModes |= pending;
+    Document::ContentObjectStore* store = buildCurrentStore(pending);
+    if (!store)
         return;
-    }
     const int count = store->objectCount();
     if ((pending & streamModes) && !(mDoneModes & streamModes)) {
         mStreamManager.resize(objectIndex == -1 ? count : 1);

@@ -180,10 +180,17 @@ public:
 
     // The mode bits a page request still has to run for (page, object):
     // all of them for another page or object, which also empties the lists;
-    // for the same page and object only those not yet done.
-    int pendingModes(int page, int objectIndex);
+    // for the same page and object only those not yet done, -1 when none
+    // of them is one the exporter uses.
+    int pendingModes(int page, int objectIndex, int used);
     // The store of the current page; null when the page has none or no objects.
     Document::ContentObjectStore* currentStore();
+    // Builds the stores once, then the current page's; without one both
+    // lists are emptied and the request is done.
+    Document::ContentObjectStore* buildCurrentStore(int pending);
+    // The document's whole collection, with both lists sized to it; false
+    // when there is no document or no object.
+    bool sizeForWholeDocument(com::sun::star::uno::Reference<com::sun::star::container::XIndexAccess>& objects);
     // The stores' document follows the exporter's.
     void handDocumentToBuilder();
 

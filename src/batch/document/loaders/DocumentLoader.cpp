@@ -83,6 +83,17 @@ void BaseDocumentLoader::load(const char* path)
     mpDocument->setInputPath(path);
 }
 
+void BaseDocumentLoader::addPagesByRanges(int count)
+{
+    for (int number = 1; number <= count; ++number) {
+        Utility::Handlers::TimeoutMutex::throwIfStopping();
+        if (mPageRanges.empty())
+            mpDocument->addPages(1, -1);
+        else if (mPageRanges.contains(number))
+            mpDocument->addPages(1, number - 1);
+    }
+}
+
 void ImageDocumentLoader::load(const char* path)
 {
     BaseDocumentLoader::load(path);

@@ -9,7 +9,6 @@
 #include "plugins/officeuno/PluginManagers.h"
 #include "utility/Exceptions.h"
 #include "utility/FileHandlers.h"
-#include "utility/TimeoutHandler.h"
 
 #include <unistd.h>
 
@@ -142,14 +141,7 @@ void OfficeDocumentLoader::load(const char* path)
     if (!main->open() || !manager->updateDocumentHolders())
         fail(Exceptions::OfficeCannotOpenDocument);
 
-    const int count = main->pageCount();
-    for (int number = 1; number <= count; ++number) {
-        Utility::Handlers::TimeoutMutex::throwIfStopping();
-        if (mPageRanges.empty())
-            mpDocument->addPages(1, -1);
-        else if (mPageRanges.contains(number))
-            mpDocument->addPages(1, number - 1);
-    }
+    addPagesByRanges(main->pageCount());
     if (mpDocument->getPageCount() == 0)
         fail(Exceptions::EmptyInputFile);
     mpDocument->setDocumentFacilityManager(owned.release());

@@ -76,14 +76,9 @@ bool noProcessLeft(const fs::path& home)
     return false;
 }
 
-std::vector<std::string> linesStarting(const std::string& text, const std::string& head)
+int recordCount(const std::string& sdf)
 {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.compare(0, head.size(), head) == 0)
-            result.push_back(line);
-    return result;
+    return static_cast<int>(runtest::linesStarting(sdf, "$$$$").size());
 }
 
 // The value of attribute name in the element text.
@@ -165,15 +160,11 @@ TEST_F(OfficeProgramTest, TwoPagesGiveTheirImagesAndTheMolfileStructure)
     const Result result = runOffice({"-f", "sdf,xml", "two-pages.docx"});
     EXPECT_EQ(0, result.status) << result.out << result.err;
     EXPECT_EQ((std::vector<std::string>{"Processing Page 1...", "Processing Page 2..."}),
-              linesStarting(result.out, "Processing Page "))
+              runtest::linesStarting(result.out, "Processing Page "))
         << result.out;
 
     const std::string sdf = frametest::readFile(work() / "two-pages.sdf");
-    std::istringstream records(sdf);
-    int count = 0;
-    for (std::string line; std::getline(records, line);)
-        count += line == "$$$$";
-    EXPECT_EQ(1, count) << sdf;
+    EXPECT_EQ(1, recordCount(sdf)) << sdf;
     EXPECT_NE(std::string::npos, sdf.find("<PAGE.NUMBER>")) << sdf;
     const std::string::size_type number = sdf.find("<PAGE.NUMBER>");
     if (number != std::string::npos) {
@@ -214,11 +205,7 @@ TEST_F(OfficeProgramTest, EmbeddedDrawingsBecomeTheirStructures)
     const Result result = runOffice({"objects.docx"});
     EXPECT_EQ(0, result.status) << result.out << result.err;
     const std::string sdf = frametest::readFile(work() / "objects.sdf");
-    std::istringstream records(sdf);
-    int count = 0;
-    for (std::string line; std::getline(records, line);)
-        count += line == "$$$$";
-    EXPECT_EQ(3, count) << sdf;
+    EXPECT_EQ(3, recordCount(sdf)) << sdf;
     if (std::system("command -v obabel >/dev/null 2>&1") == 0) {
         const std::string command =
             "cd '" + work().string() + "' && obabel -isdf objects.sdf -ocan 2>/dev/null | cut -f1 > can.txt";
