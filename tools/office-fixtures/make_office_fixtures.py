@@ -84,6 +84,38 @@ def picture_run(number, picture):
         '</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>')
 
 
+def write_word_package(path, body, size, namespaces, rels, members, defaults=""):
+    """A .docx of the body's paragraphs on pages of the size, with the
+    relationships and parts given."""
+    body = body + [f'<w:sectPr><w:pgSz w:w="{size["width_twips"]}" w:h="{size["height_twips"]}"/>'
+                   '<w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" '
+                   'w:header="708" w:footer="708" w:gutter="0"/></w:sectPr>']
+    document = (f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<w:document {namespaces}><w:body>'
+                + "".join(body) + "</w:body></w:document>")
+    content_types = (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        '<Default Extension="png" ContentType="image/png"/>' + defaults +
+        '<Override PartName="/word/document.xml" '
+        'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
+        '</Types>')
+    package_rels = (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" '
+        'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
+        'Target="word/document.xml"/></Relationships>')
+    document_rels = (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        + "".join(rels) + "</Relationships>")
+    write_zip(path, [("[Content_Types].xml", content_types.encode()), ("_rels/.rels", package_rels.encode()),
+                     ("word/document.xml", document.encode()),
+                     ("word/_rels/document.xml.rels", document_rels.encode())] + members)
+
+
 def text_document(path, shape):
     body = []
     rels = []
@@ -108,34 +140,7 @@ def text_document(path, shape):
             body.append(f"<w:p>{lead}<w:r><w:t>{escape(paragraph)}</w:t></w:r></w:p>")
         if not paragraphs and runs:
             body.append("<w:p>" + "".join(runs) + "</w:p>")
-    size = shape["page"]
-    body.append(f'<w:sectPr><w:pgSz w:w="{size["width_twips"]}" w:h="{size["height_twips"]}"/>'
-                '<w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" '
-                'w:header="708" w:footer="708" w:gutter="0"/></w:sectPr>')
-    document = (f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<w:document {W_NS}><w:body>'
-                + "".join(body) + "</w:body></w:document>")
-    content_types = (
-        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-        '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-        '<Default Extension="xml" ContentType="application/xml"/>'
-        '<Default Extension="png" ContentType="image/png"/>'
-        '<Override PartName="/word/document.xml" '
-        'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
-        '</Types>')
-    package_rels = (
-        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-        '<Relationship Id="rId1" '
-        'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
-        'Target="word/document.xml"/></Relationships>')
-    document_rels = (
-        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-        + "".join(rels) + "</Relationships>")
-    write_zip(path, [("[Content_Types].xml", content_types.encode()), ("_rels/.rels", package_rels.encode()),
-                     ("word/document.xml", document.encode()),
-                     ("word/_rels/document.xml.rels", document_rels.encode())] + media)
+    write_word_package(path, body, shape["page"], W_NS, rels, media)
 
 
 V_NS = ('xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office"')
@@ -227,35 +232,8 @@ def object_document(path, shape, scratch):
         members.append((f"word/embeddings/oleObject{number}.bin", ole))
         members.append((f"word/media/preview{number}.png", png(item["width_pt"] // 4, item["height_pt"] // 4,
                                                               [200, 200, 200])))
-    size = shape["page"]
-    body.append(f'<w:sectPr><w:pgSz w:w="{size["width_twips"]}" w:h="{size["height_twips"]}"/>'
-                '<w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" '
-                'w:header="708" w:footer="708" w:gutter="0"/></w:sectPr>')
-    document = (f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<w:document {W_NS} {V_NS}><w:body>'
-                + "".join(body) + "</w:body></w:document>")
-    content_types = (
-        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-        '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-        '<Default Extension="xml" ContentType="application/xml"/>'
-        '<Default Extension="png" ContentType="image/png"/>'
-        '<Default Extension="bin" ContentType="application/vnd.openxmlformats-officedocument.oleObject"/>'
-        '<Override PartName="/word/document.xml" '
-        'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
-        '</Types>')
-    package_rels = (
-        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-        '<Relationship Id="rId1" '
-        'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
-        'Target="word/document.xml"/></Relationships>')
-    document_rels = (
-        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-        + "".join(rels) + "</Relationships>")
-    write_zip(path, [("[Content_Types].xml", content_types.encode()), ("_rels/.rels", package_rels.encode()),
-                     ("word/document.xml", document.encode()),
-                     ("word/_rels/document.xml.rels", document_rels.encode())] + members)
+    write_word_package(path, body, shape["page"], W_NS + " " + V_NS, rels, members,
+                       '<Default Extension="bin" ContentType="application/vnd.openxmlformats-officedocument.oleObject"/>')
 
 
 OFFICE_NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '

@@ -200,6 +200,7 @@ void TextStreamMappingExporterImp::setDocument(const TextDocumentReference& docu
     mPageHeight = standardPageProperty(document, "Height");
     mLeftMargin = standardPageProperty(document, "LeftMargin");
     mTopMargin = standardPageProperty(document, "TopMargin");
+    handDocumentToBuilder();
 }
 
 void TextStreamMappingExporterImp::handDocumentToBuilder()
@@ -334,12 +335,6 @@ TextImageExporterImp::TextImageExporterImp()
     mpBuilder->mpStoreManager = mpContentObjectStoreManager;
 }
 
-void TextImageExporterImp::setDocument(const TextDocumentReference& document)
-{
-    TextStreamMappingExporterImp::setDocument(document);
-    handDocumentToBuilder();
-}
-
 void TextImageExporterImp::exportData()
 {
     Reference<container::XIndexAccess> objects;
@@ -452,12 +447,6 @@ TextEmbeddedObjectExporterImp::TextEmbeddedObjectExporterImp()
     mpContentObjectStoreManager = new Document::EmbeddedObjectStoreManager();
     mpBuilder = new Document::TextEmbeddedObjectStoreManagerBuilder();
     mpBuilder->mpStoreManager = mpContentObjectStoreManager;
-}
-
-void TextEmbeddedObjectExporterImp::setDocument(const TextDocumentReference& document)
-{
-    TextStreamMappingExporterImp::setDocument(document);
-    handDocumentToBuilder();
 }
 
 void TextEmbeddedObjectExporterImp::exportEmbeddedObjectInputStream(const Reference<io::XInputStream>& in, int index)

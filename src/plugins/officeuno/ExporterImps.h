@@ -168,6 +168,8 @@ public:
     ~TextStreamMappingExporterImp() override;
 
     void clear() override;
+    // Also refreshes the view cursor and page metrics, and hands another
+    // document to the store builder.
     void setDocument(const TextDocumentReference& document) override;
     void exportObjectMapping(const com::sun::star::uno::Any& object, int index) override;
 
@@ -211,7 +213,6 @@ public:
 
     void exportData() override;
     void exportData(int page, int objectIndex) override;
-    void setDocument(const TextDocumentReference& document) override;
 
     void exportImages(int objectIndex);
     void exportImages(com::sun::star::uno::Reference<com::sun::star::container::XIndexAccess>& objects, int offset);
@@ -227,7 +228,6 @@ public:
 
     void exportData() override;
     void exportData(int page, int objectIndex) override;
-    void setDocument(const TextDocumentReference& document) override;
     // Copies an object's storage stream into stream index, as OLE.
     virtual void exportEmbeddedObjectInputStream(
         const com::sun::star::uno::Reference<com::sun::star::io::XInputStream>& in, int index);
