@@ -91,8 +91,7 @@ void ExportUtility::exportInputStream(const Reference<io::XInputStream>& in, std
     out.flush();
 }
 
-void ExportUtility::exportSequenceOutputStream(const Reference<io::XSequenceOutputStream>& in,
-                                               std::stringstream& out)
+void ExportUtility::exportSequenceOutputStream(const Reference<io::XSequenceOutputStream>& in, std::stringstream& out)
 {
     if (!in.is())
         return;

@@ -19,8 +19,9 @@ class ExportUtility {
 public:
     static void exportInputStream(const com::sun::star::uno::Reference<com::sun::star::io::XInputStream>& in,
                                   std::stringstream& out);
-    static void exportSequenceOutputStream(
-        const com::sun::star::uno::Reference<com::sun::star::io::XSequenceOutputStream>& in, std::stringstream& out);
+    static void
+    exportSequenceOutputStream(const com::sun::star::uno::Reference<com::sun::star::io::XSequenceOutputStream>& in,
+                               std::stringstream& out);
     static void clear();
 
     // Applies the settings but the skip to bytes already read, as one text.

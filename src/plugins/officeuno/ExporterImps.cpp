@@ -347,7 +347,8 @@ void TextImageExporterImp::exportData(int page, int objectIndex)
     if (!mTextDocument.is())
         return;
     osl::MutexGuard guard(mMutex);
-    const int pending = pendingModes(page, objectIndex, EXPORT_OBJECTS | EXPORT_ALTERNATIVE_TEXTS | EXPORT_OBJECT_MAPPINGS);
+    const int pending =
+        pendingModes(page, objectIndex, EXPORT_OBJECTS | EXPORT_ALTERNATIVE_TEXTS | EXPORT_OBJECT_MAPPINGS);
     if (pending < 0)
         return;
     if (pending & EXPORT_OBJECTS) {
@@ -745,7 +746,9 @@ TextChemicalEmbeddedObjectExporterImp::getDataFormat(Reference<embed::XOLESimple
     if (!elements.is())
         return STREAM_DATA_FORMAT_UNKNOWN;
     uno::Any element;
-    const rtl::OUString compObj = bytesToName(std::string("\x01" "CompObj", 8));
+    const rtl::OUString compObj = bytesToName(std::string("\x01"
+                                                          "CompObj",
+                                                          8));
     if (elements->hasByName(compObj))
         element = elements->getByName(compObj);
     else if (elements->hasByName("Contents"))
@@ -768,8 +771,8 @@ TextChemicalEmbeddedObjectExporterImp::getDataFormat(Reference<embed::XOLESimple
     const std::string bytes = copy.str();
     const std::string wideName("\0Q\0D\0o\0c\0u\0m\0e\0n\0t", 18);
     const std::pair<std::string, StreamDataFormatType> names[] = {
-        {"ChemDraw", STREAM_DATA_FORMAT_CDX},   {"ISISServer", STREAM_DATA_FORMAT_MDLSK},
-        {"MDLDraw", STREAM_DATA_FORMAT_MDLSK},  {"QDocument", STREAM_DATA_FORMAT_QLN},
+        {"ChemDraw", STREAM_DATA_FORMAT_CDX},  {"ISISServer", STREAM_DATA_FORMAT_MDLSK},
+        {"MDLDraw", STREAM_DATA_FORMAT_MDLSK}, {"QDocument", STREAM_DATA_FORMAT_QLN},
         {wideName, STREAM_DATA_FORMAT_QLN},
     };
     for (const auto& name : names)

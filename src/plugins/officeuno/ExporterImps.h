@@ -41,16 +41,15 @@ bool sameObject(const com::sun::star::uno::Reference<A>& a, const com::sun::star
     }
 }
 
-template <typename T>
-class BaseExporterImp {
+template <typename T> class BaseExporterImp {
 public:
     BaseExporterImp() = default;
     virtual ~BaseExporterImp() { mTextDocument.clear(); }
     BaseExporterImp(const BaseExporterImp&) = delete;
     BaseExporterImp& operator=(const BaseExporterImp&) = delete;
 
-    virtual void exportData() {}
-    virtual void exportData(int, int) {}
+    virtual void exportData() { }
+    virtual void exportData(int, int) { }
     virtual void clear()
     {
         mTextDocument.clear();
@@ -114,8 +113,7 @@ public:
     std::vector<Plugins::Base::Engine::StreamType*>* getElements() { return &mElements; }
 };
 
-template <typename T>
-class BaseStreamExporterImp : public BaseExporterImp<T> {
+template <typename T> class BaseStreamExporterImp : public BaseExporterImp<T> {
 public:
     ~BaseStreamExporterImp() override
     {
@@ -152,7 +150,7 @@ public:
         BaseStreamExporterImp<T>::reset();
         mMappingManager.reset();
     }
-    virtual void exportObjectMapping(const com::sun::star::uno::Any&, int) {}
+    virtual void exportObjectMapping(const com::sun::star::uno::Any&, int) { }
 
     Plugins::Base::Engine::MappingManager& getMappingManager() { return mMappingManager; }
 
@@ -218,8 +216,7 @@ public:
     void exportImages(com::sun::star::uno::Reference<com::sun::star::container::XIndexAccess>& objects, int offset);
     void getImageObject(const com::sun::star::uno::Any& object,
                         com::sun::star::uno::Reference<com::sun::star::graphic::XGraphic>& graphic);
-    void exportImage(const com::sun::star::uno::Reference<com::sun::star::graphic::XGraphic>& graphic,
-                     int streamIndex);
+    void exportImage(const com::sun::star::uno::Reference<com::sun::star::graphic::XGraphic>& graphic, int streamIndex);
 };
 
 class TextEmbeddedObjectExporterImp : public TextStreamMappingExporterImp {
@@ -229,8 +226,9 @@ public:
     void exportData() override;
     void exportData(int page, int objectIndex) override;
     // Copies an object's storage stream into stream index, as OLE.
-    virtual void exportEmbeddedObjectInputStream(
-        const com::sun::star::uno::Reference<com::sun::star::io::XInputStream>& in, int index);
+    virtual void
+    exportEmbeddedObjectInputStream(const com::sun::star::uno::Reference<com::sun::star::io::XInputStream>& in,
+                                    int index);
 
     void openEmbeddedObjectStorage(com::sun::star::uno::Reference<com::sun::star::embed::XEmbeddedObject>& object,
                                    com::sun::star::uno::Reference<com::sun::star::embed::XStorage>& storage,

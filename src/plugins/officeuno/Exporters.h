@@ -18,8 +18,8 @@ class TextStreamMappingExporterImp;
 
 class BaseExporter : public DocumentHandler {
 public:
-    void exportData() override {}
-    void exportData(int, int) override {}
+    void exportData() override { }
+    void exportData(int, int) override { }
 };
 
 class BaseFileExporter : public BaseExporter {

@@ -20,7 +20,7 @@ namespace {
 // A seekable input stream over bytes held in memory.
 class BytesInput : public cppu::WeakImplHelper2<io::XInputStream, io::XSeekable> {
 public:
-    explicit BytesInput(std::string bytes) : mBytes(std::move(bytes)) {}
+    explicit BytesInput(std::string bytes) : mBytes(std::move(bytes)) { }
 
     sal_Int32 SAL_CALL readBytes(uno::Sequence<sal_Int8>& data, sal_Int32 count) override
     {
@@ -40,7 +40,7 @@ public:
         mAt = std::min(mBytes.size(), mAt + static_cast<size_t>(std::max<sal_Int32>(count, 0)));
     }
     sal_Int32 SAL_CALL available() override { return static_cast<sal_Int32>(mBytes.size() - mAt); }
-    void SAL_CALL closeInput() override {}
+    void SAL_CALL closeInput() override { }
     void SAL_CALL seek(sal_Int64 at) override { mAt = std::min(mBytes.size(), static_cast<size_t>(at)); }
     sal_Int64 SAL_CALL getPosition() override { return static_cast<sal_Int64>(mAt); }
     sal_Int64 SAL_CALL getLength() override { return static_cast<sal_Int64>(mBytes.size()); }
@@ -99,7 +99,8 @@ TEST(ExportUtilityTest, SkippedBytesAndSettingsHoldForOneCopyOnly)
     testing::internal::CaptureStderr();
     std::stringstream out;
     ExportUtility::exportInputStream(Reference<io::XInputStream>(), out);
-    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("Caught RuntimeException in exportInputStream(): "));
+    EXPECT_NE(std::string::npos,
+              testing::internal::GetCapturedStderr().find("Caught RuntimeException in exportInputStream(): "));
     EXPECT_EQ("", out.str());
     EXPECT_EQ(0, ExportUtility::mBytesToSkip);
     EXPECT_TRUE(ExportUtility::mEndPattern.empty());

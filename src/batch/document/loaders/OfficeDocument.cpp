@@ -41,7 +41,7 @@ typedef Plugins::Base::Utility::BaseSingletonFactory<Plugins::OpenOffice::Plugin
 // Hands a manager that no document took back to the root.
 class ManagerGuard {
 public:
-    ManagerGuard(PluginFacilityManager& root, DocumentFacilityManager* manager) : mRoot(root), mpManager(manager) {}
+    ManagerGuard(PluginFacilityManager& root, DocumentFacilityManager* manager) : mRoot(root), mpManager(manager) { }
     ~ManagerGuard()
     {
         if (mpManager)
@@ -197,10 +197,10 @@ void OfficeDocumentDataExtractor::extractImagePageBitmap(Page* page, int documen
     // An image read as its structure before needs nothing more.
     if (page->hasPageExtractionDataHolder() && !page->getPageExtractionDataHolder()->getMolecules().empty())
         return;
-    DocumentHandler* images = exportPage(
-        manager->imageExporter(),
-        static_cast<ExportModeType>(Plugins::Base::Engine::EXPORT_OBJECTS | Plugins::Base::Engine::EXPORT_ALTERNATIVE_TEXTS),
-        documentPageId);
+    DocumentHandler* images = exportPage(manager->imageExporter(),
+                                         static_cast<ExportModeType>(Plugins::Base::Engine::EXPORT_OBJECTS
+                                                                     | Plugins::Base::Engine::EXPORT_ALTERNATIVE_TEXTS),
+                                         documentPageId);
     if (!images)
         return;
     StreamType stream;
@@ -230,7 +230,8 @@ void OfficeDocumentDataExtractor::extractBitmap(Page* page, bool)
     DocumentFacilityManager* manager = managerOf(page);
     if (!manager)
         return;
-    DocumentHandler* images = exportPage(manager->imageExporter(), Plugins::Base::Engine::EXPORT_OBJECTS, page->getId());
+    DocumentHandler* images =
+        exportPage(manager->imageExporter(), Plugins::Base::Engine::EXPORT_OBJECTS, page->getId());
     if (!images)
         return;
     const int count = images->streamCount();

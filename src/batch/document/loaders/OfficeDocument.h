@@ -47,9 +47,9 @@ private:
 class OfficeDocumentDataExtractor : public BaseDocumentDataExtractor, public MolCTDataExtractor {
 public:
     bool extractTextPage(Document::Page*) override { return true; }
-    void createEmptyBitmaps(Document::Page*) override {}
+    void createEmptyBitmaps(Document::Page*) override { }
     void extractBitmap(Document::Page* page, bool render) override;
-    void extractBitmaps(Document::Page*) override {}
+    void extractBitmaps(Document::Page*) override { }
     void extractEmbeddedObjects(Document::Page* page) override;
     void extractDocumentCoordinates(Document::Page* page) override;
 

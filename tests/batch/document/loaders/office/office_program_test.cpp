@@ -32,13 +32,13 @@ bool officeAvailable()
     return !env("UNO_PATH").empty() && access((env("UNO_PATH") + "/soffice").c_str(), X_OK) == 0;
 }
 
-#define REQUIRE_OFFICE()                                                                                     \
-    do {                                                                                                     \
-        if (!officeAvailable()) {                                                                            \
-            if (env("TALVO_OFFICE_REQUIRED") == "1")                                                         \
-                FAIL() << "soffice not found in UNO_PATH '" << env("UNO_PATH") << "'";                       \
-            GTEST_SKIP() << "soffice not found in UNO_PATH '" << env("UNO_PATH") << "'";                     \
-        }                                                                                                    \
+#define REQUIRE_OFFICE()                                                                 \
+    do {                                                                                 \
+        if (!officeAvailable()) {                                                        \
+            if (env("TALVO_OFFICE_REQUIRED") == "1")                                     \
+                FAIL() << "soffice not found in UNO_PATH '" << env("UNO_PATH") << "'";   \
+            GTEST_SKIP() << "soffice not found in UNO_PATH '" << env("UNO_PATH") << "'"; \
+        }                                                                                \
     } while (0)
 
 // The processes whose environment holds HOME=home (our office programs).
@@ -171,9 +171,11 @@ TEST_F(OfficeProgramTest, TwoPagesGiveTheirImagesAndTheMolfileStructure)
         EXPECT_EQ(0, sdf.compare(sdf.find('\n', number) + 1, 2, "1\n")) << sdf;
     }
     if (std::system("command -v obabel >/dev/null 2>&1") == 0) {
-        const std::string command = "cd '" + work().string() + "' && obabel -isdf two-pages.sdf -ocan 2>/dev/null > can.txt";
+        const std::string command =
+            "cd '" + work().string() + "' && obabel -isdf two-pages.sdf -ocan 2>/dev/null > can.txt";
         ASSERT_EQ(0, std::system(command.c_str()));
-        EXPECT_EQ(0, frametest::readFile(work() / "can.txt").compare(0, 3, "CCO")) << frametest::readFile(work() / "can.txt");
+        EXPECT_EQ(0, frametest::readFile(work() / "can.txt").compare(0, 3, "CCO"))
+            << frametest::readFile(work() / "can.txt");
     }
 
     const std::string xml = frametest::readFile(work() / "two-pages.xml");
@@ -228,10 +230,16 @@ TEST_F(OfficeProgramTest, FailuresEndWithTheirCodeAndLeaveNothing)
         std::vector<std::string> errors; // in order
     };
     const std::vector<Case> cases = {
-        {"no office program", env("TALVO_NO_OFFICE"), "sheet.docx", 69,
+        {"no office program",
+         env("TALVO_NO_OFFICE"),
+         "sheet.docx",
+         69,
          {"Failed to start soffice from '", "Could not connect to soffice: ",
           "ERROR: Cannot open the document because cannot find the external office software"}},
-        {"a folder", env("UNO_PATH"), "box.docx", 74,
+        {"a folder",
+         env("UNO_PATH"),
+         "box.docx",
+         74,
          {"ERROR: The document cannot be opened by the external office software"}},
         {"a spreadsheet", env("UNO_PATH"), "sheet.docx", 65, {"ERROR: The input file is empty"}},
     };
