@@ -21,7 +21,7 @@
 #include "batch/vectorisation/Vectorizers.h"
 #include "molgraph/io/MolCTSettings.h"
 #include "plugins/officebase/BaseSingletonFactory.h"
-#include "plugins/officebase/PluginFacilityManager.h"
+#include "plugins/officeuno/PluginManagers.h"
 #include "plugins/poppler/GlobalParamsFactory.h"
 #include "plugins/poppler/PopplerDocumentFactory.h"
 #include "utility/BaseSingletonFactory.h"

@@ -74,15 +74,4 @@ private:
 
 } // namespace PluginManagers
 } // namespace Base
-
-namespace OpenOffice {
-namespace PluginManagers {
-
-// The root talvo-batch makes and its shutdown destroys. Until talvo-batch
-// links the UNO plug-in it holds no connection.
-class PluginFacilityManager : public Plugins::Base::PluginManagers::PluginFacilityManager {
-};
-
-} // namespace PluginManagers
-} // namespace OpenOffice
 } // namespace Plugins

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,17 @@ inline frametest::Result finish(const Started& started)
         result.status = WEXITSTATUS(status);
     result.out = frametest::readFile(started.outFile);
     result.err = frametest::readFile(started.errFile);
+    return result;
+}
+
+// The lines of text that start with head, in order.
+inline std::vector<std::string> linesStarting(const std::string& text, const std::string& head)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, head.size(), head) == 0)
+            result.push_back(line);
     return result;
 }
 

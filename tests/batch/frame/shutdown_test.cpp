@@ -20,7 +20,7 @@
 #include "batch/vectorisation/Vectorizers.h"
 #include "molgraph/cdx/CdxTableWriters.h"
 #include "plugins/officebase/BaseSingletonFactory.h"
-#include "plugins/officebase/PluginFacilityManager.h"
+#include "plugins/officeuno/PluginManagers.h"
 #include "plugins/poppler/GlobalParamsFactory.h"
 #include "plugins/poppler/PopplerDocumentFactory.h"
 #include "program_tree.h"

@@ -226,9 +226,9 @@ TEST(DocumentFacilityManagerTest, ClosesOnlyWhenTheFirstHandlerIsPresent)
     EXPECT_TRUE(manager.mAbsolutePath);
 }
 
-TEST(BaseSingletonFactoryTest, TheOfficeRootIsMadeOnceAndFreed)
+TEST(BaseSingletonFactoryTest, TheRootIsMadeOnceAndFreed)
 {
-    typedef Plugins::Base::Utility::BaseSingletonFactory<Plugins::OpenOffice::PluginManagers::PluginFacilityManager> Factory;
+    typedef Plugins::Base::Utility::BaseSingletonFactory<Plugins::Base::PluginManagers::PluginFacilityManager> Factory;
     auto* root = Factory::create();
     ASSERT_NE(nullptr, root);
     EXPECT_EQ(root, Factory::create());

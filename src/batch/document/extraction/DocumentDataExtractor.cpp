@@ -1,6 +1,7 @@
 #include "batch/document/extraction/DocumentDataExtractor.h"
 
 #include "batch/document/loaders/EngineDocument.h"
+#include "batch/document/loaders/OfficeDocument.h"
 #include "batch/document/loaders/PdfDocument.h"
 #include "batch/document/model/Document.h"
 #include "batch/geometry/BasicPolygon.h"
@@ -266,8 +267,10 @@ void DocumentDataExtractor::createDocumentDataExtractor(Document::Document* docu
     case Document::EngineDocumentType:
         kind = EngineKind;
         break;
+    case Document::OfficeDocumentType:
+        kind = OfficeKind;
+        break;
     default:
-        // The office extractor comes with its loader.
         kind = NoKind;
         break;
     }
@@ -281,6 +284,8 @@ void DocumentDataExtractor::createDocumentDataExtractor(Document::Document* docu
         mpExtractor.reset(new PdfDocumentDataExtractor());
     else if (kind == EngineKind)
         mpExtractor.reset(new EngineDocumentDataExtractor());
+    else if (kind == OfficeKind)
+        mpExtractor.reset(new OfficeDocumentDataExtractor());
 }
 
 void DocumentDataExtractor::createDocumentDataExtractor(Page* page)

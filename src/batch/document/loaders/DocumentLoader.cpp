@@ -4,6 +4,7 @@
 #include "batch/document/loaders/BitmapLoaders.h"
 #include "batch/document/loaders/EngineDocument.h"
 #include "batch/document/loaders/HtmlDocument.h"
+#include "batch/document/loaders/OfficeDocument.h"
 #include "batch/document/loaders/PdfDocument.h"
 #include "batch/document/model/Document.h"
 #include "batch/document/model/MappingStores.h"
@@ -80,6 +81,17 @@ void BaseDocumentLoader::load(const char* path)
     mFileName = Utility::Handlers::FilePathHandler::getFileNameWithoutPath(path);
     mBaseName = Utility::Handlers::FilePathHandler::getFileNameWithoutExtension(mFileName);
     mpDocument->setInputPath(path);
+}
+
+void BaseDocumentLoader::addPagesByRanges(int count)
+{
+    for (int number = 1; number <= count; ++number) {
+        Utility::Handlers::TimeoutMutex::throwIfStopping();
+        if (mPageRanges.empty())
+            mpDocument->addPages(1, -1);
+        else if (mPageRanges.contains(number))
+            mpDocument->addPages(1, number - 1);
+    }
 }
 
 void ImageDocumentLoader::load(const char* path)
@@ -169,6 +181,9 @@ void DocumentLoader::load(const fs::path& path, Document::Document* document)
     case Document::PdfDocumentType:
         mpLoader.reset(new PdfDocumentLoader(document));
         break;
+    case Document::OfficeDocumentType:
+        mpLoader.reset(new OfficeDocumentLoader(document));
+        break;
     case Document::HtmlDocumentType:
         // It writes the table files while it reads: one critical section.
         guard.reset(new Utility::Handlers::TimeoutMutexGuard());
@@ -177,8 +192,7 @@ void DocumentLoader::load(const fs::path& path, Document::Document* document)
         mpLoader.reset(new HtmlDocumentLoader(document));
         break;
     default:
-        // Types without a loader: not loaded, unsupported, and office
-        // documents until their loader comes.
+        // Types without a loader: not loaded and unsupported.
         fail(Exceptions::InvalidInputFileType);
     }
 

@@ -37,6 +37,10 @@ public:
     const std::string& getBaseName() const { return mBaseName; }
 
 protected:
+    // One document page for each of count pages, or for each page number the
+    // "page" ranges hold (id = number - 1), polling the stop between pages.
+    void addPagesByRanges(int count);
+
     Document::Document* mpDocument; // not owned
     Utility::Ranges::RangeStore<int> mPageRanges;
     std::string mFileName;

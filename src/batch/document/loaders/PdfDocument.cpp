@@ -12,7 +12,6 @@
 #include "plugins/poppler/glib/PopplerPageFunctions.h"
 #include "utility/BaseSingletonFactory.h"
 #include "utility/Exceptions.h"
-#include "utility/TimeoutHandler.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -108,13 +107,7 @@ void PdfDocumentLoader::load(const char* path)
     const int count = poppler_document_get_n_pages(Plugins::Poppler::PopplerDocumentFactory::get());
     // Page by page (each counts its images in the PDF), so that a stop is
     // noticed between pages.
-    for (int number = 1; number <= count; ++number) {
-        Utility::Handlers::TimeoutMutex::throwIfStopping();
-        if (mPageRanges.empty())
-            mpDocument->addPages(1, -1);
-        else if (mPageRanges.contains(number))
-            mpDocument->addPages(1, number - 1);
-    }
+    addPagesByRanges(count);
     if (mpDocument->getPageCount() == 0)
         fail(Exceptions::EmptyInputFile);
 }

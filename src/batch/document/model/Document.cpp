@@ -4,6 +4,8 @@
 #include "batch/document/model/ExtractionData.h"
 #include "batch/document/model/MappingStores.h"
 #include "batch/settings/Options.h"
+#include "plugins/officebase/BaseSingletonFactory.h"
+#include "plugins/officeuno/PluginManagers.h"
 #include "utility/BaseSingletonFactory.h"
 
 namespace Talvo {
@@ -243,8 +245,16 @@ void Document::destroy(bool deletePages)
 
 void Document::destroyDocumentFacilityManager()
 {
-    // The office plug-in hands its managers back when its framework comes;
-    // until then no loader sets one.
+    if (!mpDocumentFacilityManager)
+        return;
+    // The root that handed the manager out takes it back; without one the
+    // manager is only freed.
+    typedef Plugins::Base::Utility::BaseSingletonFactory<Plugins::OpenOffice::PluginManagers::PluginFacilityManager>
+        OfficeRootFactory;
+    if (Plugins::OpenOffice::PluginManagers::PluginFacilityManager* root = OfficeRootFactory::get())
+        root->destroy(mpDocumentFacilityManager);
+    else
+        delete mpDocumentFacilityManager;
     mpDocumentFacilityManager = nullptr;
 }
 

@@ -20,16 +20,6 @@ namespace {
 
 using frametest::Result;
 
-std::vector<std::string> linesStarting(const std::string& text, const std::string& head)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.compare(0, head.size(), head) == 0)
-            result.push_back(line);
-    return result;
-}
-
 int countOf(const std::string& text, const std::string& part)
 {
     int count = 0;
@@ -174,7 +164,7 @@ TEST_F(PdfHtmlProgramTest, PageOptionPicksPdfPagesAndBadFilesFail)
         const Result result = run(c.args);
         const std::string what = c.args[0] + " " + c.args.back();
         EXPECT_EQ(c.status, result.status) << what << "\n" << result.err;
-        EXPECT_EQ(c.progress, linesStarting(result.out, "Processing Page ")) << what << "\n" << result.out;
+        EXPECT_EQ(c.progress, runtest::linesStarting(result.out, "Processing Page ")) << what << "\n" << result.out;
         EXPECT_NE(std::string::npos, result.err.find("\n" + c.message + "\n")) << what << "\n" << result.err;
     }
 }

@@ -1,0 +1,123 @@
+#pragma once
+
+// The public exporters: thin fronts over their implementation objects,
+// answering the contract's stream and mapping queries.
+
+#include "plugins/officeuno/Documents.h"
+
+#include <string>
+
+namespace Plugins {
+namespace OpenOffice {
+namespace Engine {
+
+namespace Implementation {
+class BaseDocExporterImp;
+class TextStreamMappingExporterImp;
+} // namespace Implementation
+
+class BaseExporter : public DocumentHandler {
+public:
+    void exportData() override { }
+    void exportData(int, int) override { }
+};
+
+class BaseFileExporter : public BaseExporter {
+public:
+    void reset() override;
+    void setOutputFilePath(const char* path, bool absolute) override;
+    void setOutputFilePath(const std::string& path, bool absolute) override;
+    void setOutputUrl(const char* url, bool absolute) override;
+    void setOutputUrl(const std::string& url, bool absolute) override;
+
+protected:
+    std::string mOutputUrl;
+    std::string mOutputFilePath;
+    bool mAbsolute = true;
+};
+
+// Stores the whole document in one file; office failures reach the caller.
+class BaseDocExporter : public BaseFileExporter {
+public:
+    ~BaseDocExporter() override;
+    void exportData() override;
+    void reset() override;
+
+private:
+    void destroy() override;
+
+protected:
+    Implementation::BaseDocExporterImp* mpImp = nullptr; // owned; freed by destroy()
+};
+
+class MSExporter : public BaseDocExporter {
+public:
+    MSExporter();
+};
+
+class PdfExporter : public BaseDocExporter {
+public:
+    PdfExporter();
+};
+
+class BaseStreamExporter : public BaseExporter {
+public:
+    void reset() override;
+    void resetStreams() override;
+    std::vector<Plugins::Base::Engine::StreamType*>* getStreams() override;
+    // Out of range: false, UNKNOWN and 0.
+    bool getStream(int index, Plugins::Base::Engine::StreamType& stream) override;
+    Plugins::Base::Engine::StreamDataFormatType getStreamDataFormat(int index) override;
+    const char* getStreamDataFormatName(int index) override;
+    int streamCount() const override;
+    int streamLength(int index) override;
+
+protected:
+    std::vector<Plugins::Base::Engine::StreamType*>* mpStreams = nullptr; // the Imp's
+    int mStreamCount = 0;
+};
+
+// Exports the objects of a text document page by page.
+class BaseStreamMappingExporter : public BaseStreamExporter {
+public:
+    ~BaseStreamMappingExporter() override;
+
+    void closeDocument() override;
+    void setServiceManager(Plugins::Base::PluginManagers::ServiceManager* manager) override;
+    void exportData() override;
+    void exportData(int page, int objectIndex) override;
+    void setExportMode(Plugins::Base::Engine::ExportModeType mode) override;
+    // Empties the streams: the stream queries answer nothing until the next export.
+    void clear() override;
+    void reset() override;
+    bool getMapping(int index, Plugins::Base::Engine::MappingType& mapping) override;
+    int mappingCount() override;
+    void setDocumentHolder(Document::DocumentHolder* holder) override;
+
+private:
+    void destroy() override;
+    // The Imp's current lists.
+    void publish();
+
+protected:
+    Implementation::TextStreamMappingExporterImp* mpImp = nullptr; // owned; freed by destroy()
+};
+
+class ChemicalEmbeddedObjectExporter : public BaseStreamMappingExporter {
+public:
+    ChemicalEmbeddedObjectExporter();
+};
+
+class EmbeddedObjectExporter : public BaseStreamMappingExporter {
+public:
+    EmbeddedObjectExporter();
+};
+
+class ImageExporter : public BaseStreamMappingExporter {
+public:
+    ImageExporter();
+};
+
+} // namespace Engine
+} // namespace OpenOffice
+} // namespace Plugins

@@ -1,0 +1,261 @@
+// Runs the installed talvo-batch on office documents.
+
+#include "../../program_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+using frametest::Result;
+
+std::string env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool officeAvailable()
+{
+    return !env("UNO_PATH").empty() && access((env("UNO_PATH") + "/soffice").c_str(), X_OK) == 0;
+}
+
+#define REQUIRE_OFFICE()                                                                 \
+    do {                                                                                 \
+        if (!officeAvailable()) {                                                        \
+            if (env("TALVO_OFFICE_REQUIRED") == "1")                                     \
+                FAIL() << "soffice not found in UNO_PATH '" << env("UNO_PATH") << "'";   \
+            GTEST_SKIP() << "soffice not found in UNO_PATH '" << env("UNO_PATH") << "'"; \
+        }                                                                                \
+    } while (0)
+
+// The processes whose environment holds HOME=home (our office programs).
+std::vector<pid_t> processesWithHome(const fs::path& home)
+{
+    std::vector<pid_t> found;
+    const std::string entry = "HOME=" + home.string();
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return found;
+    while (dirent* item = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(item->d_name));
+        if (pid <= 0 || pid == getpid())
+            continue;
+        const std::string environment = frametest::readFile(fs::path("/proc") / item->d_name / "environ");
+        std::istringstream in(environment);
+        for (std::string line; std::getline(in, line, '\0');)
+            if (line == entry) {
+                found.push_back(pid);
+                break;
+            }
+    }
+    closedir(proc);
+    return found;
+}
+
+// Waits up to ten seconds for them to end.
+bool noProcessLeft(const fs::path& home)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (processesWithHome(home).empty())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+int recordCount(const std::string& sdf)
+{
+    return static_cast<int>(runtest::linesStarting(sdf, "$$$$").size());
+}
+
+// The value of attribute name in the element text.
+int attribute(const std::string& element, const std::string& name)
+{
+    const std::string head = " " + name + "=\"";
+    const std::string::size_type at = element.find(head);
+    if (at == std::string::npos)
+        return -99999;
+    return std::atoi(element.c_str() + at + head.size());
+}
+
+// Every element <tag ...> of the text, as its opening tag.
+std::vector<std::string> elements(const std::string& text, const std::string& tag)
+{
+    std::vector<std::string> found;
+    const std::string head = "<" + tag + " ";
+    for (std::string::size_type at = text.find(head); at != std::string::npos; at = text.find(head, at + 1))
+        found.push_back(text.substr(at, text.find('>', at) - at + 1));
+    return found;
+}
+
+class OfficeProgramTest : public frametest::ProgramTreeTest {
+protected:
+    void SetUp() override
+    {
+        frametest::ProgramTreeTest::SetUp();
+        mOfficeHome = env("TALVO_OFFICE_HOME");
+        ASSERT_FALSE(mOfficeHome.empty());
+        fs::create_directories(mOfficeHome);
+    }
+    void TearDown() override
+    {
+        // Only our own office programs: those with the test's HOME.
+        if (!mOfficeHome.empty())
+            for (pid_t pid : processesWithHome(mOfficeHome))
+                kill(pid, SIGKILL);
+        frametest::ProgramTreeTest::TearDown();
+    }
+
+    // Runs in a scratch folder with the office profile's HOME.
+    Result runOffice(const std::vector<std::string>& args, const std::string& unoPath = env("UNO_PATH"))
+    {
+        frametest::RunOptions options{args, {{"HOME", mOfficeHome.string()}, {"UNO_PATH", unoPath}}, "", false};
+        return frametest::runProgram(mProgram, mOfficeHome, mDir, options, work());
+    }
+
+    fs::path work()
+    {
+        const fs::path folder = mDir / "work";
+        fs::create_directories(folder);
+        return folder;
+    }
+    fs::path copyFixture(const std::string& name)
+    {
+        const fs::path target = work() / name;
+        fs::copy_file(fs::path(TALVO_SOURCE_DIR) / "tests/data/plugins/officeuno" / name, target,
+                      fs::copy_option::overwrite_if_exists);
+        return target;
+    }
+    // Temporary files of the run's work folder.
+    std::vector<std::string> temporaryFiles()
+    {
+        std::vector<std::string> names;
+        const fs::path folder = mOfficeHome / ".talvo-batch-4-fennick" / "tmp";
+        if (fs::is_directory(folder))
+            for (fs::directory_iterator entry(folder), end; entry != end; ++entry)
+                names.push_back(entry->path().filename().string());
+        return names;
+    }
+
+    fs::path mOfficeHome;
+};
+
+TEST_F(OfficeProgramTest, TwoPagesGiveTheirImagesAndTheMolfileStructure)
+{
+    REQUIRE_OFFICE();
+    copyFixture("two-pages.docx");
+    const Result result = runOffice({"-f", "sdf,xml", "two-pages.docx"});
+    EXPECT_EQ(0, result.status) << result.out << result.err;
+    EXPECT_EQ((std::vector<std::string>{"Processing Page 1...", "Processing Page 2..."}),
+              runtest::linesStarting(result.out, "Processing Page "))
+        << result.out;
+
+    const std::string sdf = frametest::readFile(work() / "two-pages.sdf");
+    EXPECT_EQ(1, recordCount(sdf)) << sdf;
+    EXPECT_NE(std::string::npos, sdf.find("<PAGE.NUMBER>")) << sdf;
+    const std::string::size_type number = sdf.find("<PAGE.NUMBER>");
+    if (number != std::string::npos) {
+        EXPECT_EQ(0, sdf.compare(sdf.find('\n', number) + 1, 2, "1\n")) << sdf;
+    }
+    if (std::system("command -v obabel >/dev/null 2>&1") == 0) {
+        const std::string command =
+            "cd '" + work().string() + "' && obabel -isdf two-pages.sdf -ocan 2>/dev/null > can.txt";
+        ASSERT_EQ(0, std::system(command.c_str()));
+        EXPECT_EQ(0, frametest::readFile(work() / "can.txt").compare(0, 3, "CCO"))
+            << frametest::readFile(work() / "can.txt");
+    }
+
+    const std::string xml = frametest::readFile(work() / "two-pages.xml");
+    const std::vector<std::string> pages = elements(xml, "page");
+    ASSERT_EQ(2u, pages.size()) << xml;
+    for (const std::string& page : pages) {
+        EXPECT_EQ(595, attribute(page, "document-width")) << page;
+        EXPECT_EQ(841, attribute(page, "document-height")) << page;
+    }
+    const std::vector<std::string> images = elements(xml, "image");
+    ASSERT_EQ(2u, images.size()) << xml;
+    for (const std::string& image : images) {
+        EXPECT_EQ(72, attribute(image, "document-width")) << image;
+        EXPECT_EQ(36, attribute(image, "document-height")) << image;
+    }
+    EXPECT_EQ(120, attribute(images[1], "width")) << images[1];
+    EXPECT_EQ(80, attribute(images[1], "height")) << images[1];
+    EXPECT_NEAR(attribute(images[0], "document-x"), attribute(images[1], "document-x"), 2) << xml;
+    EXPECT_NEAR(attribute(images[0], "document-y"), attribute(images[1], "document-y"), 2) << xml;
+
+    EXPECT_TRUE(noProcessLeft(mOfficeHome));
+    EXPECT_TRUE(temporaryFiles().empty());
+}
+
+TEST_F(OfficeProgramTest, EmbeddedDrawingsBecomeTheirStructures)
+{
+    REQUIRE_OFFICE();
+    copyFixture("objects.docx");
+    const Result result = runOffice({"objects.docx"});
+    EXPECT_EQ(0, result.status) << result.out << result.err;
+    const std::string sdf = frametest::readFile(work() / "objects.sdf");
+    EXPECT_EQ(3, recordCount(sdf)) << sdf;
+    if (std::system("command -v obabel >/dev/null 2>&1") == 0) {
+        const std::string command =
+            "cd '" + work().string() + "' && obabel -isdf objects.sdf -ocan 2>/dev/null | cut -f1 > can.txt";
+        ASSERT_EQ(0, std::system(command.c_str()));
+        EXPECT_EQ("c1ccccc1\nCCO\nCCC\n", frametest::readFile(work() / "can.txt")) << sdf;
+    }
+    EXPECT_TRUE(noProcessLeft(mOfficeHome));
+}
+
+TEST_F(OfficeProgramTest, FailuresEndWithTheirCodeAndLeaveNothing)
+{
+    REQUIRE_OFFICE();
+    copyFixture("sheet.docx");
+    fs::create_directories(work() / "box.docx");
+    struct Case {
+        const char* what;
+        std::string unoPath;
+        const char* input;
+        int status;
+        std::vector<std::string> errors; // in order
+    };
+    const std::vector<Case> cases = {
+        {"no office program",
+         env("TALVO_NO_OFFICE"),
+         "sheet.docx",
+         69,
+         {"Failed to start soffice from '", "Could not connect to soffice: ",
+          "ERROR: Cannot open the document because cannot find the external office software"}},
+        {"a folder",
+         env("UNO_PATH"),
+         "box.docx",
+         74,
+         {"ERROR: The document cannot be opened by the external office software"}},
+        {"a spreadsheet", env("UNO_PATH"), "sheet.docx", 65, {"ERROR: The input file is empty"}},
+    };
+    for (const Case& c : cases) {
+        const Result result = runOffice({c.input}, c.unoPath);
+        EXPECT_EQ(c.status, result.status) << c.what << "\n" << result.out << result.err;
+        std::string::size_type at = 0;
+        for (const std::string& error : c.errors) {
+            at = result.err.find(error, at);
+            EXPECT_NE(std::string::npos, at) << c.what << ": " << error << "\n" << result.err;
+            if (at == std::string::npos)
+                break;
+        }
+        EXPECT_TRUE(noProcessLeft(mOfficeHome)) << c.what;
+        EXPECT_TRUE(temporaryFiles().empty()) << c.what;
+    }
+}
+
+} // namespace

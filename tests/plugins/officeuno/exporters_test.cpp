@@ -1,0 +1,332 @@
+// The exporters through the office plug-in contract: the root, a document's
+// six handlers, page requests, stream and mapping queries, whole-document
+// stores.
+
+#include "OfficeTestSupport.h"
+
+#include "plugins/officebase/BaseSingletonFactory.h"
+#include "plugins/officeuno/DocumentProperties.h"
+#include "plugins/officeuno/Exporters.h"
+#include "plugins/officeuno/PluginManagers.h"
+#include "plugins/poppler/PopplerDocumentFactory.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Plugins::Base::Engine::DocumentHandler;
+using Plugins::Base::Engine::ExportModeType;
+using Plugins::Base::Engine::MappingType;
+using Plugins::Base::Engine::StreamType;
+using Plugins::Base::PluginManagers::DocumentFacilityManager;
+namespace Uno = Plugins::OpenOffice;
+
+namespace {
+
+typedef Plugins::Base::Utility::BaseSingletonFactory<Uno::PluginManagers::PluginFacilityManager> RootFactory;
+
+std::filesystem::path workFolder()
+{
+    std::filesystem::path folder = std::filesystem::current_path() / "officeuno-exporters";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// Width and height from a PNG's header; 0 when the bytes are no PNG.
+std::pair<uint32_t, uint32_t> pngSize(const std::string& bytes)
+{
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    auto word = [&bytes](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return {word(16), word(20)};
+}
+
+ExportModeType mode(int bits)
+{
+    return static_cast<ExportModeType>(bits);
+}
+
+// The root, connected as the office document loader connects it.
+Uno::PluginManagers::PluginFacilityManager& connectedRoot()
+{
+    Uno::PluginManagers::PluginFacilityManager* root = RootFactory::create();
+    if (!root->mpServiceManager->connected()) {
+        if (root->mFirstConnection) {
+            root->mpServiceManager->connect();
+            root->mpServiceManager->disconnect();
+            root->mFirstConnection = false;
+        }
+        root->mpServiceManager->connect();
+    }
+    return *root;
+}
+
+// One document's handlers, opened on a fixture, handed back at the end.
+class OpenDocument {
+public:
+    explicit OpenDocument(const std::string& path) : mRoot(connectedRoot())
+    {
+        mpManager = mRoot.allocDocumentFacilityManager();
+        mRoot.mDocumentFacilityManagers.push_back(mpManager);
+        for (int i = 0; i < DocumentFacilityManager::HANDLER_COUNT; ++i)
+            mpManager->handler(i)->setServiceManager(mRoot.mpServiceManager);
+        mpManager->propertiesSupplier()->openDocumentFromFilePath(path.c_str(), true);
+        mUpdated = mpManager->updateDocumentHolders();
+    }
+    ~OpenDocument() { mRoot.destroy(mpManager); }
+    OpenDocument(const OpenDocument&) = delete;
+    OpenDocument& operator=(const OpenDocument&) = delete;
+
+    DocumentFacilityManager& manager() { return *mpManager; }
+    bool updated() const { return mUpdated; }
+
+private:
+    Uno::PluginManagers::PluginFacilityManager& mRoot;
+    DocumentFacilityManager* mpManager = nullptr;
+    bool mUpdated = false;
+};
+
+// Keeps one office program for all cases: a manager without a document
+// stays on the root's list, so handing a document back never quits it; the
+// root ends it when the program ends.
+class RootEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        Uno::PluginManagers::PluginFacilityManager* root = RootFactory::create();
+        root->mDocumentFacilityManagers.push_back(root->allocDocumentFacilityManager());
+    }
+    void TearDown() override { RootFactory::destroy(); }
+};
+
+} // namespace
+
+TEST(OfficeRootTest, MakesSixHandlersInOrderWithoutServiceManagerOrHolder)
+{
+    Uno::PluginManagers::PluginFacilityManager root;
+    std::unique_ptr<DocumentFacilityManager> manager(root.allocDocumentFacilityManager());
+    ASSERT_NE(nullptr, manager);
+    EXPECT_TRUE(root.mDocumentFacilityManagers.empty());
+    EXPECT_NE(nullptr, dynamic_cast<Uno::Engine::DocumentPropertiesSupplier*>(manager->handler(0)));
+    EXPECT_NE(nullptr, dynamic_cast<Uno::Engine::ChemicalEmbeddedObjectExporter*>(manager->handler(1)));
+    EXPECT_NE(nullptr, dynamic_cast<Uno::Engine::EmbeddedObjectExporter*>(manager->handler(2)));
+    EXPECT_NE(nullptr, dynamic_cast<Uno::Engine::ImageExporter*>(manager->handler(3)));
+    EXPECT_NE(nullptr, dynamic_cast<Uno::Engine::MSExporter*>(manager->handler(4)));
+    EXPECT_NE(nullptr, dynamic_cast<Uno::Engine::PdfExporter*>(manager->handler(5)));
+    for (int i = 0; i < DocumentFacilityManager::HANDLER_COUNT; ++i) {
+        EXPECT_EQ(nullptr, manager->handler(i)->getServiceManager()) << i;
+        EXPECT_FALSE(manager->handler(i)->open()) << i;
+    }
+    // Nothing opened: no holder to lend.
+    EXPECT_FALSE(manager->updateDocumentHolders());
+}
+
+TEST(OfficeRootTest, ExportersWithoutDocumentAnswerNothing)
+{
+    Uno::Engine::ImageExporter images;
+    images.setExportMode(mode(3));
+    images.exportData(0, -1);
+    images.exportData();
+    StreamType stream;
+    EXPECT_EQ(0, images.streamCount());
+    EXPECT_FALSE(images.getStream(0, stream));
+    EXPECT_EQ(0, images.streamLength(0));
+    EXPECT_STREQ("UNKNOWN", images.getStreamDataFormatName(3));
+    EXPECT_EQ(0, images.mappingCount());
+    MappingType mapping;
+    EXPECT_FALSE(images.getMapping(0, mapping));
+    Uno::Engine::PdfExporter pdf;
+    pdf.setOutputFilePath((workFolder() / "never.pdf").string(), true);
+    pdf.exportData();
+    EXPECT_FALSE(std::filesystem::exists(workFolder() / "never.pdf"));
+}
+
+TEST(OfficeExportersTest, ImagesComeWithTheirModesPageByPage)
+{
+    REQUIRE_OFFICE();
+    OpenDocument document(OfficeTest::fixture("two-pages.docx"));
+    ASSERT_TRUE(document.updated());
+    DocumentHandler* images = document.manager().imageExporter();
+
+    // Objects of page 1, then alternative texts of the same page: the
+    // streams keep their PNG and gain the text.
+    images->setExportMode(mode(2));
+    images->exportData(0, -1);
+    ASSERT_EQ(1, images->streamCount());
+    EXPECT_STREQ("PNG", images->getStreamDataFormatName(0));
+    StreamType first;
+    ASSERT_TRUE(images->getStream(0, first));
+    EXPECT_EQ((std::pair<uint32_t, uint32_t>{60, 40}), pngSize(first.data.str()));
+    EXPECT_TRUE(first.alternativeText.str().empty());
+    images->setExportMode(mode(3));
+    images->exportData(0, -1);
+    StreamType withText;
+    ASSERT_TRUE(images->getStream(0, withText));
+    EXPECT_EQ(first.data.str(), withText.data.str());
+    EXPECT_EQ(0u, withText.alternativeText.str().find("ethanol\n")) << withText.alternativeText.str();
+    EXPECT_NE(std::string::npos, withText.alternativeText.str().find("M  END"));
+
+    images->setExportMode(mode(8));
+    images->exportData(0, -1);
+    ASSERT_EQ(1, images->mappingCount());
+    MappingType onFirst;
+    ASSERT_TRUE(images->getMapping(0, onFirst));
+    EXPECT_EQ(72, onFirst.width);
+    EXPECT_EQ(36, onFirst.height);
+
+    // Boxes of page 2 first, then its objects: page 2's own picture.
+    images->exportData(1, -1);
+    ASSERT_EQ(1, images->mappingCount());
+    MappingType onSecond;
+    ASSERT_TRUE(images->getMapping(0, onSecond));
+    EXPECT_EQ(0, images->streamCount()); // page 1's streams are not published for page 2
+    images->setExportMode(mode(2));
+    images->exportData(1, -1);
+    ASSERT_EQ(1, images->streamCount());
+    StreamType second;
+    ASSERT_TRUE(images->getStream(0, second));
+    EXPECT_EQ((std::pair<uint32_t, uint32_t>{120, 80}), pngSize(second.data.str()));
+    EXPECT_TRUE(second.alternativeText.str().empty());
+    EXPECT_NEAR(onFirst.x, onSecond.x, 2);
+    EXPECT_NEAR(onFirst.y, onSecond.y, 2);
+    EXPECT_EQ(72, onSecond.width);
+
+    // Out of the document: empty lists.
+    for (int page : {2, -1}) {
+        images->setExportMode(mode(11));
+        images->exportData(page, -1);
+        EXPECT_EQ(0, images->streamCount()) << page;
+        EXPECT_EQ(0, images->mappingCount()) << page;
+    }
+    // Closing empties the published list.
+    images->exportData(0, -1);
+    images->closeDocument();
+    EXPECT_EQ(0, images->streamCount());
+}
+
+std::string payload(const std::string& name)
+{
+    std::ifstream in(std::string(TALVO_SOURCE_DIR) + "/tools/office-fixtures/payloads/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(OfficeExportersTest, EmbeddedDrawingsGiveTheirStructureData)
+{
+    REQUIRE_OFFICE();
+    OpenDocument document(OfficeTest::fixture("objects.docx"));
+    ASSERT_TRUE(document.updated());
+    DocumentHandler* chemical = document.manager().chemicalEmbeddedObjectExporter();
+    chemical->setExportMode(mode(2));
+    chemical->exportData(0, -1);
+    ASSERT_EQ(3, chemical->streamCount());
+    struct Case {
+        const char* format;
+        std::string data; // empty: checked by its ends
+    };
+    const std::vector<Case> cases = {{"CDX", payload("benzene.cdx")}, {"MDLSK", payload("ethanol.skc")}, {"QLN", ""}};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const int index = static_cast<int>(i);
+        EXPECT_STREQ(cases[i].format, chemical->getStreamDataFormatName(index)) << i;
+        StreamType stream;
+        ASSERT_TRUE(chemical->getStream(index, stream)) << i;
+        if (!cases[i].data.empty()) {
+            EXPECT_EQ(cases[i].data, stream.data.str()) << i;
+            continue;
+        }
+        // Cut to the document: no junk before "<?xml" or after "</cml>",
+        // though the end tag straddles the copy's first read.
+        const std::string qln = stream.data.str();
+        EXPECT_EQ(0u, qln.find("<?xml")) << qln;
+        ASSERT_GE(qln.size(), 6u);
+        EXPECT_EQ("</cml>", qln.substr(qln.size() - 6)) << qln;
+    }
+
+    DocumentHandler* objects = document.manager().embeddedObjectExporter();
+    objects->setExportMode(mode(8));
+    objects->exportData(0, -1);
+    ASSERT_EQ(3, objects->mappingCount());
+    int lastY = -1;
+    for (int i = 0; i < 3; ++i) {
+        MappingType mapping;
+        ASSERT_TRUE(objects->getMapping(i, mapping));
+        EXPECT_EQ(72, mapping.width) << i;
+        EXPECT_EQ(36, mapping.height) << i;
+        EXPECT_GT(mapping.y, lastY) << i;
+        lastY = mapping.y;
+    }
+}
+
+TEST(OfficeExportersTest, WholeDocumentStoresAsPdfAndAsWord97)
+{
+    REQUIRE_OFFICE();
+    OpenDocument document(OfficeTest::fixture("two-pages.docx"));
+    ASSERT_TRUE(document.updated());
+    const std::filesystem::path pdf = workFolder() / "two-pages.pdf";
+    const std::filesystem::path doc = workFolder() / "two-pages.doc";
+    std::filesystem::remove(pdf);
+    std::filesystem::remove(doc);
+
+    document.manager().pdfExporter()->setOutputFilePath(pdf.string(), true);
+    document.manager().pdfExporter()->exportData();
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const std::string command = "pdfinfo '" + pdf.string() + "' 2>/dev/null | grep -qx 'Pages: *2'";
+    if (std::system("command -v pdfinfo >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(0, std::system(command.c_str())) << command;
+    }
+    ASSERT_NE(nullptr, Plugins::Poppler::PopplerDocumentFactory::open(pdf.string().c_str()));
+    EXPECT_EQ(2, poppler_document_get_n_pages(Plugins::Poppler::PopplerDocumentFactory::get()));
+    Plugins::Poppler::PopplerDocumentFactory::destroy();
+
+    // A relative name is stored below the working folder.
+    const std::filesystem::path relative = std::filesystem::relative(doc, std::filesystem::current_path());
+    document.manager().msExporter()->setOutputFilePath(relative.string(), false);
+    document.manager().msExporter()->exportData();
+    ASSERT_TRUE(std::filesystem::exists(doc));
+
+    // reset() forgets the path: nothing more is stored.
+    std::filesystem::remove(doc);
+    document.manager().msExporter()->reset();
+    document.manager().msExporter()->exportData();
+    EXPECT_FALSE(std::filesystem::exists(doc));
+}
+
+TEST(OfficeExportersTest, StoredWord97ReopensWithItsPages)
+{
+    REQUIRE_OFFICE();
+    const std::filesystem::path doc = workFolder() / "reopen.doc";
+    {
+        OpenDocument document(OfficeTest::fixture("two-pages.docx"));
+        ASSERT_TRUE(document.updated());
+        document.manager().msExporter()->setOutputFilePath(doc.string(), true);
+        document.manager().msExporter()->exportData();
+    }
+    ASSERT_TRUE(std::filesystem::exists(doc));
+    OpenDocument reopened(doc.string());
+    ASSERT_TRUE(reopened.updated());
+    EXPECT_EQ(2, reopened.manager().propertiesSupplier()->pageCount());
+}
+
+TEST(OfficeExportersTest, AFailedOpenLendsNoHolder)
+{
+    REQUIRE_OFFICE();
+    OpenDocument document((workFolder() / "missing.docx").string());
+    EXPECT_FALSE(document.updated());
+    for (int i = 1; i < DocumentFacilityManager::HANDLER_COUNT; ++i)
+        EXPECT_FALSE(document.manager().handler(i)->open()) << i;
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new RootEnvironment());
+    return RUN_ALL_TESTS();
+}
