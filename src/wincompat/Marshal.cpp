@@ -1,39 +1,21 @@
-#include <atomic>
 #include <new>
 #include <objbase.h>
 #include <wincompat/Apartment.h>
+#include <wincompat/ComObject.h>
 
 namespace {
 
 // A stream that holds one reference to a marshalled interface. Unmarshalling
 // asks the held object for the interface again; a clone holds its own
 // reference. Reading and writing bytes is not offered.
-class MarshalStream final : public IStream {
+class MarshalStream final : public WinCompat::ComObject<IStream> {
 public:
-    explicit MarshalStream(IUnknown* held) : mHeld(held) { mHeld->AddRef(); }
+    explicit MarshalStream(IUnknown* held) : ComObject({IID_ISequentialStream, IID_IStream}), mHeld(held)
+    {
+        mHeld->AddRef();
+    }
 
     IUnknown* held() const { return mHeld; }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-            AddRef();
-            *object = static_cast<IStream*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++mReferences; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --mReferences;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE Read(void*, ULONG, ULONG* read) override
     {
@@ -67,9 +49,8 @@ public:
     }
 
 private:
-    ~MarshalStream() { mHeld->Release(); }
+    ~MarshalStream() override { mHeld->Release(); }
 
-    std::atomic<ULONG> mReferences{1};
     IUnknown* mHeld;
 };
 

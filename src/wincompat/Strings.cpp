@@ -17,7 +17,7 @@ unsigned char* blockOf(BSTR text)
     return reinterpret_cast<unsigned char*>(text) - prefixSize;
 }
 
-size_t lengthOf(const OLECHAR* text)
+template <typename Unit> size_t lengthOf(const Unit* text)
 {
     size_t length = 0;
     while (text[length] != 0)
@@ -192,27 +192,33 @@ int fail(DWORD error)
     return 0;
 }
 
-} // namespace
-
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH text, int size, LPWSTR out, int outSize)
+// One conversion: checks the arguments as Windows does, then decodes text
+// and encodes what it reads; strict is the flag that makes a malformed
+// input fail instead of being replaced.
+template <typename In, typename Out, typename Decode, typename Put>
+int convert(UINT codePage, DWORD flags, DWORD strict, const In* text, int size, Out* out, int outSize, Decode decode,
+            Put put, LPBOOL usedDefaultChar)
 {
     if (!isUtf8(codePage))
         return fail(ERROR_INVALID_PARAMETER);
-    if (flags & ~static_cast<DWORD>(MB_ERR_INVALID_CHARS))
+    if (flags & ~strict)
         return fail(ERROR_INVALID_FLAGS);
     if (!text || size == 0 || size < -1 || outSize < 0 || (outSize > 0 && !out))
         return fail(ERROR_INVALID_PARAMETER);
-    const size_t length = size == -1 ? std::strlen(text) + 1 : static_cast<size_t>(size);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    Output<WCHAR> output{outSize > 0 ? out : nullptr, static_cast<size_t>(outSize)};
+    const size_t length = size == -1 ? lengthOf(text) + 1 : static_cast<size_t>(size);
+    if (usedDefaultChar)
+        *usedDefaultChar = FALSE;
+    Output<Out> output{outSize > 0 ? out : nullptr, static_cast<size_t>(outSize)};
     for (size_t at = 0; at < length;) {
         char32_t code = 0;
-        if (!decodeUtf8(bytes, length, at, code)) {
-            if (flags & MB_ERR_INVALID_CHARS)
+        if (!decode(text, length, at, code)) {
+            if (flags & strict)
                 return fail(ERROR_NO_UNICODE_TRANSLATION);
             code = replacement;
+            if (usedDefaultChar)
+                *usedDefaultChar = TRUE;
         }
-        if (!putUtf16(output, code))
+        if (!put(output, code))
             return fail(ERROR_INSUFFICIENT_BUFFER);
     }
     if (output.count > static_cast<size_t>(std::numeric_limits<int>::max()))
@@ -220,32 +226,17 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH text, int size, LPWSTR
     return static_cast<int>(output.count);
 }
 
+} // namespace
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCCH text, int size, LPWSTR out, int outSize)
+{
+    return convert(codePage, flags, MB_ERR_INVALID_CHARS, reinterpret_cast<const unsigned char*>(text), size, out,
+                   outSize, decodeUtf8, putUtf16, nullptr);
+}
+
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH text, int size, LPSTR out, int outSize, LPCCH,
                         LPBOOL usedDefaultChar)
 {
-    if (!isUtf8(codePage))
-        return fail(ERROR_INVALID_PARAMETER);
-    if (flags & ~static_cast<DWORD>(WC_ERR_INVALID_CHARS))
-        return fail(ERROR_INVALID_FLAGS);
-    if (!text || size == 0 || size < -1 || outSize < 0 || (outSize > 0 && !out))
-        return fail(ERROR_INVALID_PARAMETER);
-    const size_t length = size == -1 ? lengthOf(text) + 1 : static_cast<size_t>(size);
-    if (usedDefaultChar)
-        *usedDefaultChar = FALSE;
-    Output<CHAR> output{outSize > 0 ? out : nullptr, static_cast<size_t>(outSize)};
-    for (size_t at = 0; at < length;) {
-        char32_t code = 0;
-        if (!decodeUtf16(text, length, at, code)) {
-            if (flags & WC_ERR_INVALID_CHARS)
-                return fail(ERROR_NO_UNICODE_TRANSLATION);
-            code = replacement;
-            if (usedDefaultChar)
-                *usedDefaultChar = TRUE;
-        }
-        if (!putUtf8(output, code))
-            return fail(ERROR_INSUFFICIENT_BUFFER);
-    }
-    if (output.count > static_cast<size_t>(std::numeric_limits<int>::max()))
-        return fail(ERROR_INVALID_PARAMETER);
-    return static_cast<int>(output.count);
+    return convert(codePage, flags, WC_ERR_INVALID_CHARS, text, size, out, outSize, decodeUtf16, putUtf8,
+                   usedDefaultChar);
 }

@@ -132,34 +132,48 @@ UINT SafeArrayGetElemsize(SAFEARRAY* array)
     return array ? array->cbElements : 0;
 }
 
-HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dimension, LONG* bound)
+namespace {
+
+HRESULT getBound(SAFEARRAY* array, UINT dimension, LONG* bound, bool upper)
 {
     if (!array || !bound)
         return E_INVALIDARG;
     if (dimension != 1)
         return DISP_E_BADINDEX;
-    *bound = array->rgsabound[0].lLbound;
+    const SAFEARRAYBOUND& bounds = array->rgsabound[0];
+    *bound = upper ? static_cast<LONG>(int64_t(bounds.lLbound) + bounds.cElements - 1) : bounds.lLbound;
     return S_OK;
+}
+
+// The address of the element at indices, or null outside the bounds.
+unsigned char* elementAt(SAFEARRAY* array, LONG* indices)
+{
+    size_t offset = 0;
+    if (!offsetOf(array, indices, offset))
+        return nullptr;
+    return static_cast<unsigned char*>(array->pvData) + offset;
+}
+
+} // namespace
+
+HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dimension, LONG* bound)
+{
+    return getBound(array, dimension, bound, false);
 }
 
 HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dimension, LONG* bound)
 {
-    if (!array || !bound)
-        return E_INVALIDARG;
-    if (dimension != 1)
-        return DISP_E_BADINDEX;
-    *bound = static_cast<LONG>(int64_t(array->rgsabound[0].lLbound) + array->rgsabound[0].cElements - 1);
-    return S_OK;
+    return getBound(array, dimension, bound, true);
 }
 
 HRESULT SafeArrayGetElement(SAFEARRAY* array, LONG* indices, void* value)
 {
     if (!array || !value)
         return E_INVALIDARG;
-    size_t offset = 0;
-    if (!offsetOf(array, indices, offset))
+    const unsigned char* element = elementAt(array, indices);
+    if (!element)
         return DISP_E_BADINDEX;
-    std::memcpy(value, static_cast<unsigned char*>(array->pvData) + offset, array->cbElements);
+    std::memcpy(value, element, array->cbElements);
     return S_OK;
 }
 
@@ -167,10 +181,10 @@ HRESULT SafeArrayPutElement(SAFEARRAY* array, LONG* indices, void* value)
 {
     if (!array || !value)
         return E_INVALIDARG;
-    size_t offset = 0;
-    if (!offsetOf(array, indices, offset))
+    unsigned char* element = elementAt(array, indices);
+    if (!element)
         return DISP_E_BADINDEX;
-    std::memcpy(static_cast<unsigned char*>(array->pvData) + offset, value, array->cbElements);
+    std::memcpy(element, value, array->cbElements);
     return S_OK;
 }
 

@@ -1,34 +1,14 @@
 #pragma once
 
-#include <atomic>
+#include <wincompat/ComObject.h>
 #include <windows.h>
 
 // A dispatch object that only counts its references and answers every
 // member with a fixed result.
-class CountedObject : public IDispatch {
+class CountedObject : public WinCompat::ComObject<IDispatch> {
 public:
-    ULONG references() const { return mReferences; }
+    CountedObject() : ComObject({IID_IDispatch}) { }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch) {
-            AddRef();
-            *object = static_cast<IDispatch*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++mReferences; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --mReferences;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
     {
         *count = 0;
@@ -51,7 +31,5 @@ public:
     }
 
 private:
-    virtual ~CountedObject() = default;
-
-    std::atomic<ULONG> mReferences{1};
+    ~CountedObject() override = default;
 };

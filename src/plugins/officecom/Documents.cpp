@@ -131,20 +131,14 @@ void BaseFileExporterImp::setOutputFilePath(const std::string& path, bool absolu
     mOutputFilePath = wordPath(path.c_str(), absolute);
 }
 
-bool BaseDocExporterImp::outputFileName(VARIANT& fileName)
-{
-    if (!mDocument || mOutputFilePath.empty())
-        return false;
-    fileName = OleAutomationHelper::getStringVariant(mOutputFilePath);
-    return fileName.vt == VT_BSTR;
-}
-
 void BaseDocExporterImp::exportData()
 {
-    VARIANT fileName;
-    if (!outputFileName(fileName))
+    if (!mDocument || mOutputFilePath.empty())
         return;
-    saveAs(fileName);
+    VARIANT fileName = OleAutomationHelper::getStringVariant(mOutputFilePath);
+    if (fileName.vt != VT_BSTR)
+        return;
+    store(fileName);
     SysFreeString(fileName.bstrVal);
 }
 
@@ -153,15 +147,6 @@ HRESULT BaseDocExporterImp::saveAs(const VARIANT& fileName)
     // FileFormat, then FileName: Invoke takes them last first.
     return OleAutomationHelper::automateOle(DISPATCH_METHOD, nullptr, mDocument, OLESTR("SaveAs"),
                                             {OleAutomationHelper::getIntVariant(getFileFormat()), fileName});
-}
-
-void PdfExporterImp::exportData()
-{
-    VARIANT fileName;
-    if (!outputFileName(fileName))
-        return;
-    exportAsFixedFormat(fileName);
-    SysFreeString(fileName.bstrVal);
 }
 
 HRESULT PdfExporterImp::exportAsFixedFormat(const VARIANT& fileName)

@@ -95,14 +95,15 @@ protected:
 
 class BaseDocExporterImp : public BaseFileExporterImp {
 public:
+    // Stores the document under the output path; the result of the store
+    // is not examined.
     void exportData() override;
     virtual int getFileFormat() { return 0; }
     HRESULT saveAs(const VARIANT& fileName);
 
 protected:
-    // The output path as a BSTR argument; false when there is nothing to
-    // export or the path cannot be converted. The caller frees the BSTR.
-    bool outputFileName(VARIANT& fileName);
+    // How the document is stored: "SaveAs" unless an exporter says else.
+    virtual HRESULT store(const VARIANT& fileName) { return saveAs(fileName); }
 };
 
 class MSExporterImp : public BaseDocExporterImp {
@@ -112,9 +113,11 @@ public:
 
 class PdfExporterImp : public BaseDocExporterImp {
 public:
-    void exportData() override;
     int getFileFormat() override { return 17; }
     HRESULT exportAsFixedFormat(const VARIANT& fileName);
+
+protected:
+    HRESULT store(const VARIANT& fileName) override { return exportAsFixedFormat(fileName); }
 };
 
 } // namespace Implementation

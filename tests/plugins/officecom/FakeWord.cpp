@@ -180,18 +180,12 @@ void CallLog::forget()
     mCalls.clear();
 }
 
-Object::Object(CallLog& log, std::string label) : mLog(log), mLabel(std::move(label)) { }
+Object::Object(CallLog& log, std::string label) : ComObject({IID_IDispatch}), mLog(log), mLabel(std::move(label)) { }
 
 Object::~Object()
 {
     for (auto& value : mValues)
         VariantClear(&value.second);
-}
-
-ULONG Object::references() const
-{
-    std::lock_guard<std::mutex> guard(mLock);
-    return mReferences;
 }
 
 void Object::on(const std::string& member, Handler handler)
@@ -280,37 +274,6 @@ void Object::child(const std::string& member, Object* child)
 void Object::method(const std::string& member)
 {
     on(member, [](const Call&, VARIANT*) { return S_OK; });
-}
-
-HRESULT Object::QueryInterface(REFIID riid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch) {
-        AddRef();
-        *object = static_cast<IDispatch*>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG Object::AddRef()
-{
-    std::lock_guard<std::mutex> guard(mLock);
-    return ++mReferences;
-}
-
-ULONG Object::Release()
-{
-    ULONG left = 0;
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        left = --mReferences;
-    }
-    if (left == 0)
-        delete this;
-    return left;
 }
 
 HRESULT Object::GetTypeInfoCount(UINT* count)

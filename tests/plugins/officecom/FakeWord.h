@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include <wincompat/ComObject.h>
 #include <windows.h>
 
 namespace FakeWord {
@@ -61,14 +62,13 @@ private:
 
 // A dispatch object whose members are handlers. A handler gets the call
 // with its arguments in parameter order and fills the result.
-class Object final : public IDispatch {
+class Object final : public WinCompat::ComObject<IDispatch> {
 public:
     using Handler = std::function<HRESULT(const Call& call, VARIANT* result)>;
 
     Object(CallLog& log, std::string label);
 
     const std::string& label() const { return mLabel; }
-    ULONG references() const;
 
     void on(const std::string& member, Handler handler);
     // A property that answers a copy of value and takes what is put.
@@ -81,9 +81,6 @@ public:
     // A method that does nothing.
     void method(const std::string& member);
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID locale,
@@ -92,12 +89,11 @@ public:
                                      VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override;
 
 private:
-    ~Object();
+    ~Object() override;
 
     CallLog& mLog;
     std::string mLabel;
     mutable std::mutex mLock;
-    ULONG mReferences = 1;
     std::vector<std::string> mNames; // DISPID - 1
     std::map<std::string, Handler> mHandlers;
     std::map<std::string, VARIANT> mValues;
