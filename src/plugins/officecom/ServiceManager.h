@@ -35,14 +35,15 @@ public:
     // The cached document; not a new reference.
     IDispatch* getDocumentInterface();
 
+protected:
+    // The PDF printer selection; nothing calls it, Word exports PDF itself.
+    void setPdfPrinter(IDispatch* application);
+    void restoreActivePrinter(IDispatch* application);
+
 private:
     IDispatch* handOut(int index);
     void unmarshalAndRelease(int index);
     bool validIndex(int index) const { return index >= 0 && index < static_cast<int>(mInterfaces.size()); }
-
-    // The PDF printer selection; nothing calls it, Word exports PDF itself.
-    void setPdfPrinter(IDispatch* application);
-    void restoreActivePrinter(IDispatch* application);
 
     std::vector<IStream*> mInterfaces;
     IDispatch* mpDocumentInterface = nullptr; // one reference, for the thread that asked first

@@ -294,3 +294,41 @@ TEST(Exporters, ExportWithoutADocumentDoesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Opens the printer selection that nothing in the plug-in calls.
+class PrinterSelection : public Plugins::MsOffice::PluginManagers::ServiceManager {
+public:
+    using ServiceManager::restoreActivePrinter;
+    using ServiceManager::setPdfPrinter;
+};
+
+TEST(ServiceManager, PdfPrinterIsTheFirstNameWordAccepts)
+{
+    FakeWord::Word word;
+    // Only the third Adobe name is accepted.
+    word.application().on("ActivePrinter", [](const Call& call, VARIANT* result) {
+        if (call.flags & DISPATCH_PROPERTYPUT)
+            return call.arguments.at(0).text == "Adobe PDF on Ne03:" ? S_OK : DISP_E_EXCEPTION;
+        result->vt = VT_BSTR;
+        result->bstrVal = SysAllocString(OLESTR("Office Printer"));
+        return S_OK;
+    });
+    PrinterSelection manager;
+    manager.setPdfPrinter(nullptr);
+    EXPECT_TRUE(word.log.calls().empty());
+    manager.setPdfPrinter(&word.application());
+    std::vector<std::string> tried;
+    for (const Call& call : word.log.callsTo("ActivePrinter"))
+        if (call.flags & DISPATCH_PROPERTYPUT)
+            tried.push_back(call.arguments.at(0).text);
+    EXPECT_EQ(tried, (std::vector<std::string>{"PDFCreator", "DocuCom PDF Driver", "ScanSoft PDF Create!",
+                                               "Adobe PDF on Ne01:", "Adobe PDF on Ne02:", "Adobe PDF on Ne03:"}));
+    word.log.forget();
+    manager.restoreActivePrinter(&word.application());
+    ASSERT_EQ(word.log.calls().size(), 1u);
+    EXPECT_EQ(word.log.calls()[0].arguments, std::vector<Value>{Value::string("Office Printer")});
+}
+
+} // namespace
