@@ -117,6 +117,31 @@ TEST(Open, RecordsTheCallsOfAnOpenWithItsArguments)
     driver.root.destroy(manager);
 }
 
+TEST(Open, PathsReachWordAbsoluteWithForwardSlashes)
+{
+    struct Case {
+        const char* path;
+        bool absolute;
+        std::string seen;
+    };
+    const Case cases[] = {
+        {"docs/a.doc", false, currentDirectory() + "/docs/a.doc"},
+        {"/docs/a.doc", false, "/docs/a.doc"},
+        {"docs/a.doc", true, "docs/a.doc"},
+        {"C:\\docs\\a.doc", true, "C:/docs/a.doc"},
+    };
+    for (const Case& c : cases) {
+        FakeWord::Word word;
+        PluginDriver driver;
+        DocumentFacilityManager* manager = driver.open(c.path, c.absolute);
+        ASSERT_NE(manager, nullptr) << c.path;
+        const std::vector<Call> opens = word.log.callsTo("Open");
+        ASSERT_EQ(opens.size(), 1u) << c.path;
+        EXPECT_EQ(opens[0].arguments.at(0), Value::string(c.seen)) << c.path;
+        driver.root.destroy(manager);
+    }
+}
+
 TEST(Open, FailuresLeaveTheHandlerClosed)
 {
     struct Case {
