@@ -80,7 +80,10 @@ template <typename T> bool NoiseDetector<T>::doOrganize()
     if (s > (quarter >= 10 ? quarter : 10))
         return false;
     const int averageWidth = CcxImageMetricsMeta::getAvgLongVectorWidthOfAllGraphics(false);
-    const bool small = s < 0.6 * averageWidth;
+    // A vector's width runs between the centres of its border pixels, one
+    // pixel short of the stroke's extent, in which s is measured.
+    const int strokeWidth = averageWidth > 0 ? averageWidth + 1 : averageWidth;
+    const bool small = s < 0.6 * strokeWidth;
     CcxMetrics<T>* record = m.listener.metrics.find(&m.component);
     if (!record || !m.component.isVectorized())
         return small;

@@ -400,6 +400,29 @@ TEST(CcxDetectors, SpeckFiledAsDashBecomesNoise)
     EXPECT_EQ(NoiseObjects, image.getCcxAt(1)->group);
 }
 
+TEST(CcxDetectors, SpeckIsMeasuredAgainstTheStrokesPixelExtent)
+{
+    // A vector width is one pixel short of the stroke it measures: a width
+    // of 1 is a 2-pixel stroke, beside which a 1-pixel speck is noise.
+    struct Case {
+        int vectorWidth;
+        int speckSize;
+        bool noise;
+    };
+    const Case cases[] = {{1, 1, true}, {1, 2, false}, {6, 4, true}, {6, 5, false}};
+    for (const Case& c : cases) {
+        CcxImage image;
+        build(image,
+              {block(0, 0, 100, c.vectorWidth + 1), block(200, 200, c.speckSize, c.speckSize), block(300, 0, 20, 20)});
+        image.move(image.getCcxAt(0), Graphics);
+        image.move(image.getCcxAt(1), SmallDashes);
+        addVector(image.getCcxAt(0), 0, 0, 99, 0, c.vectorWidth);
+        image.getCcxOrganizerListener()->organize(NoiseDetectorType);
+        EXPECT_EQ(c.noise ? NoiseObjects : SmallDashes, image.getCcxAt(1)->group)
+            << c.vectorWidth << " " << c.speckSize;
+    }
+}
+
 TEST(CcxDetectors, LineWithManyVectorsGoesBackToCharacters)
 {
     for (int count : {2, 3}) {
