@@ -12,8 +12,8 @@
 #include "batch/imageanalysis/Bitmap.h"
 #include "batch/imageanalysis/Ccx.h"
 #include "batch/ocr/CharBitmap.h"
-#include "batch/ocr/CharCompare.h"
 #include "batch/ocr/CharFilter.h"
+#include "batch/ocr/TouchingCharacters.h"
 
 namespace OcrData {
 
@@ -93,24 +93,11 @@ unsigned slotOf(unsigned code);
 // Characters no reader tells apart score as the first of their class.
 unsigned scoringClass(unsigned c);
 
-// The tables a glyph is read with: the classifier's filters and matrices and
-// the comparison templates.
-struct ReadingTables {
-    const CharFilter* filters = nullptr;
-    int filterCount = 0;
-    const CharFilter* classFilters = nullptr;
-    int classFilterCount = 0;
-    const CharBitmap* attributes = nullptr;
-    const CharBitmap* prototypes = nullptr;
-    const int* minDist = nullptr;
-    CharCompare* templates = nullptr;
-};
-
 // An upright glyph read as the recogniser reads a one-component box of a
 // graphical region: the classifier from all codes with the component's
 // contours and position class 0, then the templates among the candidates
 // left ('@' when none is left). candidates receives what the classifier left.
-unsigned readGlyph(const CharBitmap& glyph, float slant, int contours, const ReadingTables& tables,
+unsigned readGlyph(const CharBitmap& glyph, float slant, int contours, const SegmentTables& tables,
                    CharFilter& candidates);
 
 } // namespace OcrData

@@ -36,12 +36,12 @@ unsigned scoringClass(unsigned c)
     return c;
 }
 
-unsigned readGlyph(const CharBitmap& glyph, float slant, int contours, const ReadingTables& tables,
+unsigned readGlyph(const CharBitmap& glyph, float slant, int contours, const SegmentTables& tables,
                    CharFilter& candidates)
 {
     candidates.InitAllValues();
-    glyph.CalculateCharacter(tables.filters, tables.filterCount, tables.classFilters, tables.classFilterCount,
-                             &candidates, contours, 0, *tables.prototypes, tables.minDist, *tables.attributes);
+    glyph.CalculateCharacter(tables.filters, tables.filterCount, tables.helpFilters, tables.helpFilterCount,
+                             &candidates, contours, 0, *tables.sideFunctions, tables.minDistances, *tables.attributes);
     const int left = candidates.Number_of_Elements();
     if (left == 1)
         return static_cast<unsigned char>(candidates.GetTheFirst_inSet());
@@ -97,16 +97,16 @@ struct Tables {
         return ok;
     }
 
-    OcrData::ReadingTables reading()
+    SegmentTables reading()
     {
-        OcrData::ReadingTables t;
+        SegmentTables t;
         t.filters = main.filters.data();
         t.filterCount = main.GetFilterNum();
-        t.classFilters = help.filters.data();
-        t.classFilterCount = help.GetFilterNum();
+        t.helpFilters = help.filters.data();
+        t.helpFilterCount = help.GetFilterNum();
         t.attributes = &attributes;
-        t.prototypes = &prototypes;
-        t.minDist = minDist;
+        t.sideFunctions = &prototypes;
+        t.minDistances = minDist;
         t.templates = &templates;
         return t;
     }

@@ -672,10 +672,10 @@ StrokeShares chooseStrokeShares(std::vector<Sample>& samples, const std::vector<
             log << "the templates without face " << heldIn << " do not read back\n";
             continue;
         }
-        ReadingTables tables;
+        SegmentTables tables;
         tables.attributes = &attributes;
-        tables.prototypes = &prototypes.matrix;
-        tables.minDist = prototypes.minDist;
+        tables.sideFunctions = &prototypes.matrix;
+        tables.minDistances = prototypes.minDist;
         tables.templates = &templates;
         for (size_t i : reads) {
             const Sample& s = samples[i];
