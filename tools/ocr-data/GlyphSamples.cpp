@@ -54,6 +54,15 @@ bool isWidenedCode(unsigned code)
     return code == 0x0394;
 }
 
+CharBitmap uprightGlyph(const Sample& sample)
+{
+    CharBitmap glyph(sample.uprightRows, sample.uprightColumns);
+    for (int y = 0; y < sample.uprightRows; ++y)
+        for (int x = 0; x < sample.uprightColumns; ++x)
+            glyph.cells[x][y] = sample.upright[static_cast<size_t>(y) * sample.uprightColumns + x];
+    return glyph;
+}
+
 bool readCells(const std::string& folder, std::vector<Cell>& cells, std::string& error)
 {
     const std::string path = folder + "/cells.tsv";
@@ -291,7 +300,15 @@ void measureComponents(std::vector<CCX*>& components, Sample& sample)
         upright.reset(new CharBitmap(parts, corners));
         sample.contours = 0;
     }
-    upright->SlantNormalization();
+    sample.slant = upright->SlantNormalization();
+    if (sample.single) {
+        sample.uprightRows = upright->rows;
+        sample.uprightColumns = upright->columns;
+        sample.upright.resize(static_cast<size_t>(upright->rows) * upright->columns);
+        for (int y = 0; y < upright->rows; ++y)
+            for (int x = 0; x < upright->columns; ++x)
+                sample.upright[static_cast<size_t>(y) * upright->columns + x] = upright->cells[x][y] != 0.0f;
+    }
     const CharBitmap noPrototypes;
     const int noDistances[33] = {};
     float features[FeatureCount] = {};

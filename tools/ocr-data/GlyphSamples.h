@@ -11,6 +11,9 @@
 
 #include "batch/imageanalysis/Bitmap.h"
 #include "batch/imageanalysis/Ccx.h"
+#include "batch/ocr/CharBitmap.h"
+#include "batch/ocr/CharFilter.h"
+#include "batch/ocr/TouchingCharacters.h"
 
 namespace OcrData {
 
@@ -48,7 +51,13 @@ struct Sample {
     std::array<float, FeatureCount> features{};      // side types 0 until prototypes exist
     std::array<std::array<float, ProfilePoints>, 4> profiles{}; // left, right, top, bottom
     std::array<float, GridRows * GridColumns> grid{}; // the upright glyph converted to 12 x 10, row by row
+    float slant = 0.0f;                                // the slope the upright glyph lost
+    int uprightRows = 0, uprightColumns = 0;
+    std::vector<uint8_t> upright;                      // a single component upright, row by row, 1 for ink
 };
+
+// The single component of a sample upright, as the recogniser holds it.
+CharBitmap uprightGlyph(const Sample& sample);
 
 // Every variant of every cell of the folder's sheets, in cell order then
 // variant order, each delta cell followed by its widened drawings. fonts
@@ -76,5 +85,19 @@ private:
 };
 
 uint64_t seedOf(const std::string& text);
+
+// The classifier's slot of a character: the arrow is read as '!', the delta
+// as ';'.
+unsigned slotOf(unsigned code);
+
+// Characters no reader tells apart score as the first of their class.
+unsigned scoringClass(unsigned c);
+
+// An upright glyph read as the recogniser reads a one-component box of a
+// graphical region: the classifier from all codes with the component's
+// contours and position class 0, then the templates among the candidates
+// left ('@' when none is left). candidates receives what the classifier left.
+unsigned readGlyph(const CharBitmap& glyph, float slant, int contours, const SegmentTables& tables,
+                   CharFilter& candidates);
 
 } // namespace OcrData

@@ -19,9 +19,13 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace OcrData {
 
-// Characters no reader tells apart: each scores as the first of its class.
+unsigned slotOf(unsigned code)
+{
+    return code == 0x2192 ? '!' : code == 0x0394 ? ';' : code;
+}
+
 unsigned scoringClass(unsigned c)
 {
     static const char* const classes[] = {"oO0", "cC", "pP", "sS", "uU", "vV", "wW", "xX", "zZ", "lI|1"};
@@ -31,6 +35,27 @@ unsigned scoringClass(unsigned c)
                 return static_cast<unsigned char>(members[0]);
     return c;
 }
+
+unsigned readGlyph(const CharBitmap& glyph, float slant, int contours, const SegmentTables& tables,
+                   CharFilter& candidates)
+{
+    candidates.InitAllValues();
+    glyph.CalculateCharacter(tables.filters, tables.filterCount, tables.helpFilters, tables.helpFilterCount,
+                             &candidates, contours, 0, *tables.sideFunctions, tables.minDistances, *tables.attributes);
+    const int left = candidates.Number_of_Elements();
+    if (left == 1)
+        return static_cast<unsigned char>(candidates.GetTheFirst_inSet());
+    if (left == 0)
+        return '@';
+    CharBitmap copy(glyph);
+    return static_cast<unsigned char>(tables.templates->GetTheClosest(copy, candidates, slant));
+}
+
+} // namespace OcrData
+
+namespace {
+
+using OcrData::scoringClass;
 
 bool isAlphanumeric(unsigned c)
 {
@@ -70,6 +95,20 @@ struct Tables {
                                           (data + "/OCR_CharComp_helvetica.matrix").c_str());
         prototypes.CalcMinDist_of_MatrixRows(minDist, CharBitmap::PrototypeCount + 1);
         return ok;
+    }
+
+    SegmentTables reading()
+    {
+        SegmentTables t;
+        t.filters = main.filters.data();
+        t.filterCount = main.GetFilterNum();
+        t.helpFilters = help.filters.data();
+        t.helpFilterCount = help.GetFilterNum();
+        t.attributes = &attributes;
+        t.sideFunctions = &prototypes;
+        t.minDistances = minDist;
+        t.templates = &templates;
+        return t;
     }
 };
 
@@ -166,20 +205,13 @@ int scoreGlyphSets(const std::string& data, const std::vector<std::string>& sets
             std::vector<CCX> components = OcrData::inkComponents(bitmap);
             if (components.size() != 1)
                 continue;
-            const unsigned slot = entry.code == 0x2192 ? '!' : entry.code == 0x0394 ? ';' : entry.code;
+            const unsigned slot = OcrData::slotOf(entry.code);
             if (slot < 33 || slot > 126)
                 continue;
             CharBitmap glyph(&components.front());
             const float steep = glyph.SlantNormalization();
             CharFilter candidates;
-            candidates.InitAllValues();
-            glyph.CalculateCharacter(tables.main.filters.data(), tables.main.GetFilterNum(), tables.help.filters.data(),
-                                     tables.help.GetFilterNum(), &candidates, components.front().nc, 0,
-                                     tables.prototypes, tables.minDist, tables.attributes);
-            const int left = candidates.Number_of_Elements();
-            const unsigned read = static_cast<unsigned char>(
-                left == 1 ? candidates.GetTheFirst_inSet()
-                          : left > 1 ? tables.templates.GetTheClosest(glyph, candidates, steep) : '@');
+            const unsigned read = OcrData::readGlyph(glyph, steep, components.front().nc, tables.reading(), candidates);
             const bool right = scoringClass(read) == scoringClass(slot);
             std::map<std::string, Tally>& t = tallies[entry.font];
             const bool kept = candidates.IsInFilter(static_cast<int>(slot));

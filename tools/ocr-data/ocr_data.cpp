@@ -47,6 +47,8 @@ const double kRatioMargin = 0.05;
 const double kStrokeMargin = 0.05;
 const double kAttrRate = 0.99;
 const double kSideRate = 0.99;
+// The share of the arrows, and of the deltas, to read in their slots.
+const double kSymbolRate = 0.90;
 // The pixel sizes of text at 300 dpi, 8 to 12 points, and a little more:
 // the character heights of the font-size filters are measured there.
 const int kTextSizeFrom = 32;
@@ -59,12 +61,6 @@ std::string number(double value)
     if (std::strcmp(text, "-0.00000") == 0)
         return "0.00000";
     return text;
-}
-
-// The classifier's slot of a cell: the arrow is read as '!', the delta as ';'.
-unsigned slotOf(unsigned code)
-{
-    return code == kArrow ? '!' : code == kDelta ? ';' : code;
 }
 
 bool isGroupChar(unsigned code)
@@ -428,8 +424,20 @@ double chooseSideReach(const std::vector<Sample>& samples, const std::vector<dou
     return chosen;
 }
 
+// A character joins a stroke bin when at least share of its samples reach
+// it, the share of the short or of the long strokes: a few variants whose
+// strokes merge do not open a bin to it.
+struct StrokeShares {
+    double shortStrokes = 0.0, longStrokes = 0.0;
+};
+
+bool isLongStrokeBin(int bin)
+{
+    return bin >= 156 && (bin - 156) % 6 >= 4;
+}
+
 std::vector<CharFilter> classifierFilters(const std::vector<Sample>& samples, const std::vector<double>& distances,
-                                          const Prototypes& prototypes, double reach)
+                                          const Prototypes& prototypes, double reach, const StrokeShares& shares)
 {
     std::vector<CharFilter> filters = sideFilters(samples, distances, false, prototypes, reach);
     filters.resize(kFilterCount);
@@ -437,6 +445,8 @@ std::vector<CharFilter> classifierFilters(const std::vector<Sample>& samples, co
         if (index >= 0 && index < kFilterCount)
             filters[index].Add(static_cast<int>(slot));
     };
+    std::map<std::pair<int, unsigned>, int> strokeCounts; // (bin, slot): samples
+    std::map<unsigned, int> sampleCounts;
     for (const Sample& s : samples) {
         if (!isFeatureSample(s))
             continue;
@@ -453,13 +463,21 @@ std::vector<CharFilter> classifierFilters(const std::vector<Sample>& samples, co
             if (hole == 0.0f || hole == 1.0f)
                 add(138 + 2 * j + static_cast<int>(hole), slot);
         }
+        ++sampleCounts[slot];
         const int bases[4] = {156, 162, 168, 174};
         for (int k = 0; k < 4; ++k) {
             const double v = f[16 + k];
+            std::set<int> bins;
             for (double m : {std::max(v - kStrokeMargin, 0.0), v, std::min(v + kStrokeMargin, 1.0)})
-                add(strokeBin(m, bases[k]), slot);
+                bins.insert(strokeBin(m, bases[k]));
+            for (int bin : bins)
+                ++strokeCounts[{bin, slot}];
         }
     }
+    for (const auto& entry : strokeCounts)
+        if (entry.second >= (isLongStrokeBin(entry.first.first) ? shares.longStrokes : shares.shortStrokes)
+                                * sampleCounts[entry.first.second])
+            add(entry.first.first, entry.first.second);
     return filters;
 }
 
@@ -582,6 +600,114 @@ std::vector<int> fontIndices(const std::vector<std::string>& fonts, const std::v
             indices.push_back(static_cast<int>(found - fonts.begin()));
     }
     return indices;
+}
+
+// ---- choices on held-in faces ----
+
+// The comparison templates as the program reads them back from the texts of
+// the serif and the sans file.
+bool loadTemplates(const std::string& serifText, const std::string& sansText, CharCompare& templates)
+{
+    const std::string* texts[2] = {&serifText, &sansText};
+    for (int file = 0; file < 2; ++file) {
+        std::istringstream in(*texts[file]);
+        std::string token;
+        while (in >> token) {
+            const int slot = static_cast<unsigned char>(token[0]) + file * CharCompare::SansOffset;
+            CharBitmap& record = templates.templates[slot];
+            if (!record.InitLoad(in, GridRows, GridColumns))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Each development face in turn is held in: filters, attributes and
+// templates are made from the other faces, and the face's samples at the
+// validation sizes are read with them as the recogniser reads a box. The
+// stroke shares chosen read the most of the arrow and the delta at
+// kSymbolRate or better in their slots, then the most samples right; the
+// first on a tie.
+StrokeShares chooseStrokeShares(std::vector<Sample>& samples, const std::vector<int>& serif,
+                                const std::vector<int>& sans, const std::vector<double>& distances,
+                                const Prototypes& prototypes, double reach, double margin, std::ostream& log)
+{
+    std::vector<StrokeShares> shares;
+    for (double shortShare : {0.0, 0.02})
+        for (double longShare : {0.0, 0.02, 0.05, 0.1})
+            shares.push_back({shortShare, longShare});
+    const size_t shareCount = shares.size();
+    // Per share: samples read right, arrows read right, deltas read right.
+    std::vector<std::array<int, 3>> right(shareCount, std::array<int, 3>{});
+    std::array<int, 3> total{};
+    std::vector<int> faces = serif;
+    faces.insert(faces.end(), sans.begin(), sans.end());
+    std::sort(faces.begin(), faces.end());
+    for (int heldIn : faces) {
+        // The held-in face leaves the fitting for a while, as if it were no
+        // single component.
+        std::vector<size_t> hidden, reads;
+        for (size_t i = 0; i < samples.size(); ++i)
+            if (samples[i].font == heldIn && samples[i].single) {
+                if (isFeatureSample(samples[i]) && !isTraining(samples[i]))
+                    reads.push_back(i);
+                hidden.push_back(i);
+                samples[i].single = false;
+            }
+        std::vector<std::vector<CharFilter>> filters;
+        for (const StrokeShares& share : shares)
+            filters.push_back(classifierFilters(samples, distances, prototypes, reach, share));
+        CharBitmap attributes;
+        readBack(attributeText(samples, false, margin), 96, 24, attributes);
+        for (size_t i : hidden)
+            samples[i].single = true;
+        const auto without = [heldIn](std::vector<int> list) {
+            list.erase(std::remove(list.begin(), list.end(), heldIn), list.end());
+            return list;
+        };
+        const std::vector<int> others = without(faces);
+        CharCompare templates;
+        if (!loadTemplates(templateText(samples, without(serif), others, false),
+                           templateText(samples, without(sans), others, true), templates)) {
+            log << "the templates without face " << heldIn << " do not read back\n";
+            continue;
+        }
+        SegmentTables tables;
+        tables.attributes = &attributes;
+        tables.sideFunctions = &prototypes.matrix;
+        tables.minDistances = prototypes.minDist;
+        tables.templates = &templates;
+        for (size_t i : reads) {
+            const Sample& s = samples[i];
+            const CharBitmap glyph = uprightGlyph(s);
+            const int symbol = s.code == kArrow ? 1 : s.code == kDelta ? 2 : 0;
+            ++total[0];
+            total[symbol] += symbol > 0;
+            for (size_t k = 0; k < shareCount; ++k) {
+                tables.filters = filters[k].data();
+                tables.filterCount = static_cast<int>(filters[k].size());
+                CharFilter candidates;
+                const unsigned read = readGlyph(glyph, s.slant, s.contours, tables, candidates);
+                const bool ok = scoringClass(read) == scoringClass(slotOf(s.code));
+                right[k][0] += ok;
+                right[k][symbol] += ok && symbol > 0;
+            }
+        }
+    }
+    const auto symbolsMet = [&](size_t k) {
+        return (right[k][1] >= kSymbolRate * total[1]) + (right[k][2] >= kSymbolRate * total[2]);
+    };
+    size_t best = 0;
+    for (size_t k = 0; k < shareCount; ++k) {
+        log << "stroke shares " << number(shares[k].shortStrokes) << " short, " << number(shares[k].longStrokes)
+            << " long: " << right[k][0] << " of " << total[0] << " held-in samples read right, arrows " << right[k][1]
+            << " of " << total[1] << ", deltas " << right[k][2] << " of " << total[2] << "\n";
+        if (symbolsMet(k) != symbolsMet(best) ? symbolsMet(k) > symbolsMet(best) : right[k][0] > right[best][0])
+            best = k;
+    }
+    log << "stroke shares chosen: " << number(shares[best].shortStrokes) << " short, "
+        << number(shares[best].longStrokes) << " long\n";
+    return shares[best];
 }
 
 // ---- files by font metrics ----
@@ -786,12 +912,16 @@ int build(const std::string& sheets, const std::string& sources, const std::stri
     std::vector<int> faces = serif;
     faces.insert(faces.end(), sans.begin(), sans.end());
     std::sort(faces.begin(), faces.end());
+    const StrokeShares strokeShares =
+        chooseStrokeShares(samples, serif, sans, distances, prototypes, reach, margin, log);
     std::string rules, symbols, fontConf;
     if (!readSource(sources + "/CharRules.txt", rules) || !readSource(sources + "/NonStd_CharSet.txt", symbols)
         || !fontConfText(sources + "/FontConf.txt", fontConf))
         return 1;
     const std::pair<const char*, std::string> files[] = {
-        {"OCR_CharFilter.txt", filterFileText("classifier filters by feature bin", classifierFilters(samples, distances, prototypes, reach))},
+        {"OCR_CharFilter.txt",
+         filterFileText("classifier filters by feature bin",
+                        classifierFilters(samples, distances, prototypes, reach, strokeShares))},
         {"OCR_CharFilter_help.txt", helpFilterText(metrics)},
         {"OCR_CharFilter_line.txt", lineFilterText(samples, fontIndices(fonts, metricFonts))},
         {"OCR_CharAttr.matrix", attributeText(samples, false, margin)},

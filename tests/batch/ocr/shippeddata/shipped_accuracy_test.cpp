@@ -93,6 +93,8 @@ TEST(ShippedOcrAccuracyTest, ReadsHeldOutGlyphs)
             shares["alphanumeric " + entry.degradation].add(right);
         if (entry.isLabel())
             shares["label"].add(right);
+        if (code == 0x2192 || code == 0x0394)
+            shares["arrow and delta, " + entry.font].add(right);
         if (!right)
             misread += " [" + GlyphTest::describeGlyph(entry) + " as " + static_cast<char>(read) + "]";
     }
@@ -102,6 +104,14 @@ TEST(ShippedOcrAccuracyTest, ReadsHeldOutGlyphs)
     EXPECT_GE(shares["alphanumeric clean"].value(), 0.85) << misread;
     EXPECT_GE(shares["alphanumeric noisy"].value(), 0.80) << misread;
     EXPECT_GE(shares["label"].value(), 0.90) << misread;
+    // The arrow and the delta in their slots, in every font.
+    int fonts = 0;
+    for (const auto& share : shares)
+        if (share.first.rfind("arrow and delta, ", 0) == 0) {
+            ++fonts;
+            EXPECT_GE(share.second.value(), 0.90) << share.first << misread;
+        }
+    EXPECT_GT(fonts, 0);
 }
 
 } // namespace
