@@ -594,14 +594,16 @@ const Knob kKnobs[] = {
     {"FractionsParallelAngle", 3, 25, 1, false},
     {"MaxLineWidth", 8, 40, 2, false},
     {"StraightFractionScore1", 20, 120, 5, false},
-    {"StraightFractionScore2", 0, 80, 5, false},
+    // Below 10 the square end of a stroke (4 px at 300 dpi) and a dot's
+    // sides become lines.
+    {"StraightFractionScore2", 10, 80, 5, false},
     {"CurveFractionError", 80, 300, 10, false},
     {"CurveFractionScore", 0, 100, 5, false},
     {"ArrowHeadBorderScore", 10, 100, 5, false},
     {"MaxLineScore", 5, 60, 1, false},
     {"DeltaConst", 1, 12, 1, false},
     {"EpyslonConst", 1, 8, 1, false},
-    {"LineErrorWeight", 1, 10, 1, true},
+    {"LineErrorWeight", 0, 30, 1, true}, // per pixel of the level's error
     // A polygon side as long as a bond (60 px at 300 dpi) stays below the
     // cap, or a corner-cutting coarse side ties with the two it replaces.
     {"LineMaxScore", 160, 400, 20, true},
@@ -678,7 +680,7 @@ std::string rewriteValues(const std::string& text, const Setting& setting, bool 
         std::string description = hash == std::string::npos ? "" : line.substr(hash + 1);
         description.erase(0, description.find_first_not_of(' '));
         // An earlier note or a "provisional ...:" tag gives way to the new note.
-        const size_t earlier = description.find(" [");
+        const size_t earlier = description.compare(0, 1, "[") == 0 ? 0 : description.find(" [");
         if (earlier != std::string::npos)
             description.erase(earlier);
         if (description.compare(0, 11, "provisional") == 0) {

@@ -51,7 +51,7 @@ def read_constants(path):
     missing = [name for name in NAMES if name not in values]
     if missing:
         raise ConstantsError("%s: missing %s" % (path, ", ".join(missing)))
-    for name in ("LineRowMax", "LineColumnMax", "CurveRowMax", "CurveColumnMax"):
+    for name in ("LineRowMax", "LineColumnMax", "CurveRowMax", "CurveColumnMax", "LineErrorWeight"):
         if values[name] < 0:
             raise ConstantsError("%s: %s must not be negative" % (path, name))
     if values["CurveColumnMax"] < 5:
@@ -60,8 +60,9 @@ def read_constants(path):
 
 
 def line_score(c, row, column):
+    # The column is in tenths of a pixel, the error weight per pixel.
     length_part = min(c["LineMaxScore"], c["LineLengthWeight"] * row)
-    return max(0, length_part - c["LineErrorWeight"] * column)
+    return max(0, length_part - c["LineErrorWeight"] * column // 10)
 
 
 def curve_score(c, row, column):

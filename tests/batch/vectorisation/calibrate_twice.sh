@@ -23,3 +23,9 @@ done
 # The calibrated constants are what the generator reads back.
 python3 "$root/tools/score-tables/generate_score_tables.py" --check "$work/one/score-tables.txt" \
     "$work/one/ScoreTable_Line.txt" "$work/one/ScoreTable_Curve.txt"
+# A rewritten line carries the new note only, also where the line held
+# nothing but an earlier note.
+if grep -n '\] \[' "$work/one/talvo_parameters.txt" "$work/one/score-tables.txt"; then
+    echo "a line keeps an earlier note" >&2
+    exit 1
+fi
