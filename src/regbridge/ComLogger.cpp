@@ -199,13 +199,22 @@ WString ComLogger::readString(const WCHAR* valueName, const WString& fallback) c
     return WString(buffer);
 }
 
-void ComLogger::writeString(const WCHAR* valueName, const WString& text) const
+HKEY ComLogger::openForWriting() const
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, settingsKeyPath().c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS
-        && RegCreateKeyExW(HKEY_CURRENT_USER, settingsKeyPath().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                           KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &key, nullptr)
-               != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, settingsKeyPath().c_str(), 0, KEY_WRITE, &key) == ERROR_SUCCESS)
+        return key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, settingsKeyPath().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &key, nullptr)
+        == ERROR_SUCCESS)
+        return key;
+    return nullptr;
+}
+
+void ComLogger::writeString(const WCHAR* valueName, const WString& text) const
+{
+    HKEY key = openForWriting();
+    if (!key)
         return;
     RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                    static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
@@ -227,11 +236,8 @@ DWORD ComLogger::readDword(const WCHAR* valueName) const
 
 void ComLogger::writeDword(const WCHAR* valueName, DWORD number) const
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, settingsKeyPath().c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS
-        && RegCreateKeyExW(HKEY_CURRENT_USER, settingsKeyPath().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                           KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &key, nullptr)
-               != ERROR_SUCCESS)
+    HKEY key = openForWriting();
+    if (!key)
         return;
     RegSetValueExW(key, valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof(number));
     RegCloseKey(key);

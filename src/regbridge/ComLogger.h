@@ -42,6 +42,9 @@ private:
     void saveSettings();
     WString settingsKeyPath() const;
     WString readString(const WCHAR* valueName, const WString& fallback) const;
+    // The settings key opened for writing, created when missing; null when
+    // neither works.
+    HKEY openForWriting() const;
     void writeString(const WCHAR* valueName, const WString& text) const;
     DWORD readDword(const WCHAR* valueName) const;
     void writeDword(const WCHAR* valueName, DWORD number) const;

@@ -197,6 +197,15 @@ void CRegistryHelper::requireKey() const
         throw CAtlCustomException(E_FAIL, WString());
 }
 
+bool CRegistryHelper::readHeldValue(BSTR valueName, DWORD& type, std::vector<BYTE>& data) const
+{
+    requireKey();
+    const LSTATUS status = readValue(m_hKey, valueName, type, data);
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+        throw CAtlCustomException(E_FAIL, WString());
+    return status == ERROR_SUCCESS;
+}
+
 void CRegistryHelper::closeKey()
 {
     if (m_hKey) {
@@ -286,13 +295,10 @@ STDMETHODIMP CRegistryHelper::GetStringValue(BSTR valueName, BSTR defaultValue, 
                        if (!retVal)
                            AtlThrow(E_POINTER);
                        *retVal = nullptr;
-                       requireKey();
                        DWORD type = REG_NONE;
                        std::vector<BYTE> data;
-                       const LSTATUS status = readValue(m_hKey, valueName, type, data);
-                       const bool isText = status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ);
-                       if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
-                           throw CAtlCustomException(E_FAIL, WString());
+                       const bool isText =
+                           readHeldValue(valueName, type, data) && (type == REG_SZ || type == REG_EXPAND_SZ);
                        *retVal = allocate(isText ? textOf(data) : WString(defaultValue ? defaultValue : OLESTR("")));
                        return S_OK;
                    });
@@ -304,14 +310,11 @@ STDMETHODIMP CRegistryHelper::GetLongValue(BSTR valueName, LONG defaultValue, LO
                    OLESTR("Unable to retrieve integer value for the specified registry key!"), [&]() -> HRESULT {
                        if (!retVal)
                            AtlThrow(E_POINTER);
-                       requireKey();
                        DWORD type = REG_NONE;
                        std::vector<BYTE> data;
-                       const LSTATUS status = readValue(m_hKey, valueName, type, data);
-                       if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
-                           throw CAtlCustomException(E_FAIL, WString());
+                       const bool found = readHeldValue(valueName, type, data);
                        *retVal = defaultValue;
-                       if (status == ERROR_SUCCESS && type == REG_DWORD && data.size() == sizeof(DWORD))
+                       if (found && type == REG_DWORD && data.size() == sizeof(DWORD))
                            std::memcpy(retVal, data.data(), sizeof(DWORD));
                        return S_OK;
                    });

@@ -11,6 +11,7 @@
 
 #include <atlbase.h>
 #include <atlcom.h>
+#include <vector>
 
 // The class's exception: a result with a text. With the text taken from
 // the result, the text is the result's standard text.
@@ -68,6 +69,9 @@ public:
 
 private:
     void requireKey() const;
+    // Reads a value of the held key; false when it is missing. Other
+    // failures are raised.
+    bool readHeldValue(BSTR valueName, DWORD& type, std::vector<BYTE>& data) const;
     void closeKey();
 
     CComPtr<IUnknown> m_pUnkMarshaler;

@@ -163,24 +163,61 @@ LSTATUS giveName(const std::u16string& text, LPWSTR name, LPDWORD chars)
 
 } // namespace
 
+namespace {
+
+// Runs body on the key behind handle, under the registry's lock, once the
+// handle, the key's existence and the rights in need are checked.
+template <class Body> LSTATUS onKey(HKEY handle, REGSAM need, Body body)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    OpenKey rootSlot;
+    const OpenKey* open = lookUp(r, handle, rootSlot);
+    if (!open)
+        return ERROR_INVALID_HANDLE;
+    if (open->key->deleted)
+        return ERROR_KEY_DELETED;
+    if ((open->access & need) != need)
+        return ERROR_ACCESS_DENIED;
+    return body(r, *open);
+}
+
+LSTATUS deleteKey(HKEY parent, LPCWSTR subKey, bool tree)
+{
+    return onKey(parent, 0, [&](Registry&, const OpenKey& from) -> LSTATUS {
+        std::vector<std::u16string> parts = splitPath(subKey);
+        if (parts.empty())
+            return tree ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER;
+        const std::u16string last = parts.back();
+        parts.pop_back();
+        std::shared_ptr<Key> holder = walk(from.key, parts);
+        if (!holder)
+            return ERROR_FILE_NOT_FOUND;
+        const auto child = holder->children.find(fold(last));
+        if (child == holder->children.end())
+            return ERROR_FILE_NOT_FOUND;
+        if (!tree && !child->second->children.empty())
+            return ERROR_ACCESS_DENIED;
+        markDeleted(*child->second);
+        holder->children.erase(child);
+        return ERROR_SUCCESS;
+    });
+}
+
+} // namespace
+
 LSTATUS RegOpenKeyExW(HKEY parent, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result)
 {
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    OpenKey rootSlot;
-    const OpenKey* from = lookUp(r, parent, rootSlot);
-    if (!from)
-        return ERROR_INVALID_HANDLE;
-    if (from->key->deleted)
-        return ERROR_KEY_DELETED;
-    std::shared_ptr<Key> key = walk(from->key, splitPath(subKey));
-    if (!key)
-        return ERROR_FILE_NOT_FOUND;
-    *result = handOut(r, std::move(key), access);
-    return ERROR_SUCCESS;
+    return onKey(parent, 0, [&](Registry& r, const OpenKey& from) -> LSTATUS {
+        std::shared_ptr<Key> key = walk(from.key, splitPath(subKey));
+        if (!key)
+            return ERROR_FILE_NOT_FOUND;
+        *result = handOut(r, std::move(key), access);
+        return ERROR_SUCCESS;
+    });
 }
 
 LSTATUS RegCreateKeyExW(HKEY parent, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM access, LPSECURITY_ATTRIBUTES,
@@ -189,36 +226,30 @@ LSTATUS RegCreateKeyExW(HKEY parent, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSA
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    OpenKey rootSlot;
-    const OpenKey* from = lookUp(r, parent, rootSlot);
-    if (!from)
-        return ERROR_INVALID_HANDLE;
-    if (from->key->deleted)
-        return ERROR_KEY_DELETED;
-    const std::vector<std::u16string> parts = splitPath(subKey);
-    std::shared_ptr<Key> key = walk(from->key, parts);
-    if (key) {
-        if (disposition)
-            *disposition = REG_OPENED_EXISTING_KEY;
-    } else {
-        if (!(from->access & KEY_CREATE_SUB_KEY))
-            return ERROR_ACCESS_DENIED;
-        key = from->key;
-        for (const std::u16string& part : parts) {
-            std::shared_ptr<Key>& child = key->children[fold(part)];
-            if (!child) {
-                child = std::make_shared<Key>();
-                child->name = part;
+    return onKey(parent, 0, [&](Registry& r, const OpenKey& from) -> LSTATUS {
+        const std::vector<std::u16string> parts = splitPath(subKey);
+        std::shared_ptr<Key> key = walk(from.key, parts);
+        if (key) {
+            if (disposition)
+                *disposition = REG_OPENED_EXISTING_KEY;
+        } else {
+            if (!(from.access & KEY_CREATE_SUB_KEY))
+                return ERROR_ACCESS_DENIED;
+            key = from.key;
+            for (const std::u16string& part : parts) {
+                std::shared_ptr<Key>& child = key->children[fold(part)];
+                if (!child) {
+                    child = std::make_shared<Key>();
+                    child->name = part;
+                }
+                key = child;
             }
-            key = child;
+            if (disposition)
+                *disposition = REG_CREATED_NEW_KEY;
         }
-        if (disposition)
-            *disposition = REG_CREATED_NEW_KEY;
-    }
-    *result = handOut(r, std::move(key), access);
-    return ERROR_SUCCESS;
+        *result = handOut(r, std::move(key), access);
+        return ERROR_SUCCESS;
+    });
 }
 
 LSTATUS RegCloseKey(HKEY key)
@@ -233,94 +264,42 @@ LSTATUS RegCloseKey(HKEY key)
 
 LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size)
 {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    OpenKey rootSlot;
-    const OpenKey* open = lookUp(r, key, rootSlot);
-    if (!open)
-        return ERROR_INVALID_HANDLE;
-    if (open->key->deleted)
-        return ERROR_KEY_DELETED;
-    if (!(open->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    const Value* value = findValue(*open->key, name);
-    if (!value)
-        return ERROR_FILE_NOT_FOUND;
-    if (type)
-        *type = value->type;
-    return giveBytes(value->data, data, size);
+    return onKey(key, KEY_QUERY_VALUE, [&](Registry&, const OpenKey& open) -> LSTATUS {
+        const Value* value = findValue(*open.key, name);
+        if (!value)
+            return ERROR_FILE_NOT_FOUND;
+        if (type)
+            *type = value->type;
+        return giveBytes(value->data, data, size);
+    });
 }
 
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data, DWORD size)
 {
     if (!data && size)
         return ERROR_INVALID_PARAMETER;
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    OpenKey rootSlot;
-    const OpenKey* open = lookUp(r, key, rootSlot);
-    if (!open)
-        return ERROR_INVALID_HANDLE;
-    if (open->key->deleted)
-        return ERROR_KEY_DELETED;
-    if (!(open->access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    Value* value = findValue(*open->key, name);
-    if (!value) {
-        open->key->values.push_back({name ? std::u16string(name) : std::u16string(), REG_NONE, {}});
-        value = &open->key->values.back();
-    }
-    value->type = type;
-    value->data.assign(data, data + size);
-    return ERROR_SUCCESS;
+    return onKey(key, KEY_SET_VALUE, [&](Registry&, const OpenKey& open) -> LSTATUS {
+        Value* value = findValue(*open.key, name);
+        if (!value) {
+            open.key->values.push_back({name ? std::u16string(name) : std::u16string(), REG_NONE, {}});
+            value = &open.key->values.back();
+        }
+        value->type = type;
+        value->data.assign(data, data + size);
+        return ERROR_SUCCESS;
+    });
 }
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name)
 {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    OpenKey rootSlot;
-    const OpenKey* open = lookUp(r, key, rootSlot);
-    if (!open)
-        return ERROR_INVALID_HANDLE;
-    if (!(open->access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    Value* value = findValue(*open->key, name);
-    if (!value)
-        return ERROR_FILE_NOT_FOUND;
-    open->key->values.erase(open->key->values.begin() + (value - open->key->values.data()));
-    return ERROR_SUCCESS;
+    return onKey(key, KEY_SET_VALUE, [&](Registry&, const OpenKey& open) -> LSTATUS {
+        Value* value = findValue(*open.key, name);
+        if (!value)
+            return ERROR_FILE_NOT_FOUND;
+        open.key->values.erase(open.key->values.begin() + (value - open.key->values.data()));
+        return ERROR_SUCCESS;
+    });
 }
-
-namespace {
-
-LSTATUS deleteKey(HKEY parent, LPCWSTR subKey, bool tree)
-{
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    OpenKey rootSlot;
-    const OpenKey* from = lookUp(r, parent, rootSlot);
-    if (!from)
-        return ERROR_INVALID_HANDLE;
-    std::vector<std::u16string> parts = splitPath(subKey);
-    if (parts.empty())
-        return tree ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER;
-    const std::u16string last = parts.back();
-    parts.pop_back();
-    std::shared_ptr<Key> holder = walk(from->key, parts);
-    if (!holder)
-        return ERROR_FILE_NOT_FOUND;
-    const auto child = holder->children.find(fold(last));
-    if (child == holder->children.end())
-        return ERROR_FILE_NOT_FOUND;
-    if (!tree && !child->second->children.empty())
-        return ERROR_ACCESS_DENIED;
-    markDeleted(*child->second);
-    holder->children.erase(child);
-    return ERROR_SUCCESS;
-}
-
-} // namespace
 
 LSTATUS RegDeleteKeyW(HKEY parent, LPCWSTR subKey)
 {
@@ -335,44 +314,28 @@ LSTATUS RegDeleteTreeW(HKEY parent, LPCWSTR subKey)
 LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type, LPBYTE data,
                       LPDWORD dataSize)
 {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    OpenKey rootSlot;
-    const OpenKey* open = lookUp(r, key, rootSlot);
-    if (!open)
-        return ERROR_INVALID_HANDLE;
-    if (open->key->deleted)
-        return ERROR_KEY_DELETED;
-    if (!(open->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (index >= open->key->values.size())
-        return ERROR_NO_MORE_ITEMS;
-    const Value& value = open->key->values[index];
-    const LSTATUS named = giveName(value.name, name, nameChars);
-    if (named != ERROR_SUCCESS)
-        return named;
-    if (type)
-        *type = value.type;
-    return giveBytes(value.data, data, dataSize);
+    return onKey(key, KEY_QUERY_VALUE, [&](Registry&, const OpenKey& open) -> LSTATUS {
+        if (index >= open.key->values.size())
+            return ERROR_NO_MORE_ITEMS;
+        const Value& value = open.key->values[index];
+        const LSTATUS named = giveName(value.name, name, nameChars);
+        if (named != ERROR_SUCCESS)
+            return named;
+        if (type)
+            *type = value.type;
+        return giveBytes(value.data, data, dataSize);
+    });
 }
 
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPWSTR, LPDWORD, FILETIME*)
 {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    OpenKey rootSlot;
-    const OpenKey* open = lookUp(r, key, rootSlot);
-    if (!open)
-        return ERROR_INVALID_HANDLE;
-    if (open->key->deleted)
-        return ERROR_KEY_DELETED;
-    if (!(open->access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
-    if (index >= open->key->children.size())
-        return ERROR_NO_MORE_ITEMS;
-    auto child = open->key->children.begin();
-    std::advance(child, index);
-    return giveName(child->second->name, name, nameChars);
+    return onKey(key, KEY_ENUMERATE_SUB_KEYS, [&](Registry&, const OpenKey& open) -> LSTATUS {
+        if (index >= open.key->children.size())
+            return ERROR_NO_MORE_ITEMS;
+        auto child = open.key->children.begin();
+        std::advance(child, index);
+        return giveName(child->second->name, name, nameChars);
+    });
 }
 
 namespace WinCompat {
