@@ -337,6 +337,83 @@ TEST_F(RegistryHelperTest, MissingValuesAndOtherTypesGiveTheDefault)
     EXPECT_EQ(result.lVal, 0);
 }
 
+TEST_F(RegistryHelperTest, ADefaultLongerThanAnyBufferComesBackWhole)
+{
+    create();
+    ASSERT_EQ(open(CurrentUser, testKey, true), S_OK);
+    ASSERT_EQ(putLong(u"Number", 1), S_OK);
+    ASSERT_EQ(open(CurrentUser, testKey, false), S_OK);
+    const std::u16string fallback(5000, u'd');
+    EXPECT_EQ(getString(u"Missing", &fallback), fallback);
+    EXPECT_EQ(getString(u"Number", &fallback), fallback);
+}
+
+TEST_F(RegistryHelperTest, LateBoundCallsRefuseArgumentsThatDoNotFit)
+{
+    create();
+    struct Case {
+        const char* label;
+        const OLECHAR* method;
+        int arguments; // 0: none, 1: one text, 2: a text and an object, 3: three texts
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"unknown method", u"Delete", 0, DISP_E_UNKNOWNNAME},
+        {"too few", u"Open", 1, DISP_E_BADPARAMCOUNT},
+        {"too many", u"Close", 1, DISP_E_BADPARAMCOUNT},
+        {"object for a number", u"PutLongValue", 2, DISP_E_TYPEMISMATCH},
+        {"text for a number", u"Open", 3, DISP_E_TYPEMISMATCH},
+        {"text for an index", u"EnumValues", 3, DISP_E_TYPEMISMATCH},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Arguments arguments;
+        if (c.arguments >= 1)
+            arguments.text(u"Name");
+        if (c.arguments == 2) {
+            VARIANT object;
+            VariantInit(&object);
+            object.vt = VT_DISPATCH;
+            object.pdispVal = nullptr;
+            arguments.values.push_back(object);
+        }
+        if (c.arguments == 3)
+            arguments.text(u"a").text(u"b");
+        EXPECT_EQ(call(c.method, arguments), c.expected);
+    }
+    const char16_t* lower = u"getstringvalue";
+    DISPID id = 0;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(lower)};
+    EXPECT_EQ(mObject->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), S_OK);
+    EXPECT_EQ(id, 4);
+}
+
+TEST_F(RegistryHelperTest, EachObjectRenamesTheLoggerAndLogsItsStart)
+{
+    writeLevel(3);
+    create();
+    release();
+    create();
+    const std::string content = readFile(logPath());
+    std::size_t firsts = 0;
+    for (std::size_t at = content.find("FIRST LOG MESSAGE"); at != std::string::npos;
+         at = content.find("FIRST LOG MESSAGE", at + 1))
+        ++firsts;
+    EXPECT_EQ(firsts, 2u);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, settingsKey.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    WCHAR text[64] = {};
+    DWORD size = sizeof(text);
+    EXPECT_EQ(RegQueryValueExW(key, u"FileName", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(text), u"regbridge");
+    size = sizeof(text);
+    EXPECT_EQ(RegQueryValueExW(key, u"FileExtension", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(text), u"rl");
+    RegCloseKey(key);
+}
+
 TEST_F(RegistryHelperTest, EnumValuesListsEveryValueThenSaysFalse)
 {
     create();
@@ -609,7 +686,12 @@ TEST_F(RegistryHelperTest, RegistrationWritesAndRemovesTheClassKeys)
     EXPECT_EQ(defaultValueOf(HKEY_CLASSES_ROOT, u"AppID"), u"<no value>");
     EXPECT_EQ(defaultValueOf(HKEY_CLASSES_ROOT, u"CLSID"), u"<no value>");
 
-    // Per user from then on.
+    // Another command line registers for the machine; "user" in any case
+    // for the current user, from then on.
+    ASSERT_EQ(DllInstall(TRUE, u"users"), S_OK);
+    expectClassKeys(HKEY_CLASSES_ROOT, u"");
+    ASSERT_EQ(DllInstall(FALSE, nullptr), S_OK);
+    EXPECT_EQ(defaultValueOf(HKEY_CLASSES_ROOT, u"regbridge.RegistryHelper"), u"<missing>");
     ASSERT_EQ(DllInstall(TRUE, u"USER"), S_OK);
     expectClassKeys(HKEY_CURRENT_USER, u"Software\\Classes\\");
     EXPECT_EQ(defaultValueOf(HKEY_CLASSES_ROOT, u"regbridge.RegistryHelper"), u"<missing>");
