@@ -101,7 +101,7 @@ BSTR* outText(VARIANT* value)
     if (!value)
         return nullptr;
     if (value->vt == (VT_BSTR | VT_BYREF))
-        return static_cast<BSTR*>(value->byref);
+        return static_cast<BSTR*>(value->byref); // null when the caller gave no reference
     return nullptr;
 }
 

@@ -381,6 +381,14 @@ TEST_F(RegistryHelperTest, LateBoundCallsRefuseArgumentsThatDoNotFit)
             arguments.text(u"a").text(u"b");
         EXPECT_EQ(call(c.method, arguments), c.expected);
     }
+    DISPPARAMS missing{nullptr, nullptr, 1, 0};
+    EXPECT_EQ(mObject->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &missing, nullptr, nullptr, nullptr), E_INVALIDARG);
+    BSTR noReference = nullptr;
+    Arguments nullOut;
+    nullOut.number(0).outText(&noReference);
+    nullOut.values.back().byref = nullptr;
+    nullOut.outText(&noReference);
+    EXPECT_EQ(call(u"EnumValues", nullOut), DISP_E_TYPEMISMATCH);
     const char16_t* lower = u"getstringvalue";
     DISPID id = 0;
     LPOLESTR names[] = {const_cast<LPOLESTR>(lower)};

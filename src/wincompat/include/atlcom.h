@@ -265,7 +265,7 @@ public:
     HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result,
                                      EXCEPINFO* exception, UINT* argumentError) override
     {
-        if (!parameters)
+        if (!parameters || (parameters->cArgs && !parameters->rgvarg))
             return E_INVALIDARG;
         if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
             return DISP_E_MEMBERNOTFOUND;
