@@ -538,6 +538,7 @@ TEST_F(RegistryHelperTest, MalformedSettingsFallBackToTheDefaults)
         {"odd size", u"DateFormat", bytes(u"%Y", 5), true},
         {"no NUL", u"DateFormat", bytes(u"%Y", 4), true},
         {"zero bytes", u"DateFormat", {}, false},
+        {"time longer than 128 characters", u"DateFormat", bytes(std::u16string(130, u'x'), 262), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
