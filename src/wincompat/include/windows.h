@@ -7,6 +7,10 @@
 #include <winerror.h>
 #include <winnls.h>
 #include <wtypes.h>
+#include <fileapi.h>
+#include <winreg.h>
+#include <wincompat/EventLog.h>
+#include <wincompat/WideTime.h>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #include <ole2.h>
