@@ -24,17 +24,6 @@ const float UpperThresholdFactor = 0.52f;
 const double FringeTouchRatio = 0.75;
 const int DefaultTolerance = 30;
 
-// The ink rule measures a pixel by its channel distances from the background,
-// so a threshold is the given share of the way from the background to the ink
-// colour. A grey ink colour then still counts as ink itself.
-int distanceThreshold(unsigned long background, unsigned long ink, float factor)
-{
-    int sum = 0;
-    for (COLORComponent c : {COLOR_RED, COLOR_GREEN, COLOR_BLUE})
-        sum += static_cast<int>(static_cast<float>(GetCOLORComponentDiff(background, ink, c)) * factor);
-    return sum;
-}
-
 // Remembers, per exact colour, the cluster that took it. Clusters are only
 // ever appended, so the first match of a colour never changes once found.
 class ClusterCache {
@@ -149,7 +138,7 @@ void BitmapColorAnalyzer::calcBlackWhiteBinaryThreshold()
         return;
     const unsigned long background = get(mBackground).getColor();
     const unsigned long reference = mBackground >= 0 ? background : 0xFFFFFF;
-    const int upper = distanceThreshold(background, get(mForeground).getColor(), UpperThresholdFactor);
+    const int upper = GetCOLORBinaryThreshold(background, get(mForeground).getColor(), UpperThresholdFactor);
     const int lower = mThreshold;
     if (empty() || !mpBitmap) {
         mThreshold = upper;
@@ -515,7 +504,7 @@ void BitmapPreprocessor::binarize()
     // A missing cluster reads as the store's default white element.
     const unsigned long backgroundColour = mAnalyzer.get(background).getColor();
     const unsigned long foregroundColour = mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor();
-    mAnalyzer.setThreshold(distanceThreshold(backgroundColour, foregroundColour, InitialThresholdFactor));
+    mAnalyzer.setThreshold(GetCOLORBinaryThreshold(backgroundColour, foregroundColour, InitialThresholdFactor));
     mAnalyzer.calcBlackWhiteBinaryThreshold();
 
     mpBitmap->setBackgroundColor(background >= 0 ? backgroundColour : 0xFFFFFF);

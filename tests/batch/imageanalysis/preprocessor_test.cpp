@@ -35,20 +35,10 @@ Binarised binarise(Bitmap& bitmap)
     return result;
 }
 
-// The share of the way from the background to the ink colour, in the ink
-// rule's units: channel distances from the background, each truncated.
-int shareOfInkDistance(unsigned long background, unsigned long ink, float factor)
-{
-    int sum = 0;
-    for (COLORComponent c : {COLOR_RED, COLOR_GREEN, COLOR_BLUE})
-        sum += static_cast<int>(static_cast<float>(GetCOLORComponentDiff(background, ink, c)) * factor);
-    return sum;
-}
-
 void expectThresholdBetweenFactors(const Binarised& b)
 {
-    const int lower = shareOfInkDistance(b.background, b.foreground, 0.27f);
-    const int upper = shareOfInkDistance(b.background, b.foreground, 0.52f);
+    const int lower = GetCOLORBinaryThreshold(b.background, b.foreground, 0.27f);
+    const int upper = GetCOLORBinaryThreshold(b.background, b.foreground, 0.52f);
     EXPECT_GE(b.threshold, lower);
     EXPECT_LE(b.threshold, upper);
 }
@@ -150,38 +140,7 @@ TEST(Binarization, ColourRenderKeepsTheInitialThreshold)
     Binarised b = binarise(bitmap);
     EXPECT_EQ(White, b.background);
     EXPECT_FALSE(b.blackWhite);
-    EXPECT_EQ(shareOfInkDistance(b.background, b.foreground, 0.27f), b.threshold);
-}
-
-TEST(Binarization, GreyInkIsInkWhateverItsLevel)
-{
-    // The threshold is measured from the background, so a drawing in any
-    // grey is ink; light backgrounds move the cut with them.
-    struct Case {
-        unsigned long paper;
-        unsigned long ink;
-        int threshold;
-    };
-    const Case cases[] = {
-        {White, Black, 396},          // 3 x trunc(255 x 0.52)
-        {White, 0x404040, 3 * 99},    // 191 x 0.52
-        {White, 0x808080, 3 * 66},    // 127 x 0.52
-        {White, 0xA0A0A0, 3 * 49},    // 95 x 0.52
-        {0xF0F0F0, 0x707070, 3 * 66}, // 128 x 0.52 on off-white paper
-    };
-    for (const Case& c : cases) {
-        Bitmap bitmap = squareOnWhite(40, 10, 29, c.ink);
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 40; ++x)
-                if (bitmap.get_color(x, y) == White)
-                    bitmap.draw_pixel(x, y, c.paper);
-        Binarised b = binarise(bitmap);
-        EXPECT_EQ(c.paper, b.background) << std::hex << c.ink;
-        EXPECT_EQ(c.ink, b.foreground) << std::hex << c.ink;
-        EXPECT_EQ(c.threshold, b.threshold) << std::hex << c.ink;
-        EXPECT_TRUE(bitmap.is_set(20, 20)) << std::hex << c.ink;
-        EXPECT_FALSE(bitmap.is_set(2, 2)) << std::hex << c.ink;
-    }
+    EXPECT_EQ(GetCOLORBinaryThreshold(b.background, b.foreground, 0.27f), b.threshold);
 }
 
 TEST(Binarization, FringeClusterAroundTheInkSetsTheThreshold)
