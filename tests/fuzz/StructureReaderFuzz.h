@@ -9,10 +9,20 @@
 #include <sstream>
 #include <string>
 
+#include <xercesc/util/PlatformUtils.hpp>
+
 #include "molgraph/ct/MolCT.h"
 #include "molgraph/formats/BaseStreamer.h"
 
 namespace fuzzsupport {
+
+// Keeps the XML library initialised for the whole process, as a host reading
+// many documents does. Without it each reader, the only user, initialises
+// the library's static tables again and frees them when it goes.
+inline void holdXmlLibrary()
+{
+    XERCES_CPP_NAMESPACE::XMLPlatformUtils::Initialize();
+}
 
 inline void readStructure(IO::BaseStreamReader& reader, const uint8_t* data, size_t size, bool list)
 {

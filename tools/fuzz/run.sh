@@ -91,14 +91,15 @@ fuzz_one() {
   return $status
 }
 
-# Adds to the committed corpus the inputs of the runs that reach coverage it
-# does not; the seeds stay, one of each kind the reader takes, since the
-# decoders behind some readers are not instrumented.
+# Adds to the committed corpus the inputs of the runs that reach edges it
+# does not (hit counts aside, which would add many times more files); the
+# seeds stay, one of each kind the reader takes, since the decoders behind
+# some readers are not instrumented.
 merge_one() {
   local target="$1"
   local corpus="$root/tests/fuzz/corpus/$target"
   mkdir -p "$build/fuzz/work/$target/corpus" "$build/fuzz/merge"
-  "$build/fuzz/fuzz_$target" -merge=1 -max_len=65536 -rss_limit_mb=2048 -timeout=10 "$corpus" \
+  "$build/fuzz/fuzz_$target" -merge=1 -use_counters=0 -max_len=65536 -rss_limit_mb=2048 -timeout=10 "$corpus" \
     "$build/fuzz/work/$target/corpus" >"$build/fuzz/merge/$target.log" 2>&1
   echo "$target: $(ls "$corpus" | wc -l) inputs after merge"
 }
