@@ -109,6 +109,39 @@ public:
     virtual int getPageHeight() { return 0; }
 };
 
+// An exporter that stores into one file, named by a path or a URL: the last
+// one set is kept and the other cleared.
+template <class Base> class FileOutputHandler : public Base {
+public:
+    void reset() override
+    {
+        mOutputUrl.clear();
+        mOutputFilePath.clear();
+    }
+    void setOutputFilePath(const char* path, bool absolute) override
+    {
+        mOutputFilePath = path ? path : "";
+        mAbsolute = absolute;
+        mOutputUrl.clear();
+    }
+    void setOutputFilePath(const std::string& path, bool absolute) override
+    {
+        setOutputFilePath(path.c_str(), absolute);
+    }
+    void setOutputUrl(const char* url, bool absolute) override
+    {
+        mOutputUrl = url ? url : "";
+        mAbsolute = absolute;
+        mOutputFilePath.clear();
+    }
+    void setOutputUrl(const std::string& url, bool absolute) override { setOutputUrl(url.c_str(), absolute); }
+
+protected:
+    std::string mOutputUrl;
+    std::string mOutputFilePath;
+    bool mAbsolute = true;
+};
+
 // A handler's document holder, owned after an open or newDocument(),
 // borrowed after setDocumentHolder().
 template <typename T>

@@ -232,36 +232,6 @@ Document::DocumentHolder* DocumentHandler::getDocumentHolder()
     return mpImp ? mpImp->getDocumentHolder() : nullptr;
 }
 
-void BaseFileExporter::reset()
-{
-    mOutputUrl.clear();
-    mOutputFilePath.clear();
-}
-
-void BaseFileExporter::setOutputFilePath(const char* path, bool absolute)
-{
-    mOutputFilePath = path ? path : "";
-    mAbsolute = absolute;
-    mOutputUrl.clear();
-}
-
-void BaseFileExporter::setOutputFilePath(const std::string& path, bool absolute)
-{
-    setOutputFilePath(path.c_str(), absolute);
-}
-
-void BaseFileExporter::setOutputUrl(const char* url, bool absolute)
-{
-    mOutputUrl = url ? url : "";
-    mAbsolute = absolute;
-    mOutputFilePath.clear();
-}
-
-void BaseFileExporter::setOutputUrl(const std::string& url, bool absolute)
-{
-    setOutputUrl(url.c_str(), absolute);
-}
-
 BaseDocExporter::BaseDocExporter(std::unique_ptr<Implementation::BaseDocExporterImp> imp) : mpImp(std::move(imp)) { }
 
 void BaseDocExporter::destroy()

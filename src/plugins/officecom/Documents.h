@@ -151,19 +151,7 @@ private:
 
 class BaseExporter : public DocumentHandler { };
 
-class BaseFileExporter : public BaseExporter {
-public:
-    void reset() override;
-    void setOutputFilePath(const char* path, bool absolute) override;
-    void setOutputFilePath(const std::string& path, bool absolute) override;
-    void setOutputUrl(const char* url, bool absolute) override;
-    void setOutputUrl(const std::string& url, bool absolute) override;
-
-protected:
-    std::string mOutputUrl;
-    std::string mOutputFilePath;
-    bool mAbsolute = true;
-};
+class BaseFileExporter : public Plugins::Base::Engine::FileOutputHandler<BaseExporter> { };
 
 // Stores the whole document through its implementation.
 class BaseDocExporter : public BaseFileExporter {
