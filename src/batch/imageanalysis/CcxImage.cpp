@@ -1,6 +1,7 @@
 #include "batch/imageanalysis/CcxImage.h"
 
 #include <iostream>
+#include <utility>
 
 #include "batch/imageanalysis/Bitmap.h"
 #include "batch/imageanalysis/CcxImageMetricsMeta.h"
@@ -87,11 +88,11 @@ void CcxImage::addCCX(CCX& component)
     copy.nc = component.nc;
     copy.length = component.length;
     copy.surface = component.surface;
-    copy.externalContour = component.externalContour;
+    copy.externalContour = std::move(component.externalContour);
     copy.internalContours = std::move(component.internalContours);
     component.internalContours.clear();
     copy.character = component.character;
-    copy.runs = component.runs;
+    copy.runs = std::move(component.runs);
     copy.regionKind = component.regionKind;
     copy.regionIndex = component.regionIndex;
     ++mCcxCount;

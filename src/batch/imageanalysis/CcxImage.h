@@ -91,7 +91,7 @@ public:
     int getWidth() const { return mWidth; }
     int getHeight() const { return mHeight; }
 
-    // Appends a copy; the internal contours move into it. Beyond 65535
+    // Appends the component; its contours and runs move into the copy. Beyond 65535
     // components nothing is added and one warning is printed per page.
     void addCCX(CCX& component);
     void finishCcxRegistration();

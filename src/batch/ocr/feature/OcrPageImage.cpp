@@ -19,16 +19,18 @@ OCR_PageImage::OCR_PageImage(CharBitmap glyph)
 {
     const int glyphColumns = std::max(0, glyph.columns);
     const int glyphRows = std::max(0, glyph.rows);
-    const int imageWidth = glyphColumns + 2 * margin;
+    mWidth = glyphColumns + 2 * margin;
     const int imageHeight = glyphRows + 2 * margin;
-    mRows.assign(static_cast<size_t>(imageHeight),
-                 std::vector<unsigned char>(static_cast<size_t>(imageWidth), white));
+    mPixels.assign(static_cast<size_t>(mWidth) * static_cast<size_t>(imageHeight), white);
     for (int row = 0; row < glyphRows; ++row) {
-        std::vector<unsigned char>& bytes = mRows[static_cast<size_t>(row + margin)];
+        unsigned char* bytes = &mPixels[static_cast<size_t>(row + margin) * static_cast<size_t>(mWidth)];
         for (int column = 0; column < glyphColumns; ++column)
             if (glyph.is_set(column, row))
-                bytes[static_cast<size_t>(column + margin)] = black;
+                bytes[column + margin] = black;
     }
+    mHasInk = glyphRows > 0 && glyphColumns > 0;
+    if (mHasInk)
+        mInk = OCR_Rectangle(margin, margin, margin + glyphColumns - 1, margin + glyphRows - 1);
 }
 
 int OCR_PageImage::analyse_layout(int)
@@ -43,7 +45,8 @@ unsigned char OCR_PageImage::pixel(int row, int column) const
 {
     if (!includes(row, column))
         return white;
-    return mRows[static_cast<size_t>(row - top())][static_cast<size_t>(column - left())];
+    return mPixels[static_cast<size_t>(row - top()) * static_cast<size_t>(mWidth) +
+                   static_cast<size_t>(column - left())];
 }
 
 } // namespace OCR

@@ -25,12 +25,19 @@ public:
     // The byte at (row, column); white outside the image.
     unsigned char pixel(int row, int column) const;
 
+    // Every byte outside this rectangle is white; empty for a blank glyph.
+    bool has_ink() const { return mHasInk; }
+    const OCR_Rectangle& ink() const { return mInk; }
+
     const std::vector<OCR_Rectangle>& zones() const { return mZones; }
     const std::vector<unsigned char>& zone_thresholds() const { return mZoneThresholds; }
     unsigned char threshold() const { return mThreshold; }
 
 private:
-    std::vector<std::vector<unsigned char>> mRows;
+    std::vector<unsigned char> mPixels; // row by row
+    int mWidth = 0;
+    OCR_Rectangle mInk;
+    bool mHasInk = false;
     std::vector<OCR_Rectangle> mZones;
     std::vector<unsigned char> mZoneThresholds;
     unsigned char mThreshold = 127;

@@ -113,14 +113,25 @@ OCR_BlockLines OCR_TextPage::collect_blocks(const OCR_PageImage& image, const OC
         }
     };
 
+    // Where white is paper, only the image's ink rectangle needs reading.
+    const bool whiteIsPaper = threshold < 255;
+    int firstColumn = zone.left() + 1;
+    int lastColumn = zone.right() - 1;
+    if (whiteIsPaper && image.has_ink()) {
+        firstColumn = std::max(firstColumn, image.ink().left());
+        lastColumn = std::min(lastColumn, image.ink().right());
+    }
+
     for (int row = zone.top() + 1; row <= zone.bottom(); ++row) {
         bool ink = false;
-        for (int column = zone.left() + 1; column <= zone.right() - 1; ++column) {
+        // Only the left neighbour is read from this row, so a cleared row
+        // behaves as one overwritten column by column.
+        std::fill(currentRow.begin(), currentRow.end(), nullptr);
+        const bool blankRow = whiteIsPaper && (!image.has_ink() || !image.ink().v_includes(row));
+        for (int column = firstColumn; !blankRow && column <= lastColumn; ++column) {
             const size_t d = static_cast<size_t>(column - zone.left());
-            if (image.pixel(row, column) > threshold) {
-                currentRow[d] = nullptr;
+            if (image.pixel(row, column) > threshold)
                 continue;
-            }
             ink = true;
             Piece* leftBlock = currentRow[d - 1];
             Piece* upperLeft = previousRow[d - 1];
