@@ -8,6 +8,8 @@
 namespace Image {
 
 CcxImageMetricsListener<int>* CcxImageMetricsMeta::sListener = nullptr;
+int CcxImageMetricsMeta::sHolds = 0;
+const CcxImageMetricsListener<int>* CcxImageMetricsMeta::sHeldFor = nullptr;
 
 namespace {
 
@@ -29,6 +31,20 @@ void CcxImageMetricsMeta::forget(const CcxImageMetricsListener<int>* listener)
 {
     if (sListener == listener)
         sListener = nullptr;
+    if (sHeldFor == listener)
+        sHeldFor = nullptr;
+}
+
+CcxImageMetricsMeta::Hold::Hold()
+{
+    if (sHolds++ == 0)
+        sHeldFor = nullptr;
+}
+
+CcxImageMetricsMeta::Hold::~Hold()
+{
+    if (--sHolds == 0)
+        sHeldFor = nullptr;
 }
 
 int CcxImageMetricsMeta::averages(bool recompute, int which)
@@ -40,6 +56,8 @@ int CcxImageMetricsMeta::averages(bool recompute, int which)
     if (!record)
         return which == Overall ? 20 : -1;
     int* cached = which == Overall ? &record->avgSize : which == InText ? &record->avgTextSize : &record->avgGraphicsSize;
+    if (recompute && sHolds > 0 && sHeldFor == sListener)
+        recompute = false;
     if (*cached == -1 || recompute) {
         const CcxGroup* group = groupMetrics.groups ? groupMetrics.groups->group(Characters) : nullptr;
         if (!groupMetrics.metricsListener || !group || group->count == 0) {
@@ -48,6 +66,8 @@ int CcxImageMetricsMeta::averages(bool recompute, int which)
         }
         CcxGroupIdIter it(Characters);
         record->calcBoundingBoxSizes(it);
+        if (sHolds > 0)
+            sHeldFor = sListener;
     }
     if (which == Overall)
         return *cached > 0 ? *cached : 20;

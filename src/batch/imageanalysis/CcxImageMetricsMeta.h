@@ -30,11 +30,24 @@ public:
     static int getAvgLongVectorWidthOfAllGraphics(CcxImage* image, bool recompute);
     static int getAvgLongVectorWidthOfAllGraphics(bool recompute);
 
+    // While one lives, the character-size averages are computed once for the
+    // configured image and a recompute request answers from them: for passes
+    // that move no component between groups and change no region kind.
+    class Hold {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    };
+
 private:
     static int averages(bool recompute, int which);
     static int longVectors(bool recompute, bool width);
 
     static CcxImageMetricsListener<int>* sListener; // the configured image's, not owned
+    static int sHolds;
+    static const CcxImageMetricsListener<int>* sHeldFor; // computed during the hold
 };
 
 } // namespace Image

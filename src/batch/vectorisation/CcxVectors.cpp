@@ -4,6 +4,7 @@
 
 #include "batch/imageanalysis/Ccx.h"
 #include "batch/imageanalysis/CcxImage.h"
+#include "batch/imageanalysis/CcxImageMetricsMeta.h"
 #include "batch/settings/Parameters.h"
 #include "batch/vectorisation/Vectorizers.h"
 
@@ -201,6 +202,8 @@ void CcxImage::vectorize(CcxGroupMask mask, bool nonInterpretable)
         // The parameters were reported when they failed to load.
     }
     auto graphical = [](const CCX& component) { return component.regionKind == 1 || component.regionKind == 2; };
+    // Vectorising moves no component, so the character size is worked out once.
+    const CcxImageMetricsMeta::Hold hold;
     forEachMember(*this, mask, [&](CCX& component) {
         if (component.group != Characters || graphical(component))
             component.vectorize(this, true);

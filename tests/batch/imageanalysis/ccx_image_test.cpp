@@ -402,6 +402,28 @@ TEST(CcxImageMetricsMeta, EmptyCharacterGroupGivesDefaults)
     EXPECT_EQ(-1, CcxImageMetricsMeta::getAvgCharacterSize(nullptr, false));
 }
 
+TEST(CcxImageMetricsMeta, HoldComputesOncePerImageAndEndsWithTheHold)
+{
+    CcxImage image;
+    fill(image, 3, {10, 20, 30});
+    CcxImage other;
+    fill(other, 1, {40});
+    EXPECT_EQ(20, CcxImageMetricsMeta::getAvgCharacterSize(&image, true));
+    {
+        const CcxImageMetricsMeta::Hold hold;
+        image.move(image.getCcxAt(2), Graphics);
+        // The first recompute of the hold counts; later ones answer from it.
+        EXPECT_EQ(15, CcxImageMetricsMeta::getAvgCharacterSize(&image, true));
+        image.move(image.getCcxAt(1), Graphics);
+        EXPECT_EQ(15, CcxImageMetricsMeta::getAvgCharacterSize(&image, true));
+        // Another image is computed for itself, and so is this one again.
+        EXPECT_EQ(40, CcxImageMetricsMeta::getAvgCharacterSize(&other, true));
+        EXPECT_EQ(10, CcxImageMetricsMeta::getAvgCharacterSize(&image, true));
+    }
+    image.move(image.getCcxAt(1), Characters);
+    EXPECT_EQ(15, CcxImageMetricsMeta::getAvgCharacterSize(&image, true));
+}
+
 TEST(CcxImageMetricsMeta, AveragesByRegionKindAreCached)
 {
     CcxImage image;
