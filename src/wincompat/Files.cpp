@@ -1,6 +1,8 @@
 #include "Utf16.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fileapi.h>
@@ -206,6 +208,57 @@ DWORD GetTempPathW(DWORD chars, LPWSTR buffer)
     if (folder.back() != '/' && folder.back() != '\\')
         folder += '/';
     return givePath(WinCompat::fromUtf8(folder), chars, buffer);
+}
+
+UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR name)
+{
+    if (!folder || !name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string base(folder);
+    if (base.empty() || (base.back() != u'\\' && base.back() != u'/'))
+        base += u'\\';
+    if (prefix)
+        base += std::u16string(prefix).substr(0, 3);
+    // Names of at most MAX_PATH characters with their NUL, as on Windows.
+    if (base.size() + 4 + 4 + 1 > MAX_PATH) {
+        SetLastError(ERROR_BUFFER_OVERFLOW);
+        return 0;
+    }
+    const auto compose = [&](UINT number) {
+        char hex[8];
+        std::snprintf(hex, sizeof(hex), "%X", number & 0xFFFF);
+        return base + WinCompat::fromUtf8(hex) + u".TMP";
+    };
+    std::u16string chosen;
+    if (unique) {
+        chosen = compose(unique);
+    } else {
+        // Numbers from a per-process counter, tried until a new file is made.
+        static std::atomic<UINT> next{static_cast<UINT>(::getpid()) * 7919u};
+        for (int tries = 0; tries < 0x10000 && chosen.empty(); ++tries) {
+            unique = (next++ & 0xFFFF);
+            if (!unique)
+                continue;
+            const std::u16string candidate = compose(unique);
+            const std::string path = WinCompat::toPosixPath(reinterpret_cast<LPCWSTR>(candidate.c_str()));
+            const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (descriptor >= 0) {
+                ::close(descriptor);
+                chosen = candidate;
+            } else if (errno != EEXIST) {
+                SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : errorOf(errno));
+                return 0;
+            }
+        }
+        if (chosen.empty()) {
+            SetLastError(ERROR_FILE_EXISTS);
+            return 0;
+        }
+    }
+    givePath(chosen, MAX_PATH, name);
+    return unique;
 }
 
 HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path)

@@ -131,8 +131,7 @@ COLORREF tableColour(const RGBQUAD* table, DWORD count, DWORD index)
 }
 
 // Reads one row of a device-independent bitmap into COLORREFs.
-void readDibRow(const BYTE* row, const BITMAPINFOHEADER& header, const RGBQUAD* table, DWORD tableSize,
-                COLORREF* out)
+void readDibRow(const BYTE* row, const BITMAPINFOHEADER& header, const RGBQUAD* table, DWORD tableSize, COLORREF* out)
 {
     const LONG width = header.biWidth;
     switch (header.biBitCount) {
@@ -315,8 +314,8 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
     return *pixel;
 }
 
-HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
-                       const BITMAPINFO* info, UINT usage)
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
+                       UINT usage)
 {
     if (!header || header->biSize < sizeof(BITMAPINFOHEADER) || header->biWidth <= 0 || header->biHeight == 0
         || header->biHeight == std::numeric_limits<LONG>::min())

@@ -1,5 +1,5 @@
-#include <ocidl.h>
 #include <oaidl.h>
+#include <ocidl.h>
 #include <oleidl.h>
 
 const GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};

@@ -8,8 +8,8 @@
 #include <new>
 #include <objbase.h>
 #include <set>
-#include <wincompat/ComObject.h>
 #include <winbase.h>
+#include <wincompat/ComObject.h>
 
 namespace {
 

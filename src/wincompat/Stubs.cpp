@@ -4,20 +4,6 @@
 #include <wincompat/Clipboard.h>
 #include <windows.h>
 
-HRESULT StgCreateDocfile(const WCHAR*, DWORD, DWORD, IStorage** storage)
-{
-    if (storage)
-        *storage = nullptr;
-    return E_NOTIMPL;
-}
-HRESULT WriteClassStg(LPSTORAGE, REFCLSID)
-{
-    return E_NOTIMPL;
-}
-HRESULT ReadClassStg(LPSTORAGE, CLSID*)
-{
-    return E_NOTIMPL;
-}
 HRESULT OleSave(LPPERSISTSTORAGE, LPSTORAGE, BOOL)
 {
     return E_NOTIMPL;
@@ -66,10 +52,6 @@ HANDLE SetClipboardData(UINT, HANDLE)
     return nullptr;
 }
 UINT RegisterClipboardFormatW(LPCWSTR)
-{
-    return 0;
-}
-UINT GetTempFileNameW(LPCWSTR, LPCWSTR, UINT, LPWSTR)
 {
     return 0;
 }

@@ -139,8 +139,7 @@ TEST(MetafileTest, RefusesBytesWithoutASoundHeader)
         std::memcpy(bytes.data() + c.offset, &c.value, 4);
         // Only the bytes handed over exist, so reading past them is caught.
         std::vector<BYTE> handed(bytes.begin(), bytes.begin() + std::ptrdiff_t(c.size));
-        EXPECT_EQ(SetEnhMetaFileBits(UINT(handed.size()), handed.empty() ? nullptr : handed.data()), nullptr)
-            << c.name;
+        EXPECT_EQ(SetEnhMetaFileBits(UINT(handed.size()), handed.empty() ? nullptr : handed.data()), nullptr) << c.name;
     }
     EXPECT_EQ(SetEnhMetaFileBits(UINT(good.size()), nullptr), nullptr);
 }

@@ -57,9 +57,12 @@ TEST(MemoryStreamTest, SeeksFromEachOrigin)
         ULONGLONG position;
     };
     const Case cases[] = {
-        {3, STREAM_SEEK_SET, S_OK, 3},        {2, STREAM_SEEK_CUR, S_OK, 5},
-        {-1, STREAM_SEEK_END, S_OK, 9},       {-10, STREAM_SEEK_CUR, STG_E_INVALIDFUNCTION, 9},
-        {0, 3, STG_E_INVALIDFUNCTION, 9},     {4, STREAM_SEEK_END, S_OK, 14},
+        {3, STREAM_SEEK_SET, S_OK, 3},
+        {2, STREAM_SEEK_CUR, S_OK, 5},
+        {-1, STREAM_SEEK_END, S_OK, 9},
+        {-10, STREAM_SEEK_CUR, STG_E_INVALIDFUNCTION, 9},
+        {0, 3, STG_E_INVALIDFUNCTION, 9},
+        {4, STREAM_SEEK_END, S_OK, 14},
         {-1, STREAM_SEEK_SET, STG_E_INVALIDFUNCTION, 14},
     };
     for (const Case& c : cases) {

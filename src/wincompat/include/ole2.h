@@ -20,8 +20,8 @@ HRESULT OleSave(LPPERSISTSTORAGE object, LPSTORAGE storage, BOOL sameAsLoad);
 // storage gets the object's class, its "\1CompObj" stream and its own
 // streams. Only OLERENDER_NONE is offered; the object answers IOleObject,
 // IPersist and IPersistStorage.
-HRESULT OleCreateFromData(LPDATAOBJECT data, REFIID riid, DWORD renderOption, LPFORMATETC format,
-                          LPOLECLIENTSITE site, LPSTORAGE storage, LPVOID* object);
+HRESULT OleCreateFromData(LPDATAOBJECT data, REFIID riid, DWORD renderOption, LPFORMATETC format, LPOLECLIENTSITE site,
+                          LPSTORAGE storage, LPVOID* object);
 
 // A data object over what the clipboard holds now (see <wincompat/Clipboard.h>).
 HRESULT OleGetClipboard(LPDATAOBJECT* data);

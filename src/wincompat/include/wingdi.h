@@ -92,8 +92,8 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
 // bytes; header and info->bmiHeader give the same size. The caller vouches
 // that bits holds every row and info its colour table (biClrUsed entries,
 // or all 2^bits when 0, for 8 bits or fewer).
-HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
-                       const BITMAPINFO* info, UINT usage);
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
+                       UINT usage);
 
 // Enhanced metafiles.
 #define ENHMETA_SIGNATURE 0x464D4520
