@@ -277,14 +277,8 @@ public:
         if (flags != STATFLAG_DEFAULT && flags != STATFLAG_NONAME)
             return STG_E_INVALIDFLAG;
         *status = STATSTG();
-        if (flags == STATFLAG_DEFAULT) {
-            auto* name = static_cast<LPOLESTR>(CoTaskMemAlloc((mName.size() + 1) * sizeof(OLECHAR)));
-            if (!name)
-                return STG_E_INSUFFICIENTMEMORY;
-            std::copy(mName.begin(), mName.end(), name);
-            name[mName.size()] = 0;
-            status->pwcsName = name;
-        }
+        if (flags == STATFLAG_DEFAULT && !WinCompat::giveStatName(mName, *status))
+            return STG_E_INSUFFICIENTMEMORY;
         status->type = STGTY_STORAGE;
         status->grfMode = mMode;
         status->clsid = mNode->clsid;

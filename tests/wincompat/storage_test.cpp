@@ -4,7 +4,7 @@
 #include <string>
 #include <windows.h>
 
-#include "TempFolder.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -32,15 +32,8 @@ std::string olefileListing(const std::string& path)
                                 "print(ole.root.clsid)\n"
                                 "for entry in ole.listdir():\n"
                                 "    print(repr('/'.join(entry)), ole.get_size(entry))\" '"
-                                + path + "' 2>&1";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof(buffer), pipe))
-            out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
+                                + path + "'";
+    return commandOutput(command);
 }
 
 HRESULT putStream(IStorage* storage, const OLECHAR* name, const std::string& bytes)
