@@ -105,6 +105,13 @@ public:
 
     const std::shared_ptr<Node>& root() const { return mRoot; }
 
+    // A file that could not be made whole goes with its storage.
+    void abandon()
+    {
+        mDirect = false;
+        mRemoveOnRelease = true;
+    }
+
     HRESULT write() const
     {
         GError* error = nullptr;
@@ -451,8 +458,10 @@ HRESULT StgCreateDocfile(const WCHAR* name, DWORD mode, DWORD reserved, IStorage
     }
     // The file is a compound file from the start, as on Windows.
     const HRESULT written = file->write();
-    if (FAILED(written))
+    if (FAILED(written)) {
+        file->abandon();
         return written;
+    }
     *storage = new (std::nothrow) Storage(file, file->root(), shownName, mode);
     return *storage ? S_OK : E_OUTOFMEMORY;
 }

@@ -121,8 +121,10 @@ public:
         default:
             return STG_E_INVALIDFUNCTION;
         }
+        if (move.QuadPart > std::numeric_limits<int64_t>::max() - base)
+            return STG_E_INVALIDFUNCTION;
         const int64_t target = base + move.QuadPart;
-        if (target < 0 || (move.QuadPart > 0 && target < base))
+        if (target < 0)
             return STG_E_INVALIDFUNCTION;
         mPosition = static_cast<uint64_t>(target);
         if (position)
@@ -156,8 +158,9 @@ public:
         const uint64_t length = mBytes->size();
         const uint64_t count = mPosition >= length ? 0 : std::min<uint64_t>(size.QuadPart, length - mPosition);
         // A copy, so that copying into a clone of this stream stays sound.
-        const Bytes chunk(mBytes->begin() + static_cast<std::ptrdiff_t>(mPosition),
-                          mBytes->begin() + static_cast<std::ptrdiff_t>(mPosition + count));
+        const Bytes chunk = count == 0 ? Bytes()
+                                       : Bytes(mBytes->begin() + static_cast<std::ptrdiff_t>(mPosition),
+                                               mBytes->begin() + static_cast<std::ptrdiff_t>(mPosition + count));
         mPosition += count;
         if (read)
             read->QuadPart = count;
