@@ -191,6 +191,19 @@ BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES)
     return TRUE;
 }
 
+BOOL DeleteFileW(LPCWSTR path)
+{
+    if (!path || !*path) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    if (::unlink(WinCompat::toPosixPath(path).c_str()) != 0) {
+        SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : errorOf(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
 DWORD GetTempPathW(DWORD chars, LPWSTR buffer)
 {
     std::string folder;

@@ -239,12 +239,17 @@ TEST_F(StorageTest, TemporaryFileNamesAreNewFilesInTheFolder)
     std::snprintf(expected, sizeof(expected), "ole%X.TMP", one);
     EXPECT_EQ(narrow(first), folder.path() + "/" + expected);
     EXPECT_EQ(folder.files().size(), 2u);
+    EXPECT_TRUE(DeleteFileW(second));
+    EXPECT_FALSE(DeleteFileW(second));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(folder.files().size(), 1u);
 
     // A given number only composes the name.
     WCHAR composed[MAX_PATH];
     EXPECT_EQ(GetTempFileNameW(u"C:\\work", u"A", 0x1F, composed), 0x1Fu);
     EXPECT_EQ(narrow(composed), "C:\\work\\A1F.TMP");
-    EXPECT_EQ(folder.files().size(), 2u);
+    EXPECT_EQ(folder.files().size(), 1u);
+    EXPECT_TRUE(DeleteFileW(first));
 
     EXPECT_EQ(GetTempFileNameW(nullptr, u"ole", 0, composed), 0u);
     const std::u16string missing = wide(folder.path() + "/missing");
