@@ -1,3 +1,4 @@
+#include "LiveHandles.h"
 #include "Utf16.h"
 
 #include <atomic>
@@ -7,7 +8,6 @@
 #include <fcntl.h>
 #include <fileapi.h>
 #include <mutex>
-#include <set>
 #include <shlobj.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,23 +19,21 @@ struct FileHandle {
     int descriptor = -1;
 };
 
-// Live file handles, so a stale or foreign handle is refused, not followed.
-std::mutex& handlesLock()
+struct OpenFiles {
+    std::mutex lock;
+    WinCompat::LiveHandles<FileHandle> live;
+};
+
+OpenFiles& openFiles()
 {
-    static std::mutex lock;
-    return lock;
-}
-std::set<FileHandle*>& liveHandles()
-{
-    static std::set<FileHandle*> handles;
-    return handles;
+    static OpenFiles state;
+    return state;
 }
 
 FileHandle* fileOf(HANDLE handle)
 {
-    std::lock_guard<std::mutex> guard(handlesLock());
-    auto* file = static_cast<FileHandle*>(handle);
-    return liveHandles().count(file) ? file : nullptr;
+    std::lock_guard<std::mutex> guard(openFiles().lock);
+    return openFiles().live.find(handle);
 }
 
 DWORD errorOf(int error)
@@ -103,8 +101,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWO
         return INVALID_HANDLE_VALUE;
     }
     auto* file = new FileHandle{descriptor};
-    std::lock_guard<std::mutex> guard(handlesLock());
-    liveHandles().insert(file);
+    std::lock_guard<std::mutex> guard(openFiles().lock);
+    openFiles().live.add(file);
     return file;
 }
 
@@ -169,9 +167,9 @@ BOOL FlushFileBuffers(HANDLE handle)
 
 BOOL CloseHandle(HANDLE handle)
 {
-    std::lock_guard<std::mutex> guard(handlesLock());
-    auto* file = static_cast<FileHandle*>(handle);
-    if (!liveHandles().erase(file)) {
+    std::lock_guard<std::mutex> guard(openFiles().lock);
+    FileHandle* file = openFiles().live.find(handle);
+    if (!file || !openFiles().live.remove(file)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -188,6 +186,19 @@ BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES)
     }
     if (::mkdir(WinCompat::toPosixPath(path).c_str(), 0777) != 0) {
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : errorOf(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR path)
+{
+    if (!path || !*path) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    if (::unlink(WinCompat::toPosixPath(path).c_str()) != 0) {
+        SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : errorOf(errno));
         return FALSE;
     }
     return TRUE;

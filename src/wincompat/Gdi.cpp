@@ -1,10 +1,10 @@
 #include "GdiObjects.h"
+#include "LiveHandles.h"
 
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
-#include <set>
 #include <winbase.h>
 #include <wingdi.h>
 #include <winuser.h>
@@ -27,33 +27,29 @@ struct Context {
     bool screen = false;
 };
 
-// Every GDI call takes this lock; live objects are kept so that a stale or
-// foreign handle is refused, not followed.
+// Every GDI call takes the lock, which guards the objects too.
+struct Gdi {
+    std::mutex lock;
+    WinCompat::LiveHandles<Bitmap> bitmaps;
+    WinCompat::LiveHandles<Context> contexts;
+};
+
+Gdi& gdi()
+{
+    static Gdi state;
+    return state;
+}
 std::mutex& gdiLock()
 {
-    static std::mutex lock;
-    return lock;
+    return gdi().lock;
 }
-std::set<Bitmap*>& liveBitmaps()
-{
-    static std::set<Bitmap*> bitmaps;
-    return bitmaps;
-}
-std::set<Context*>& liveContexts()
-{
-    static std::set<Context*> contexts;
-    return contexts;
-}
-
 Bitmap* bitmapOf(const void* handle)
 {
-    auto* bitmap = static_cast<Bitmap*>(const_cast<void*>(handle));
-    return liveBitmaps().count(bitmap) ? bitmap : nullptr;
+    return gdi().bitmaps.find(handle);
 }
 Context* contextOf(HDC hdc)
 {
-    auto* context = reinterpret_cast<Context*>(hdc);
-    return liveContexts().count(context) ? context : nullptr;
+    return gdi().contexts.find(hdc);
 }
 
 Bitmap* newBitmap(LONG width, LONG height)
@@ -71,13 +67,13 @@ Bitmap* newBitmap(LONG width, LONG height)
     }
     bitmap->width = width;
     bitmap->height = height;
-    liveBitmaps().insert(bitmap);
+    gdi().bitmaps.add(bitmap);
     return bitmap;
 }
 
 void deleteBitmap(Bitmap* bitmap)
 {
-    liveBitmaps().erase(bitmap);
+    gdi().bitmaps.remove(bitmap);
     delete bitmap;
 }
 
@@ -96,7 +92,7 @@ Context* newContext(bool screen)
         context->stock->selectedInto = context;
         context->selected = context->stock;
     }
-    liveContexts().insert(context);
+    gdi().contexts.add(context);
     return context;
 }
 
@@ -106,7 +102,7 @@ void deleteContext(Context* context)
         context->selected->selectedInto = nullptr;
     if (context->stock)
         deleteBitmap(context->stock);
-    liveContexts().erase(context);
+    gdi().contexts.remove(context);
     delete context;
 }
 

@@ -18,7 +18,8 @@ using Bytes = std::vector<BYTE>;
 IStream* makeMemoryStream(std::shared_ptr<Bytes> bytes, std::u16string name, DWORD mode, HGLOBAL global,
                           std::shared_ptr<void> keeper);
 
-// The stream's bytes when it is one of the stand-in's memory streams.
-std::shared_ptr<Bytes> memoryStreamBytes(IStream* stream);
+// An element's name as Stat hands it out, in memory from CoTaskMemAlloc;
+// false when that fails.
+bool giveStatName(const std::u16string& name, STATSTG& status);
 
 } // namespace WinCompat

@@ -1,7 +1,8 @@
+#include "LiveHandles.h"
+
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <set>
 #include <vector>
 #include <wingdi.h>
 
@@ -14,15 +15,19 @@ struct Metafile {
     WORD handles = 0;
 };
 
+struct Metafiles {
+    std::mutex lock;
+    WinCompat::LiveHandles<Metafile> live;
+};
+
+Metafiles& metafiles()
+{
+    static Metafiles state;
+    return state;
+}
 std::mutex& metafilesLock()
 {
-    static std::mutex lock;
-    return lock;
-}
-std::set<Metafile*>& liveMetafiles()
-{
-    static std::set<Metafile*> metafiles;
-    return metafiles;
+    return metafiles().lock;
 }
 
 // The smallest header a metafile may start with: the fields up to
@@ -65,15 +70,15 @@ HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* bytes)
     metafile->size = header.nBytes;
     metafile->handles = header.nHandles;
     std::lock_guard<std::mutex> guard(metafilesLock());
-    liveMetafiles().insert(metafile);
+    metafiles().live.add(metafile);
     return reinterpret_cast<HENHMETAFILE>(metafile);
 }
 
 UINT GetEnhMetaFileBits(HENHMETAFILE handle, UINT size, LPBYTE bytes)
 {
     std::lock_guard<std::mutex> guard(metafilesLock());
-    auto* metafile = reinterpret_cast<Metafile*>(handle);
-    if (!liveMetafiles().count(metafile))
+    const Metafile* metafile = metafiles().live.find(handle);
+    if (!metafile)
         return 0;
     if (!bytes)
         return static_cast<UINT>(metafile->size);
@@ -90,8 +95,8 @@ BOOL EnumEnhMetaFile(HDC hdc, HENHMETAFILE handle, ENHMFENUMPROC callback, LPVOI
     Metafile copy;
     {
         std::lock_guard<std::mutex> guard(metafilesLock());
-        auto* metafile = reinterpret_cast<Metafile*>(handle);
-        if (!liveMetafiles().count(metafile))
+        const Metafile* metafile = metafiles().live.find(handle);
+        if (!metafile)
             return FALSE;
         copy = *metafile;
     }
@@ -121,9 +126,10 @@ BOOL EnumEnhMetaFile(HDC hdc, HENHMETAFILE handle, ENHMFENUMPROC callback, LPVOI
 BOOL DeleteEnhMetaFile(HENHMETAFILE handle)
 {
     std::lock_guard<std::mutex> guard(metafilesLock());
-    auto* metafile = reinterpret_cast<Metafile*>(handle);
-    if (!liveMetafiles().erase(metafile))
+    Metafile* metafile = metafiles().live.find(handle);
+    if (!metafile)
         return FALSE;
+    metafiles().live.remove(metafile);
     delete metafile;
     return TRUE;
 }

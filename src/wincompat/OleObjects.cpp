@@ -1,39 +1,31 @@
-#include <atomic>
 #include <new>
 #include <ole2.h>
 #include <wincompat/Clipboard.h>
+#include <wincompat/ComObject.h>
 #include <windows.h>
 
 namespace {
 
 // An object made from clipboard data: it lives in its storage and saves
 // itself by copying that storage.
-class StoredObject final : public IOleObject, public IPersistStorage {
+class StoredObject final : public WinCompat::ComObject<IOleObject>, public IPersistStorage {
 public:
-    StoredObject(IStorage* storage, REFCLSID clsid) : mStorage(storage), mClsid(clsid) { mStorage->AddRef(); }
+    StoredObject(IStorage* storage, REFCLSID clsid) : ComObject({IID_IOleObject}), mStorage(storage), mClsid(clsid)
+    {
+        mStorage->AddRef();
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
     {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IOleObject)
-            *object = static_cast<IOleObject*>(this);
-        else if (riid == IID_IPersist || riid == IID_IPersistStorage)
+        if (object && (riid == IID_IPersist || riid == IID_IPersistStorage)) {
+            AddRef();
             *object = static_cast<IPersistStorage*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
+            return S_OK;
+        }
+        return ComObject::QueryInterface(riid, object);
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++mReferences; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --mReferences;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ComObject::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return ComObject::Release(); }
 
     HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite*) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite** site) override
@@ -68,9 +60,8 @@ public:
     HRESULT STDMETHODCALLTYPE HandsOffStorage() override { return S_OK; }
 
 private:
-    virtual ~StoredObject() { mStorage->Release(); }
+    ~StoredObject() override { mStorage->Release(); }
 
-    std::atomic<ULONG> mReferences{1};
     IStorage* mStorage;
     CLSID mClsid;
 };

@@ -69,26 +69,8 @@ public:
         *type = PICTYPE_BITMAP;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_Width(OLE_XSIZE_HIMETRIC* width) override
-    {
-        if (!width)
-            return E_POINTER;
-        WinCompat::BitmapPixels bitmap;
-        if (!WinCompat::readBitmap(mBitmap, bitmap))
-            return E_FAIL;
-        *width = himetricOf(bitmap.width);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_Height(OLE_YSIZE_HIMETRIC* height) override
-    {
-        if (!height)
-            return E_POINTER;
-        WinCompat::BitmapPixels bitmap;
-        if (!WinCompat::readBitmap(mBitmap, bitmap))
-            return E_FAIL;
-        *height = himetricOf(bitmap.height);
-        return S_OK;
-    }
+    HRESULT STDMETHODCALLTYPE get_Width(OLE_XSIZE_HIMETRIC* width) override { return extent(width, true); }
+    HRESULT STDMETHODCALLTYPE get_Height(OLE_YSIZE_HIMETRIC* height) override { return extent(height, false); }
 
     HRESULT STDMETHODCALLTYPE SaveAsFile(IStream* stream, BOOL, LONG* written) override
     {
@@ -118,6 +100,17 @@ public:
     }
 
 private:
+    HRESULT extent(LONG* out, bool width) const
+    {
+        if (!out)
+            return E_POINTER;
+        WinCompat::BitmapPixels bitmap;
+        if (!WinCompat::readBitmap(mBitmap, bitmap))
+            return E_FAIL;
+        *out = himetricOf(width ? bitmap.width : bitmap.height);
+        return S_OK;
+    }
+
     ~BitmapPicture() override
     {
         if (mOwn)

@@ -105,6 +105,13 @@ public:
 
     const std::shared_ptr<Node>& root() const { return mRoot; }
 
+    // A file that could not be made whole goes with its storage.
+    void abandon()
+    {
+        mDirect = false;
+        mRemoveOnRelease = true;
+    }
+
     HRESULT write() const
     {
         GError* error = nullptr;
@@ -277,14 +284,8 @@ public:
         if (flags != STATFLAG_DEFAULT && flags != STATFLAG_NONAME)
             return STG_E_INVALIDFLAG;
         *status = STATSTG();
-        if (flags == STATFLAG_DEFAULT) {
-            auto* name = static_cast<LPOLESTR>(CoTaskMemAlloc((mName.size() + 1) * sizeof(OLECHAR)));
-            if (!name)
-                return STG_E_INSUFFICIENTMEMORY;
-            std::copy(mName.begin(), mName.end(), name);
-            name[mName.size()] = 0;
-            status->pwcsName = name;
-        }
+        if (flags == STATFLAG_DEFAULT && !WinCompat::giveStatName(mName, *status))
+            return STG_E_INSUFFICIENTMEMORY;
         status->type = STGTY_STORAGE;
         status->grfMode = mMode;
         status->clsid = mNode->clsid;
@@ -457,8 +458,10 @@ HRESULT StgCreateDocfile(const WCHAR* name, DWORD mode, DWORD reserved, IStorage
     }
     // The file is a compound file from the start, as on Windows.
     const HRESULT written = file->write();
-    if (FAILED(written))
+    if (FAILED(written)) {
+        file->abandon();
         return written;
+    }
     *storage = new (std::nothrow) Storage(file, file->root(), shownName, mode);
     return *storage ? S_OK : E_OUTOFMEMORY;
 }

@@ -1,3 +1,4 @@
+#include "LiveHandles.h"
 #include "MemoryStream.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <mutex>
 #include <new>
 #include <objbase.h>
-#include <set>
 #include <winbase.h>
 #include <wincompat/ComObject.h>
 
@@ -20,22 +20,24 @@ struct GlobalBlock {
     int locks = 0;
 };
 
-// Live blocks, so a stale or foreign handle is refused, not followed.
+// The lock guards the live blocks and their lock counts.
+struct GlobalMemory {
+    std::mutex lock;
+    WinCompat::LiveHandles<GlobalBlock> blocks;
+};
+
+GlobalMemory& globalMemory()
+{
+    static GlobalMemory state;
+    return state;
+}
 std::mutex& blocksLock()
 {
-    static std::mutex lock;
-    return lock;
+    return globalMemory().lock;
 }
-std::set<GlobalBlock*>& liveBlocks()
-{
-    static std::set<GlobalBlock*> blocks;
-    return blocks;
-}
-
 GlobalBlock* blockOf(HGLOBAL memory)
 {
-    auto* block = static_cast<GlobalBlock*>(memory);
-    return liveBlocks().count(block) ? block : nullptr;
+    return globalMemory().blocks.find(memory);
 }
 
 // Frees a block with the last stream made over it with deleteOnRelease.
@@ -119,8 +121,10 @@ public:
         default:
             return STG_E_INVALIDFUNCTION;
         }
+        if (move.QuadPart > std::numeric_limits<int64_t>::max() - base)
+            return STG_E_INVALIDFUNCTION;
         const int64_t target = base + move.QuadPart;
-        if (target < 0 || (move.QuadPart > 0 && target < base))
+        if (target < 0)
             return STG_E_INVALIDFUNCTION;
         mPosition = static_cast<uint64_t>(target);
         if (position)
@@ -154,8 +158,9 @@ public:
         const uint64_t length = mBytes->size();
         const uint64_t count = mPosition >= length ? 0 : std::min<uint64_t>(size.QuadPart, length - mPosition);
         // A copy, so that copying into a clone of this stream stays sound.
-        const Bytes chunk(mBytes->begin() + static_cast<std::ptrdiff_t>(mPosition),
-                          mBytes->begin() + static_cast<std::ptrdiff_t>(mPosition + count));
+        const Bytes chunk = count == 0 ? Bytes()
+                                       : Bytes(mBytes->begin() + static_cast<std::ptrdiff_t>(mPosition),
+                                               mBytes->begin() + static_cast<std::ptrdiff_t>(mPosition + count));
         mPosition += count;
         if (read)
             read->QuadPart = count;
@@ -184,14 +189,8 @@ public:
         if (flags != STATFLAG_DEFAULT && flags != STATFLAG_NONAME)
             return STG_E_INVALIDFLAG;
         *status = STATSTG();
-        if (flags == STATFLAG_DEFAULT && !mName.empty()) {
-            auto* name = static_cast<LPOLESTR>(CoTaskMemAlloc((mName.size() + 1) * sizeof(OLECHAR)));
-            if (!name)
-                return STG_E_INSUFFICIENTMEMORY;
-            std::copy(mName.begin(), mName.end(), name);
-            name[mName.size()] = 0;
-            status->pwcsName = name;
-        }
+        if (flags == STATFLAG_DEFAULT && !mName.empty() && !WinCompat::giveStatName(mName, *status))
+            return STG_E_INSUFFICIENTMEMORY;
         status->type = STGTY_STREAM;
         status->cbSize.QuadPart = mBytes->size();
         status->grfMode = mMode;
@@ -231,10 +230,15 @@ IStream* makeMemoryStream(std::shared_ptr<Bytes> bytes, std::u16string name, DWO
     return new (std::nothrow) MemoryStream(std::move(bytes), std::move(name), mode, global, std::move(keeper));
 }
 
-std::shared_ptr<Bytes> memoryStreamBytes(IStream* stream)
+bool giveStatName(const std::u16string& name, STATSTG& status)
 {
-    auto* memory = dynamic_cast<MemoryStream*>(stream);
-    return memory ? memory->bytes() : nullptr;
+    auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc((name.size() + 1) * sizeof(OLECHAR)));
+    if (!copy)
+        return false;
+    std::copy(name.begin(), name.end(), copy);
+    copy[name.size()] = 0;
+    status.pwcsName = copy;
+    return true;
 }
 
 } // namespace WinCompat
@@ -253,7 +257,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T size)
     }
     (void)flags; // the bytes are always zeroed
     std::lock_guard<std::mutex> guard(blocksLock());
-    liveBlocks().insert(block);
+    globalMemory().blocks.add(block);
     return block;
 }
 
@@ -300,7 +304,7 @@ HGLOBAL GlobalFree(HGLOBAL memory)
         SetLastError(ERROR_INVALID_HANDLE);
         return memory;
     }
-    liveBlocks().erase(block);
+    globalMemory().blocks.remove(block);
     delete block;
     return nullptr;
 }

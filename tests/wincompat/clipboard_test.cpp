@@ -4,7 +4,7 @@
 #include <wincompat/Clipboard.h>
 #include <windows.h>
 
-#include "TempFolder.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -155,14 +155,8 @@ TEST_F(ClipboardTest, MakesAnObjectInACompoundFileFromTheClipboard)
         "p = 32 + n + 4\n"
         "m = struct.unpack_from('<I', d, p)[0]\n"
         "print(d[32:32 + n], d[p + 4:p + 4 + m], hex(struct.unpack_from('<I', d, p + 4 + m)[0]))\" '"
-        + path + "' 2>&1";
-    std::string listing;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof(buffer), pipe))
-            listing += buffer;
-        ::pclose(pipe);
-    }
+        + path + "'";
+    const std::string listing = commandOutput(command);
     EXPECT_EQ(listing, "41BA6D21-A02E-11CE-8FD9-0020AFD1F20C ['\\x01CompObj', 'CONTENTS', 'Extra']\n"
                        "b'Drawing\\x00' b'ChemDraw.Document.6.0\\x00' 0x71b239f4\n");
 

@@ -28,6 +28,17 @@ HBITMAP makeBitmap(int width, int height)
     return bitmap;
 }
 
+IPicture* pictureOf(HBITMAP bitmap, BOOL own)
+{
+    PICTDESC description = {};
+    description.cbSizeofstruct = sizeof(PICTDESC);
+    description.picType = PICTYPE_BITMAP;
+    description.bmp.hbitmap = bitmap;
+    IPicture* picture = nullptr;
+    EXPECT_EQ(OleCreatePictureIndirect(&description, IID_IPicture, own, reinterpret_cast<void**>(&picture)), S_OK);
+    return picture;
+}
+
 std::string streamBytes(IStream* stream)
 {
     STATSTG status;
@@ -44,12 +55,8 @@ std::string streamBytes(IStream* stream)
 TEST(PictureTest, SavesABitmapAsABmpFileThatDecodes)
 {
     HBITMAP bitmap = makeBitmap(7, 5);
-    PICTDESC description = {};
-    description.cbSizeofstruct = sizeof(PICTDESC);
-    description.picType = PICTYPE_BITMAP;
-    description.bmp.hbitmap = bitmap;
-    IPicture* picture = nullptr;
-    ASSERT_EQ(OleCreatePictureIndirect(&description, IID_IPicture, FALSE, reinterpret_cast<void**>(&picture)), S_OK);
+    IPicture* picture = pictureOf(bitmap, FALSE);
+    ASSERT_NE(picture, nullptr);
     OLE_XSIZE_HIMETRIC width = 0;
     EXPECT_EQ(picture->get_Width(&width), S_OK);
     EXPECT_EQ(width, 7 * 2540 / 96);
@@ -91,12 +98,8 @@ TEST(PictureTest, SavesABitmapAsABmpFileThatDecodes)
 TEST(PictureTest, AnOwningPictureDeletesItsBitmap)
 {
     HBITMAP bitmap = makeBitmap(2, 2);
-    PICTDESC description = {};
-    description.cbSizeofstruct = sizeof(PICTDESC);
-    description.picType = PICTYPE_BITMAP;
-    description.bmp.hbitmap = bitmap;
-    IPicture* picture = nullptr;
-    ASSERT_EQ(OleCreatePictureIndirect(&description, IID_IPicture, TRUE, reinterpret_cast<void**>(&picture)), S_OK);
+    IPicture* picture = pictureOf(bitmap, TRUE);
+    ASSERT_NE(picture, nullptr);
     picture->Release();
     EXPECT_FALSE(DeleteObject(bitmap));
 }
@@ -136,12 +139,8 @@ TEST(PictureTest, RefusesDescriptionsItCannotUse)
 TEST(PictureTest, SavingFailsOnceTheBitmapIsGone)
 {
     HBITMAP bitmap = makeBitmap(2, 2);
-    PICTDESC description = {};
-    description.cbSizeofstruct = sizeof(PICTDESC);
-    description.picType = PICTYPE_BITMAP;
-    description.bmp.hbitmap = bitmap;
-    IPicture* picture = nullptr;
-    ASSERT_EQ(OleCreatePictureIndirect(&description, IID_IPicture, FALSE, reinterpret_cast<void**>(&picture)), S_OK);
+    IPicture* picture = pictureOf(bitmap, FALSE);
+    ASSERT_NE(picture, nullptr);
     DeleteObject(bitmap);
     IStream* stream = nullptr;
     ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);

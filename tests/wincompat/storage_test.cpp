@@ -4,7 +4,7 @@
 #include <string>
 #include <windows.h>
 
-#include "TempFolder.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -32,15 +32,8 @@ std::string olefileListing(const std::string& path)
                                 "print(ole.root.clsid)\n"
                                 "for entry in ole.listdir():\n"
                                 "    print(repr('/'.join(entry)), ole.get_size(entry))\" '"
-                                + path + "' 2>&1";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof(buffer), pipe))
-            out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
+                                + path + "'";
+    return commandOutput(command);
 }
 
 HRESULT putStream(IStorage* storage, const OLECHAR* name, const std::string& bytes)
@@ -246,12 +239,17 @@ TEST_F(StorageTest, TemporaryFileNamesAreNewFilesInTheFolder)
     std::snprintf(expected, sizeof(expected), "ole%X.TMP", one);
     EXPECT_EQ(narrow(first), folder.path() + "/" + expected);
     EXPECT_EQ(folder.files().size(), 2u);
+    EXPECT_TRUE(DeleteFileW(second));
+    EXPECT_FALSE(DeleteFileW(second));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(folder.files().size(), 1u);
 
     // A given number only composes the name.
     WCHAR composed[MAX_PATH];
     EXPECT_EQ(GetTempFileNameW(u"C:\\work", u"A", 0x1F, composed), 0x1Fu);
     EXPECT_EQ(narrow(composed), "C:\\work\\A1F.TMP");
-    EXPECT_EQ(folder.files().size(), 2u);
+    EXPECT_EQ(folder.files().size(), 1u);
+    EXPECT_TRUE(DeleteFileW(first));
 
     EXPECT_EQ(GetTempFileNameW(nullptr, u"ole", 0, composed), 0u);
     const std::u16string missing = wide(folder.path() + "/missing");

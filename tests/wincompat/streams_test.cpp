@@ -1,5 +1,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <windows.h>
 
@@ -64,6 +65,7 @@ TEST(MemoryStreamTest, SeeksFromEachOrigin)
         {0, 3, STG_E_INVALIDFUNCTION, 9},
         {4, STREAM_SEEK_END, S_OK, 14},
         {-1, STREAM_SEEK_SET, STG_E_INVALIDFUNCTION, 14},
+        {std::numeric_limits<LONGLONG>::max(), STREAM_SEEK_END, STG_E_INVALIDFUNCTION, 14},
     };
     for (const Case& c : cases) {
         ULARGE_INTEGER position{};
@@ -135,6 +137,35 @@ TEST(MemoryStreamTest, KeepsTheBlockUnlessAskedToFreeIt)
     EXPECT_EQ(GlobalSize(owned), 1u);
     clone->Release();
     EXPECT_EQ(GlobalSize(owned), 0u);
+}
+
+TEST(MemoryStreamTest, CopiesFromItsPositionIntoAnotherStream)
+{
+    IStream* source = nullptr;
+    IStream* target = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &source), S_OK);
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &target), S_OK);
+    source->Write("0123456789", 10, nullptr);
+    source->Seek(offset(4), STREAM_SEEK_SET, nullptr);
+    ULARGE_INTEGER size;
+    size.QuadPart = 3;
+    ULARGE_INTEGER read{};
+    ULARGE_INTEGER written{};
+    EXPECT_EQ(source->CopyTo(target, size, &read, &written), S_OK);
+    EXPECT_EQ(read.QuadPart, 3u);
+    EXPECT_EQ(written.QuadPart, 3u);
+    size.QuadPart = 100;
+    EXPECT_EQ(source->CopyTo(target, size, &read, &written), S_OK);
+    EXPECT_EQ(read.QuadPart, 3u);
+    EXPECT_EQ(readAll(target), "456789");
+
+    // From past the end nothing is copied.
+    source->Seek(offset(50), STREAM_SEEK_SET, nullptr);
+    EXPECT_EQ(source->CopyTo(target, size, &read, &written), S_OK);
+    EXPECT_EQ(read.QuadPart, 0u);
+    EXPECT_EQ(source->CopyTo(nullptr, size, &read, &written), STG_E_INVALIDPOINTER);
+    source->Release();
+    target->Release();
 }
 
 TEST(MemoryStreamTest, RefusesBadArguments)

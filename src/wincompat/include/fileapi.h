@@ -26,6 +26,7 @@ BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAP
 BOOL FlushFileBuffers(HANDLE file);
 BOOL CloseHandle(HANDLE handle);
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
+BOOL DeleteFileW(LPCWSTR path);
 // The folder named by TMP, TEMP or TMPDIR, else /tmp, with a separator at
 // its end.
 DWORD GetTempPathW(DWORD chars, LPWSTR buffer);

@@ -1,10 +1,24 @@
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+// What a shell command prints, its standard error included.
+inline std::string commandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof(buffer), pipe))
+            out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
 
 // A fresh folder under the build tree that TMP names while a test runs, so
 // that temporary files land there and leftovers can be counted.
