@@ -32,6 +32,18 @@ private:
     std::unique_ptr<unsigned char[]> mpBytes;
 };
 
+// The BMP file of the metafile's stretched bitmap recordId, empty for none;
+// the export's answer agrees with what it wrote.
+std::string exportedImage(const std::string& metafile, int recordId)
+{
+    RecordBuffer bits(metafile);
+    unsigned long size = bits.size();
+    std::stringstream out;
+    const bool exported = ExportUtility::exportImageFromEnhMetaFileBits(bits.data(), size, out, recordId);
+    EXPECT_EQ(exported, !out.str().empty());
+    return out.str();
+}
+
 std::string filler(size_t count, char c = '.')
 {
     return std::string(count, c);
@@ -239,15 +251,12 @@ TEST(MetafileExport, StretchedBitmapsBecomeBmpFiles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordBuffer bits(c.metafile);
-        unsigned long size = bits.size();
-        std::stringstream out;
-        EXPECT_EQ(ExportUtility::exportImageFromEnhMetaFileBits(bits.data(), size, out, c.recordId), c.width > 0);
+        const std::string bmp = exportedImage(c.metafile, c.recordId);
         if (c.width == 0) {
-            EXPECT_TRUE(out.str().empty());
+            EXPECT_TRUE(bmp.empty());
             continue;
         }
-        const OfficeComTest::DecodedPicture decoded = OfficeComTest::decodeBmp(out.str());
+        const OfficeComTest::DecodedPicture decoded = OfficeComTest::decodeBmp(bmp);
         EXPECT_EQ(decoded.width, 7);
         EXPECT_EQ(decoded.height, 5);
         EXPECT_EQ(decoded.pixels, pixels);
@@ -309,23 +318,20 @@ TEST(MetafileFixtures, StretchedBitmapsGiveTheirPictures)
         int height;
     };
     const Case cases[] = {
-        {"stretchdibits-7x5.emf", 0, 7, 5},   {"stretchdibits-7x5.emf", -1, 7, 5},
-        {"stretchdibits-7x5.emf", 1, 0, 0},   {"stretchdibits-two.emf", 0, 2, 2},
-        {"stretchdibits-two.emf", 1, 7, 5},   {"stretchdibits-outside.emf", 0, 0, 0},
-        {"stretchdibits-outside.emf", 1, 0, 0}, {"stretchdibits-outside.emf", 2, 0, 0},
+        {"stretchdibits-7x5.emf", 0, 7, 5},      {"stretchdibits-7x5.emf", -1, 7, 5},
+        {"stretchdibits-7x5.emf", 1, 0, 0},      {"stretchdibits-two.emf", 0, 2, 2},
+        {"stretchdibits-two.emf", 1, 7, 5},      {"stretchdibits-outside.emf", 0, 0, 0},
+        {"stretchdibits-outside.emf", 1, 0, 0},  {"stretchdibits-outside.emf", 2, 0, 0},
         {"stretchdibits-outside.emf", -1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " record " + std::to_string(c.recordId));
-        RecordBuffer bits(fixture(c.file));
-        unsigned long size = bits.size();
-        std::stringstream out;
-        EXPECT_EQ(ExportUtility::exportImageFromEnhMetaFileBits(bits.data(), size, out, c.recordId), c.width > 0);
+        const std::string bmp = exportedImage(fixture(c.file), c.recordId);
         if (c.width == 0) {
-            EXPECT_TRUE(out.str().empty());
+            EXPECT_TRUE(bmp.empty());
             continue;
         }
-        const OfficeComTest::DecodedPicture decoded = OfficeComTest::decodeBmp(out.str());
+        const OfficeComTest::DecodedPicture decoded = OfficeComTest::decodeBmp(bmp);
         ASSERT_EQ(decoded.width, c.width);
         ASSERT_EQ(decoded.height, c.height);
         for (int y = 0; y < c.height; ++y)
