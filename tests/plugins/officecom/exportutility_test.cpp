@@ -301,7 +301,7 @@ TEST(ExportUtility, ClipboardWithoutBitmapIsLeftAsItWas)
     ASSERT_TRUE(WinCompat::copyToClipboard(nullptr, nullptr));
 }
 
-TEST(ExportUtility, BitmapsAreWrittenAsBmpFiles)
+TEST(ExportUtility, ANullBitmapIsNoPicture)
 {
     std::stringstream out;
     EXPECT_FALSE(ExportUtility::exportBitmap(nullptr, out));
