@@ -1,11 +1,13 @@
+#include "LiveHandles.h"
 #include "Utf16.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fileapi.h>
 #include <mutex>
-#include <set>
 #include <shlobj.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,23 +19,21 @@ struct FileHandle {
     int descriptor = -1;
 };
 
-// Live file handles, so a stale or foreign handle is refused, not followed.
-std::mutex& handlesLock()
+struct OpenFiles {
+    std::mutex lock;
+    WinCompat::LiveHandles<FileHandle> live;
+};
+
+OpenFiles& openFiles()
 {
-    static std::mutex lock;
-    return lock;
-}
-std::set<FileHandle*>& liveHandles()
-{
-    static std::set<FileHandle*> handles;
-    return handles;
+    static OpenFiles state;
+    return state;
 }
 
 FileHandle* fileOf(HANDLE handle)
 {
-    std::lock_guard<std::mutex> guard(handlesLock());
-    auto* file = static_cast<FileHandle*>(handle);
-    return liveHandles().count(file) ? file : nullptr;
+    std::lock_guard<std::mutex> guard(openFiles().lock);
+    return openFiles().live.find(handle);
 }
 
 DWORD errorOf(int error)
@@ -101,8 +101,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWO
         return INVALID_HANDLE_VALUE;
     }
     auto* file = new FileHandle{descriptor};
-    std::lock_guard<std::mutex> guard(handlesLock());
-    liveHandles().insert(file);
+    std::lock_guard<std::mutex> guard(openFiles().lock);
+    openFiles().live.add(file);
     return file;
 }
 
@@ -167,9 +167,9 @@ BOOL FlushFileBuffers(HANDLE handle)
 
 BOOL CloseHandle(HANDLE handle)
 {
-    std::lock_guard<std::mutex> guard(handlesLock());
-    auto* file = static_cast<FileHandle*>(handle);
-    if (!liveHandles().erase(file)) {
+    std::lock_guard<std::mutex> guard(openFiles().lock);
+    FileHandle* file = openFiles().live.find(handle);
+    if (!file || !openFiles().live.remove(file)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -191,6 +191,19 @@ BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES)
     return TRUE;
 }
 
+BOOL DeleteFileW(LPCWSTR path)
+{
+    if (!path || !*path) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    if (::unlink(WinCompat::toPosixPath(path).c_str()) != 0) {
+        SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : errorOf(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
 DWORD GetTempPathW(DWORD chars, LPWSTR buffer)
 {
     std::string folder;
@@ -206,6 +219,57 @@ DWORD GetTempPathW(DWORD chars, LPWSTR buffer)
     if (folder.back() != '/' && folder.back() != '\\')
         folder += '/';
     return givePath(WinCompat::fromUtf8(folder), chars, buffer);
+}
+
+UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR name)
+{
+    if (!folder || !name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string base(folder);
+    if (base.empty() || (base.back() != u'\\' && base.back() != u'/'))
+        base += u'\\';
+    if (prefix)
+        base += std::u16string(prefix).substr(0, 3);
+    // Names of at most MAX_PATH characters with their NUL, as on Windows.
+    if (base.size() + 4 + 4 + 1 > MAX_PATH) {
+        SetLastError(ERROR_BUFFER_OVERFLOW);
+        return 0;
+    }
+    const auto compose = [&](UINT number) {
+        char hex[8];
+        std::snprintf(hex, sizeof(hex), "%X", number & 0xFFFF);
+        return base + WinCompat::fromUtf8(hex) + u".TMP";
+    };
+    std::u16string chosen;
+    if (unique) {
+        chosen = compose(unique);
+    } else {
+        // Numbers from a per-process counter, tried until a new file is made.
+        static std::atomic<UINT> next{static_cast<UINT>(::getpid()) * 7919u};
+        for (int tries = 0; tries < 0x10000 && chosen.empty(); ++tries) {
+            unique = (next++ & 0xFFFF);
+            if (!unique)
+                continue;
+            const std::u16string candidate = compose(unique);
+            const std::string path = WinCompat::toPosixPath(reinterpret_cast<LPCWSTR>(candidate.c_str()));
+            const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (descriptor >= 0) {
+                ::close(descriptor);
+                chosen = candidate;
+            } else if (errno != EEXIST) {
+                SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : errorOf(errno));
+                return 0;
+            }
+        }
+        if (chosen.empty()) {
+            SetLastError(ERROR_FILE_EXISTS);
+            return 0;
+        }
+    }
+    givePath(chosen, MAX_PATH, name);
+    return unique;
 }
 
 HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path)

@@ -60,6 +60,9 @@ public:
     StreamManager() = default;
     ~StreamManager() override;
 
+    // The slots, for an exporter that hands the streams out.
+    std::vector<StreamType*>* getElements() { return &mElements; }
+
 private:
     void destroyElements() override;
 

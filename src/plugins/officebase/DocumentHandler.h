@@ -142,6 +142,56 @@ protected:
     bool mAbsolute = true;
 };
 
+// An exporter whose streams are its implementation's, handed over after
+// each export; an index out of range answers false, UNKNOWN and 0.
+template <class Base> class StreamOutputHandler : public Base {
+public:
+    void reset() override { resetStreams(); }
+    void resetStreams() override
+    {
+        mpStreams = nullptr;
+        mStreamCount = 0;
+    }
+    std::vector<StreamType*>* getStreams() override { return mpStreams; }
+    int streamCount() const override { return mStreamCount; }
+    bool getStream(int index, StreamType& out) override
+    {
+        const StreamType* stream = refStream(index);
+        if (!stream)
+            return false;
+        out.format = stream->format;
+        out.data << stream->data.str();
+        out.alternativeText << stream->alternativeText.str();
+        return true;
+    }
+    StreamDataFormatType getStreamDataFormat(int index) override
+    {
+        const StreamType* stream = refStream(index);
+        return stream ? stream->format : STREAM_DATA_FORMAT_UNKNOWN;
+    }
+    const char* getStreamDataFormatName(int index) override
+    {
+        return streamDataFormatName(getStreamDataFormat(index));
+    }
+    int streamLength(int index) override
+    {
+        const StreamType* stream = refStream(index);
+        return stream ? static_cast<int>(stream->data.str().size()) : 0;
+    }
+
+protected:
+    // The stream at an index, or null.
+    const StreamType* refStream(int index) const
+    {
+        if (!mpStreams || index < 0 || index >= mStreamCount || static_cast<size_t>(index) >= mpStreams->size())
+            return nullptr;
+        return (*mpStreams)[static_cast<size_t>(index)];
+    }
+
+    std::vector<StreamType*>* mpStreams = nullptr; // the implementation's
+    int mStreamCount = 0;
+};
+
 // A handler's document holder, owned after an open or newDocument(),
 // borrowed after setDocumentHolder().
 template <typename T>

@@ -107,11 +107,7 @@ public:
 
 typedef com::sun::star::uno::Reference<com::sun::star::text::XTextDocument> TextDocumentReference;
 
-// A stream manager whose slots the public exporter hands out.
-class StreamManager : public Plugins::Base::Engine::StreamManager {
-public:
-    std::vector<Plugins::Base::Engine::StreamType*>* getElements() { return &mElements; }
-};
+using StreamManager = Plugins::Base::Engine::StreamManager;
 
 template <typename T> class BaseStreamExporterImp : public BaseExporterImp<T> {
 public:

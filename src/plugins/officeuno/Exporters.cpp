@@ -86,58 +86,6 @@ PdfExporter::PdfExporter()
 
 // ---- stream exporters --------------------------------------------------------------
 
-void BaseStreamExporter::reset()
-{
-    resetStreams();
-}
-
-void BaseStreamExporter::resetStreams()
-{
-    mpStreams = nullptr;
-    mStreamCount = 0;
-}
-
-std::vector<StreamType*>* BaseStreamExporter::getStreams()
-{
-    return mpStreams;
-}
-
-int BaseStreamExporter::streamCount() const
-{
-    return mStreamCount;
-}
-
-bool BaseStreamExporter::getStream(int index, StreamType& out)
-{
-    if (!mpStreams || index < 0 || index >= streamCount())
-        return false;
-    const StreamType* stream = (*mpStreams)[static_cast<size_t>(index)];
-    out.format = stream->format;
-    out.data << stream->data.str();
-    out.alternativeText << stream->alternativeText.str();
-    return true;
-}
-
-StreamDataFormatType BaseStreamExporter::getStreamDataFormat(int index)
-{
-    if (!mpStreams || index < 0 || index >= streamCount())
-        return Plugins::Base::Engine::STREAM_DATA_FORMAT_UNKNOWN;
-    return (*mpStreams)[static_cast<size_t>(index)]->format;
-}
-
-const char* BaseStreamExporter::getStreamDataFormatName(int index)
-{
-    const StreamDataFormatType format = getStreamDataFormat(index);
-    return Plugins::Base::Engine::streamDataFormatName(format);
-}
-
-int BaseStreamExporter::streamLength(int index)
-{
-    if (!mpStreams || index < 0 || index >= streamCount())
-        return 0;
-    return static_cast<int>((*mpStreams)[static_cast<size_t>(index)]->data.str().size());
-}
-
 BaseStreamMappingExporter::~BaseStreamMappingExporter()
 {
     BaseStreamMappingExporter::destroy();

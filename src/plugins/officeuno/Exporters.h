@@ -48,22 +48,7 @@ public:
     PdfExporter();
 };
 
-class BaseStreamExporter : public BaseExporter {
-public:
-    void reset() override;
-    void resetStreams() override;
-    std::vector<Plugins::Base::Engine::StreamType*>* getStreams() override;
-    // Out of range: false, UNKNOWN and 0.
-    bool getStream(int index, Plugins::Base::Engine::StreamType& stream) override;
-    Plugins::Base::Engine::StreamDataFormatType getStreamDataFormat(int index) override;
-    const char* getStreamDataFormatName(int index) override;
-    int streamCount() const override;
-    int streamLength(int index) override;
-
-protected:
-    std::vector<Plugins::Base::Engine::StreamType*>* mpStreams = nullptr; // the Imp's
-    int mStreamCount = 0;
-};
+class BaseStreamExporter : public Plugins::Base::Engine::StreamOutputHandler<BaseExporter> { };
 
 // Exports the objects of a text document page by page.
 class BaseStreamMappingExporter : public BaseStreamExporter {

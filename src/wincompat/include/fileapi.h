@@ -26,6 +26,12 @@ BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAP
 BOOL FlushFileBuffers(HANDLE file);
 BOOL CloseHandle(HANDLE handle);
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
+BOOL DeleteFileW(LPCWSTR path);
 // The folder named by TMP, TEMP or TMPDIR, else /tmp, with a separator at
 // its end.
 DWORD GetTempPathW(DWORD chars, LPWSTR buffer);
+// "<folder>\<first 3 characters of prefix><hex number>.TMP" into a buffer of
+// MAX_PATH characters. With unique 0 the number is chosen so that the file
+// is new, and the file is made; otherwise the name is only composed.
+// Returns the number, 0 on failure.
+UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR name);

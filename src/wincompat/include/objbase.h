@@ -1,5 +1,6 @@
 #pragma once
 
+#include <coml2api.h>
 #include <objidl.h>
 #include <winerror.h>
 
@@ -30,6 +31,12 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID 
 // interface itself, and unmarshalling hands out another.
 HRESULT CoMarshalInterThreadInterfaceInStream(REFIID riid, LPUNKNOWN object, LPSTREAM* stream);
 HRESULT CoGetInterfaceAndReleaseStream(LPSTREAM stream, REFIID riid, LPVOID* object);
+
+// Memory streams over a global memory block: a null block makes a new one;
+// with deleteOnRelease the block is freed with the last stream over it.
+// Clones share the bytes and keep their own position.
+HRESULT CreateStreamOnHGlobal(HGLOBAL global, BOOL deleteOnRelease, LPSTREAM* stream);
+HRESULT GetHGlobalFromStream(LPSTREAM stream, HGLOBAL* global);
 
 LPVOID CoTaskMemAlloc(size_t size);
 void CoTaskMemFree(LPVOID memory);

@@ -4,6 +4,8 @@
 
 #include <winbase.h>
 #include <windef.h>
+#include <wingdi.h>
+#include <winuser.h>
 #include <winerror.h>
 #include <winnls.h>
 #include <wtypes.h>

@@ -1,4 +1,5 @@
 #include "plugins/officebase/BaseSingletonFactory.h"
+#include "plugins/officebase/Containers.h"
 #include "plugins/officebase/DocumentHandler.h"
 #include "plugins/officebase/PluginFacilityManager.h"
 
@@ -93,6 +94,55 @@ TEST(DocumentHandlerTest, DefaultsAnswerNothing)
     EXPECT_EQ(0, handler.getPageWidth());
     EXPECT_EQ(0, handler.getPageHeight());
     EXPECT_EQ(0, box.x + box.y + box.width + box.height);
+}
+
+// A stream exporter over a manager it fills itself.
+struct StreamExporter : Engine::StreamOutputHandler<Engine::DocumentHandler> {
+    Engine::StreamManager streams;
+    void publish(int count)
+    {
+        mpStreams = streams.getElements();
+        mStreamCount = count;
+    }
+};
+
+TEST(StreamOutputHandlerTest, HandsOutThePublishedStreamsOnly)
+{
+    StreamExporter exporter;
+    exporter.streams.resize(3);
+    exporter.streams.getElement(0)->format = Engine::STREAM_DATA_FORMAT_CDX;
+    exporter.streams.getElement(0)->data << "abc";
+    exporter.streams.getElement(1)->alternativeText << "text";
+    exporter.publish(2);
+    struct Case {
+        int index;
+        bool found;
+        const char* name;
+        int length;
+    };
+    const Case cases[] = {{-1, false, "UNKNOWN", 0}, {0, true, "CDX", 3}, {1, true, "UNKNOWN", 0},
+                          {2, false, "UNKNOWN", 0}, {3, false, "UNKNOWN", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        Engine::StreamType out;
+        out.data << ">";
+        EXPECT_EQ(exporter.getStream(c.index, out), c.found);
+        EXPECT_STREQ(exporter.getStreamDataFormatName(c.index), c.name);
+        EXPECT_EQ(exporter.streamLength(c.index), c.length);
+        if (c.index == 0) {
+            EXPECT_EQ(out.data.str(), ">abc") << "the data is appended";
+        }
+        if (c.index == 1) {
+            EXPECT_EQ(out.alternativeText.str(), "text");
+        }
+    }
+    EXPECT_EQ(exporter.streamCount(), 2);
+    EXPECT_EQ(exporter.getStreams(), exporter.streams.getElements());
+    exporter.reset();
+    EXPECT_EQ(exporter.streamCount(), 0);
+    EXPECT_EQ(exporter.getStreams(), nullptr);
+    Engine::StreamType out;
+    EXPECT_FALSE(exporter.getStream(0, out));
 }
 
 TEST(DocumentHolderTest, KindFlagsNeedAValidDocument)

@@ -186,6 +186,113 @@ Object::~Object()
 {
     for (auto& value : mValues)
         VariantClear(&value.second);
+    for (auto& other : mOthers)
+        other.second->Release();
+}
+
+HRESULT Object::QueryInterface(REFIID riid, void** object)
+{
+    const HRESULT own = ComObject::QueryInterface(riid, object);
+    if (own != E_NOINTERFACE)
+        return own;
+    std::lock_guard<std::mutex> guard(mLock);
+    for (auto& other : mOthers) {
+        if (other.first == riid) {
+            other.second->AddRef();
+            *object = other.second;
+            return S_OK;
+        }
+    }
+    return E_NOINTERFACE;
+}
+
+void Object::answer(const IID& iid, IUnknown* other)
+{
+    other->AddRef();
+    std::lock_guard<std::mutex> guard(mLock);
+    mOthers.emplace_back(iid, other);
+}
+
+void Object::bytes(const std::string& member, const std::string& value)
+{
+    on(member, [value](const Call&, VARIANT* result) {
+        if (!result)
+            return E_INVALIDARG;
+        SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(value.size()));
+        void* data = nullptr;
+        if (!array || FAILED(SafeArrayAccessData(array, &data))) {
+            if (array)
+                SafeArrayDestroy(array);
+            return E_OUTOFMEMORY;
+        }
+        std::copy(value.begin(), value.end(), static_cast<char*>(data));
+        SafeArrayUnaccessData(array);
+        result->vt = VT_ARRAY | VT_UI1;
+        result->parray = array;
+        return S_OK;
+    });
+}
+
+PersistStorage::PersistStorage(CallLog& log, std::string label, WinCompat::ClipboardObject object)
+    : ComObject({IID_IPersist, IID_IPersistStorage}), mLog(log), mLabel(std::move(label)), mObject(std::move(object))
+{
+}
+
+HRESULT PersistStorage::GetClassID(CLSID* clsid)
+{
+    if (!clsid)
+        return E_POINTER;
+    *clsid = mObject.clsid;
+    return S_OK;
+}
+
+HRESULT PersistStorage::IsDirty()
+{
+    return S_OK;
+}
+
+HRESULT PersistStorage::InitNew(IStorage*)
+{
+    return S_OK;
+}
+
+HRESULT PersistStorage::Load(IStorage*)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT PersistStorage::Save(IStorage* storage, BOOL)
+{
+    Call call;
+    call.object = mLabel;
+    call.member = "Save";
+    mLog.record(call);
+    if (!storage)
+        return E_POINTER;
+    storage->SetClass(mObject.clsid);
+    for (const auto& named : mObject.streams) {
+        IStream* stream = nullptr;
+        HRESULT made = storage->CreateStream(named.first.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                             0, 0, &stream);
+        if (FAILED(made))
+            return made;
+        ULONG written = 0;
+        made = stream->Write(named.second.data(), static_cast<ULONG>(named.second.size()), &written);
+        stream->Release();
+        if (FAILED(made))
+            return made;
+    }
+    return S_OK;
+}
+
+HRESULT PersistStorage::SaveCompleted(IStorage*)
+{
+    return S_OK;
+}
+
+HRESULT PersistStorage::HandsOffStorage()
+{
+    return S_OK;
 }
 
 void Object::on(const std::string& member, Handler handler)
@@ -370,6 +477,7 @@ Word::Word(const DocumentInput& input)
     mDocument->child("PageSetup", pageSetup);
     mDocument->child("InlineShapes", collection("InlineShapes", "Inline", input.inlineShapes, true));
     mDocument->child("Shapes", collection("Shapes", "Shape", input.shapes, false));
+    sections();
 
     WinCompat::registerClass(OLESTR("Word.Application"), wordClass, CLSCTX_LOCAL_SERVER,
                              [this](REFIID riid, void** object) {
@@ -383,6 +491,33 @@ Word::~Word()
     WinCompat::unregisterClass(wordClass);
     for (Object* object : mObjects)
         object->Release();
+}
+
+void Word::copying(Object* range, const ShapeInput* input)
+{
+    // Without a shape of its own the range copies the selected one.
+    range->on("Copy", [this, input](const Call&, VARIANT*) {
+        const ShapeInput* shape = input ? input : mSelected;
+        const WinCompat::ClipboardObject* object = shape && shape->copied ? &*shape->copied : nullptr;
+        const WinCompat::ClipboardPicture* picture = shape && shape->picture ? &*shape->picture : nullptr;
+        return WinCompat::copyToClipboard(object, picture) ? S_OK : E_FAIL;
+    });
+    range->on("CopyAsPicture", [this, input](const Call&, VARIANT*) {
+        const ShapeInput* shape = input ? input : mSelected;
+        const WinCompat::ClipboardPicture* picture = shape && shape->picture ? &*shape->picture : nullptr;
+        return WinCompat::copyToClipboard(nullptr, picture) ? S_OK : E_FAIL;
+    });
+}
+
+void Word::sections()
+{
+    Object* sections = make("Sections");
+    Object* first = make("Section1");
+    Object* range = make("Section1.Range");
+    copying(range, nullptr);
+    first->child("Range", range);
+    sections->child("First", first);
+    mDocument->child("Sections", sections);
 }
 
 Object* Word::find(const std::string& label)
@@ -427,8 +562,14 @@ Object* Word::collection(const std::string& label, const std::string& prefix, co
 
 Object* Word::shape(const std::string& label, const ShapeInput& input, bool inlineShape)
 {
+    mShapes.push_back(std::make_unique<ShapeInput>(input));
+    const ShapeInput* kept = mShapes.back().get();
     Object* item = make(label);
     item->integer("Type", input.type);
+    item->on("Select", [this, kept](const Call&, VARIANT*) {
+        mSelected = kept;
+        return S_OK;
+    });
     item->real("Left", input.left);
     item->real("Top", input.top);
     item->real("Width", input.width);
@@ -462,6 +603,24 @@ Object* Word::shape(const std::string& label, const ShapeInput& input, bool inli
         }
     });
     item->child(inlineShape ? "Range" : "Anchor", range);
+    copying(range, kept);
+    if (!input.metafile.empty())
+        range->bytes("EnhMetaFileBits", input.metafile);
+    if (!input.classType.empty() || !input.progId.empty()) {
+        Object* format = make(label + ".OLEFormat");
+        format->text("ClassType", input.classType);
+        format->text("ProgID", input.progId);
+        format->method("DoVerb");
+        Object* server = make(label + ".Object");
+        server->method("Close");
+        if (input.copied) {
+            auto* persist = new PersistStorage(log, label + ".Object", *input.copied);
+            server->answer(IID_IPersistStorage, persist);
+            persist->Release();
+        }
+        format->child("Object", server);
+        item->child("OLEFormat", format);
+    }
 
     if (input.type == 6) {
         Object* group = make(label + ".GroupItems");

@@ -6,9 +6,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
+#include <wincompat/Clipboard.h>
 #include <wincompat/ComObject.h>
 #include <windows.h>
 
@@ -80,6 +83,12 @@ public:
     void child(const std::string& member, Object* child);
     // A method that does nothing.
     void method(const std::string& member);
+    // A property answering a new VT_ARRAY | VT_UI1 of the bytes.
+    void bytes(const std::string& member, const std::string& value);
+    // QueryInterface answers other for iid, with a new reference.
+    void answer(const IID& iid, IUnknown* other);
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
 
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
@@ -97,6 +106,28 @@ private:
     std::vector<std::string> mNames; // DISPID - 1
     std::map<std::string, Handler> mHandlers;
     std::map<std::string, VARIANT> mValues;
+    std::vector<std::pair<IID, IUnknown*>> mOthers; // one reference each
+};
+
+// An OLE server's object that saves the streams of an embedded object.
+class PersistStorage final : public WinCompat::ComObject<IPersistStorage> {
+public:
+    PersistStorage(CallLog& log, std::string label, WinCompat::ClipboardObject object);
+
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override;
+    HRESULT STDMETHODCALLTYPE IsDirty() override;
+    HRESULT STDMETHODCALLTYPE InitNew(IStorage* storage) override;
+    HRESULT STDMETHODCALLTYPE Load(IStorage* storage) override;
+    HRESULT STDMETHODCALLTYPE Save(IStorage* storage, BOOL sameAsLoad) override;
+    HRESULT STDMETHODCALLTYPE SaveCompleted(IStorage* storage) override;
+    HRESULT STDMETHODCALLTYPE HandsOffStorage() override;
+
+private:
+    ~PersistStorage() override = default;
+
+    CallLog& mLog;
+    std::string mLabel;
+    WinCompat::ClipboardObject mObject;
 };
 
 // A shape of the document. page is the 1-based page of its range's end
@@ -112,6 +143,18 @@ struct ShapeInput {
     int y = 0;
     std::string alternativeText;     // none when empty
     std::vector<ShapeInput> members; // of a group (type 6) or canvas (type 20)
+
+    // "OLEFormat" with these names; none when both are empty. Its "Object"
+    // saves the copied object through IPersistStorage.
+    std::string classType;
+    std::string progId;
+    // What "Copy" of the shape's range (or of the first section while the
+    // shape is selected) puts on the clipboard; "CopyAsPicture" puts the
+    // picture alone. Either empties the clipboard first.
+    std::optional<WinCompat::ClipboardObject> copied;
+    std::optional<WinCompat::ClipboardPicture> picture;
+    // The "EnhMetaFileBits" of its range; none when empty.
+    std::string metafile;
 };
 
 struct DocumentInput {
@@ -124,7 +167,9 @@ struct DocumentInput {
 
 // Word installed as "Word.Application" for the test's lifetime. Shapes are
 // labelled "Inline<i>" and "Shape<i>" (1-based), a group's or canvas's
-// members "<label>.<i>", and their ranges "<label>.Range".
+// members "<label>.<i>", and their ranges "<label>.Range"; a shape's OLE
+// format is "<label>.OLEFormat" with its server object "<label>.Object", and
+// the first section's range "Section1.Range".
 class Word {
 public:
     explicit Word(const DocumentInput& input = DocumentInput());
@@ -140,12 +185,19 @@ public:
     Object& document() { return *mDocument; }
     // The object of a label, or null.
     Object* find(const std::string& label);
+    // The "EnhMetaFileBits" of the first section's range.
+    void setSectionMetafile(const std::string& bytes) { find("Section1.Range")->bytes("EnhMetaFileBits", bytes); }
 
 private:
     Object* make(const std::string& label);
     Object* collection(const std::string& label, const std::string& prefix, const std::vector<ShapeInput>& shapes,
                        bool inlineShapes);
     Object* shape(const std::string& label, const ShapeInput& input, bool inlineShape);
+    void copying(Object* range, const ShapeInput* input);
+    void sections();
+
+    const ShapeInput* mSelected = nullptr; // the shape "Select" was last called on
+    std::vector<std::unique_ptr<ShapeInput>> mShapes;
 
     std::vector<Object*> mObjects; // one reference each
     Object* mApplication = nullptr;
