@@ -1,6 +1,8 @@
 #include "batch/imageanalysis/BitmapPreprocessor.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -23,6 +25,8 @@ const float InitialThresholdFactor = 0.27f;
 const float UpperThresholdFactor = 0.52f;
 const double FringeTouchRatio = 0.75;
 const int DefaultTolerance = 30;
+// Pixels of one column strip of the colour survey, about 256 KiB.
+const int StripCells = 65536;
 
 // Remembers, per exact colour, the cluster that took it. Clusters are only
 // ever appended, so the first match of a colour never changes once found.
@@ -82,35 +86,56 @@ void BitmapColorAnalyzer::collectBitmapColors()
         return;
     const int width = mpBitmap->getWidth();
     const int height = mpBitmap->getHeight();
-    if (static_cast<long long>(width) * height > mpBitmap->getPixelCount())
+    if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > mpBitmap->getPixelCount())
         return;
     const unsigned char* pixels = mpBitmap->getBuffer();
     ClusterCache cache;
-    for (int x = 0; x < width; ++x) {
+    // The clusters depend on the order colours are met in, column by column.
+    // The columns are visited a strip at a time, copied row by row into a
+    // column-major buffer, so that the raster is read along its rows.
+    const int stripWidth = std::max(1, std::min(width, StripCells / height));
+    std::vector<uint32_t> strip(static_cast<size_t>(stripWidth) * height);
+    unsigned long lastColour = SkippedColor;
+    int lastCluster = ClusterCache::Dropped;
+    for (int left = 0; left < width; left += stripWidth) {
+        const int columns = std::min(stripWidth, width - left);
         for (int y = 0; y < height; ++y) {
-            const unsigned char* pixel = pixels + 3 * (static_cast<size_t>(y) * width + x);
-            unsigned long colour = (static_cast<unsigned long>(pixel[0]) << 16)
-                                   | (static_cast<unsigned long>(pixel[1]) << 8) | pixel[2];
-            if (colour == SkippedColor)
-                continue;
-            int cluster = cache.find(colour);
-            if (cluster == ClusterCache::Unknown) {
-                cluster = ClusterCache::Dropped;
-                for (int i = 0; i < size(); ++i) {
-                    if (GetCOLORComponentDiff(mElements[i].getColor(), colour, true) <= mColorTolerance) {
-                        cluster = i;
-                        break;
-                    }
-                }
-                if (cluster == ClusterCache::Dropped && size() < MaxClusters) {
-                    add(BitmapColor(colour, x, y));
-                    cache.store(colour, size() - 1);
+            const unsigned char* pixel = pixels + 3 * (static_cast<size_t>(y) * width + left);
+            for (int i = 0; i < columns; ++i, pixel += 3)
+                strip[static_cast<size_t>(i) * height + y] =
+                    (static_cast<uint32_t>(pixel[0]) << 16) | (static_cast<uint32_t>(pixel[1]) << 8) | pixel[2];
+        }
+        for (int i = 0; i < columns; ++i) {
+            const int x = left + i;
+            const uint32_t* column = strip.data() + static_cast<size_t>(i) * height;
+            for (int y = 0; y < height; ++y) {
+                const unsigned long colour = column[y];
+                if (colour == SkippedColor)
                     continue;
+                // A colour keeps the cluster it first took, so a run of one
+                // colour needs one look-up.
+                int cluster = colour == lastColour ? lastCluster : cache.find(colour);
+                bool founded = false;
+                if (cluster == ClusterCache::Unknown) {
+                    cluster = ClusterCache::Dropped;
+                    for (int k = 0; k < size(); ++k) {
+                        if (GetCOLORComponentDiff(mElements[k].getColor(), colour, true) <= mColorTolerance) {
+                            cluster = k;
+                            break;
+                        }
+                    }
+                    if (cluster == ClusterCache::Dropped && size() < MaxClusters) {
+                        add(BitmapColor(colour, x, y)); // holds its first pixel
+                        cluster = size() - 1;
+                        founded = true;
+                    }
+                    cache.store(colour, cluster);
                 }
-                cache.store(colour, cluster);
+                lastColour = colour;
+                lastCluster = cluster;
+                if (cluster >= 0 && !founded)
+                    mElements[cluster].addPixel(x, y);
             }
-            if (cluster >= 0)
-                mElements[cluster].addPixel(x, y);
         }
     }
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/imageanalysis/BitmapPreprocessor.h"
@@ -206,6 +208,100 @@ TEST(Binarization, ClustersFollowColumnOrderSkipMarkerPixelsAndStopAtThirty)
     for (int i = 0; i < analyzer.size(); ++i)
         counted += analyzer.get(i).getCount();
     EXPECT_EQ(30, counted);
+}
+
+namespace {
+
+// The colour survey as a plain column-by-column walk: each colour joins the
+// first cluster within the tolerance, or founds one while there are fewer
+// than thirty.
+struct SurveyCluster {
+    unsigned long colour;
+    int count;
+    std::vector<std::pair<int, int>> pixels;
+};
+
+std::vector<SurveyCluster> columnWalkSurvey(Bitmap& bitmap, int tolerance)
+{
+    std::vector<SurveyCluster> clusters;
+    for (int x = 0; x < bitmap.getWidth(); ++x)
+        for (int y = 0; y < bitmap.getHeight(); ++y) {
+            const unsigned long colour = bitmap.get_color(x, y);
+            if (colour == BitmapColorAnalyzer::SkippedColor)
+                continue;
+            SurveyCluster* joined = nullptr;
+            for (SurveyCluster& c : clusters)
+                if (GetCOLORComponentDiff(c.colour, colour, true) <= tolerance) {
+                    joined = &c;
+                    break;
+                }
+            if (!joined && static_cast<int>(clusters.size()) < BitmapColorAnalyzer::MaxClusters) {
+                clusters.push_back({colour, 0, {}});
+                joined = &clusters.back();
+            }
+            if (joined) {
+                ++joined->count;
+                joined->pixels.emplace_back(x, y);
+            }
+        }
+    return clusters;
+}
+
+void expectSurveyLikeColumnWalk(Bitmap& bitmap, const std::string& name)
+{
+    BitmapColorAnalyzer analyzer;
+    analyzer.reset(&bitmap);
+    analyzer.collectBitmapColors();
+    const std::vector<SurveyCluster> expected = columnWalkSurvey(bitmap, analyzer.getColorTolerance());
+    ASSERT_EQ(static_cast<int>(expected.size()), analyzer.size()) << name;
+    for (int i = 0; i < analyzer.size(); ++i) {
+        const BitmapColor& cluster = analyzer.get(i);
+        EXPECT_EQ(expected[i].colour, cluster.getColor()) << name << " cluster " << i;
+        ASSERT_EQ(expected[i].count, cluster.getCount()) << name << " cluster " << i;
+        ASSERT_EQ(expected[i].pixels.size(), cluster.getPixels().size()) << name << " cluster " << i;
+        for (size_t k = 0; k < expected[i].pixels.size(); ++k) {
+            const BasicPoint<int>& p = cluster.getPixels()[k];
+            ASSERT_EQ(expected[i].pixels[k], std::make_pair(p.x, p.y)) << name << " cluster " << i << " pixel " << k;
+        }
+    }
+    analyzer.reset(nullptr);
+}
+
+} // namespace
+
+TEST(Binarization, ColourSurveyGivesTheColumnWalksClustersAndPixelOrder)
+{
+    for (const char* name : {"clean.png", "scan.jpg", "colour.png", "small.png"}) {
+        Bitmap bitmap;
+        ASSERT_TRUE(loadImage(fixturePath(name), bitmap)) << name;
+        expectSurveyLikeColumnWalk(bitmap, name);
+    }
+
+    // More colour families than clusters, marker pixels, runs of one colour
+    // broken by others, on shapes whose width is no multiple of a strip and
+    // one taller than a strip holds.
+    struct Shape {
+        int width, height;
+    };
+    for (const Shape& shape : {Shape{37, 5}, Shape{301, 223}, Shape{3, 70001}, Shape{1, 1}}) {
+        Bitmap bitmap;
+        bitmap.init(shape.width, shape.height);
+        uint32_t state = 12345;
+        for (int y = 0; y < shape.height; ++y)
+            for (int x = 0; x < shape.width; ++x) {
+                state = state * 1103515245u + 12345u;
+                const unsigned pick = (state >> 16) % 100;
+                unsigned long colour = 0xFFFFFF;
+                if (pick < 3)
+                    colour = BitmapColorAnalyzer::SkippedColor;
+                else if (pick < 40)
+                    colour = (state >> 8) & 0xFFFFFF;
+                else if (pick < 55)
+                    colour = 0x000000 + ((state >> 4) & 0x0F) * 0x010101;
+                bitmap.draw_pixel(x, y, colour);
+            }
+        expectSurveyLikeColumnWalk(bitmap, std::to_string(shape.width) + " x " + std::to_string(shape.height));
+    }
 }
 
 TEST(Binarization, SingleColourPageHasNoInk)
