@@ -41,7 +41,7 @@ public:
         const char16_t first = mText[mAt];
         if (first == u'{' && !guidAhead()) {
             ++mAt;
-            out = u"{";
+            out.assign(1, u'{');
             return true;
         }
         if (first == u'}' || first == u'=') {
