@@ -145,7 +145,19 @@ bool ComponentCloser::close(Reference<lang::XComponent>& component)
 {
     if (!component.is())
         return true;
-    Reference<frame::XModel> model(component, UNO_QUERY);
+    // A query goes to the office too: with its bridge gone it throws, and
+    // closing runs in destructors.
+    Reference<frame::XModel> model;
+    Reference<util::XCloseable> closeable;
+    try {
+        model.set(component, UNO_QUERY);
+        if (model.is())
+            closeable.set(model, UNO_QUERY);
+    } catch (const uno::Exception& e) {
+        std::cerr << "Caught UNO exception in close() whilst querying the component: "
+                  << Utility::toAscii(e.Message);
+        return false;
+    }
     if (!model.is())
         return false;
     try {
@@ -156,7 +168,6 @@ bool ComponentCloser::close(Reference<lang::XComponent>& component)
     } catch (const uno::Exception& e) {
         std::cerr << "Caught UNO exception in close() whilst disposing frame: " << Utility::toAscii(e.Message);
     }
-    Reference<util::XCloseable> closeable(model, UNO_QUERY);
     if (closeable.is()) {
         try {
             closeable->close(true);

@@ -1,6 +1,10 @@
+#include "plugins/officeuno/Documents.h"
 #include "plugins/officeuno/ServiceManager.h"
 
 #include <gtest/gtest.h>
+
+#include <com/sun/star/lang/XComponent.hpp>
+#include <cppuhelper/implbase1.hxx>
 
 #include <cstdlib>
 #include <string>
@@ -63,4 +67,37 @@ TEST(NoOfficeTest, UnconnectedManagerWritesNoServices)
     EXPECT_EQ("kept", out.str());
     manager.disconnect(); // nothing held: ends nothing
     EXPECT_FALSE(manager.connected());
+}
+
+namespace {
+
+// A document whose office has gone: every call and query throws.
+class GoneComponent : public cppu::WeakImplHelper1<com::sun::star::lang::XComponent> {
+public:
+    com::sun::star::uno::Any SAL_CALL queryInterface(const com::sun::star::uno::Type&) override
+    {
+        throw com::sun::star::uno::RuntimeException("bridge disposed");
+    }
+    void SAL_CALL dispose() override { throw com::sun::star::uno::RuntimeException("bridge disposed"); }
+    void SAL_CALL addEventListener(
+        const com::sun::star::uno::Reference<com::sun::star::lang::XEventListener>&) override
+    {
+    }
+    void SAL_CALL removeEventListener(
+        const com::sun::star::uno::Reference<com::sun::star::lang::XEventListener>&) override
+    {
+    }
+};
+
+} // namespace
+
+TEST(NoOfficeTest, ClosingADocumentWhoseOfficeIsGoneFailsWithoutThrowing)
+{
+    com::sun::star::uno::Reference<com::sun::star::lang::XComponent> gone(new GoneComponent);
+    testing::internal::CaptureStderr();
+    bool closed = true;
+    EXPECT_NO_THROW(closed = Plugins::OpenOffice::Component::ComponentCloser::close(gone));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(closed);
+    EXPECT_NE(std::string::npos, said.find("whilst querying the component")) << said;
 }
