@@ -157,13 +157,23 @@ bool BitmapColorAnalyzer::nearForeground(int x, int y, unsigned long foreground)
     return false;
 }
 
+int BitmapColorAnalyzer::inkThreshold(unsigned long background, unsigned long ink, float factor)
+{
+    // Not a grey level: a pixel is ink by its distance from the background,
+    // so grey ink on white stays ink whatever its level.
+    int threshold = 0;
+    for (COLORComponent c : {COLOR_RED, COLOR_GREEN, COLOR_BLUE})
+        threshold += static_cast<int>(static_cast<float>(GetCOLORComponentDiff(background, ink, c)) * factor);
+    return threshold;
+}
+
 void BitmapColorAnalyzer::calcBlackWhiteBinaryThreshold()
 {
     if (!mBlackWhite)
         return;
     const unsigned long background = get(mBackground).getColor();
     const unsigned long reference = mBackground >= 0 ? background : 0xFFFFFF;
-    const int upper = GetCOLORBinaryThreshold(background, get(mForeground).getColor(), UpperThresholdFactor);
+    const int upper = inkThreshold(background, get(mForeground).getColor(), UpperThresholdFactor);
     const int lower = mThreshold;
     if (empty() || !mpBitmap) {
         mThreshold = upper;
@@ -529,7 +539,7 @@ void BitmapPreprocessor::binarize()
     // A missing cluster reads as the store's default white element.
     const unsigned long backgroundColour = mAnalyzer.get(background).getColor();
     const unsigned long foregroundColour = mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor();
-    mAnalyzer.setThreshold(GetCOLORBinaryThreshold(backgroundColour, foregroundColour, InitialThresholdFactor));
+    mAnalyzer.setThreshold(BitmapColorAnalyzer::inkThreshold(backgroundColour, foregroundColour, InitialThresholdFactor));
     mAnalyzer.calcBlackWhiteBinaryThreshold();
 
     mpBitmap->setBackgroundColor(background >= 0 ? backgroundColour : 0xFFFFFF);

@@ -53,6 +53,9 @@ public:
     void collectBitmapColors();
     // Moves the threshold to a fringe cluster around the ink, if there is one.
     void calcBlackWhiteBinaryThreshold();
+    // The share factor of the way from the background to the ink, as a sum of
+    // channel distances: the measure a pixel is compared with to count as ink.
+    static int inkThreshold(unsigned long background, unsigned long ink, float factor);
 
     Bitmap* getBitmap() const { return mpBitmap; }
     int getBackgroundIndex() const { return mBackground; }

@@ -39,8 +39,8 @@ Binarised binarise(Bitmap& bitmap)
 
 void expectThresholdBetweenFactors(const Binarised& b)
 {
-    const int lower = GetCOLORBinaryThreshold(b.background, b.foreground, 0.27f);
-    const int upper = GetCOLORBinaryThreshold(b.background, b.foreground, 0.52f);
+    const int lower = BitmapColorAnalyzer::inkThreshold(b.background, b.foreground, 0.27f);
+    const int upper = BitmapColorAnalyzer::inkThreshold(b.background, b.foreground, 0.52f);
     EXPECT_GE(b.threshold, lower);
     EXPECT_LE(b.threshold, upper);
 }
@@ -142,7 +142,68 @@ TEST(Binarization, ColourRenderKeepsTheInitialThreshold)
     Binarised b = binarise(bitmap);
     EXPECT_EQ(White, b.background);
     EXPECT_FALSE(b.blackWhite);
-    EXPECT_EQ(GetCOLORBinaryThreshold(b.background, b.foreground, 0.27f), b.threshold);
+    EXPECT_EQ(BitmapColorAnalyzer::inkThreshold(b.background, b.foreground, 0.27f), b.threshold);
+}
+
+// The threshold is a distance from the background: ink of any grey level
+// on white is ink, its antialiased rim partly, and the white paper never.
+TEST(Binarization, GreyInkIsInkWhateverItsLevel)
+{
+    for (int level : {0, 40, 100, 150, 180, 200, 220}) {
+        const unsigned long ink = static_cast<unsigned long>(level) * 0x010101UL;
+        // A rim halfway between the ink and white around the square.
+        const int rimLevel = (level + 255) / 2;
+        Bitmap bitmap = squareOnWhite(60, 20, 29, ink);
+        bitmap.rectangle(19, 19, 30, 30, static_cast<unsigned long>(rimLevel) * 0x010101UL);
+        Binarised b = binarise(bitmap);
+        EXPECT_EQ(White, b.background) << level;
+        EXPECT_EQ(ink, b.foreground) << level;
+        EXPECT_TRUE(b.blackWhite) << level;
+        expectThresholdBetweenFactors(b);
+        int squareInk = 0, otherInk = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const bool inSquare = x >= 20 && x <= 29 && y >= 20 && y <= 29;
+                const bool onRim = (x >= 19 && x <= 30 && y >= 19 && y <= 30) && !inSquare;
+                if (inSquare)
+                    squareInk += bitmap.is_set(x, y);
+                else if (!onRim)
+                    otherInk += bitmap.is_set(x, y);
+            }
+        EXPECT_EQ(100, squareInk) << level;
+        EXPECT_EQ(0, otherInk) << level;
+    }
+}
+
+// Black ink on white paper keeps the threshold, and so the ink, it had while
+// the threshold was taken as a grey level: for black on white the two
+// measures agree. The figures are those of the grey-level rule.
+TEST(Binarization, BlackOnWhiteKeepsItsInk)
+{
+    for (float factor : {0.27f, 0.52f})
+        EXPECT_EQ(GetCOLORBinaryThreshold(White, Black, factor), BitmapColorAnalyzer::inkThreshold(White, Black, factor));
+    struct Case {
+        std::string path;
+        int threshold;
+        long long ink;
+    };
+    const std::string smoke = std::string(TALVO_SOURCE_DIR) + "/tests/data/bench/smoke/";
+    const Case cases[] = {
+        {fixturePath("clean.png"), 309, 11920},
+        {smoke + "aminocyclohexanol-trans-bw.png", 396, 2164},
+        {smoke + "bromonitrophenol-bw.png", 396, 3057},
+        {smoke + "naphthamide-bw.png", 396, 2949},
+    };
+    for (const Case& c : cases) {
+        Bitmap bitmap;
+        ASSERT_TRUE(loadImage(c.path, bitmap)) << c.path;
+        Binarised b = binarise(bitmap);
+        EXPECT_EQ(White, b.background) << c.path;
+        EXPECT_TRUE(b.blackWhite) << c.path;
+        EXPECT_EQ(c.threshold, b.threshold) << c.path;
+        const std::vector<bool> ink = inkMask(bitmap);
+        EXPECT_EQ(c.ink, std::count(ink.begin(), ink.end(), true)) << c.path;
+    }
 }
 
 TEST(Binarization, FringeClusterAroundTheInkSetsTheThreshold)
