@@ -46,7 +46,9 @@ const int kPrototypes = CharBitmap::PrototypeCount;
 const double kRatioMargin = 0.05;
 const double kStrokeMargin = 0.05;
 const double kAttrRate = 0.99;
-const double kSideRate = 0.99;
+// Below this share the side filters drop cut letters of touching pairs, the
+// l of a touching Cl among them.
+const double kSideRate = 0.994;
 // The share of the arrows, and of the deltas, to read in their slots.
 const double kSymbolRate = 0.90;
 // The pixel sizes of text at 300 dpi, 8 to 12 points, and a little more:
@@ -396,7 +398,7 @@ std::vector<CharFilter> sideFilters(const std::vector<Sample>& samples, const st
 double chooseSideReach(const std::vector<Sample>& samples, const std::vector<double>& distances,
                        const Prototypes& prototypes, std::ostream& log)
 {
-    const double reaches[] = {1.0, 1.5, 2.0, 3.0, 4.0};
+    const double reaches[] = {1.0, 1.1, 1.25, 1.5, 2.0, 3.0, 4.0};
     double chosen = reaches[0];
     for (double reach : reaches) {
         const std::vector<CharFilter> filters = sideFilters(samples, distances, true, prototypes, reach);
@@ -639,6 +641,9 @@ StrokeShares chooseStrokeShares(std::vector<Sample>& samples, const std::vector<
     const size_t shareCount = shares.size();
     // Per share: samples read right, arrows read right, deltas read right.
     std::vector<std::array<int, 3>> right(shareCount, std::array<int, 3>{});
+    // Per share: misreads by kind, and per slot the samples read right and read.
+    std::vector<std::map<std::string, int>> misreads(shareCount);
+    std::vector<std::map<unsigned, std::array<int, 2>>> perCode(shareCount);
     std::array<int, 3> total{};
     std::vector<int> faces = serif;
     faces.insert(faces.end(), sans.begin(), sans.end());
@@ -691,6 +696,11 @@ StrokeShares chooseStrokeShares(std::vector<Sample>& samples, const std::vector<
                 const bool ok = scoringClass(read) == scoringClass(slotOf(s.code));
                 right[k][0] += ok;
                 right[k][symbol] += ok && symbol > 0;
+                ++perCode[k][slotOf(s.code)][1];
+                perCode[k][slotOf(s.code)][0] += ok;
+                if (!ok)
+                    ++misreads[k][std::string(1, static_cast<char>(slotOf(s.code))) + " as "
+                                  + std::string(1, static_cast<char>(read))];
             }
         }
     }
@@ -707,6 +717,20 @@ StrokeShares chooseStrokeShares(std::vector<Sample>& samples, const std::vector<
     }
     log << "stroke shares chosen: " << number(shares[best].shortStrokes) << " short, "
         << number(shares[best].longStrokes) << " long\n";
+    int labelRight = 0, labelTotal = 0;
+    for (char c : std::string("CHNOSPFBIK")) {
+        labelRight += perCode[best][static_cast<unsigned>(c)][0];
+        labelTotal += perCode[best][static_cast<unsigned>(c)][1];
+    }
+    log << "held-in C H N O S P F B I K: " << labelRight << " of " << labelTotal << " read right\n";
+    std::vector<std::pair<int, std::string>> worst;
+    for (const auto& m : misreads[best])
+        worst.emplace_back(-m.second, m.first);
+    std::sort(worst.begin(), worst.end());
+    log << "held-in misreads:";
+    for (size_t i = 0; i < worst.size() && i < 24; ++i)
+        log << " " << worst[i].second << " " << -worst[i].first << ";";
+    log << "\n";
     return shares[best];
 }
 
