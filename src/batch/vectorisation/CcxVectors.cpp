@@ -208,6 +208,8 @@ void CcxImage::vectorize(CcxGroupMask mask, bool nonInterpretable)
         if (component.group != Characters || graphical(component))
             component.vectorize(this, true);
     });
+    // The fixers measure the components' ink on this image.
+    Vectorizers::CcxVectorizerFactory::create()->setImage(this);
     forEachMember(*this, mask, [&](CCX& component) {
         if (component.group != Characters && graphical(component))
             component.fixVectors();

@@ -222,17 +222,13 @@ double inkWidth(const Vector& v, Bitmap& page, double from, double to)
     return steps ? 0.5 * ink / steps : 0;
 }
 
-// The contour score is a width difference in pixels, so a wedge drawn at
-// low resolution scores like a line does at a high one. A line whose score
-// lies above half the line limit becomes a wedge when its ink shows one at
-// the drawing's own scale: the wider half at least two and a half times as
-// wide as the component's lines and a quarter wider than the other half.
-void keepLowResolutionWedges(std::list<Vector>& vectors, Bitmap& page, int lowestScore)
+// The contour score and width are in whole pixels, so a wedge drawn at low
+// resolution measures like a line does at a high one. A candidate line
+// becomes a wedge when its ink shows one at the drawing's own scale: the
+// wider half at least two and a half times as wide as the component's lines
+// and a quarter wider than the other half.
+template <typename Candidate> void keepInkWedges(std::list<Vector>& vectors, Bitmap& page, Candidate candidate)
 {
-    // Only a stroke paired from two borders has a contour score.
-    auto candidate = [&](const Vector& v) {
-        return v.kind == Vector::Line && v.score > lowestScore && !v.node1.Null() && !v.node2.Null();
-    };
     if (std::none_of(vectors.begin(), vectors.end(), candidate))
         return;
     std::vector<double> lineWidths;
@@ -564,17 +560,37 @@ void CcxVectorizer::calcVectorScore()
         v.calcScore();
         v.calcType();
     }
+    // A line scoring above half the line limit may be a wedge. Only a stroke
+    // paired from two borders has a contour score.
+    const int lowestScore = parameters()("MaxLineScore") / 2;
     if (Bitmap* page = mpImage ? mpImage->getBitmap() : nullptr)
-        keepLowResolutionWedges(vectors, *page, parameters()("MaxLineScore") / 2);
+        keepInkWedges(vectors, *page, [&](const Vector& v) {
+            return v.kind == Vector::Line && v.score > lowestScore && !v.node1.Null() && !v.node2.Null();
+        });
 }
 
 void CcxVectorizer::fixVectors()
 {
     if (!mpCcx || !mpCcx->vectorData)
         return;
+    std::list<Vector>& vectors = mpCcx->vectorData->vectors;
+    std::vector<const Vector*> wedges;
+    for (const Vector& v : vectors)
+        if (v.kind & (Vector::WedgeFirst | Vector::WedgeSecond))
+            wedges.push_back(&v);
     NarrowWedgeFixer& fixer = mpFixers->narrowWedge;
     fixer.setData(mpCcx->vectorData.get());
     fixer.fix();
+    // The fixer's limit is the page's mean line width in whole pixels: with
+    // one-pixel lines a thin wedge measures no wider, though its ink widens.
+    auto turnedBack = [&](const Vector& v) {
+        return v.kind == Vector::Line && std::find(wedges.begin(), wedges.end(), &v) != wedges.end();
+    };
+    // Only then is the image read: the page's vectorisation pass sets it.
+    if (std::none_of(vectors.begin(), vectors.end(), turnedBack))
+        return;
+    if (Bitmap* page = mpImage ? mpImage->getBitmap() : nullptr)
+        keepInkWedges(vectors, *page, turnedBack);
 }
 
 void CcxVectorizer::changeToReactionArrow(int angleTolerance, int distanceTolerance)

@@ -229,6 +229,32 @@ TEST(CcxVectorizer, DrawnWedgesReachTipAndWideSide)
     }
 }
 
+// The narrow-wedge fixer measures widths in whole pixels against the page's
+// line width: at 150 dpi a thin wedge and the one-pixel bonds beside it
+// measure alike, yet its ink still widens towards its wide end.
+TEST(CcxVectorizer, ThinWedgeBesideThinBondsStaysWedge)
+{
+    for (int dpi : kResolutions) {
+        Vectorised v;
+        ASSERT_TRUE(load({"wedge-thin", dpi}, v));
+        const double s = dpi / 300.0;
+        int wedges = 0, lines = 0;
+        for (const Vector& w : v.vectors) {
+            if (w.kind == Vector::Line) {
+                ++lines;
+                continue;
+            }
+            if (!(w.kind == Vector::WedgeFirst || w.kind == Vector::WedgeSecond))
+                continue;
+            ++wedges;
+            const BasicPoint<int>& wide = w.kind == Vector::WedgeFirst ? w.centre.first : w.centre.second;
+            EXPECT_LT(near(wide, 34.5 * s, 56.5 * s), near(wide, 40 * s, 100 * s)) << dpi << "\n" << describe(v.vectors);
+        }
+        EXPECT_EQ(1, wedges) << dpi << "\n" << describe(v.vectors);
+        EXPECT_EQ(2, lines) << dpi << "\n" << describe(v.vectors);
+    }
+}
+
 TEST(CcxVectorizer, HexagonGivesSixSides)
 {
     for (int dpi : kResolutions) {

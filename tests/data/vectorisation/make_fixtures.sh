@@ -68,6 +68,10 @@ for dpi in 150 300 600; do
     # a wedge alone in its component, as between two labels: 52 px long,
     # from its tip to 9 px wide; at 150 dpi it scores as a line
     draw wedge-lone $dpi 100 80 '<polygon points="{20},{40} {72},{35.5} {72},{44.5}" fill="black"/>'
+    # a thin wedge alone, 44 px long and 9 px wide, beside two long bonds of
+    # 2 px: at 150 dpi the bonds are one pixel wide and the wedge measures
+    # a pixel wide from its contour too
+    draw wedge-thin $dpi 160 120 '<polygon points="{40},{100} {38.96},{55.94} {30.04},{57.06}" fill="black"/><g stroke="black" stroke-width="{2|1}"><line x1="{60}" y1="{20}" x2="{112}" y2="{50}"/><line x1="{60}" y1="{100}" x2="{112}" y2="{70}"/></g>'
     # a wavy bond as drawings give it: seven half circles of 8.57 px on a
     # 60-px axis from (20, 60) turned 30 degrees up, stroked 2 px wide
     draw wave $dpi 100 100 '<path transform="rotate(-30 {20} {60})" d="M{20},{60} a{4.29},{4.29} 0 0 0 {8.57},0 a{4.29},{4.29} 0 0 1 {8.57},0 a{4.29},{4.29} 0 0 0 {8.57},0 a{4.29},{4.29} 0 0 1 {8.57},0 a{4.29},{4.29} 0 0 0 {8.57},0 a{4.29},{4.29} 0 0 1 {8.57},0 a{4.29},{4.29} 0 0 0 {8.57},0" fill="none" stroke="black" stroke-width="{2|2}"/>'
