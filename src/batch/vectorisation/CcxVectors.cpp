@@ -208,12 +208,15 @@ void CcxImage::vectorize(CcxGroupMask mask, bool nonInterpretable)
         if (component.group != Characters || graphical(component))
             component.vectorize(this, true);
     });
-    // The fixers measure the components' ink on this image.
-    Vectorizers::CcxVectorizerFactory::create()->setImage(this);
+    // The fixers measure the components' ink on this image, and only in
+    // this pass: the vectoriser outlives the image.
+    Vectorizers::CcxVectorizer* vectorizer = Vectorizers::CcxVectorizerFactory::create();
+    vectorizer->setImage(this);
     forEachMember(*this, mask, [&](CCX& component) {
         if (component.group != Characters && graphical(component))
             component.fixVectors();
     });
+    vectorizer->setImage(nullptr);
 }
 
 void CcxImage::destroyVectors(CcxGroupMask mask)
@@ -245,6 +248,7 @@ void CcxImage::RearrangeVectors(Talvo::Document::Page*)
         vectorizer->setCcx(&component);
         vectorizer->changeToReactionArrow(10, 5);
     }
+    vectorizer->setImage(nullptr);
 }
 
 } // namespace Image
