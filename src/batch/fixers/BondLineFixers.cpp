@@ -172,7 +172,8 @@ bool BrokenBondLinePerceiver::isTouchingCollinear(const BondLineItem* line, bool
     const int r = endRelation(x.mSection, line->mSection);
     const bool xFree = r < 2 ? x.mStartFree : x.mEndFree;
     const bool lineFree = r % 2 == 0 ? line->mStartFree : line->mEndFree;
-    if (xFree || lineFree)
+    const bool gap = xFree && lineFree;
+    if (xFree != lineFree || (!gap && x.mStartFree && x.mEndFree))
         return false;
     if (SectionPairs::pointDistance(x.mSection, line->mSection) > 3)
         return false;
@@ -211,7 +212,7 @@ bool ExtraShortBondLineFixer::fixBrokenLine(BondLineItem& x)
     BrokenBondLinePerceiver& perceiver = mBrokenBondLinePerceiver;
     perceiver.clear();
     perceiver.reset();
-    if (!isPlainFamily(x.mStyle) || (x.mStartFree && x.mEndFree))
+    if (!isPlainFamily(x.mStyle))
         return false;
     perceiver.mpItem = &x;
     perceiver.findNeighbours(x);

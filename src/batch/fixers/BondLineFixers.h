@@ -47,8 +47,10 @@ public:
         BaseBondLineItemPerceiver::clear();
         mpCollinearLine = nullptr;
     }
-    // L continues mpItem at that end, the facing ends non-free and at most
-    // 3 apart, with no line touching the junction.
+    // L continues mpItem at that end, the facing ends at most 3 apart with no
+    // line touching the junction: both ends non-free (a line split where it
+    // met something), or both free (a line cut by a gap of a pixel or two).
+    // A piece free at both ends is joined only across such a gap.
     bool isTouchingCollinear(const BondLineItem* line, bool atStart);
 
     const BondLineItem* mpCollinearLine = nullptr; // not owned
