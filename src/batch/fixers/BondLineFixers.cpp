@@ -160,6 +160,17 @@ bool CrossedBondLineWithGapFixer::fixItem()
 
 // ---------------------------------------------------------------- broken lines and short strokes
 
+bool isCutByGap(const BondLineItem& line, const BondLineItem& other)
+{
+    if (!isPlainFamily(line.mStyle) || !isPlainFamily(other.mStyle))
+        return false;
+    const int r = endRelation(line.mSection, other.mSection);
+    const bool lineFree = r < 2 ? line.mStartFree : line.mEndFree;
+    const bool otherFree = r % 2 == 0 ? other.mStartFree : other.mEndFree;
+    return lineFree && otherFree && SectionPairs::pointDistance(line.mSection, other.mSection) <= 3
+           && sectionsFollowOnOneLine(line.mSection, other.mSection);
+}
+
 bool BrokenBondLinePerceiver::isTouchingCollinear(const BondLineItem* line, bool atStart)
 {
     if (!line || !mpItem || !isPlainFamily(line->mStyle))
@@ -172,13 +183,15 @@ bool BrokenBondLinePerceiver::isTouchingCollinear(const BondLineItem* line, bool
     const int r = endRelation(x.mSection, line->mSection);
     const bool xFree = r < 2 ? x.mStartFree : x.mEndFree;
     const bool lineFree = r % 2 == 0 ? line->mStartFree : line->mEndFree;
-    const bool gap = xFree && lineFree;
-    if (xFree != lineFree || (!gap && x.mStartFree && x.mEndFree))
+    if (xFree || lineFree) {
+        if (!isCutByGap(x, *line))
+            return false;
+    } else if (x.mStartFree && x.mEndFree) {
         return false;
-    if (SectionPairs::pointDistance(x.mSection, line->mSection) > 3)
+    } else if (SectionPairs::pointDistance(x.mSection, line->mSection) > 3
+               || !sectionsFollowOnOneLine(x.mSection, line->mSection)) {
         return false;
-    if (!sectionsFollowOnOneLine(x.mSection, line->mSection))
-        return false;
+    }
     mpCollinearLine = line;
     return true;
 }

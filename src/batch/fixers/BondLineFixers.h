@@ -13,6 +13,11 @@
 
 namespace CtBuilders {
 
+// Whether two plain lines are one line cut by a gap of at most 3 pixels (a
+// light pixel in the stroke): their facing ends free and the two sections
+// following each other on one line.
+bool isCutByGap(const BondLineItem& line, const BondLineItem& other);
+
 class BondLineItemPairMerger {
 public:
     // Extends line over other: the joined section spans the two far ends,
