@@ -556,6 +556,22 @@ float atomLineDistance(const AtomItem& atom, const BondLineItem& line)
         std::min(atom.mBox.Abs_Dist(line.mSection.first), atom.mBox.Abs_Dist(line.mSection.second)));
 }
 
+// At most two pieces, none larger than a dot.
+bool isSpeckPair(const ComposedBondBuilders::ComposedBond* bond)
+{
+    if (!bond || bond->mComposingLines.empty() || bond->mComposingLines.size() > 2)
+        return false;
+    const int dot = static_cast<int>(Meta::getMaxDotSize() + 0.5f);
+    for (const ComposedBondBuilders::ComposingLine* piece : bond->mComposingLines) {
+        if (!piece)
+            return false;
+        const BasicBox<int>& box = piece->mBox;
+        if (std::max(box.xMax - box.xMin + 1, box.yMax - box.yMin + 1) > dot)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool NoiseBondLinePerceiver::hasCloserNeighbour()
@@ -608,7 +624,8 @@ bool NoiseBondLineFixer::fixItem()
     const DashedBondLineItemMap* dashed = CtItemStoreHolderFactory::create()->mpDashedBondLineItemMap;
     mpComposedBond = dashed ? dashed->find(&x) : nullptr;
     const float maxLength = Meta::mMaxNoiseBondLength;
-    if (x.mSection.length > maxLength)
+    // Two specks composed into a dashed bond are specks however far apart.
+    if (x.mSection.length > maxLength && !isSpeckPair(mpComposedBond))
         return false;
     if (mpComposedBond && (mpComposedBond->mComposingLines.size() > 2 || mpComposedBond->mWidth > maxLength))
         return false;

@@ -312,6 +312,23 @@ TEST_F(LineFixerTest, LongSpeckOrJoinedEndIsKept)
     }
 }
 
+TEST_F(LineFixerTest, TwoSpecksComposedIntoADashedBondAreRemoved)
+{
+    // Dots are at most 6 pixels here; the bond's axis is longer than a speck.
+    MetricsMetaData<float>::mMaxNoiseBondLength = 6;
+    for (int dashLength : {1, 4, 8}) {
+        mStore.clear();
+        ComposedBondBuilders::ComposedBond bond;
+        std::vector<ComposedBondBuilders::ComposingLine> dashes;
+        addDashedBond(bond, dashes, 300, 300, 2, dashLength);
+        NoiseBondLineFixer fixer;
+        const bool specks = dashLength < 8;
+        EXPECT_EQ(specks, fixer.fix()) << dashLength;
+        EXPECT_EQ(!specks, mStore.mBondLineItemStore.size() == 1) << dashLength;
+        EXPECT_EQ(!specks, mStore.mDashedBondLineItemMap.size() == 1) << dashLength;
+    }
+}
+
 TEST_F(LineFixerTest, DashedBondsByDashCount)
 {
     struct Case {
