@@ -160,6 +160,17 @@ bool CrossedBondLineWithGapFixer::fixItem()
 
 // ---------------------------------------------------------------- broken lines and short strokes
 
+bool isCutByGap(const BondLineItem& line, const BondLineItem& other)
+{
+    if (!isPlainFamily(line.mStyle) || !isPlainFamily(other.mStyle))
+        return false;
+    const int r = endRelation(line.mSection, other.mSection);
+    const bool lineFree = r < 2 ? line.mStartFree : line.mEndFree;
+    const bool otherFree = r % 2 == 0 ? other.mStartFree : other.mEndFree;
+    return lineFree && otherFree && SectionPairs::pointDistance(line.mSection, other.mSection) <= 3
+           && sectionsFollowOnOneLine(line.mSection, other.mSection);
+}
+
 bool BrokenBondLinePerceiver::isTouchingCollinear(const BondLineItem* line, bool atStart)
 {
     if (!line || !mpItem || !isPlainFamily(line->mStyle))
@@ -172,12 +183,15 @@ bool BrokenBondLinePerceiver::isTouchingCollinear(const BondLineItem* line, bool
     const int r = endRelation(x.mSection, line->mSection);
     const bool xFree = r < 2 ? x.mStartFree : x.mEndFree;
     const bool lineFree = r % 2 == 0 ? line->mStartFree : line->mEndFree;
-    if (xFree || lineFree)
+    if (xFree || lineFree) {
+        if (!isCutByGap(x, *line))
+            return false;
+    } else if (x.mStartFree && x.mEndFree) {
         return false;
-    if (SectionPairs::pointDistance(x.mSection, line->mSection) > 3)
+    } else if (SectionPairs::pointDistance(x.mSection, line->mSection) > 3
+               || !sectionsFollowOnOneLine(x.mSection, line->mSection)) {
         return false;
-    if (!sectionsFollowOnOneLine(x.mSection, line->mSection))
-        return false;
+    }
     mpCollinearLine = line;
     return true;
 }
@@ -211,7 +225,7 @@ bool ExtraShortBondLineFixer::fixBrokenLine(BondLineItem& x)
     BrokenBondLinePerceiver& perceiver = mBrokenBondLinePerceiver;
     perceiver.clear();
     perceiver.reset();
-    if (!isPlainFamily(x.mStyle) || (x.mStartFree && x.mEndFree))
+    if (!isPlainFamily(x.mStyle))
         return false;
     perceiver.mpItem = &x;
     perceiver.findNeighbours(x);
@@ -542,6 +556,22 @@ float atomLineDistance(const AtomItem& atom, const BondLineItem& line)
         std::min(atom.mBox.Abs_Dist(line.mSection.first), atom.mBox.Abs_Dist(line.mSection.second)));
 }
 
+// At most two pieces, none larger than a dot.
+bool isSpeckPair(const ComposedBondBuilders::ComposedBond* bond)
+{
+    if (!bond || bond->mComposingLines.empty() || bond->mComposingLines.size() > 2)
+        return false;
+    const int dot = static_cast<int>(Meta::getMaxDotSize() + 0.5f);
+    for (const ComposedBondBuilders::ComposingLine* piece : bond->mComposingLines) {
+        if (!piece)
+            return false;
+        const BasicBox<int>& box = piece->mBox;
+        if (std::max(box.xMax - box.xMin + 1, box.yMax - box.yMin + 1) > dot)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool NoiseBondLinePerceiver::hasCloserNeighbour()
@@ -594,7 +624,8 @@ bool NoiseBondLineFixer::fixItem()
     const DashedBondLineItemMap* dashed = CtItemStoreHolderFactory::create()->mpDashedBondLineItemMap;
     mpComposedBond = dashed ? dashed->find(&x) : nullptr;
     const float maxLength = Meta::mMaxNoiseBondLength;
-    if (x.mSection.length > maxLength)
+    // Two specks composed into a dashed bond are specks however far apart.
+    if (x.mSection.length > maxLength && !isSpeckPair(mpComposedBond))
         return false;
     if (mpComposedBond && (mpComposedBond->mComposingLines.size() > 2 || mpComposedBond->mWidth > maxLength))
         return false;

@@ -13,6 +13,11 @@
 
 namespace CtBuilders {
 
+// Whether two plain lines are one line cut by a gap of at most 3 pixels (a
+// light pixel in the stroke): their facing ends free and the two sections
+// following each other on one line.
+bool isCutByGap(const BondLineItem& line, const BondLineItem& other);
+
 class BondLineItemPairMerger {
 public:
     // Extends line over other: the joined section spans the two far ends,
@@ -47,8 +52,10 @@ public:
         BaseBondLineItemPerceiver::clear();
         mpCollinearLine = nullptr;
     }
-    // L continues mpItem at that end, the facing ends non-free and at most
-    // 3 apart, with no line touching the junction.
+    // L continues mpItem at that end, the facing ends at most 3 apart with no
+    // line touching the junction: both ends non-free (a line split where it
+    // met something), or both free (a line cut by a gap of a pixel or two).
+    // A piece free at both ends is joined only across such a gap.
     bool isTouchingCollinear(const BondLineItem* line, bool atStart);
 
     const BondLineItem* mpCollinearLine = nullptr; // not owned

@@ -471,6 +471,10 @@ bool VerticalLetterPerceiver::isIodine()
     const BondLineItemNeighbour& record = mBondLineItemNeighbour;
     if (record.line(Entries::Parallel) || record.line(Entries::Crossing))
         return false;
+    // A piece of a line cut by light pixels is no label.
+    for (int entry : {Entries::StartCollinear, Entries::EndCollinear})
+        if (record.line(entry) && isCutByGap(mBondLineItem, *record.line(entry)))
+            return false;
     if (isLineNearer(Entries::StartCollinear, Entries::StartAtom)
         && isLineNearer(Entries::EndCollinear, Entries::EndAtom))
         return true;

@@ -229,6 +229,59 @@ TEST_F(LineFixerTest, ShortLongLineIsNeverCut)
     EXPECT_EQ(2, mStore.mBondLineItemStore.size());
 }
 
+TEST_F(LineFixerTest, PiecesOfALineCutByAGapAreJoined)
+{
+    struct Case {
+        const char* name;
+        int gap;
+        bool firstFree; // the first piece's end at the gap
+        bool secondFree; // the second piece's start at the gap
+        bool firstOuterFree;
+        bool merged;
+    };
+    const Case cases[] = {
+        {"light pixel", 2, true, true, false, true},
+        {"two light pixels", 3, true, true, false, true},
+        {"chain end piece", 2, true, true, true, true},
+        {"wider gap", 5, true, true, false, false},
+        {"one end joined", 2, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        mStore.clear();
+        addLine(mStore.mBondLineItemStore, 0, 0, 40, 0, 0, c.firstOuterFree, c.firstFree);
+        addLine(mStore.mBondLineItemStore, 40 + c.gap, 0, 90, 0, 0, c.secondFree, false);
+        ExtraShortBondLineFixer fixer;
+        EXPECT_EQ(c.merged, fixer.fix()) << c.name;
+        if (!c.merged) {
+            EXPECT_EQ(2, mStore.mBondLineItemStore.size()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(1, mStore.mBondLineItemStore.size()) << c.name;
+        const BondLineItem& merged = mStore.mBondLineItemStore.begin()->second;
+        EXPECT_EQ(90, merged.mSection.length) << c.name;
+        EXPECT_EQ(c.firstOuterFree, merged.mSection.first == point(0, 0) ? merged.mStartFree : merged.mEndFree)
+            << c.name;
+        EXPECT_FALSE(merged.mSection.first == point(0, 0) ? merged.mEndFree : merged.mStartFree) << c.name;
+    }
+}
+
+TEST_F(LineFixerTest, SequenceJoinsAStrokeCutFromALineInsteadOfReadingAnIodine)
+{
+    // A ring line cut twice by light pixels: the middle piece is as tall as
+    // a character and lies between two collinear pieces.
+    addLine(mStore.mBondLineItemStore, 100, 0, 100, 30, 0, false, true);
+    addLine(mStore.mBondLineItemStore, 100, 32, 100, 50, 0, true, true);
+    addLine(mStore.mBondLineItemStore, 100, 52, 100, 80, 0, true, false);
+    CtItemStoreFixer fixer;
+    EXPECT_TRUE(fixer.fix());
+    EXPECT_EQ(0, mStore.mAtomItemStore.size());
+    ASSERT_EQ(1, mStore.mBondLineItemStore.size());
+    const BondLineItem& joined = mStore.mBondLineItemStore.begin()->second;
+    EXPECT_EQ(80, joined.mSection.length);
+    EXPECT_FALSE(joined.mStartFree);
+    EXPECT_FALSE(joined.mEndFree);
+}
+
 TEST_F(LineFixerTest, SpeckIsRemovedUnlessItCrossesALine)
 {
     MetricsMetaData<float>::mMaxNoiseBondLength = 20;
@@ -256,6 +309,23 @@ TEST_F(LineFixerTest, LongSpeckOrJoinedEndIsKept)
         addLine(mStore.mBondLineItemStore, 300, 300, 300 + c.x2, 300, 0, c.startFree, true);
         NoiseBondLineFixer fixer;
         EXPECT_EQ(c.removed, fixer.fix()) << c.x2;
+    }
+}
+
+TEST_F(LineFixerTest, TwoSpecksComposedIntoADashedBondAreRemoved)
+{
+    // Dots are at most 6 pixels here; the bond's axis is longer than a speck.
+    MetricsMetaData<float>::mMaxNoiseBondLength = 6;
+    for (int dashLength : {1, 4, 8}) {
+        mStore.clear();
+        ComposedBondBuilders::ComposedBond bond;
+        std::vector<ComposedBondBuilders::ComposingLine> dashes;
+        addDashedBond(bond, dashes, 300, 300, 2, dashLength);
+        NoiseBondLineFixer fixer;
+        const bool specks = dashLength < 8;
+        EXPECT_EQ(specks, fixer.fix()) << dashLength;
+        EXPECT_EQ(!specks, mStore.mBondLineItemStore.size() == 1) << dashLength;
+        EXPECT_EQ(!specks, mStore.mDashedBondLineItemMap.size() == 1) << dashLength;
     }
 }
 

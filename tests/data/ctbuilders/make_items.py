@@ -17,6 +17,8 @@ drawn in (seeded, so the output is the same on every run):
           line and label;
   split   the first single bond between two junctions, 30 px or longer,
           drawn as two collinear lines meeting end to end at its middle;
+  gap     the same bond drawn as two collinear lines with free ends about
+          2 px apart at its middle (a stroke cut by a light pixel);
   hash    molecules with one stereo bond, drawn as a hashed wedge of six
           strokes whose middle stroke is a plain short line;
   hollow  molecules with one stereo bond, drawn as a wedge outline: two
@@ -404,7 +406,7 @@ def add_specks(block, rng):
     return out
 
 
-def split_line(block):
+def split_line(block, gap=False):
     out = []
     done = False
     next_id = len(line_records(block))
@@ -412,10 +414,16 @@ def split_line(block):
         fields = record.split()
         if not done and fields[0] == "line" and fields[9] == "1" and fields[12:14] == ["J", "J"]:
             x1, y1, x2, y2 = (int(v) for v in fields[2:6])
-            if math.dist((x1, y1), (x2, y2)) >= SPLIT_MIN_LENGTH:
+            length = math.dist((x1, y1), (x2, y2))
+            if length >= SPLIT_MIN_LENGTH:
                 mx, my = (x1 + x2) // 2, (y1 + y2) // 2
-                out.append(" ".join(fields[:4] + [str(mx), str(my), fields[6], "0"] + fields[8:]))
-                out.append(" ".join(["line", str(next_id), str(mx), str(my)] + fields[4:6] + ["0", fields[7]] +
+                ex, ey, sx, sy, free = mx, my, mx, my, "0"
+                if gap:
+                    # One pixel back and one on along the line: a gap of about 2 px.
+                    dx, dy = round((x2 - x1) / length), round((y2 - y1) / length)
+                    ex, ey, sx, sy, free = mx - dx, my - dy, mx + dx, my + dy, "1"
+                out.append(" ".join(fields[:4] + [str(ex), str(ey), fields[6], free] + fields[8:]))
+                out.append(" ".join(["line", str(next_id), str(sx), str(sy)] + fields[4:6] + [free, fields[7]] +
                                     fields[8:]))
                 done = True
                 continue
@@ -425,7 +433,7 @@ def split_line(block):
 
 def main():
     parser = argparse.ArgumentParser(description="Writes item layouts of RDKit's DbCLI test molecules.")
-    parser.add_argument("--perturb", choices=["specks", "split", "hash", "hollow", "cross"])
+    parser.add_argument("--perturb", choices=["specks", "split", "gap", "hash", "hollow", "cross"])
     parser.add_argument("--count", type=int, default=10)
     args = parser.parse_args()
     out = ["# Made by make_items.py from RDKit's DbCLI test molecules; do not edit."]
@@ -462,8 +470,8 @@ def main():
                 block = cut_crossed_bond(block, crossing[2], crossing[1])
             if args.perturb == "specks":
                 block = add_specks(block, random.Random(number))
-            elif args.perturb == "split":
-                block = split_line(block)
+            elif args.perturb in ("split", "gap"):
+                block = split_line(block, args.perturb == "gap")
                 if block is None:
                     continue
             out += block
