@@ -67,6 +67,17 @@ std::vector<std::string> labelsOf(const Interpreters::VgGroupAtomLabelBuilder& b
     return texts;
 }
 
+// The group's labels once its characters are grouped and stacked.
+std::vector<std::string> stackedLabels(VgGroup* group)
+{
+    Metrics::VgMetrics<float>::adjustTolerances(group);
+    Interpreters::VgGroupAtomLabelBuilder builder(group);
+    builder.groupCharactersIntoLabels();
+    builder.groupLabelsVertically();
+    builder.removeEmptyLabels();
+    return labelsOf(builder);
+}
+
 class VgLabelsTest : public vgtest::CleanModel {
 protected:
     void SetUp() override
@@ -223,12 +234,7 @@ TEST_F(VgLabelsTest, StackedLabelsJoinOnlyWhenOneStandsFree)
             addLine(group, 4, 24, 4, 50);
         addCharacter(group, 'H', 0, 12, 8, 22);
         addCharacter(group, 'N', 0, 0, 8, 10);
-        Metrics::VgMetrics<float>::adjustTolerances(group);
-        Interpreters::VgGroupAtomLabelBuilder builder(group);
-        builder.groupCharactersIntoLabels();
-        builder.groupLabelsVertically();
-        builder.removeEmptyLabels();
-        EXPECT_EQ(c.labels, labelsOf(builder)) << c.name;
+        EXPECT_EQ(c.labels, stackedLabels(group)) << c.name;
     }
 }
 
@@ -255,13 +261,7 @@ TEST_F(VgLabelsTest, AStackedHJoinsItsNWhenBondsEndAtTheN)
             addLine(group, 30, -20, 60, -40);
         addCharacter(group, 'H', 0, -30, 26, 2);
         addCharacter(group, 'N', 0, 0, 26, 32);
-        Metrics::VgMetrics<float>::adjustTolerances(group);
-        Interpreters::VgGroupAtomLabelBuilder builder(group);
-        builder.groupCharactersIntoLabels();
-        builder.groupLabelsVertically();
-        builder.removeEmptyLabels();
-        ASSERT_EQ(c.labels.size(), builder.mLabels.size()) << c.name;
-        std::vector<std::string> sorted = labelsOf(builder);
+        std::vector<std::string> sorted = stackedLabels(group);
         std::sort(sorted.begin(), sorted.end());
         std::vector<std::string> expected = c.labels;
         std::sort(expected.begin(), expected.end());
