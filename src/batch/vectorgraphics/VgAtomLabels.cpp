@@ -21,6 +21,33 @@ template <> bool VgAtomLabelMetrics<float>::close(VgAtomLabel& a, VgAtomLabel& b
     return false;
 }
 
+namespace {
+
+// Whether the line's end next to the label lies nearer to a character that is
+// not the label's: the line ends at that character, and only its extension
+// passes the label (the bond under an N that carries its H above it).
+bool endsAtOtherCharacter(const VgPrimitive& primitive, const VgAtomLabel& label)
+{
+    if (primitive.pointCount() < 2 || !label.mpGroup)
+        return false;
+    const BasicPoint<float> first = primitive.mPoints[0];
+    const BasicPoint<float> last = primitive.mPoints[1];
+    const float toFirst = label.mBox.Abs_Dist(first);
+    const float toLast = label.mBox.Abs_Dist(last);
+    const BasicPoint<float> end = toLast < toFirst ? last : first;
+    const float toLabel = std::min(toFirst, toLast);
+    for (const VgCharacter* character : label.mpGroup->mCharacters) {
+        if (!character
+            || std::find(label.mCharacters.begin(), label.mCharacters.end(), character) != label.mCharacters.end())
+            continue;
+        if (character->mBox.Abs_Dist(end) < toLabel)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 template <> bool VgAtomLabelMetrics<float>::isolated(VgAtomLabel& label)
 {
     if (!label.mpGroup)
@@ -32,7 +59,8 @@ template <> bool VgAtomLabelMetrics<float>::isolated(VgAtomLabel& label)
                 <= VgClosenessMetrics<float>::mBoxClosenessTol
             && withinTolerance(VgDistanceMetrics::boxToPointsDistance(label.mBox, *primitive),
                                VgClosenessMetrics<float>::mPointClosenessTol)
-            && VgClosenessMetrics<float>::crossingLine(*primitive, label.mBox))
+            && VgClosenessMetrics<float>::crossingLine(*primitive, label.mBox)
+            && !endsAtOtherCharacter(*primitive, label))
             return false;
     }
     return true;

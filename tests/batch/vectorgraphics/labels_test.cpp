@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,17 @@ std::vector<std::string> labelsOf(const Interpreters::VgGroupAtomLabelBuilder& b
     for (const Interpreters::VgAtomLabel& label : builder.mLabels)
         texts.push_back(textOf(label));
     return texts;
+}
+
+// The group's labels once its characters are grouped and stacked.
+std::vector<std::string> stackedLabels(VgGroup* group)
+{
+    Metrics::VgMetrics<float>::adjustTolerances(group);
+    Interpreters::VgGroupAtomLabelBuilder builder(group);
+    builder.groupCharactersIntoLabels();
+    builder.groupLabelsVertically();
+    builder.removeEmptyLabels();
+    return labelsOf(builder);
 }
 
 class VgLabelsTest : public vgtest::CleanModel {
@@ -222,12 +234,38 @@ TEST_F(VgLabelsTest, StackedLabelsJoinOnlyWhenOneStandsFree)
             addLine(group, 4, 24, 4, 50);
         addCharacter(group, 'H', 0, 12, 8, 22);
         addCharacter(group, 'N', 0, 0, 8, 10);
-        Metrics::VgMetrics<float>::adjustTolerances(group);
-        Interpreters::VgGroupAtomLabelBuilder builder(group);
-        builder.groupCharactersIntoLabels();
-        builder.groupLabelsVertically();
-        builder.removeEmptyLabels();
-        EXPECT_EQ(c.labels, labelsOf(builder)) << c.name;
+        EXPECT_EQ(c.labels, stackedLabels(group)) << c.name;
+    }
+}
+
+TEST_F(VgLabelsTest, AStackedHJoinsItsNWhenBondsEndAtTheN)
+{
+    // A ring N with its H above: the N's bonds leave its sides, and the
+    // extension of the steep one passes through the H. Only a bond ending
+    // nearer the H than any other character keeps them apart.
+    struct Case {
+        const char* name;
+        bool bondAtH;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {"bonds end at the N", false, {"NH"}},
+        {"a bond ends at the H", true, {"N", "H"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        VgGroup* group = newGroup();
+        addLine(group, 28, 20, 42, 60);
+        addLine(group, -2, 20, -40, 40);
+        if (c.bondAtH)
+            addLine(group, 30, -20, 60, -40);
+        addCharacter(group, 'H', 0, -30, 26, 2);
+        addCharacter(group, 'N', 0, 0, 26, 32);
+        std::vector<std::string> sorted = stackedLabels(group);
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<std::string> expected = c.labels;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, sorted) << c.name;
     }
 }
 

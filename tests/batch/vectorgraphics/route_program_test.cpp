@@ -219,7 +219,7 @@ TEST_F(VgRouteProgramTest, RdkitPagesSaveTheirMolecule)
         EXPECT_EQ(line.substr(tab + 1), rdkitSmiles(home() / (name + ".sdf"))) << name;
         ++pages;
     }
-    EXPECT_EQ(10, pages);
+    EXPECT_EQ(11, pages);
 }
 
 TEST_F(VgRouteProgramTest, ARectangleAndARuleSaveNothing)

@@ -25,7 +25,8 @@ rdkit-<name>.pdf: RDKit drawings in the bench's vector style (0.2-inch
   bonds, no FreeType), turned into PDF by rsvg-convert so that their labels
   stay text: benzene, toluene, pyridine,
   chlorobenzene, fluorobenzene, anisole, benzonitrile, cyclohexene,
-  1,4-dioxane and diethyl ether; rdkit-smiles.tsv lists name and SMILES.
+  1,4-dioxane, diethyl ether and a 3-(pyrrolylmethylene)oxindole whose
+  pyrrole H stands above its N; rdkit-smiles.tsv lists name and SMILES.
 
 Check the text blocks with: pdftotext -bbox-layout <file> -
 """
@@ -57,6 +58,8 @@ MOLECULES = [
     ("cyclohexene", "C1=CCCCC1"),
     ("dioxane", "C1COCCO1"),
     ("diethylether", "CCOCC"),
+    # The H drawn above the pyrrole N, past the extension of a ring bond.
+    ("pyrrolylmethylene-oxindole", "O=C1Nc2ccccc2/C1=C/c1ccc[nH]1"),
 ]
 
 
