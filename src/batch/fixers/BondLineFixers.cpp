@@ -186,8 +186,6 @@ bool BrokenBondLinePerceiver::isTouchingCollinear(const BondLineItem* line, bool
     if (xFree || lineFree) {
         if (!isCutByGap(x, *line))
             return false;
-    } else if (x.mStartFree && x.mEndFree) {
-        return false;
     } else if (SectionPairs::pointDistance(x.mSection, line->mSection) > 3
                || !sectionsFollowOnOneLine(x.mSection, line->mSection)) {
         return false;
