@@ -248,7 +248,10 @@ template <typename T> bool ReactionArrowDetector<T>::doOrganize()
     const CcxVectorShape& head = shapes[shaftSecond ? 0 : 1];
     const int gap = std::min({shaft.first.distance(head.first), shaft.first.distance(head.second),
                               shaft.second.distance(head.first), shaft.second.distance(head.second)});
-    const bool wedgeHead = head.kind == 2 || head.kind == 4 || 2 * shaft.width <= head.width;
+    // Widths are measured in whole pixels: on thin strokes a head one pixel
+    // wider than the shaft is twice as wide, yet only another stroke.
+    const bool wedgeHead =
+        head.kind == 2 || head.kind == 4 || (2 * shaft.width <= head.width && head.width > shaft.width + 1);
     if (!(gap < std::max(5.0, 0.2 * head.length) && 2 * head.length < shaft.length && shaft.kind == 1 && wedgeHead))
         return false;
     if (shaftSecond)

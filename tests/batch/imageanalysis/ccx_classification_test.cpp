@@ -530,6 +530,35 @@ TEST(CcxDetectors, ArrowListedHeadFirstIsReversed)
     EXPECT_EQ(0, arrow->vectors().front().centre.first.x);
 }
 
+TEST(CcxDetectors, ArrowHeadMustBeWiderThanAnotherStroke)
+{
+    // A chain bent at its end (a short stroke meeting a long one) against
+    // arrows whose head is a wide stroke or a wedge.
+    struct Case {
+        int shaftWidth;
+        int headWidth;
+        Vectorizers::Vector::ItemType headKind;
+        bool arrow;
+    };
+    const Case cases[] = {
+        {1, 2, Vectorizers::Vector::Line, false},
+        {2, 3, Vectorizers::Vector::Line, false},
+        {1, 3, Vectorizers::Vector::Line, true},
+        {2, 4, Vectorizers::Vector::Line, true},
+        {1, 2, Vectorizers::Vector::WedgeFirst, true},
+    };
+    for (const Case& c : cases) {
+        CcxImage image;
+        build(image, {block(0, 0, 330, 60)});
+        image.move(image.getCcxAt(0), Graphics);
+        CCX* component = image.getCcxAt(0);
+        addVector(component, 0, 30, 299, 30, c.shaftWidth);
+        addVector(component, 299, 30, 329, 59, c.headWidth, c.headKind);
+        image.detectReactionArrows();
+        EXPECT_EQ(c.arrow, component->group == ReactionArrows) << c.shaftWidth << " " << c.headWidth;
+    }
+}
+
 TEST(CcxDetectors, SquareBracketArmsMatchAndStayShort)
 {
     struct Case {

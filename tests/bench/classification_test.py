@@ -1,0 +1,77 @@
+#!/usr/bin/python3
+"""The component classification on drawn fixtures, through stage-dump: a
+triple bond on a chain is no reaction arrow, and a drawn arrow is. Run by CTest with
+TALVO_SOURCE_DIR and TALVO_BINARY_DIR set; the fixtures and the script that
+draws them are in tests/data/batch/imageanalysis/classification."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE = os.environ.get("TALVO_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
+BINARY = os.environ.get("TALVO_BINARY_DIR", "")
+FIXTURES = os.path.join(SOURCE, "tests", "data", "batch", "imageanalysis", "classification")
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(SOURCE, "tools", "bench"))
+
+from benchlib import components, stages  # noqa: E402
+
+BOND_GROUPS = (4, 5, 6)
+REACTION_ARROWS = 13
+
+
+def dump(name):
+    """The page after the last classification state, and the drawing's truth rows."""
+    program = os.path.join(BINARY, "bin", "stage-dump")
+    if not os.path.exists(program):
+        raise AssertionError("no stage-dump at " + program)
+    root = os.path.join(BINARY or tempfile.gettempdir(), "tests", "bench", "classification", name)
+    shutil.rmtree(root, ignore_errors=True)
+    os.makedirs(os.path.join(root, "home"))
+    out = os.path.join(root, "dump.json")
+    result = subprocess.run([program, "--until", "13", "--json", out, os.path.join(FIXTURES, name + ".png")],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True,
+                            env=dict(os.environ, HOME=os.path.join(root, "home")), timeout=600)
+    if result.returncode != 0:
+        raise AssertionError("stage-dump failed:\n" + result.stdout + result.stderr)
+    with open(out, encoding="utf-8") as handle:
+        page = stages.image_page(json.load(handle))
+    truth = os.path.join(FIXTURES, name + ".cc.tsv")
+    rows = components.read_tsv(truth) if os.path.exists(truth) else []
+    return page.get("components", []), rows
+
+
+def group_of(row, found):
+    """The group of the component whose box matches the truth row's, or None."""
+    best = max(found, key=lambda c: stages.iou(row["box"], c["box"]), default=None)
+    if best is None or stages.iou(row["box"], best["box"]) < 0.5:
+        return None
+    return best["group"]
+
+
+class Classification(unittest.TestCase):
+
+    def test_triple_bond_on_a_chain_is_no_arrow(self):
+        found, rows = dump("chain-triple")
+        self.assertEqual([c["box"] for c in found if c["group"] == REACTION_ARROWS], [])
+        for row in rows:
+            if row["class"] == "bond":
+                with self.subTest(bond=row["reference"]):
+                    self.assertIn(group_of(row, found), BOND_GROUPS)
+
+    def test_drawn_arrow_is_the_only_reaction_arrow(self):
+        found, _ = dump("arrow")
+        arrows = [c["box"] for c in found if c["group"] == REACTION_ARROWS]
+        self.assertEqual(len(arrows), 1, arrows)
+        x_min, _, x_max, _ = arrows[0]
+        self.assertLessEqual(x_min, 242)
+        self.assertGreaterEqual(x_max, 468)
+
+
+if __name__ == "__main__":
+    unittest.main()

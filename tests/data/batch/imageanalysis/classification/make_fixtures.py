@@ -1,0 +1,78 @@
+#!/usr/bin/python3
+"""Draws the classification fixtures with the bench renderer, in the bench's
+default style (300 dpi, bilevel), each with its truth (<name>.json) and its
+ink components (<name>.cc.tsv).
+
+chain-triple   a propargyl chain on an amide nitrogen: the chain and the
+               middle line of the triple bond are one component, a long
+               stroke measured one pixel wide and a short one two pixels
+               wide meeting at a corner; no reaction arrow
+ring-oxygens   a sugar ring with hashed bonds and OH labels: the hash
+               pieces outnumber the letters, and every O stays a letter
+arrow          a reaction, its arrow drawn with a slender filled head: the
+               arrow is the only reaction arrow
+
+Needs python3-rdkit, python3-pil, rsvg-convert and ImageMagick's convert.
+Run from any directory:
+    /usr/bin/python3 tests/data/batch/imageanalysis/classification/make_fixtures.py
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.abspath(os.path.join(HERE, "..", "..", "..", "..", ".."))
+sys.path.insert(0, os.path.join(SOURCE, "tools", "bench"))
+
+from PIL import Image, ImageDraw  # noqa: E402
+from rdkit import Chem  # noqa: E402
+from rdkit.Chem.Draw import rdMolDraw2D  # noqa: E402
+
+from benchlib import render  # noqa: E402
+
+MOLECULES = {
+    "chain-triple": "CC(=O)N(CC#C)C",
+    "ring-oxygens": "OC[C@H]1O[C@@H](O)[C@H](O)C1",
+}
+REACTION = "CCO>>CC=O"
+
+
+def draw_reaction(path):
+    """The two sides drawn by RDKit and, between them, an arrow with a
+    filled head as drawing programs make it."""
+    left, right = (Chem.MolFromSmiles(s) for s in REACTION.split(">>"))
+    page = Image.new("L", (700, 220), 255)
+    for mol, x in ((left, 10), (right, 490)):
+        drawer = rdMolDraw2D.MolDraw2DCairo(200, 200)
+        options = drawer.drawOptions()
+        options.useBWAtomPalette()
+        options.bondLineWidth = 2
+        drawer.DrawMolecule(mol)
+        drawer.FinishDrawing()
+        with tempfile.TemporaryDirectory() as scratch:
+            raw = os.path.join(scratch, "side.png")
+            with open(raw, "wb") as out:
+                out.write(drawer.GetDrawingText())
+            with Image.open(raw) as side:
+                page.paste(side.convert("L"), (x, 10))
+    pen = ImageDraw.Draw(page)
+    pen.line([(240, 110), (427, 110)], fill=0, width=3)
+    pen.polygon([(470, 110), (425, 100), (425, 120)], fill=0)
+    with tempfile.TemporaryDirectory() as scratch:
+        raw = os.path.join(scratch, "raw.png")
+        page.save(raw)
+        subprocess.run(["convert", raw, "-threshold", "50%", "-type", "bilevel"] + render.PNG_CLEAN + [path],
+                       check=True)
+
+
+def main():
+    style = render.style_of({"name": "default", "degrade": ["bilevel"]})
+    with tempfile.TemporaryDirectory() as scratch:
+        for name, smiles in MOLECULES.items():
+            render.make_image(HERE, name, "fixture", Chem.MolFromSmiles(smiles), style, scratch)
+    draw_reaction(os.path.join(HERE, "arrow.png"))
+
+
+if __name__ == "__main__":
+    main()
