@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The component classification on drawn fixtures, through stage-dump: a
-triple bond on a chain is no reaction arrow, and a drawn arrow is. Run by CTest with
+triple bond on a chain is no reaction arrow, a drawn arrow is, and the O of
+a ring drawn with hashed bonds stays a letter. Run by CTest with
 TALVO_SOURCE_DIR and TALVO_BINARY_DIR set; the fixtures and the script that
 draws them are in tests/data/batch/imageanalysis/classification."""
 
@@ -21,6 +22,7 @@ sys.path.insert(0, os.path.join(SOURCE, "tools", "bench"))
 
 from benchlib import components, stages  # noqa: E402
 
+CHARACTER_GROUPS = (0, 10, 11)
 BOND_GROUPS = (4, 5, 6)
 REACTION_ARROWS = 13
 
@@ -71,6 +73,14 @@ class Classification(unittest.TestCase):
         x_min, _, x_max, _ = arrows[0]
         self.assertLessEqual(x_min, 242)
         self.assertGreaterEqual(x_max, 468)
+
+    def test_oxygens_beside_hashed_ring_bonds_stay_letters(self):
+        found, rows = dump("ring-oxygens")
+        letters = [row for row in rows if row["class"] == "char"]
+        self.assertGreaterEqual(sum(1 for row in letters if row["reference"].endswith(":O")), 4)
+        for row in letters:
+            with self.subTest(letter=row["reference"]):
+                self.assertIn(group_of(row, found), CHARACTER_GROUPS)
 
 
 if __name__ == "__main__":

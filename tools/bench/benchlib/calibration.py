@@ -27,7 +27,9 @@ PARAMETERS = (
     ("DashDiameterContourRatio", 40, 10, 50, 2),
     ("LineDiameterContourRatio", 40, 10, 50, 2),
     ("MaxHeightOfSmallDashes", 8, 1, 30, 1),
-    ("SmallGraphicsSurfaceRatio", 150, 0, 500, 10),
+    # Box over ink: about 250 for a letter with a bowl (O), 380 and more for a
+    # bond stroke on its own; the threshold (this + 50) starts between them.
+    ("SmallGraphicsSurfaceRatio", 300, 0, 500, 10),
     ("MinSmallGraphicSizeRatio", 60, 10, 200, 5),
 )
 NAMES = tuple(p[0] for p in PARAMETERS)
