@@ -19,6 +19,9 @@ drawn in (seeded, so the output is the same on every run):
           drawn as two collinear lines meeting end to end at its middle;
   gap     the same bond drawn as two collinear lines with free ends about
           2 px apart at its middle (a stroke cut by a light pixel);
+  speckcut the same bond cut twice near one end, with free ends, by light
+          pixels 2 px wide: an 8-px piece at the end, a 1-px speck (a dash
+          record) between the cuts and the long piece;
   hash    molecules with one stereo bond, drawn as a hashed wedge of six
           strokes whose middle stroke is a plain short line;
   hollow  molecules with one stereo bond, drawn as a wedge outline: two
@@ -431,9 +434,38 @@ def split_line(block, gap=False):
     return out if done else None
 
 
+def speck_cut_line(block):
+    """Draws the bond that split_line takes as a long piece, a speck stroke
+    and an 8-px piece, with 2-px gaps between them."""
+    out = []
+    done = False
+    next_id = len(line_records(block))
+    for record in block:
+        fields = record.split()
+        if not done and fields[0] == "line" and fields[9] == "1" and fields[12:14] == ["J", "J"]:
+            x1, y1, x2, y2 = (int(v) for v in fields[2:6])
+            length = math.dist((x1, y1), (x2, y2))
+            if length >= SPLIT_MIN_LENGTH:
+                ux, uy = (x2 - x1) / length, (y2 - y1) / length
+
+                def at(d):
+                    return int(round(x2 - ux * d)), int(round(y2 - uy * d))
+
+                piece_end, speck, piece_start = at(8), at(11), at(14)
+                out.append(" ".join(fields[:4] + [str(piece_start[0]), str(piece_start[1]), fields[6], "1"] +
+                                    fields[8:]))
+                out.append("dash %d %d %d %d" % (speck[0], speck[1], speck[0], speck[1]))
+                out.append(" ".join(["line", str(next_id), str(piece_end[0]), str(piece_end[1])] + fields[4:6] +
+                                    ["1", fields[7]] + fields[8:]))
+                done = True
+                continue
+        out.append(record)
+    return out if done else None
+
+
 def main():
     parser = argparse.ArgumentParser(description="Writes item layouts of RDKit's DbCLI test molecules.")
-    parser.add_argument("--perturb", choices=["specks", "split", "gap", "hash", "hollow", "cross"])
+    parser.add_argument("--perturb", choices=["specks", "split", "gap", "speckcut", "hash", "hollow", "cross"])
     parser.add_argument("--count", type=int, default=10)
     args = parser.parse_args()
     out = ["# Made by make_items.py from RDKit's DbCLI test molecules; do not edit."]
@@ -470,8 +502,11 @@ def main():
                 block = cut_crossed_bond(block, crossing[2], crossing[1])
             if args.perturb == "specks":
                 block = add_specks(block, random.Random(number))
-            elif args.perturb in ("split", "gap"):
-                block = split_line(block, args.perturb == "gap")
+            elif args.perturb in ("split", "gap", "speckcut"):
+                if args.perturb == "speckcut":
+                    block = speck_cut_line(block)
+                else:
+                    block = split_line(block, args.perturb == "gap")
                 if block is None:
                     continue
             out += block
