@@ -128,6 +128,16 @@ bool hasLabelCharacters()
 
 // ---------------------------------------------------------------- common stroke letter
 
+namespace {
+
+// A stray pixel or two, not a stroke of a letter.
+bool isSpeckPiece(const ComposedBondBuilders::ComposingLine& piece)
+{
+    return boxSize(piece.mBox) <= 2;
+}
+
+} // namespace
+
 bool BaseBondLineItemLetterPerceiver::isLetter(BondLineItem* item)
 {
     resetLetter();
@@ -142,10 +152,21 @@ bool BaseBondLineItemLetterPerceiver::isLetter(BondLineItem* item)
     const CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
     const ComposedBondBuilders::ComposedBond* bond =
         holder->mpDashedBondLineItemMap ? holder->mpDashedBondLineItemMap->find(item) : nullptr;
-    if (bond && bond->mComposingLines.size() > 1)
-        return false;
     const ComposedBondBuilders::ComposingLine* dash =
         bond && !bond->mComposingLines.empty() ? bond->mComposingLines.front() : nullptr;
+    if (bond && bond->mComposingLines.size() > 1) {
+        // A letter composed with a speck beside it is still one stroke.
+        dash = nullptr;
+        for (const ComposedBondBuilders::ComposingLine* piece : bond->mComposingLines) {
+            if (piece && isSpeckPiece(*piece))
+                continue;
+            if (dash || !piece)
+                return false;
+            dash = piece;
+        }
+        if (!dash)
+            return false;
+    }
     if (dash) {
         mBondLineItem = BondLineItem();
         mBondLineItem.setId(item->getId());
