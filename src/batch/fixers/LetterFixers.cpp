@@ -146,8 +146,6 @@ bool BaseBondLineItemLetterPerceiver::isLetter(BondLineItem* item)
     reset();
     if (!item || !item->mStartFree || !item->mEndFree)
         return false;
-    if (boxSize(item->mBox) >= static_cast<int>(1.33f * characterSize()))
-        return false;
 
     const CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
     const ComposedBondBuilders::ComposedBond* bond =
@@ -167,6 +165,10 @@ bool BaseBondLineItemLetterPerceiver::isLetter(BondLineItem* item)
         if (!dash)
             return false;
     }
+    // Specks left out do not count to the size.
+    const BasicBox<int>& measured = bond && bond->mComposingLines.size() > 1 ? dash->mBox : item->mBox;
+    if (boxSize(measured) >= static_cast<int>(1.33f * characterSize()))
+        return false;
     if (dash) {
         mBondLineItem = BondLineItem();
         mBondLineItem.setId(item->getId());

@@ -199,6 +199,8 @@ TEST_F(LetterFixerTest, StrokeComposedWithASpeckIsStillALetter)
         {"speck of one pixel", box(124, 96, 124, 96), true},
         {"speck of two pixels", box(124, 96, 125, 96), true},
         {"piece of three pixels", box(124, 96, 126, 96), false},
+        // The speck makes the bond's box too tall for a letter, not the stroke.
+        {"speck well above", box(124, 84, 124, 84), true},
     };
     for (const Case& c : cases) {
         restartWithCharacterSize(16);
@@ -211,7 +213,7 @@ TEST_F(LetterFixerTest, StrokeComposedWithASpeckIsStillALetter)
         other.mBox = c.other;
         ComposedBondBuilders::ComposedBond bond;
         bond.mComposingLines = {&other, &stroke};
-        BondLineItem& line = addLine(lines(), 124, 96, 116, 115, 7);
+        BondLineItem& line = addLine(lines(), c.other.xMin, c.other.yMin, 116, 115, 7);
         mStore.mDashedBondLineItemMap.mBonds[&line] = &bond;
         VerticalLetterFixer fixer;
         EXPECT_EQ(c.letter, fixer.fix()) << c.what;
