@@ -20,6 +20,15 @@ BasicPoint<int> halfway(const BasicPoint<int>& p, const BasicPoint<int>& q)
     return BasicPoint<int>((p.x + q.x) / 2, (p.y + q.y) / 2);
 }
 
+// A lone dash this short is a speck, not a dash of a bond.
+const int kMaxSpeckDashLength = 5;
+
+bool isSpeckDash(const ComposedBondBuilders::ComposedBond& bond)
+{
+    return bond.mComposingLines.size() == 1 && bond.mComposingLines.front()
+           && bond.mComposingLines.front()->mSection.length <= kMaxSpeckDashLength;
+}
+
 bool isLineEnd(const AtomItem& atom)
 {
     return atom.mAtomCode == 6 && atom.mLabel.empty();
@@ -117,7 +126,7 @@ bool DashedBondPerceiver::isDashedBond()
 
 bool DashedBondPerceiver::isOneDashBond(const ComposedBondBuilders::ComposingLine& dash)
 {
-    if (dash.mSection.length <= 5)
+    if (dash.mSection.length <= kMaxSpeckDashLength)
         return false;
     makeWorkLine(dash);
     BondLineItem& x = *mpItem;
@@ -299,7 +308,9 @@ bool LostDashPerceiver::findDashedBond()
         // added to its bond would be lost with it.
         if (s == &x || !entry.second || (mpFixedItemIds && mpFixedItemIds->count(s->getId())))
             continue;
-        if (!isCandidate(*entry.second))
+        // A speck taken for a one-dash bond would carry off a piece of a
+        // line cut next to it.
+        if (isSpeckDash(*entry.second) || !isCandidate(*entry.second))
             continue;
         if (startAtom && separatedByLabel(x, *s, *startAtom))
             continue;

@@ -128,6 +128,16 @@ bool hasLabelCharacters()
 
 // ---------------------------------------------------------------- common stroke letter
 
+namespace {
+
+// A stray pixel or two, not a stroke of a letter.
+bool isSpeckPiece(const ComposedBondBuilders::ComposingLine& piece)
+{
+    return boxSize(piece.mBox) <= 2;
+}
+
+} // namespace
+
 bool BaseBondLineItemLetterPerceiver::isLetter(BondLineItem* item)
 {
     resetLetter();
@@ -136,16 +146,29 @@ bool BaseBondLineItemLetterPerceiver::isLetter(BondLineItem* item)
     reset();
     if (!item || !item->mStartFree || !item->mEndFree)
         return false;
-    if (boxSize(item->mBox) >= static_cast<int>(1.33f * characterSize()))
-        return false;
 
     const CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
     const ComposedBondBuilders::ComposedBond* bond =
         holder->mpDashedBondLineItemMap ? holder->mpDashedBondLineItemMap->find(item) : nullptr;
-    if (bond && bond->mComposingLines.size() > 1)
-        return false;
     const ComposedBondBuilders::ComposingLine* dash =
         bond && !bond->mComposingLines.empty() ? bond->mComposingLines.front() : nullptr;
+    if (bond && bond->mComposingLines.size() > 1) {
+        // A letter composed with a speck beside it is still one stroke.
+        dash = nullptr;
+        for (const ComposedBondBuilders::ComposingLine* piece : bond->mComposingLines) {
+            if (piece && isSpeckPiece(*piece))
+                continue;
+            if (dash || !piece)
+                return false;
+            dash = piece;
+        }
+        if (!dash)
+            return false;
+    }
+    // Specks left out do not count to the size.
+    const BasicBox<int>& measured = bond && bond->mComposingLines.size() > 1 ? dash->mBox : item->mBox;
+    if (boxSize(measured) >= static_cast<int>(1.33f * characterSize()))
+        return false;
     if (dash) {
         mBondLineItem = BondLineItem();
         mBondLineItem.setId(item->getId());

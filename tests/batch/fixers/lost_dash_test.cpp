@@ -219,6 +219,45 @@ TEST_F(LostDashTest, OneDashBondJoinsItsNeighbour)
     EXPECT_EQ(4u, mBonds.front().mComposingLines.size());
 }
 
+TEST_F(LostDashTest, SpeckTakenForAOneDashBondTakesNoDash)
+{
+    struct Case {
+        int dashLength;
+        bool joined;
+    };
+    // The line lies on the axis, 4 pixels past the lone dash's end.
+    const Case cases[] = {{0, false}, {2, false}, {5, false}, {6, true}, {8, true}};
+    for (const Case& c : cases) {
+        mStore.clear();
+        mBonds.clear();
+        mPieces.clear();
+        addBond({{0, 0, c.dashLength, 0}});
+        addLine(mStore.mBondLineItemStore, c.dashLength + 4, 0, c.dashLength + 12, 0, 0, true, false);
+        LostDashFixer fixer;
+        EXPECT_EQ(c.joined, fixer.fix()) << c.dashLength;
+        EXPECT_EQ(c.joined ? 1 : 2, mStore.mBondLineItemStore.size()) << c.dashLength;
+        EXPECT_EQ(c.joined ? 2u : 1u, mBonds.front().mComposingLines.size()) << c.dashLength;
+    }
+}
+
+TEST_F(LostDashTest, LineCutTwiceAroundASpeckIsJoinedAgain)
+{
+    // Light pixels cut a line at x = 31 and x = 35, leaving a piece of dash
+    // length at its end; the speck between the cuts was composed into a
+    // one-dash bond.
+    addLine(mStore.mBondLineItemStore, 0, 0, 30, 0, 0, false, true);
+    addBond({{33, 0, 33, 0}});
+    addLine(mStore.mBondLineItemStore, 36, 0, 44, 0, 0, true, false);
+    CtItemStoreFixer fixer;
+    EXPECT_TRUE(fixer.fix());
+    ASSERT_EQ(1, mStore.mBondLineItemStore.size());
+    const BondLineItem& joined = mStore.mBondLineItemStore.begin()->second;
+    EXPECT_EQ(0, joined.mStyle);
+    EXPECT_EQ(44, joined.mSection.length);
+    EXPECT_FALSE(joined.mStartFree);
+    EXPECT_FALSE(joined.mEndFree);
+}
+
 TEST_F(LostDashTest, CompetingBondsTakeTheDashInIdOrder)
 {
     // Two dashed lines meet the dash from either side; the lower id wins

@@ -19,6 +19,9 @@ drawn in (seeded, so the output is the same on every run):
           drawn as two collinear lines meeting end to end at its middle;
   gap     the same bond drawn as two collinear lines with free ends about
           2 px apart at its middle (a stroke cut by a light pixel);
+  speckcut the same bond cut twice near one end, with free ends, by light
+          pixels 2 px wide: an 8-px piece at the end, a 1-px speck (a dash
+          record) between the cuts and the long piece;
   hash    molecules with one stereo bond, drawn as a hashed wedge of six
           strokes whose middle stroke is a plain short line;
   hollow  molecules with one stereo bond, drawn as a wedge outline: two
@@ -406,7 +409,9 @@ def add_specks(block, rng):
     return out
 
 
-def split_line(block, gap=False):
+def redraw_first_chain_bond(block, redraw):
+    """Replaces the first single bond between two junctions, SPLIT_MIN_LENGTH
+    or longer, by the records redraw(fields, length, next line id) gives."""
     out = []
     done = False
     next_id = len(line_records(block))
@@ -416,24 +421,50 @@ def split_line(block, gap=False):
             x1, y1, x2, y2 = (int(v) for v in fields[2:6])
             length = math.dist((x1, y1), (x2, y2))
             if length >= SPLIT_MIN_LENGTH:
-                mx, my = (x1 + x2) // 2, (y1 + y2) // 2
-                ex, ey, sx, sy, free = mx, my, mx, my, "0"
-                if gap:
-                    # One pixel back and one on along the line: a gap of about 2 px.
-                    dx, dy = round((x2 - x1) / length), round((y2 - y1) / length)
-                    ex, ey, sx, sy, free = mx - dx, my - dy, mx + dx, my + dy, "1"
-                out.append(" ".join(fields[:4] + [str(ex), str(ey), fields[6], free] + fields[8:]))
-                out.append(" ".join(["line", str(next_id), str(sx), str(sy)] + fields[4:6] + [free, fields[7]] +
-                                    fields[8:]))
+                out += redraw(fields, length, next_id)
                 done = True
                 continue
         out.append(record)
     return out if done else None
 
 
+def split_line(block, gap=False):
+    def redraw(fields, length, next_id):
+        x1, y1, x2, y2 = (int(v) for v in fields[2:6])
+        mx, my = (x1 + x2) // 2, (y1 + y2) // 2
+        ex, ey, sx, sy, free = mx, my, mx, my, "0"
+        if gap:
+            # One pixel back and one on along the line: a gap of about 2 px.
+            dx, dy = round((x2 - x1) / length), round((y2 - y1) / length)
+            ex, ey, sx, sy, free = mx - dx, my - dy, mx + dx, my + dy, "1"
+        return [" ".join(fields[:4] + [str(ex), str(ey), fields[6], free] + fields[8:]),
+                " ".join(["line", str(next_id), str(sx), str(sy)] + fields[4:6] + [free, fields[7]] + fields[8:])]
+
+    return redraw_first_chain_bond(block, redraw)
+
+
+def speck_cut_line(block):
+    """Draws the bond that split_line takes as a long piece, a speck stroke
+    and an 8-px piece, with 2-px gaps between them."""
+    def redraw(fields, length, next_id):
+        x1, y1, x2, y2 = (int(v) for v in fields[2:6])
+        ux, uy = (x2 - x1) / length, (y2 - y1) / length
+
+        def at(d):
+            return int(round(x2 - ux * d)), int(round(y2 - uy * d))
+
+        piece_end, speck, piece_start = at(8), at(11), at(14)
+        return [" ".join(fields[:4] + [str(piece_start[0]), str(piece_start[1]), fields[6], "1"] + fields[8:]),
+                "dash %d %d %d %d" % (speck[0], speck[1], speck[0], speck[1]),
+                " ".join(["line", str(next_id), str(piece_end[0]), str(piece_end[1])] + fields[4:6] +
+                         ["1", fields[7]] + fields[8:])]
+
+    return redraw_first_chain_bond(block, redraw)
+
+
 def main():
     parser = argparse.ArgumentParser(description="Writes item layouts of RDKit's DbCLI test molecules.")
-    parser.add_argument("--perturb", choices=["specks", "split", "gap", "hash", "hollow", "cross"])
+    parser.add_argument("--perturb", choices=["specks", "split", "gap", "speckcut", "hash", "hollow", "cross"])
     parser.add_argument("--count", type=int, default=10)
     args = parser.parse_args()
     out = ["# Made by make_items.py from RDKit's DbCLI test molecules; do not edit."]
@@ -470,8 +501,11 @@ def main():
                 block = cut_crossed_bond(block, crossing[2], crossing[1])
             if args.perturb == "specks":
                 block = add_specks(block, random.Random(number))
-            elif args.perturb in ("split", "gap"):
-                block = split_line(block, args.perturb == "gap")
+            elif args.perturb in ("split", "gap", "speckcut"):
+                if args.perturb == "speckcut":
+                    block = speck_cut_line(block)
+                else:
+                    block = split_line(block, args.perturb == "gap")
                 if block is None:
                     continue
             out += block
