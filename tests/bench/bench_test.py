@@ -164,6 +164,18 @@ class DrawnStereo(unittest.TestCase):
         large = self.shown("C1CCCCCCC=CCC1")
         self.assertIn("/", large)
 
+    def test_sources_without_perceived_stereo_get_the_drawn_geometry(self):
+        # Sets take their molecules as largest fragments, and drop_stereo sets
+        # strip them: RDKit has not perceived their stereo yet.
+        stripped = Chem.MolFromSmiles("COc1ccc2c(c1)/C(=C/c1cnc[nH]1)C(=O)N2")
+        Chem.RemoveStereochemistry(stripped)
+        fragment = molecules.largest_fragment(Chem.MolFromSmiles("OC(=O)/C=C/C(=O)O.[Na+]"))
+        for mol in (stripped, fragment):
+            drawn, coordinates, style = self.drawing(mol)
+            shown = Chem.MolToSmiles(render.drawn_double_bond_stereo(mol, drawn, coordinates, style))
+            self.assertEqual(shown, Chem.MolToSmiles(Chem.MolFromSmiles(shown)))
+            self.assertEqual(shown.count("/") + shown.count("\\"), 2, shown)
+
     def test_crossed_double_bond_stays_open(self):
         mol = Chem.MolFromSmiles("c1ccccc1C=Cc1ccccc1")
         mol.GetBondWithIdx(6).SetStereo(Chem.BondStereo.STEREOANY)

@@ -251,6 +251,10 @@ def drawn_double_bond_stereo(mol, drawn, coordinates, style):
     Chem.DetectBondStereochemistry(placed)
     Chem.AssignStereochemistry(placed, cleanIt=True, force=True)
     shown = Chem.Mol(mol)
+    # Perceive the source's own stereo now, as writing SMILES would: on a
+    # molecule not yet perceived, writing would perceive it afresh and drop
+    # the E/Z set here, which no bond directions back.
+    Chem.AssignStereochemistry(shown, cleanIt=True, force=False)
     for i in open_bonds:
         perceived = placed.GetBondWithIdx(i).GetStereo()
         if perceived not in (Chem.BondStereo.STEREOE, Chem.BondStereo.STEREOZ):
