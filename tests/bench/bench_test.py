@@ -120,6 +120,98 @@ class SetSelection(unittest.TestCase):
             sets.entries_of(manifest, "check")
 
 
+class DrawnStereo(unittest.TestCase):
+    """The truth carries the E/Z a drawing shows on a double bond the source leaves open."""
+
+    @staticmethod
+    def drawing(mol, **style):
+        style = render.style_of(dict(style, name="t"))
+        drawn, _ = render.prepare(mol, style)
+        _, _, coordinates = render.draw(drawn, style)
+        return drawn, coordinates, style
+
+    def shown(self, source, drawn_as=None, **style):
+        """SMILES of the truth for source drawn as drawn_as (source itself when not given)."""
+        mol = Chem.MolFromSmiles(source)
+        drawn, coordinates, style = self.drawing(Chem.MolFromSmiles(drawn_as) if drawn_as else mol, **style)
+        return Chem.MolToSmiles(render.drawn_double_bond_stereo(mol, drawn, coordinates, style))
+
+    def test_open_double_bonds_take_the_drawn_geometry(self):
+        trans = Chem.CanonSmiles("c1ccccc1/C=C/c1ccccc1")
+        cis = Chem.CanonSmiles("c1ccccc1/C=C\\c1ccccc1")
+        cases = [
+            # source, drawn from, style, truth
+            ("c1ccccc1C=Cc1ccccc1", None, {}, trans),
+            ("c1ccccc1C=Cc1ccccc1", "c1ccccc1/C=C\\c1ccccc1", {}, cis),
+            ("c1ccccc1C=Cc1ccccc1", "c1ccccc1/C=C\\c1ccccc1", {"degrade": ["skew", "bilevel"]}, cis),
+            ("c1ccccc1C=Cc1ccccc1", "c1ccccc1/C=C\\c1ccccc1", {"abbreviations": True}, cis),
+            ("CC(=O)OC=Cc1ccccc1C(F)(F)F", "CC(=O)O/C=C\\c1ccccc1C(F)(F)F", {"abbreviations": True},
+             Chem.CanonSmiles("CC(=O)O/C=C\\c1ccccc1C(F)(F)F")),
+            ("CC=NO", None, {}, Chem.CanonSmiles("C/C=N/O")),
+            # Explicit stereo is kept, chiral centres without a wedge stay open.
+            ("c1ccccc1/C=C\\c1ccccc1", None, {}, cis),
+            ("CC(F)C=CC", None, {}, Chem.CanonSmiles("CC(F)/C=C/C")),
+            ("C[C@H](F)C=CC", None, {}, Chem.CanonSmiles("C[C@H](F)/C=C/C")),
+            # No E/Z: small ring, alike neighbours, the wavy style's crossed bond.
+            ("CC1=CCCCC1", None, {}, "CC1=CCCCC1"),
+            ("CC=C(C)C", None, {}, "CC=C(C)C"),
+            ("C=CC", None, {}, "C=CC"),
+            ("c1ccccc1C=Cc1ccccc1", None, {"wavy": True}, Chem.CanonSmiles("c1ccccc1C=Cc1ccccc1")),
+        ]
+        for source, drawn_as, style, want in cases:
+            with self.subTest(source=source, drawn_as=drawn_as, style=style):
+                self.assertEqual(self.shown(source, drawn_as, **style), want)
+        large = self.shown("C1CCCCCCC=CCC1")
+        self.assertIn("/", large)
+
+    def test_sources_without_perceived_stereo_get_the_drawn_geometry(self):
+        # Sets take their molecules as largest fragments, and drop_stereo sets
+        # strip them: RDKit has not perceived their stereo yet.
+        stripped = Chem.MolFromSmiles("COc1ccc2c(c1)/C(=C/c1cnc[nH]1)C(=O)N2")
+        Chem.RemoveStereochemistry(stripped)
+        fragment = molecules.largest_fragment(Chem.MolFromSmiles("OC(=O)/C=C/C(=O)O.[Na+]"))
+        for mol in (stripped, fragment):
+            drawn, coordinates, style = self.drawing(mol)
+            shown = Chem.MolToSmiles(render.drawn_double_bond_stereo(mol, drawn, coordinates, style))
+            self.assertEqual(shown, Chem.MolToSmiles(Chem.MolFromSmiles(shown)))
+            self.assertEqual(shown.count("/") + shown.count("\\"), 2, shown)
+
+    def test_crossed_double_bond_stays_open(self):
+        mol = Chem.MolFromSmiles("c1ccccc1C=Cc1ccccc1")
+        mol.GetBondWithIdx(6).SetStereo(Chem.BondStereo.STEREOANY)
+        drawn, coordinates, style = self.drawing(mol)
+        shown = render.drawn_double_bond_stereo(mol, drawn, coordinates, style)
+        self.assertEqual(shown.GetBondWithIdx(6).GetStereo(), Chem.BondStereo.STEREOANY)
+        self.assertNotIn("/", Chem.MolToSmiles(shown))
+
+    def test_truth_agrees_with_a_molfile_of_the_drawing(self):
+        # A reader writes the drawn coordinates without stereo flags; RDKit
+        # perceives E/Z from them. The truth must be what it reads.
+        root = scratch("drawn-stereo")
+        for smiles in ("c1ccccc1C=Cc1ccccc1", "OC(=O)C=CC(=O)O", "CC=CC=CC(=O)NC=CBr", "C1CCCCCCC=CCC1"):
+            mol = Chem.MolFromSmiles(smiles)
+            record = render.make_image(root, "t", "t", mol, render.style_of({"name": "t"}), root)
+            self.assertEqual(record["smiles_flat"], Chem.MolToSmiles(mol, isomericSmiles=False))
+            drawn = Chem.RWMol()
+            for atom in record["atoms"]:
+                drawn.AddAtom(Chem.Atom(mol.GetAtomWithIdx(atom["i"]).GetAtomicNum()))
+            for bond in record["bonds"]:
+                order = Chem.BondType.DOUBLE if bond["order"] == 2 else Chem.BondType.SINGLE
+                drawn.AddBond(bond["a"], bond["b"], order)
+            conformer = Chem.Conformer(drawn.GetNumAtoms())
+            for atom in record["atoms"]:
+                conformer.SetAtomPosition(atom["i"], (atom["x"], -atom["y"], 0.0))
+            drawn.AddConformer(conformer)
+            lines = Chem.MolToMolBlock(drawn).split("\n")
+            atoms, bonds = int(lines[3][0:3]), int(lines[3][3:6])
+            for k in range(4 + atoms, 4 + atoms + bonds):
+                lines[k] = lines[k][:9] + "  0" + lines[k][12:]
+            block = "\n".join(lines)
+            read = Chem.MolFromMolBlock(block)
+            with self.subTest(smiles=smiles):
+                self.assertEqual(Chem.MolToSmiles(read), record["smiles"])
+
+
 class SmokeTruth(unittest.TestCase):
     """The committed smoke set agrees with its images."""
 

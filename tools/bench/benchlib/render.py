@@ -40,6 +40,9 @@ DEFAULT_STYLE = {
 
 RDKIT_ABBREVIATIONS = None
 
+# Atom property of the drawn molecule: the index of its atom in the source.
+SOURCE_ATOM = "bench_source_atom"
+
 
 def style_of(entry):
     style = dict(DEFAULT_STYLE)
@@ -78,6 +81,8 @@ def prepare(mol, style):
     """The molecule as drawn, with abbreviations condensed, coordinates and wedges."""
     drawn = Chem.Mol(mol)
     drawn.RemoveAllConformers()
+    for atom in drawn.GetAtoms():
+        atom.SetIntProp(SOURCE_ATOM, atom.GetIdx())
     abbreviations = []
     if style["abbreviations"]:
         drawn = rdAbbreviations.CondenseMolAbbreviations(drawn, _abbreviations(), maxCoverage=0.4)
@@ -204,6 +209,64 @@ class Geometry:
         return [left, top, max(left, right), max(top, bottom)]
 
 
+def source_positions(mol, drawn, coordinates):
+    """Where each atom of the source molecule is drawn. An atom condensed into
+    an abbreviation stands where the abbreviation's label does."""
+    positions = [None] * mol.GetNumAtoms()
+    for atom in drawn.GetAtoms():
+        if atom.HasProp(SOURCE_ATOM):
+            positions[atom.GetIntProp(SOURCE_ATOM)] = coordinates[atom.GetIdx()]
+    # Spread each label's place over the atoms it hides.
+    pending = [i for i, p in enumerate(positions) if p is not None]
+    while pending:
+        i = pending.pop()
+        for neighbour in mol.GetAtomWithIdx(i).GetNeighbors():
+            j = neighbour.GetIdx()
+            if positions[j] is None:
+                positions[j] = positions[i]
+                pending.append(j)
+    return positions
+
+
+def drawn_double_bond_stereo(mol, drawn, coordinates, style):
+    """The source molecule with the E/Z the drawing shows on every double bond
+    whose stereo the source leaves open, as RDKit perceives it from the drawn
+    coordinates (no E/Z in a ring of fewer than 8 atoms or where both
+    neighbours on one end are alike); the wavy style draws such bonds
+    crossed. Other stereo stays as it is."""
+    open_bonds = [b.GetIdx() for b in mol.GetBonds()
+                  if b.GetBondType() == Chem.BondType.DOUBLE and b.GetStereo() == Chem.BondStereo.STEREONONE]
+    if not open_bonds or style["wavy"]:
+        return mol
+    positions = source_positions(mol, drawn, coordinates)
+    if any(p is None for p in positions):
+        raise SetError("atoms of the source are not drawn")
+    placed = Chem.Mol(mol)
+    placed.RemoveAllConformers()
+    conformer = Chem.Conformer(placed.GetNumAtoms())
+    for i, (x, y) in enumerate(positions):
+        # Drawing coordinates run y down: a mirror image, with the same E/Z.
+        conformer.SetAtomPosition(i, (float(x), -float(y), 0.0))
+    placed.AddConformer(conformer)
+    Chem.DetectBondStereochemistry(placed)
+    Chem.AssignStereochemistry(placed, cleanIt=True, force=True)
+    shown = Chem.Mol(mol)
+    # Perceive the source's own stereo now, as writing SMILES would: on a
+    # molecule not yet perceived, writing would perceive it afresh and drop
+    # the E/Z set here, which no bond directions back.
+    Chem.AssignStereochemistry(shown, cleanIt=True, force=False)
+    for i in open_bonds:
+        perceived = placed.GetBondWithIdx(i).GetStereo()
+        if perceived not in (Chem.BondStereo.STEREOE, Chem.BondStereo.STEREOZ):
+            continue
+        bond = shown.GetBondWithIdx(i)
+        # E and Z name the CIP-first neighbours, which are the stereo atoms.
+        bond.SetStereoAtoms(*placed.GetBondWithIdx(i).GetStereoAtoms())
+        bond.SetStereo(Chem.BondStereo.STEREOTRANS if perceived == Chem.BondStereo.STEREOE
+                       else Chem.BondStereo.STEREOCIS)
+    return shown
+
+
 def median_bond(drawn, coordinates):
     lengths = sorted(math.hypot(coordinates[b.GetBeginAtomIdx()][0] - coordinates[b.GetEndAtomIdx()][0],
                                 coordinates[b.GetBeginAtomIdx()][1] - coordinates[b.GetEndAtomIdx()][1])
@@ -215,7 +278,7 @@ def _round(value):
     return round(float(value), 2)
 
 
-def truth(source, mol, drawn, abbreviations, svg, text_svg, coordinates, style, geometry, bond_px):
+def truth(source, mol, shown, drawn, abbreviations, svg, text_svg, coordinates, style, geometry, bond_px):
     root = svgpaths.read(svg)
     glyphs = svgpaths.glyph_paths(root)
     texts = svgpaths.label_texts(svgpaths.read(text_svg))
@@ -265,7 +328,7 @@ def truth(source, mol, drawn, abbreviations, svg, text_svg, coordinates, style, 
 
     return {
         "source": source,
-        "smiles": canonical(mol),
+        "smiles": canonical(shown),
         "smiles_flat": canonical(mol, stereo=False),
         "dpi": style["dpi"],
         "bond_px": _round(bond_px),
@@ -303,7 +366,8 @@ def make_image(out_dir, name, source, mol, style, scratch):
 
     skewed = "skew" in steps
     geometry = Geometry(width, height, skewed)
-    record = truth(source, mol, drawn, abbreviations, svg, text_svg, coordinates, style, geometry,
+    shown = drawn_double_bond_stereo(mol, drawn, coordinates, style)
+    record = truth(source, mol, shown, drawn, abbreviations, svg, text_svg, coordinates, style, geometry,
                    median_bond(drawn, coordinates))
     record["image"] = os.path.basename(image_path)
 
