@@ -119,6 +119,13 @@ class SetSelection(unittest.TestCase):
         with self.assertRaises(molecules.SetError):
             sets.entries_of(manifest, "check")
 
+    def test_molecules_of_one_name_from_two_sources_keep_apart(self):
+        manifest = {"name": "t", "sources": {"check": ["bzr.sdf", "bzr.smi"]}, "styles": []}
+        names = [name for name, _ in sets.entries_of(manifest, "check")]
+        self.assertEqual(len(names), len(set(names)))
+        self.assertIn("bzr-Clorazepate", names)
+        self.assertIn("bzr-Clorazepate_2", names)
+
 
 class DrawnStereo(unittest.TestCase):
     """The truth carries the E/Z a drawing shows on a double bond the source leaves open."""

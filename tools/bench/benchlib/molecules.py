@@ -141,6 +141,7 @@ def select(sources, filter_name, limit, max_atoms):
     """Molecules of the sources passing the filter: (id, mol), at most limit per source."""
     entries = []
     seen = set()
+    names = set()
     for source in sources:
         taken = 0
         prefix = os.path.splitext(os.path.basename(source))[0]
@@ -155,6 +156,13 @@ def select(sources, filter_name, limit, max_atoms):
                 continue
             seen.add(key)
             name = safe_id(molecule_id) if source.startswith("lists/") else "%s-%s" % (prefix, safe_id(molecule_id))
+            # bzr.sdf and bzr.smi share a prefix: a second molecule of one
+            # name must not overwrite the first one's files.
+            base, count = name, 1
+            while name in names:
+                count += 1
+                name = "%s_%d" % (base, count)
+            names.add(name)
             entries.append((name, mol))
             taken += 1
             if limit and taken >= limit:
