@@ -296,21 +296,28 @@ void reachThinnedTip(Vector& v, Bitmap& page)
     const double length = std::hypot(narrow.x - wide.x, narrow.y - wide.y);
     if (length < 8)
         return;
-    const WidthProfile profile = fitInkWidth(v, page, 0.2, 0.8);
+    // The wide half gives the width at the wide end: stairs of the thin
+    // half would pull it down.
+    const WidthProfile profile = narrowAtSecond ? fitInkWidth(v, page, 0.05, 0.5) : fitInkWidth(v, page, 0.5, 0.95);
     const double slope = narrowAtSecond ? -profile.slope : profile.slope;
     const double wideWidth = profile.at(narrowAtSecond ? 0 : length);
     if (!profile.valid || slope <= 0 || wideWidth < 1.5)
         return;
     const double ux = (narrow.x - wide.x) / length, uy = (narrow.y - wide.y) / length;
-    auto ink = [&](double along, double across) {
-        return page.is_set(static_cast<int>(std::lround(wide.x + along * ux - across * uy)),
-                           static_cast<int>(std::lround(wide.y + along * uy + across * ux)));
-    };
+    // The last ink pixel along the axis, by its centre's place on the axis.
     double inkEnd = 0.5 * length;
     for (double along = inkEnd; along <= 1.25 * length; along += 0.5) {
-        if (!ink(along, 0) && !ink(along, 0.5) && !ink(along, -0.5))
+        bool found = false;
+        for (double across : {0.0, 0.5, -0.5}) {
+            const int x = static_cast<int>(std::lround(wide.x + along * ux - across * uy));
+            const int y = static_cast<int>(std::lround(wide.y + along * uy + across * ux));
+            if (page.is_set(x, y)) {
+                inkEnd = std::max(inkEnd, (x - wide.x) * ux + (y - wide.y) * uy);
+                found = true;
+            }
+        }
+        if (!found)
             break;
-        inkEnd = along;
     }
     // From the outer edge of the wide end's pixels to that of the last ink.
     const double inkLength = inkEnd + 1;
