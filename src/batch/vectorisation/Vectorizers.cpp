@@ -160,6 +160,30 @@ void extendWedgeTip(Vector& v)
         v.centre.init(tip, wide);
 }
 
+// The narrow and wide ends of a wedge vector, its length and whether its
+// narrow end is free; false when v is no wedge.
+bool wedgeEnds(const Vector& v, BasicPoint<int>& narrow, BasicPoint<int>& wide, double& length, bool& narrowFree)
+{
+    if (!(v.kind & (Vector::WedgeFirst | Vector::WedgeSecond)))
+        return false;
+    const bool narrowAtSecond = v.kind == Vector::WedgeFirst;
+    narrow = narrowAtSecond ? v.centre.second : v.centre.first;
+    wide = narrowAtSecond ? v.centre.first : v.centre.second;
+    length = std::hypot(narrow.x - wide.x, narrow.y - wide.y);
+    narrowFree = narrowAtSecond ? v.freeEnd : v.freeStart;
+    return true;
+}
+
+// Moves a wedge's narrow end to tip.
+void moveNarrowEnd(Vector& v, const BasicPoint<int>& tip)
+{
+    const BasicPoint<int> first = v.centre.first, second = v.centre.second;
+    if (v.kind == Vector::WedgeFirst)
+        v.centre.init(first, tip);
+    else
+        v.centre.init(tip, second);
+}
+
 // A wedge's tip drawn onto another stroke thins below the threshold just
 // before it: its ink ends in a narrow gap with the other ink beyond, where
 // the tip is. Moves a free narrow end across such a gap, no wider than a
@@ -167,15 +191,10 @@ void extendWedgeTip(Vector& v)
 // gap or no ink.
 bool crossTipGap(Vector& v, Bitmap& page)
 {
-    if (!(v.kind & (Vector::WedgeFirst | Vector::WedgeSecond)))
-        return false;
-    const bool narrowAtSecond = v.kind == Vector::WedgeFirst;
-    if (!(narrowAtSecond ? v.freeEnd : v.freeStart))
-        return false;
-    const BasicPoint<int> narrow = narrowAtSecond ? v.centre.second : v.centre.first;
-    const BasicPoint<int> wide = narrowAtSecond ? v.centre.first : v.centre.second;
-    const double length = std::hypot(narrow.x - wide.x, narrow.y - wide.y);
-    if (length < 8)
+    BasicPoint<int> narrow, wide;
+    double length = 0;
+    bool narrowFree = false;
+    if (!wedgeEnds(v, narrow, wide, length, narrowFree) || !narrowFree || length < 8)
         return false;
     const double ux = (narrow.x - wide.x) / length, uy = (narrow.y - wide.y) / length;
     const int reach = static_cast<int>(0.25 * length);
@@ -192,11 +211,7 @@ bool crossTipGap(Vector& v, Bitmap& page)
         ++step;
     if (step > reach || step == gapStart)
         return false;
-    const BasicPoint<int> tip = at(step);
-    if (narrowAtSecond)
-        v.centre.init(wide, tip);
-    else
-        v.centre.init(tip, wide);
+    moveNarrowEnd(v, at(step));
     return true;
 }
 
@@ -286,16 +301,12 @@ WidthProfile fitInkWidth(const Vector& v, Bitmap& page, double from, double to)
 // a quarter of the wedge's length.
 void reachThinnedTip(Vector& v, Bitmap& page)
 {
-    if (!(v.kind & (Vector::WedgeFirst | Vector::WedgeSecond)))
+    BasicPoint<int> narrow, wide;
+    double length = 0;
+    bool narrowFree = false;
+    if (!wedgeEnds(v, narrow, wide, length, narrowFree) || !narrowFree || length < 8)
         return;
     const bool narrowAtSecond = v.kind == Vector::WedgeFirst;
-    if (!(narrowAtSecond ? v.freeEnd : v.freeStart))
-        return;
-    const BasicPoint<int> narrow = narrowAtSecond ? v.centre.second : v.centre.first;
-    const BasicPoint<int> wide = narrowAtSecond ? v.centre.first : v.centre.second;
-    const double length = std::hypot(narrow.x - wide.x, narrow.y - wide.y);
-    if (length < 8)
-        return;
     // The wide half gives the width at the wide end: stairs of the thin
     // half would pull it down.
     const WidthProfile profile = narrowAtSecond ? fitInkWidth(v, page, 0.05, 0.5) : fitInkWidth(v, page, 0.5, 0.95);
@@ -325,12 +336,8 @@ void reachThinnedTip(Vector& v, Bitmap& page)
     const double ahead = tip - length;
     if (ahead <= 0.5 || ahead > 0.25 * length)
         return;
-    const BasicPoint<int> moved(static_cast<int>(std::lround(wide.x + tip * ux)),
-                                static_cast<int>(std::lround(wide.y + tip * uy)));
-    if (narrowAtSecond)
-        v.centre.init(wide, moved);
-    else
-        v.centre.init(moved, wide);
+    moveNarrowEnd(v, BasicPoint<int>(static_cast<int>(std::lround(wide.x + tip * ux)),
+                                     static_cast<int>(std::lround(wide.y + tip * uy))));
 }
 
 // Whether the ink's width along v falls in a straight line from its wide
@@ -393,15 +400,10 @@ template <typename Candidate> void keepInkWedges(std::list<Vector>& vectors, Bit
 // (at least 3 px) from it and not behind it.
 void reachTipJunction(Vector& v, const std::list<Vector>& vectors)
 {
-    if (!(v.kind & (Vector::WedgeFirst | Vector::WedgeSecond)))
-        return;
-    const bool narrowAtSecond = v.kind == Vector::WedgeFirst;
-    if (narrowAtSecond ? v.freeEnd : v.freeStart)
-        return;
-    const BasicPoint<int> narrow = narrowAtSecond ? v.centre.second : v.centre.first;
-    const BasicPoint<int> wide = narrowAtSecond ? v.centre.first : v.centre.second;
-    const double length = std::hypot(narrow.x - wide.x, narrow.y - wide.y);
-    if (length < 8)
+    BasicPoint<int> narrow, wide;
+    double length = 0;
+    bool narrowFree = false;
+    if (!wedgeEnds(v, narrow, wide, length, narrowFree) || narrowFree || length < 8)
         return;
     const double ux = (narrow.x - wide.x) / length, uy = (narrow.y - wide.y) / length;
     const double radius = std::max(3.0, length / 6);
@@ -419,12 +421,8 @@ void reachTipJunction(Vector& v, const std::list<Vector>& vectors)
             }
         }
     }
-    if (!best)
-        return;
-    if (narrowAtSecond)
-        v.centre.init(wide, *best);
-    else
-        v.centre.init(*best, wide);
+    if (best)
+        moveNarrowEnd(v, *best);
 }
 
 // Moves a line's free end to the last ink along its axis: the borders'
