@@ -160,6 +160,30 @@ void extendWedgeTip(Vector& v)
         v.centre.init(tip, wide);
 }
 
+// The narrow and wide ends of a wedge vector, its length and whether its
+// narrow end is free; false when v is no wedge.
+bool wedgeEnds(const Vector& v, BasicPoint<int>& narrow, BasicPoint<int>& wide, double& length, bool& narrowFree)
+{
+    if (!(v.kind & (Vector::WedgeFirst | Vector::WedgeSecond)))
+        return false;
+    const bool narrowAtSecond = v.kind == Vector::WedgeFirst;
+    narrow = narrowAtSecond ? v.centre.second : v.centre.first;
+    wide = narrowAtSecond ? v.centre.first : v.centre.second;
+    length = std::hypot(narrow.x - wide.x, narrow.y - wide.y);
+    narrowFree = narrowAtSecond ? v.freeEnd : v.freeStart;
+    return true;
+}
+
+// Moves a wedge's narrow end to tip.
+void moveNarrowEnd(Vector& v, const BasicPoint<int>& tip)
+{
+    const BasicPoint<int> first = v.centre.first, second = v.centre.second;
+    if (v.kind == Vector::WedgeFirst)
+        v.centre.init(first, tip);
+    else
+        v.centre.init(tip, second);
+}
+
 // A wedge's tip drawn onto another stroke thins below the threshold just
 // before it: its ink ends in a narrow gap with the other ink beyond, where
 // the tip is. Moves a free narrow end across such a gap, no wider than a
@@ -167,15 +191,10 @@ void extendWedgeTip(Vector& v)
 // gap or no ink.
 bool crossTipGap(Vector& v, Bitmap& page)
 {
-    if (!(v.kind & (Vector::WedgeFirst | Vector::WedgeSecond)))
-        return false;
-    const bool narrowAtSecond = v.kind == Vector::WedgeFirst;
-    if (!(narrowAtSecond ? v.freeEnd : v.freeStart))
-        return false;
-    const BasicPoint<int> narrow = narrowAtSecond ? v.centre.second : v.centre.first;
-    const BasicPoint<int> wide = narrowAtSecond ? v.centre.first : v.centre.second;
-    const double length = std::hypot(narrow.x - wide.x, narrow.y - wide.y);
-    if (length < 8)
+    BasicPoint<int> narrow, wide;
+    double length = 0;
+    bool narrowFree = false;
+    if (!wedgeEnds(v, narrow, wide, length, narrowFree) || !narrowFree || length < 8)
         return false;
     const double ux = (narrow.x - wide.x) / length, uy = (narrow.y - wide.y) / length;
     const int reach = static_cast<int>(0.25 * length);
@@ -192,11 +211,7 @@ bool crossTipGap(Vector& v, Bitmap& page)
         ++step;
     if (step > reach || step == gapStart)
         return false;
-    const BasicPoint<int> tip = at(step);
-    if (narrowAtSecond)
-        v.centre.init(wide, tip);
-    else
-        v.centre.init(tip, wide);
+    moveNarrowEnd(v, at(step));
     return true;
 }
 
@@ -220,6 +235,125 @@ double inkWidth(const Vector& v, Bitmap& page, double from, double to)
             ink += page.is_set(static_cast<int>(std::lround(c.first.x + along * ux - across * uy)),
                                static_cast<int>(std::lround(c.first.y + along * uy + across * ux)));
     return steps ? 0.5 * ink / steps : 0;
+}
+
+// The ink's width across v's axis as a straight function of the distance
+// along it from its first end, fitted over the part from `from` to `to`
+// (fractions of the length) every half pixel. A sample is the run of ink
+// through the axis, so a stroke beside it counts only where it touches.
+struct WidthProfile {
+    double atFirst = 0, slope = 0, deviation = 0;
+    bool valid = false;
+    double at(double along) const { return atFirst + slope * along; }
+};
+
+WidthProfile fitInkWidth(const Vector& v, Bitmap& page, double from, double to)
+{
+    WidthProfile profile;
+    const Section& c = v.centre;
+    const double sx = c.second.x - c.first.x, sy = c.second.y - c.first.y;
+    const double length = std::hypot(sx, sy);
+    if (length < 4 || to <= from)
+        return profile;
+    const double ux = sx / length, uy = sy / length;
+    const double reach = 0.5 * length;
+    auto ink = [&](double along, double across) {
+        return page.is_set(static_cast<int>(std::lround(c.first.x + along * ux - across * uy)),
+                           static_cast<int>(std::lround(c.first.y + along * uy + across * ux)));
+    };
+    std::vector<std::pair<double, double>> samples; // along, width
+    for (double along = from * length; along <= to * length; along += 0.5) {
+        if (!ink(along, 0))
+            continue;
+        int count = 1;
+        for (double across = 0.5; across <= reach && ink(along, across); across += 0.5)
+            ++count;
+        for (double across = -0.5; across >= -reach && ink(along, across); across -= 0.5)
+            ++count;
+        samples.emplace_back(along, 0.5 * count);
+    }
+    double n = static_cast<double>(samples.size()), sa = 0, sw = 0, saa = 0, saw = 0;
+    for (const auto& [along, width] : samples) {
+        sa += along;
+        sw += width;
+        saa += along * along;
+        saw += along * width;
+    }
+    const double spread = n * saa - sa * sa;
+    if (n < 6 || spread <= 0)
+        return profile;
+    profile.slope = (n * saw - sa * sw) / spread;
+    profile.atFirst = (sw - profile.slope * sa) / n;
+    double squares = 0;
+    for (const auto& [along, width] : samples)
+        squares += (width - profile.at(along)) * (width - profile.at(along));
+    profile.deviation = std::sqrt(squares / n);
+    profile.valid = true;
+    return profile;
+}
+
+// A wedge's ink ends where its tip thins below half a pixel, so short of
+// the tip by half a pixel over the rate at which the width grows: for a
+// given shape the same number of pixels at every resolution, more than the
+// tolerance of a small drawing. Moves a free narrow end that far beyond the
+// last ink on the axis, the rate taken from the ink's width fitted along
+// the middle of the wedge, when that lies ahead of the end by no more than
+// a quarter of the wedge's length.
+void reachThinnedTip(Vector& v, Bitmap& page)
+{
+    BasicPoint<int> narrow, wide;
+    double length = 0;
+    bool narrowFree = false;
+    if (!wedgeEnds(v, narrow, wide, length, narrowFree) || !narrowFree || length < 8)
+        return;
+    const bool narrowAtSecond = v.kind == Vector::WedgeFirst;
+    // The wide half gives the width at the wide end: stairs of the thin
+    // half would pull it down.
+    const WidthProfile profile = narrowAtSecond ? fitInkWidth(v, page, 0.05, 0.5) : fitInkWidth(v, page, 0.5, 0.95);
+    const double slope = narrowAtSecond ? -profile.slope : profile.slope;
+    const double wideWidth = profile.at(narrowAtSecond ? 0 : length);
+    if (!profile.valid || slope <= 0 || wideWidth < 1.5)
+        return;
+    const double ux = (narrow.x - wide.x) / length, uy = (narrow.y - wide.y) / length;
+    // The last ink pixel along the axis, by its centre's place on the axis.
+    double inkEnd = 0.5 * length;
+    for (double along = inkEnd; along <= 1.25 * length; along += 0.5) {
+        bool found = false;
+        for (double across : {0.0, 0.5, -0.5}) {
+            const int x = static_cast<int>(std::lround(wide.x + along * ux - across * uy));
+            const int y = static_cast<int>(std::lround(wide.y + along * uy + across * ux));
+            if (page.is_set(x, y)) {
+                inkEnd = std::max(inkEnd, (x - wide.x) * ux + (y - wide.y) * uy);
+                found = true;
+            }
+        }
+        if (!found)
+            break;
+    }
+    // From the outer edge of the wide end's pixels to that of the last ink.
+    const double inkLength = inkEnd + 1;
+    const double tip = inkEnd + 0.5 + 0.5 * inkLength / (wideWidth - 0.5);
+    const double ahead = tip - length;
+    if (ahead <= 0.5 || ahead > 0.25 * length)
+        return;
+    moveNarrowEnd(v, BasicPoint<int>(static_cast<int>(std::lround(wide.x + tip * ux)),
+                                     static_cast<int>(std::lround(wide.y + tip * uy))));
+}
+
+// Whether the ink's width along v falls in a straight line from its wide
+// end to nothing at or a little beyond its narrow end: the stairs of a
+// drawn wedge at low resolution stay within a sixth of its width of that
+// line.
+bool tapersToPoint(const Vector& v, Bitmap& page, bool wideAtFirst)
+{
+    const WidthProfile profile = fitInkWidth(v, page, 0.1, 0.9);
+    const double length = std::hypot(v.centre.second.x - v.centre.first.x, v.centre.second.y - v.centre.first.y);
+    if (!profile.valid || length < 4 || (wideAtFirst ? -profile.slope : profile.slope) <= 0)
+        return false;
+    const double wideWidth = profile.at(wideAtFirst ? 0 : length);
+    // Distance of the width's zero from the wide end.
+    const double zero = wideAtFirst ? -profile.atFirst / profile.slope : length + profile.atFirst / profile.slope;
+    return zero >= 0.9 * length && zero <= 1.5 * length && profile.deviation <= wideWidth / 6;
 }
 
 // The contour score and width are in whole pixels, so a wedge drawn at low
@@ -251,7 +385,11 @@ template <typename Candidate> void keepInkWedges(std::list<Vector>& vectors, Bit
         const double second = inkWidth(v, page, 0.5, 0.85);
         const double wide = std::max(first, second);
         const double narrow = std::min(first, second);
-        if (v.centre.length >= 4 * wide && wide >= 2.5 * stroke && wide - narrow >= 0.25 * wide)
+        // A stout wedge, under four times as long as wide, is told from a
+        // short thick stroke by its width falling straight to nothing.
+        const bool slender = v.centre.length >= 4 * wide;
+        if (wide >= 2.5 * stroke && wide - narrow >= 0.25 * wide &&
+            (slender || (v.centre.length >= 2 * wide && tapersToPoint(v, page, first > second))))
             v.kind = first > second ? Vector::WedgeFirst : Vector::WedgeSecond;
     }
 }
@@ -262,15 +400,10 @@ template <typename Candidate> void keepInkWedges(std::list<Vector>& vectors, Bit
 // (at least 3 px) from it and not behind it.
 void reachTipJunction(Vector& v, const std::list<Vector>& vectors)
 {
-    if (!(v.kind & (Vector::WedgeFirst | Vector::WedgeSecond)))
-        return;
-    const bool narrowAtSecond = v.kind == Vector::WedgeFirst;
-    if (narrowAtSecond ? v.freeEnd : v.freeStart)
-        return;
-    const BasicPoint<int> narrow = narrowAtSecond ? v.centre.second : v.centre.first;
-    const BasicPoint<int> wide = narrowAtSecond ? v.centre.first : v.centre.second;
-    const double length = std::hypot(narrow.x - wide.x, narrow.y - wide.y);
-    if (length < 8)
+    BasicPoint<int> narrow, wide;
+    double length = 0;
+    bool narrowFree = false;
+    if (!wedgeEnds(v, narrow, wide, length, narrowFree) || narrowFree || length < 8)
         return;
     const double ux = (narrow.x - wide.x) / length, uy = (narrow.y - wide.y) / length;
     const double radius = std::max(3.0, length / 6);
@@ -288,12 +421,8 @@ void reachTipJunction(Vector& v, const std::list<Vector>& vectors)
             }
         }
     }
-    if (!best)
-        return;
-    if (narrowAtSecond)
-        v.centre.init(wide, *best);
-    else
-        v.centre.init(*best, wide);
+    if (best)
+        moveNarrowEnd(v, *best);
 }
 
 // Moves a line's free end to the last ink along its axis: the borders'
@@ -474,9 +603,13 @@ void CcxVectorizer::buildVectors()
     removeShortCrossingVectors();
     calcVectorScore();
     Bitmap* page = mpImage ? mpImage->getBitmap() : nullptr;
-    for (Vector& v : vectors)
-        if (!page || !crossTipGap(v, *page))
-            extendWedgeTip(v);
+    for (Vector& v : vectors) {
+        if (page && crossTipGap(v, *page))
+            continue;
+        extendWedgeTip(v);
+        if (page)
+            reachThinnedTip(v, *page);
+    }
     for (Vector& v : vectors)
         reachTipJunction(v, vectors);
     reachFreeEnds(vectors, data.breakPoints);

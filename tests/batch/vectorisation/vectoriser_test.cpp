@@ -171,7 +171,9 @@ TEST(CcxVectorizer, FreeLineEndsReachTheCaps)
 }
 
 // The narrow end reaches the tip, also when blurring has thinned the tip
-// away from the ink: within a tenth of the wedge's length.
+// away from the ink: within a tenth of the wedge's length of the drawn 1-px
+// end or of where the drawn sides meet, 9 px beyond it. At 150 dpi that end
+// is half a pixel wide, and the drawing the same as a pointed wedge's.
 TEST(CcxVectorizer, WedgeReachesItsTip)
 {
     for (const char* name : {"wedge", "wedge-blurred"}) {
@@ -183,7 +185,7 @@ TEST(CcxVectorizer, WedgeReachesItsTip)
                 << name << " " << dpi << "\n" << describe({w});
             const BasicPoint<int>& narrow = w.kind == Vector::WedgeFirst ? w.centre.second : w.centre.first;
             const BasicPoint<int>& wide = w.kind == Vector::WedgeFirst ? w.centre.first : w.centre.second;
-            EXPECT_LE(near(narrow, 20 * s, 40.5 * s), 10 * s) << name << " " << dpi << "\n" << describe({w});
+            EXPECT_LE(std::min(near(narrow, 20 * s, 40.5 * s), near(narrow, 10.91 * s, 40.55 * s)), 10 * s) << name << " " << dpi << "\n" << describe({w});
             EXPECT_LE(near(wide, 120 * s, 40 * s), 10 * s) << name << " " << dpi << "\n" << describe({w});
         }
     }
@@ -194,7 +196,9 @@ TEST(CcxVectorizer, WedgeReachesItsTip)
 // middle of the wide side: a tip ending on a bond, whose thin end leaves a
 // gap at low resolution, a short stout wedge beside a label, and a wedge
 // between two atoms of a chain, whose width at low resolution grows by
-// little more than a pixel a third, and a wedge alone in its component.
+// little more than a pixel a third, a wedge alone in its component, a
+// slanted one whose thin tip fades at low resolution, and a short stout one
+// under four times as long as wide at low resolution.
 TEST(CcxVectorizer, DrawnWedgesReachTipAndWideSide)
 {
     struct Case {
@@ -206,6 +210,8 @@ TEST(CcxVectorizer, DrawnWedgesReachTipAndWideSide)
         {"wedge-stout", 60, 50, 90, 50},
         {"wedge-chain", 71, 110, 123, 140},
         {"wedge-lone", 20, 40, 72, 40},
+        {"wedge-slant", 40, 80, 60, 40},
+        {"wedge-short", 30.5, 60.5, 20.5, 38.5},
     };
     for (const Case& c : cases) {
         for (int dpi : kResolutions) {

@@ -72,6 +72,13 @@ for dpi in 150 300 600; do
     # 2 px: at 150 dpi the bonds are one pixel wide and the wedge measures
     # a pixel wide from its contour too
     draw wedge-thin $dpi 160 120 '<polygon points="{40},{100} {38.96},{55.94} {30.04},{57.06}" fill="black"/><g stroke="black" stroke-width="{2|1}"><line x1="{60}" y1="{20}" x2="{112}" y2="{50}"/><line x1="{60}" y1="{100}" x2="{112}" y2="{70}"/></g>'
+    # a slanted wedge alone, 44.7 px long and 9 px wide, as one ending short
+    # of a label: at 150 dpi its ink stops two pixels and more short of the
+    # tip, where the tip thins below half a pixel
+    draw wedge-slant $dpi 100 100 '<polygon points="{40},{80} {64.02},{42.01} {55.98},{37.99}" fill="black"/>'
+    # a short stout wedge alone, 24.2 px long and 8.8 px wide: at 150 dpi it
+    # is under four times as long as wide and scores as a line
+    draw wedge-short $dpi 60 80 '<polygon points="{30.5},{60.5} {24.5},{36.68} {16.5},{40.32}" fill="black"/>'
     # a wavy bond as drawings give it: seven half circles of 8.57 px on a
     # 60-px axis from (20, 60) turned 30 degrees up, stroked 2 px wide
     draw wave $dpi 100 100 '<path transform="rotate(-30 {20} {60})" d="M{20},{60} a{4.29},{4.29} 0 0 0 {8.57},0 a{4.29},{4.29} 0 0 1 {8.57},0 a{4.29},{4.29} 0 0 0 {8.57},0 a{4.29},{4.29} 0 0 1 {8.57},0 a{4.29},{4.29} 0 0 0 {8.57},0 a{4.29},{4.29} 0 0 1 {8.57},0 a{4.29},{4.29} 0 0 0 {8.57},0" fill="none" stroke="black" stroke-width="{2|2}"/>'
