@@ -24,6 +24,11 @@ namespace {
 const float InitialThresholdFactor = 0.27f;
 const float UpperThresholdFactor = 0.52f;
 const double FringeTouchRatio = 0.75;
+// The ink is the farthest cluster that holds at least this share of the
+// pixels outside the background: the few darkest pixels of a blurred or
+// JPEG-compressed scan are noise at the stroke cores, not the ink colour.
+// One of at most 30 clusters always holds that share.
+const double InkClusterMinShare = 0.02;
 const int DefaultTolerance = 30;
 // Pixels of one column strip of the colour survey, about 256 KiB.
 const int StripCells = 65536;
@@ -517,6 +522,11 @@ void BitmapPreprocessor::binarize()
 
     if (background >= 0) {
         const unsigned long backgroundColour = mAnalyzer.get(background).getColor();
+        long long outside = 0;
+        for (int i = 0; i < mAnalyzer.size(); ++i)
+            if (i != background)
+                outside += mAnalyzer.get(i).getCount();
+        const double minInkCount = InkClusterMinShare * static_cast<double>(outside);
         int foreground = -1;
         int largestSum = -1;
         bool blackWhite = true;
@@ -527,7 +537,7 @@ void BitmapPreprocessor::binarize()
             if (i == background)
                 continue;
             int sum = GetCOLORComponentDiffSum(colour, backgroundColour);
-            if (sum > largestSum) {
+            if (sum > largestSum && mAnalyzer.get(i).getCount() >= minInkCount) {
                 largestSum = sum;
                 foreground = i;
             }

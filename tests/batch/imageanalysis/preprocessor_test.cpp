@@ -234,6 +234,82 @@ TEST(Binarization, FringeClusterAroundTheInkSetsTheThreshold)
     }
 }
 
+// The ink colour is that of the strokes, not of the few darkest pixels: a
+// handful of near-black pixels inside a grey stroke would otherwise raise the
+// threshold past the stroke itself.
+TEST(Binarization, FewDarkPixelsAreNotTheInkColour)
+{
+    const unsigned long Grey = 0xAAAAAA;
+    const unsigned long NearBlack = 0x282828;
+    // One dark pixel in a grey square: the square is the ink, all of it.
+    Bitmap square = squareOnWhite(60, 20, 29, Grey);
+    square.draw_pixel(24, 24, NearBlack);
+    Binarised b = binarise(square);
+    EXPECT_EQ(Grey, b.foreground);
+    const std::vector<bool> ink = inkMask(square);
+    EXPECT_EQ(100, std::count(ink.begin(), ink.end(), true));
+
+    // A dark quarter of the square is ink of its own size and stays the ink colour.
+    for (int i = 0; i < 25; ++i)
+        square.draw_pixel(20 + i % 5, 20 + i / 5, NearBlack);
+    EXPECT_EQ(NearBlack, binarise(square).foreground);
+}
+
+namespace {
+
+// Sizes of the 8-connected pieces of ink.
+std::vector<int> inkPieces(const std::vector<bool>& ink, int width, int height)
+{
+    std::vector<bool> seen(ink.size());
+    std::vector<int> sizes;
+    std::vector<int> stack;
+    for (int start = 0; start < width * height; ++start) {
+        if (!ink[start] || seen[start])
+            continue;
+        int size = 0;
+        stack.assign(1, start);
+        seen[start] = true;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            ++size;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = at % width + dx;
+                    const int y = at / width + dy;
+                    const int next = y * width + x;
+                    if (x >= 0 && y >= 0 && x < width && y < height && ink[next] && !seen[next]) {
+                        seen[next] = true;
+                        stack.push_back(next);
+                    }
+                }
+        }
+        sizes.push_back(size);
+    }
+    return sizes;
+}
+
+} // namespace
+
+// A 150-dpi drawing, blurred and JPEG-compressed: its bonds are grey, with a
+// few dark pixels where the letters are. Taking those for the ink colour left
+// 26 pieces of ink, 17 of them specks, the largest 75 pixels: the letters and
+// bits of bonds.
+TEST(Binarization, BlurredLowResolutionBondsStayWhole)
+{
+    Bitmap bitmap;
+    ASSERT_TRUE(loadImage(fixturePath("scan150.jpg"), bitmap));
+    Binarised b = binarise(bitmap);
+    EXPECT_TRUE(b.blackWhite);
+    expectThresholdBetweenFactors(b);
+    const std::vector<int> pieces = inkPieces(inkMask(bitmap), bitmap.getWidth(), bitmap.getHeight());
+    const long long specks = std::count_if(pieces.begin(), pieces.end(), [](int size) { return size <= 4; });
+    // Two ring systems joined by NH, the labels apart from them.
+    EXPECT_LE(pieces.size(), 12u);
+    EXPECT_LE(specks, 2);
+    EXPECT_GE(*std::max_element(pieces.begin(), pieces.end()), 500);
+}
+
 TEST(Binarization, ClustersFollowColumnOrderSkipMarkerPixelsAndStopAtThirty)
 {
     // Column by column: (0,1) is met before (1,0).

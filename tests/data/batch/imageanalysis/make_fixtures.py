@@ -5,6 +5,9 @@ clean.png   caffeine, 1000 x 800, black on white, bond lines 3 wide
 colour.png  the same drawing in RDKit's default atom colours
 small.png   the black-and-white drawing at 500 x 400
 scan.jpg    clean.png made grey, blurred, noisy and JPEG-compressed
+scan150.jpg not drawn here: egfr-ZINC00007282-scan150.jpg of
+            `tools/bench/make-set degraded --split tune`, a 150-dpi drawing
+            blurred and JPEG-compressed, whose bonds come out grey
 
 Needs python3-rdkit and ImageMagick's convert. Run from any directory:
     /usr/bin/python3 tests/data/batch/imageanalysis/make_fixtures.py
