@@ -173,7 +173,7 @@ bool isCutByGap(const BondLineItem& line, const BondLineItem& other)
 
 bool BrokenBondLinePerceiver::isTouchingCollinear(const BondLineItem* line, bool atStart)
 {
-    if (!line || !mpItem || !isPlainFamily(line->mStyle))
+    if (!line || !mpItem || !isPlainFamily(line->mStyle) || !isPlainFamily(mpItem->mStyle))
         return false;
     const BondLineItemNeighbour& record = mBondLineItemNeighbour;
     const int touching = atStart ? N::StartTouching : N::EndTouching;
@@ -183,13 +183,11 @@ bool BrokenBondLinePerceiver::isTouchingCollinear(const BondLineItem* line, bool
     const int r = endRelation(x.mSection, line->mSection);
     const bool xFree = r < 2 ? x.mStartFree : x.mEndFree;
     const bool lineFree = r % 2 == 0 ? line->mStartFree : line->mEndFree;
-    if (xFree || lineFree) {
-        if (!isCutByGap(x, *line))
-            return false;
-    } else if (SectionPairs::pointDistance(x.mSection, line->mSection) > 3
-               || !sectionsFollowOnOneLine(x.mSection, line->mSection)) {
+    // Both facing ends bound (split where it met something) or both free
+    // (cut by a light pixel or two).
+    if (xFree != lineFree || SectionPairs::pointDistance(x.mSection, line->mSection) > 3
+        || !sectionsFollowOnOneLine(x.mSection, line->mSection))
         return false;
-    }
     mpCollinearLine = line;
     return true;
 }

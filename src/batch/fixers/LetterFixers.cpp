@@ -152,6 +152,8 @@ bool BaseBondLineItemLetterPerceiver::isLetter(BondLineItem* item)
         holder->mpDashedBondLineItemMap ? holder->mpDashedBondLineItemMap->find(item) : nullptr;
     const ComposedBondBuilders::ComposingLine* dash =
         bond && !bond->mComposingLines.empty() ? bond->mComposingLines.front() : nullptr;
+    // Specks left out do not count to the size.
+    const BasicBox<int>* measured = &item->mBox;
     if (bond && bond->mComposingLines.size() > 1) {
         // A letter composed with a speck beside it is still one stroke.
         dash = nullptr;
@@ -164,10 +166,9 @@ bool BaseBondLineItemLetterPerceiver::isLetter(BondLineItem* item)
         }
         if (!dash)
             return false;
+        measured = &dash->mBox;
     }
-    // Specks left out do not count to the size.
-    const BasicBox<int>& measured = bond && bond->mComposingLines.size() > 1 ? dash->mBox : item->mBox;
-    if (boxSize(measured) >= static_cast<int>(1.33f * characterSize()))
+    if (boxSize(*measured) >= static_cast<int>(1.33f * characterSize()))
         return false;
     if (dash) {
         mBondLineItem = BondLineItem();
