@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <type_traits>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -30,6 +33,22 @@ const double FringeTouchRatio = 0.75;
 // One of at most 30 clusters always holds that share.
 const double InkClusterMinShare = 0.02;
 const int DefaultTolerance = 30;
+// A blurred page keeps its faint strokes down to this share of the way from
+// the background to the ink (between the two factors above).
+const float BlurredStrokeFactor = 0.40f;
+// Letter cores of a blurred page: darker than this share of the way from the
+// background to black. Blurred bond lines stay lighter.
+const float LetterCoreShare = 0.41f;
+// A letter core: at least this many pixels, filling at least this share of
+// its box, and not line-like (smaller over larger spread of its pixels).
+const int LetterCoreMinPixels = 12;
+const double LetterCoreMinFill = 0.25;
+const double LetterCoreMinSpreadRatio = 0.15;
+// The faint pixels this close to a letter core are its blur, cleared.
+const int LetterHaloReach = 2;
+// Only a page whose faint pixels lie mostly away from the cores (strokes
+// drawn in faint pixels alone) is blurred; elsewhere they are a fringe.
+const double FaintStrokeMinShare = 0.25;
 // Pixels of one column strip of the colour survey, about 256 KiB.
 const int StripCells = 65536;
 
@@ -83,6 +102,7 @@ void BitmapColorAnalyzer::reset(Bitmap* bitmap)
     mBlackWhite = true;
     mThreshold = Bitmap::DefaultThreshold;
     mColorTolerance = DefaultTolerance;
+    mFringe = false;
 }
 
 void BitmapColorAnalyzer::collectBitmapColors()
@@ -174,6 +194,7 @@ int BitmapColorAnalyzer::inkThreshold(unsigned long background, unsigned long in
 
 void BitmapColorAnalyzer::calcBlackWhiteBinaryThreshold()
 {
+    mFringe = false;
     if (!mBlackWhite)
         return;
     const unsigned long background = get(mBackground).getColor();
@@ -197,7 +218,8 @@ void BitmapColorAnalyzer::calcBlackWhiteBinaryThreshold()
         if (static_cast<double>(touching) / cluster.getCount() >= FringeTouchRatio)
             best = d;
     }
-    mThreshold = best >= 0 ? best : upper;
+    mFringe = best >= 0;
+    mThreshold = mFringe ? best : upper;
 }
 
 // ---------------------------------------------------------------- magnifier
@@ -554,6 +576,127 @@ void BitmapPreprocessor::binarize()
 
     mpBitmap->setBackgroundColor(background >= 0 ? backgroundColour : 0xFFFFFF);
     mpBitmap->setBinaryThreshold(mAnalyzer.getThreshold());
+    // Without a fringe the threshold fell to the upper bound, which breaks
+    // the faint strokes of a blurred grey scan.
+    if (background >= 0 && mAnalyzer.isBlackWhite() && !mAnalyzer.hasFringe())
+        separateBlurredLetters(backgroundColour, foregroundColour);
+}
+
+bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsigned long ink)
+{
+    if (!mpBitmap || !mpBitmap->hasPixels())
+        return false;
+    const int width = mpBitmap->getWidth();
+    const int height = mpBitmap->getHeight();
+    const long long count = static_cast<long long>(width) * height;
+    if (width <= 0 || height <= 0 || count > mpBitmap->getPixelCount())
+        return false;
+    const int faint = BitmapColorAnalyzer::inkThreshold(background, ink, BlurredStrokeFactor);
+    const int core = BitmapColorAnalyzer::inkThreshold(background, 0x000000, LetterCoreShare);
+    if (faint >= mpBitmap->getBinaryThreshold() || core <= faint)
+        return false;
+    unsigned char* pixels = mpBitmap->getBuffer();
+    const int channels[3] = {static_cast<int>(GetCOLORComponent(background, COLOR_RED)),
+                             static_cast<int>(GetCOLORComponent(background, COLOR_GREEN)),
+                             static_cast<int>(GetCOLORComponent(background, COLOR_BLUE))};
+    // 0 background, 1 faint stroke, 2 core.
+    std::vector<unsigned char> level(static_cast<size_t>(count), 0);
+    long long faintPixels = 0;
+    for (long long i = 0; i < count; ++i) {
+        const unsigned char* pixel = pixels + 3 * i;
+        const int sum =
+            std::abs(pixel[0] - channels[0]) + std::abs(pixel[1] - channels[1]) + std::abs(pixel[2] - channels[2]);
+        if (sum > core)
+            level[i] = 2;
+        else if (sum > faint) {
+            level[i] = 1;
+            ++faintPixels;
+        }
+    }
+    if (faintPixels == 0)
+        return false;
+    auto near = [&](long long i, int reach, auto&& test) {
+        const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < width && ny < height
+                    && test(static_cast<long long>(ny) * width + nx))
+                    return true;
+            }
+        return false;
+    };
+    long long alone = 0;
+    for (long long i = 0; i < count; ++i)
+        if (level[i] == 1 && !near(i, LetterHaloReach, [&](long long j) { return level[j] == 2; }))
+            ++alone;
+    if (alone < FaintStrokeMinShare * static_cast<double>(faintPixels))
+        return false;
+
+    // Cores, 8-connected; the letter-like ones are marked.
+    std::vector<int> label(static_cast<size_t>(count), -1);
+    std::vector<char> letter;
+    std::vector<long long> stack;
+    for (long long start = 0; start < count; ++start) {
+        if (level[start] != 2 || label[start] >= 0)
+            continue;
+        const int id = static_cast<int>(letter.size());
+        label[start] = id;
+        stack.assign(1, start);
+        long long n = 0;
+        double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+        int xMin = width, xMax = -1, yMin = height, yMax = -1;
+        while (!stack.empty()) {
+            const long long i = stack.back();
+            stack.pop_back();
+            const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+            ++n;
+            sx += x;
+            sy += y;
+            sxx += static_cast<double>(x) * x;
+            syy += static_cast<double>(y) * y;
+            sxy += static_cast<double>(x) * y;
+            xMin = std::min(xMin, x);
+            xMax = std::max(xMax, x);
+            yMin = std::min(yMin, y);
+            yMax = std::max(yMax, y);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= width || ny >= height)
+                        continue;
+                    const long long j = static_cast<long long>(ny) * width + nx;
+                    if (level[j] == 2 && label[j] < 0) {
+                        label[j] = id;
+                        stack.push_back(j);
+                    }
+                }
+        }
+        bool letterLike = false;
+        const double box = static_cast<double>(xMax - xMin + 1) * (yMax - yMin + 1);
+        if (n >= LetterCoreMinPixels && n >= LetterCoreMinFill * box) {
+            const double mx = sx / n, my = sy / n;
+            const double vxx = sxx / n - mx * mx, vyy = syy / n - my * my, vxy = sxy / n - mx * my;
+            const double half = (vxx + vyy) / 2;
+            const double spread = std::sqrt(std::max(0.0, half * half - (vxx * vyy - vxy * vxy)));
+            letterLike = half + spread > 0 && (half - spread) >= LetterCoreMinSpreadRatio * (half + spread);
+        }
+        letter.push_back(letterLike ? 1 : 0);
+    }
+
+    // The faint pixels around a letter core are cleared: they are its blur,
+    // or the blur that bridges it to a stroke.
+    auto letterCore = [&](long long j) { return label[j] >= 0 && letter[label[j]]; };
+    for (long long i = 0; i < count; ++i) {
+        if (level[i] != 1 || !near(i, LetterHaloReach, letterCore))
+            continue;
+        unsigned char* pixel = pixels + 3 * i;
+        pixel[0] = static_cast<unsigned char>(channels[0]);
+        pixel[1] = static_cast<unsigned char>(channels[1]);
+        pixel[2] = static_cast<unsigned char>(channels[2]);
+    }
+    mpBitmap->setBinaryThreshold(faint);
+    return true;
 }
 
 bool BitmapPreprocessor::magnify()

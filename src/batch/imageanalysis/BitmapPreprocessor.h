@@ -67,6 +67,8 @@ public:
     int getThreshold() const { return mThreshold; }
     void setThreshold(int threshold) { mThreshold = threshold; }
     int getColorTolerance() const { return mColorTolerance; }
+    // Whether the last refinement found a fringe cluster around the ink.
+    bool hasFringe() const { return mFringe; }
 
 private:
     bool nearForeground(int x, int y, unsigned long foreground);
@@ -77,6 +79,7 @@ private:
     bool mBlackWhite;
     int mThreshold;
     int mColorTolerance;
+    bool mFringe = false;
 };
 
 // Runs the hqx filter of FFmpeg's libavfilter over the page. Nothing in the
@@ -147,6 +150,10 @@ public:
     bool magnify();
     // Binarisation and/or magnification as the mode says.
     void preprocess();
+    // On a blurred grey page: the threshold that keeps the faint strokes,
+    // with the letters cut free of the strokes they blur into. False, and
+    // nothing changed, when the page has no such grey strokes.
+    bool separateBlurredLetters(unsigned long background, unsigned long ink);
 
 private:
     Bitmap* mpBitmap; // not owned
