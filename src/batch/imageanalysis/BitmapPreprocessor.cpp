@@ -35,7 +35,7 @@ const double InkClusterMinShare = 0.02;
 const int DefaultTolerance = 30;
 // A blurred page keeps its faint strokes down to this share of the way from
 // the background to the ink (between the two factors above).
-const float BlurredStrokeFactor = 0.40f;
+const float BlurredStrokeFactor = 0.37f;
 // Letter cores of a blurred page: darker than this share of the way from the
 // background to black. Blurred bond lines stay lighter.
 const float LetterCoreShare = 0.41f;

@@ -257,6 +257,49 @@ TEST(Binarization, FewDarkPixelsAreNotTheInkColour)
 
 namespace {
 
+struct InkPiece {
+    int size = 0;
+    int xMin = 0, yMin = 0, xMax = -1, yMax = -1;
+};
+
+// The 8-connected pieces of ink with their boxes.
+std::vector<InkPiece> inkPieceBoxes(const std::vector<bool>& ink, int width, int height)
+{
+    std::vector<bool> seen(ink.size());
+    std::vector<InkPiece> pieces;
+    std::vector<int> stack;
+    for (int start = 0; start < width * height; ++start) {
+        if (!ink[start] || seen[start])
+            continue;
+        InkPiece piece;
+        piece.xMin = width;
+        piece.yMin = height;
+        stack.assign(1, start);
+        seen[start] = true;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            ++piece.size;
+            piece.xMin = std::min(piece.xMin, at % width);
+            piece.xMax = std::max(piece.xMax, at % width);
+            piece.yMin = std::min(piece.yMin, at / width);
+            piece.yMax = std::max(piece.yMax, at / width);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = at % width + dx;
+                    const int y = at / width + dy;
+                    const int next = y * width + x;
+                    if (x >= 0 && y >= 0 && x < width && y < height && ink[next] && !seen[next]) {
+                        seen[next] = true;
+                        stack.push_back(next);
+                    }
+                }
+        }
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
 // Sizes of the 8-connected pieces of ink.
 std::vector<int> inkPieces(const std::vector<bool>& ink, int width, int height)
 {
@@ -304,10 +347,55 @@ TEST(Binarization, BlurredLowResolutionBondsStayWhole)
     expectThresholdBetweenFactors(b);
     const std::vector<int> pieces = inkPieces(inkMask(bitmap), bitmap.getWidth(), bitmap.getHeight());
     const long long specks = std::count_if(pieces.begin(), pieces.end(), [](int size) { return size <= 4; });
-    // Two ring systems joined by NH, the labels apart from them.
-    EXPECT_LE(pieces.size(), 12u);
+    // The two ring systems, the inner lines of their double bonds and the
+    // eight label letters, each apart.
+    EXPECT_LE(pieces.size(), 20u);
     EXPECT_LE(specks, 2);
     EXPECT_GE(*std::max_element(pieces.begin(), pieces.end()), 500);
+}
+
+// The same drawing: a threshold that keeps the grey bonds glues the label
+// letters to them, one that keeps the letters apart breaks the bonds. Each
+// letter is a piece of its own, inside its drawn box (boxes of the bench
+// truth), and the bonds still hold together. The l of Cl is a lone stroke,
+// taken for a line, and may stay with the bond.
+TEST(Binarization, BlurredLowResolutionLettersStandApart)
+{
+    struct Letter {
+        char c;
+        int xMin, yMin, xMax, yMax;
+    };
+    const Letter letters[] = {{'N', 195, 67, 205, 80},  {'H', 207, 67, 217, 80}, {'N', 107, 82, 117, 94},
+                              {'N', 154, 103, 164, 116}, {'N', 102, 30, 112, 43}, {'H', 114, 30, 124, 43},
+                              {'C', 10, 91, 20, 104}};
+    Bitmap bitmap;
+    ASSERT_TRUE(loadImage(fixturePath("scan150.jpg"), bitmap));
+    binarise(bitmap);
+    const std::vector<InkPiece> pieces = inkPieceBoxes(inkMask(bitmap), bitmap.getWidth(), bitmap.getHeight());
+    for (const Letter& letter : letters) {
+        const int height = letter.yMax - letter.yMin + 1;
+        const bool apart = std::any_of(pieces.begin(), pieces.end(), [&](const InkPiece& piece) {
+            return piece.xMin >= letter.xMin - 2 && piece.xMax <= letter.xMax + 2 && piece.yMin >= letter.yMin - 2
+                   && piece.yMax <= letter.yMax + 2 && 2 * (piece.yMax - piece.yMin + 1) >= height;
+        });
+        EXPECT_TRUE(apart) << letter.c << " at " << letter.xMin << ", " << letter.yMin;
+    }
+    const auto largest = std::max_element(pieces.begin(), pieces.end(),
+                                          [](const InkPiece& a, const InkPiece& b) { return a.size < b.size; });
+    ASSERT_NE(largest, pieces.end());
+    EXPECT_GE(largest->size, 400);
+}
+
+// A 300-dpi scan's faint pixels are only the fringe of its dark strokes:
+// nothing is cleared, the page keeps its pixels.
+TEST(Binarization, SharpScanKeepsItsPixels)
+{
+    Bitmap scan;
+    ASSERT_TRUE(loadImage(fixturePath("scan.jpg"), scan));
+    Bitmap before;
+    ASSERT_TRUE(loadImage(fixturePath("scan.jpg"), before));
+    binarise(scan);
+    EXPECT_TRUE(sameRaster(scan, before));
 }
 
 TEST(Binarization, ClustersFollowColumnOrderSkipMarkerPixelsAndStopAtThirty)
