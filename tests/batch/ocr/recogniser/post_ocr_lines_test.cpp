@@ -243,7 +243,7 @@ TEST(PostOcrGraphicalLine, LabelRules)
         {"0 after a letter stays", "N0", 7, 0, "N0"},
         {"lone J is S", "J", 7, 0, "S"},
         {"J before H is S", "JH", 7, 0, "SH"},
-        {"J before a small letter stays", "Jo", 7, 0, "Jo"},
+        {"J before a small letter stays", "Je", 7, 0, "Je"},
         {"J after a letter stays", "NJ", 7, 0, "NJ"},
     };
     for (const Case& c : cases) {
