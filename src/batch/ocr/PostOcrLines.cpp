@@ -458,6 +458,9 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
     else if ((F.ch == '5' || F.ch == '0') && (last == first || !std::isdigit(boxes[first + 1].ch)))
         // A label starts with an element, never a lone digit: S and O.
         F.ch = F.ch == '5' ? 'S' : 'O';
+    else if (F.ch == 'J' && (last == first || !std::islower(boxes[first + 1].ch)))
+        // No element begins with J: a speck-worn S.
+        F.ch = 'S';
 
     int a = first;
     while (a <= last && !std::isalnum(boxes[a].ch))

@@ -261,7 +261,8 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
     // drawing is left to the structure builder.
     if (n < 3 || n > 64)
         return found;
-    const int tolerance = std::max(3, a / 6);
+    // A speck cutting a joint leaves the stroke ends up to four pixels apart.
+    const int tolerance = std::max(4, a / 6);
     std::vector<char> isShort(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
         const CcxVectorShape& s = shapes[static_cast<size_t>(i)];

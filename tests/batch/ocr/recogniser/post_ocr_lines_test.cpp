@@ -241,6 +241,10 @@ TEST(PostOcrGraphicalLine, LabelRules)
         {"0 before H is O", "0H", 7, 0, "OH"},
         {"5 before a digit stays", "52", 7, 0, "52"},
         {"0 after a letter stays", "N0", 7, 0, "N0"},
+        {"lone J is S", "J", 7, 0, "S"},
+        {"J before H is S", "JH", 7, 0, "SH"},
+        {"J before a small letter stays", "Je", 7, 0, "Je"},
+        {"J after a letter stays", "NJ", 7, 0, "NJ"},
     };
     for (const Case& c : cases) {
         int word = 0;

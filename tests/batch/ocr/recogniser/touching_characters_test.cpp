@@ -234,6 +234,33 @@ TEST(LetterOnLine, FindsTheStrokesOfALetterThatALineLeaves)
     EXPECT_TRUE(FindLettersOnLines(plain, 14).empty()) << "a component without vectors";
 }
 
+// A speck cutting the N's top left joint shortens its left stem: the stem
+// still joins the letter while its end stays within four pixels of the
+// diagonal's.
+TEST(LetterOnLine, AStemCutShortAtItsJointStillJoinsTheLetter)
+{
+    std::vector<CCX> components = GlyphTest::componentsFromAscii(kLetterOnLine);
+    ASSERT_EQ(1u, components.size());
+    CCX& line = components[0];
+    struct Case {
+        const char* what;
+        int stemTop;
+        size_t strokes;
+    };
+    const Case cases[] = {
+        {"stem end two rows down", 2, 3},
+        {"stem end three rows down, over three pixels away", 3, 3},
+        {"stem end four rows down, over four pixels away", 4, 2},
+    };
+    for (const Case& c : cases) {
+        GivenShapes given{{stroke(0, 13, 0, c.stemTop), stroke(1, 0, 8, 13), stroke(8, 13, 8, 0), kLeavingLine}};
+        giveShapes(line, given);
+        const std::vector<LetterOnLine> letters = FindLettersOnLines(line, 14);
+        ASSERT_EQ(1u, letters.size()) << c.what;
+        EXPECT_EQ(c.strokes, letters[0].strokes.size()) << c.what;
+    }
+}
+
 TEST(LetterOnLine, TheGlyphLeavesOutTheLineButKeepsTheLetter)
 {
     std::vector<CCX> components = GlyphTest::componentsFromAscii(kLetterOnLine);
