@@ -217,9 +217,10 @@ bool crossTipGap(Vector& v, Bitmap& page)
 
 // Mean width of the ink across v's axis over the part of its length from
 // `from` to `to` (fractions of the length), sampled every half pixel along
-// and across the axis up to 0.12 of the length (at most 24 px) from
-// it. Neighbouring bonds leave that band within a tenth of the length of a
-// shared atom; a double bond's partner lies beyond it.
+// and across the axis up to 0.12 of the length (at least 3 px, at most
+// 24 px) from it. Neighbouring bonds leave that band within a tenth of the
+// length of a shared atom; a double bond's partner lies beyond it. The
+// wide end of a short wedge drawn at 150 dpi, 5 or 6 px, stays inside.
 double inkWidth(const Vector& v, Bitmap& page, double from, double to)
 {
     const Section& c = v.centre;
@@ -228,7 +229,7 @@ double inkWidth(const Vector& v, Bitmap& page, double from, double to)
     if (length < 4 || to <= from)
         return 0;
     const double ux = sx / length, uy = sy / length;
-    const double reach = std::min(24.0, std::max(2.0, 0.12 * length));
+    const double reach = std::min(24.0, std::max(3.0, 0.12 * length));
     int ink = 0, steps = 0;
     for (double along = from * length; along < to * length; along += 0.5, ++steps)
         for (double across = -reach; across <= reach; across += 0.5)
@@ -693,13 +694,11 @@ void CcxVectorizer::calcVectorScore()
         v.calcScore();
         v.calcType();
     }
-    // A line scoring above half the line limit may be a wedge. Only a stroke
-    // paired from two borders has a contour score.
-    const int lowestScore = parameters()("MaxLineScore") / 2;
+    // Any stroke paired from two borders may be a wedge: the contour score
+    // of a short wedge drawn at low resolution can be as low as a line's.
     if (Bitmap* page = mpImage ? mpImage->getBitmap() : nullptr)
-        keepInkWedges(vectors, *page, [&](const Vector& v) {
-            return v.kind == Vector::Line && v.score > lowestScore && !v.node1.Null() && !v.node2.Null();
-        });
+        keepInkWedges(vectors, *page,
+                      [](const Vector& v) { return v.kind == Vector::Line && !v.node1.Null() && !v.node2.Null(); });
 }
 
 void CcxVectorizer::fixVectors()
