@@ -341,6 +341,54 @@ void reachThinnedTip(Vector& v, Bitmap& page)
                                      static_cast<int>(std::lround(wide.y + tip * uy))));
 }
 
+// A free wide end, where the border pairing leaves it, can sit a pixel or
+// two to one side of the wide edge's middle: at 150 dpi beyond the
+// tolerance. Moves it across the axis to the middle of the run of ink that
+// crosses the axis a pixel inside the end, when that run is no longer than
+// half the wedge.
+void centreWideEnd(Vector& v, Bitmap& page)
+{
+    BasicPoint<int> narrow, wide;
+    double length = 0;
+    bool narrowFree = false;
+    if (!wedgeEnds(v, narrow, wide, length, narrowFree) || length < 8)
+        return;
+    const bool wideAtFirst = v.kind == Vector::WedgeFirst;
+    if (!(wideAtFirst ? v.freeStart : v.freeEnd))
+        return;
+    const double ux = (narrow.x - wide.x) / length, uy = (narrow.y - wide.y) / length;
+    const double cx = wide.x + ux, cy = wide.y + uy;
+    auto ink = [&](double across) {
+        return page.is_set(static_cast<int>(std::lround(cx - across * uy)),
+                           static_cast<int>(std::lround(cy + across * ux)));
+    };
+    const double limit = 0.5 * length;
+    double start = 0;
+    if (!ink(0)) {
+        // The axis may just miss the ink: the nearest within a pixel.
+        if (ink(0.5) || ink(1))
+            start = ink(0.5) ? 0.5 : 1;
+        else if (ink(-0.5) || ink(-1))
+            start = ink(-0.5) ? -0.5 : -1;
+        else
+            return;
+    }
+    double low = start, high = start;
+    while (high - low <= limit && ink(high + 0.5))
+        high += 0.5;
+    while (high - low <= limit && ink(low - 0.5))
+        low -= 0.5;
+    if (high - low > limit)
+        return;
+    const double shift = 0.5 * (low + high);
+    const BasicPoint<int> moved(static_cast<int>(std::lround(wide.x - shift * uy)),
+                                static_cast<int>(std::lround(wide.y + shift * ux)));
+    if (wideAtFirst)
+        v.centre.init(moved, v.centre.second);
+    else
+        v.centre.init(v.centre.first, moved);
+}
+
 // Whether the ink's width along v falls in a straight line from its wide
 // end to nothing at or a little beyond its narrow end: the stairs of a
 // drawn wedge at low resolution stay within a sixth of its width of that
@@ -611,6 +659,9 @@ void CcxVectorizer::buildVectors()
         if (page)
             reachThinnedTip(v, *page);
     }
+    if (page)
+        for (Vector& v : vectors)
+            centreWideEnd(v, *page);
     for (Vector& v : vectors)
         reachTipJunction(v, vectors);
     reachFreeEnds(vectors, data.breakPoints);
