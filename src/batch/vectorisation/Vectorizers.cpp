@@ -344,8 +344,9 @@ void reachThinnedTip(Vector& v, Bitmap& page)
 // A free wide end, where the border pairing leaves it, can sit a pixel or
 // two to one side of the wide edge's middle: at 150 dpi beyond the
 // tolerance. Moves it across the axis to the middle of the run of ink that
-// crosses the axis a pixel inside the end, when that run is no longer than
-// half the wedge.
+// crosses the axis a pixel inside the end, measured between the centres of
+// its outer pixels, when that lies a pixel or more aside and the run is no
+// longer than half the wedge.
 void centreWideEnd(Vector& v, Bitmap& page)
 {
     BasicPoint<int> narrow, wide;
@@ -358,29 +359,36 @@ void centreWideEnd(Vector& v, Bitmap& page)
         return;
     const double ux = (narrow.x - wide.x) / length, uy = (narrow.y - wide.y) / length;
     const double cx = wide.x + ux, cy = wide.y + uy;
-    auto ink = [&](double across) {
-        return page.is_set(static_cast<int>(std::lround(cx - across * uy)),
-                           static_cast<int>(std::lround(cy + across * ux)));
+    // The pixel a step across the axis falls in, and its centre's place
+    // across the axis.
+    auto pixel = [&](double across) {
+        return BasicPoint<int>(static_cast<int>(std::lround(cx - across * uy)),
+                               static_cast<int>(std::lround(cy + across * ux)));
     };
-    const double limit = 0.5 * length;
+    auto place = [&](const BasicPoint<int>& p) { return (p.x - cx) * -uy + (p.y - cy) * ux; };
     double start = 0;
-    if (!ink(0)) {
-        // The axis may just miss the ink: the nearest within a pixel.
-        if (ink(0.5) || ink(1))
-            start = ink(0.5) ? 0.5 : 1;
-        else if (ink(-0.5) || ink(-1))
-            start = ink(-0.5) ? -0.5 : -1;
-        else
-            return;
-    }
-    double low = start, high = start;
-    while (high - low <= limit && ink(high + 0.5))
-        high += 0.5;
-    while (high - low <= limit && ink(low - 0.5))
-        low -= 0.5;
-    if (high - low > limit)
+    bool found = false;
+    // The axis may just miss the ink: the nearest within a pixel.
+    for (double across : {0.0, 0.5, -0.5, 1.0, -1.0})
+        if (!found && page.is_set(pixel(across).x, pixel(across).y)) {
+            start = across;
+            found = true;
+        }
+    if (!found)
         return;
+    const double limit = 0.5 * length;
+    double low = place(pixel(start)), high = low;
+    for (int side : {1, -1})
+        for (double across = start + 0.5 * side; std::fabs(across - start) <= limit; across += 0.5 * side) {
+            const BasicPoint<int> p = pixel(across);
+            if (!page.is_set(p.x, p.y))
+                break;
+            low = std::min(low, place(p));
+            high = std::max(high, place(p));
+        }
     const double shift = 0.5 * (low + high);
+    if (high - low > limit || std::fabs(shift) < 1)
+        return;
     const BasicPoint<int> moved(static_cast<int>(std::lround(wide.x - shift * uy)),
                                 static_cast<int>(std::lround(wide.y + shift * ux)));
     if (wideAtFirst)
