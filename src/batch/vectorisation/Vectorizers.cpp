@@ -420,7 +420,22 @@ bool tapersToPoint(const Vector& v, Bitmap& page, bool wideAtFirst)
 // and a quarter wider than the other half.
 template <typename Candidate> void keepInkWedges(std::list<Vector>& vectors, Bitmap& page, Candidate candidate)
 {
-    if (std::none_of(vectors.begin(), vectors.end(), candidate))
+    // The candidates whose ink widens by a quarter from one half to the
+    // other, with the widths of their halves; the scale is read only then.
+    struct Widening {
+        Vector* v;
+        double first, second;
+    };
+    std::vector<Widening> widening;
+    for (Vector& v : vectors) {
+        if (!candidate(v))
+            continue;
+        const double first = inkWidth(v, page, 0.15, 0.5);
+        const double second = inkWidth(v, page, 0.5, 0.85);
+        if (std::fabs(first - second) >= 0.25 * std::max(first, second) && std::max(first, second) > 0)
+            widening.push_back({&v, first, second});
+    }
+    if (widening.empty())
         return;
     std::vector<double> lineWidths;
     for (const Vector& v : vectors)
@@ -435,19 +450,15 @@ template <typename Candidate> void keepInkWedges(std::list<Vector>& vectors, Bit
         if (stroke <= 0)
             return;
     }
-    for (Vector& v : vectors) {
-        if (!candidate(v))
-            continue;
-        const double first = inkWidth(v, page, 0.15, 0.5);
-        const double second = inkWidth(v, page, 0.5, 0.85);
-        const double wide = std::max(first, second);
-        const double narrow = std::min(first, second);
+    for (const Widening& w : widening) {
+        Vector& v = *w.v;
+        const double wide = std::max(w.first, w.second);
         // A stout wedge, under four times as long as wide, is told from a
         // short thick stroke by its width falling straight to nothing.
         const bool slender = v.centre.length >= 4 * wide;
-        if (wide >= 2.5 * stroke && wide - narrow >= 0.25 * wide &&
-            (slender || (v.centre.length >= 2 * wide && tapersToPoint(v, page, first > second))))
-            v.kind = first > second ? Vector::WedgeFirst : Vector::WedgeSecond;
+        if (wide >= 2.5 * stroke &&
+            (slender || (v.centre.length >= 2 * wide && tapersToPoint(v, page, w.first > w.second))))
+            v.kind = w.first > w.second ? Vector::WedgeFirst : Vector::WedgeSecond;
     }
 }
 
