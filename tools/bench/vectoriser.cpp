@@ -11,12 +11,12 @@
 // classification would put it (by the class of the truth component its box
 // matches: char group 0, bond 4, hash 2, mixed 5, noise 1, all in a
 // graphical region), then vectorised as the page extraction does and
-// arrows formed.
+// arrows formed, at the parameter file's resolution whatever the drawing's.
 //
 // dump prints one line per vector: image, component, kind, x1 y1 x2 y2,
 // width, score, free-start and free-end flags.
-// score prints, by set folder, style and resolution, the share of truth bond
-// segments found, the precision of the bond components' vectors, the share
+// score prints, by set folder, style and the drawing's resolution, the share
+// of truth bond segments found, the precision of the bond components' vectors, the share
 // of wedges found the right way round, the share of wavy bonds given as
 // line pieces (at least four kind-1 vectors on the wave, covering half its
 // length, as the wavy-bond builder needs them) with the mean pieces per wave, and the
@@ -216,7 +216,6 @@ std::unique_ptr<PlacedImage> placeImage(const std::string& path)
     Bitmap& page = placed->page;
     if (!loadImage(path, page))
         return nullptr;
-    page.setResolution(placed->dpi);
     Image::CcxImage& image = placed->image;
     image.Init(&page);
     Image::CcxExtractor extractor;
@@ -248,20 +247,17 @@ std::unique_ptr<PlacedImage> placeImage(const std::string& path)
     return placed;
 }
 
-// Vectorises every component at the drawing's resolution and forms arrows.
+// Vectorises every component and forms arrows at the parameter file's
+// resolution, as the program does whatever the drawing's.
 ImageRun vectorise(PlacedImage& placed)
 {
     ImageRun run;
-    Talvo::Utils::Parameters& parameters = *Talvo::Utils::ParametersFactory::create();
     Image::CcxImage& image = placed.image;
     Image::CcxImageMetricsMeta::configure(&image);
-    const int fileResolution = parameters("ImageResolution");
-    parameters.setParameter("ImageResolution", placed.dpi);
     const auto start = std::chrono::steady_clock::now();
     image.vectorize(static_cast<Image::CcxGroupMask>(0x3FFFF), false);
     image.RearrangeVectors(nullptr);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    parameters.setParameter("ImageResolution", fileResolution);
     for (int i = 0; i < image.componentCount(); ++i)
         for (const Vector& v : image.getCcxAt(i)->vectors())
             run.vectors.push_back({i, placed.classes[i], v});

@@ -217,9 +217,10 @@ bool crossTipGap(Vector& v, Bitmap& page)
 
 // Mean width of the ink across v's axis over the part of its length from
 // `from` to `to` (fractions of the length), sampled every half pixel along
-// and across the axis up to 0.12 of the length (at most 24 px) from
-// it. Neighbouring bonds leave that band within a tenth of the length of a
-// shared atom; a double bond's partner lies beyond it.
+// and across the axis up to 0.12 of the length (at least 3 px, at most
+// 24 px) from it. Neighbouring bonds leave that band within a tenth of the
+// length of a shared atom; a double bond's partner lies beyond it. The
+// wide end of a short wedge drawn at 150 dpi, 5 or 6 px, stays inside.
 double inkWidth(const Vector& v, Bitmap& page, double from, double to)
 {
     const Section& c = v.centre;
@@ -228,7 +229,7 @@ double inkWidth(const Vector& v, Bitmap& page, double from, double to)
     if (length < 4 || to <= from)
         return 0;
     const double ux = sx / length, uy = sy / length;
-    const double reach = std::min(24.0, std::max(2.0, 0.12 * length));
+    const double reach = std::min(24.0, std::max(3.0, 0.12 * length));
     int ink = 0, steps = 0;
     for (double along = from * length; along < to * length; along += 0.5, ++steps)
         for (double across = -reach; across <= reach; across += 0.5)
@@ -340,6 +341,62 @@ void reachThinnedTip(Vector& v, Bitmap& page)
                                      static_cast<int>(std::lround(wide.y + tip * uy))));
 }
 
+// A free wide end, where the border pairing leaves it, can sit a pixel or
+// two to one side of the wide edge's middle: at 150 dpi beyond the
+// tolerance. Moves it across the axis to the middle of the run of ink that
+// crosses the axis a pixel inside the end, measured between the centres of
+// its outer pixels, when that lies a pixel or more aside and the run is no
+// longer than half the wedge.
+void centreWideEnd(Vector& v, Bitmap& page)
+{
+    BasicPoint<int> narrow, wide;
+    double length = 0;
+    bool narrowFree = false;
+    if (!wedgeEnds(v, narrow, wide, length, narrowFree) || length < 8)
+        return;
+    const bool wideAtFirst = v.kind == Vector::WedgeFirst;
+    if (!(wideAtFirst ? v.freeStart : v.freeEnd))
+        return;
+    const double ux = (narrow.x - wide.x) / length, uy = (narrow.y - wide.y) / length;
+    const double cx = wide.x + ux, cy = wide.y + uy;
+    // The pixel a step across the axis falls in, and its centre's place
+    // across the axis.
+    auto pixel = [&](double across) {
+        return BasicPoint<int>(static_cast<int>(std::lround(cx - across * uy)),
+                               static_cast<int>(std::lround(cy + across * ux)));
+    };
+    auto place = [&](const BasicPoint<int>& p) { return (p.x - cx) * -uy + (p.y - cy) * ux; };
+    double start = 0;
+    bool found = false;
+    // The axis may just miss the ink: the nearest within a pixel.
+    for (double across : {0.0, 0.5, -0.5, 1.0, -1.0})
+        if (!found && page.is_set(pixel(across).x, pixel(across).y)) {
+            start = across;
+            found = true;
+        }
+    if (!found)
+        return;
+    const double limit = 0.5 * length;
+    double low = place(pixel(start)), high = low;
+    for (int side : {1, -1})
+        for (double across = start + 0.5 * side; std::fabs(across - start) <= limit; across += 0.5 * side) {
+            const BasicPoint<int> p = pixel(across);
+            if (!page.is_set(p.x, p.y))
+                break;
+            low = std::min(low, place(p));
+            high = std::max(high, place(p));
+        }
+    const double shift = 0.5 * (low + high);
+    if (high - low > limit || std::fabs(shift) < 1)
+        return;
+    const BasicPoint<int> moved(static_cast<int>(std::lround(wide.x - shift * uy)),
+                                static_cast<int>(std::lround(wide.y + shift * ux)));
+    if (wideAtFirst)
+        v.centre.init(moved, v.centre.second);
+    else
+        v.centre.init(v.centre.first, moved);
+}
+
 // Whether the ink's width along v falls in a straight line from its wide
 // end to nothing at or a little beyond its narrow end: the stairs of a
 // drawn wedge at low resolution stay within a sixth of its width of that
@@ -363,7 +420,22 @@ bool tapersToPoint(const Vector& v, Bitmap& page, bool wideAtFirst)
 // and a quarter wider than the other half.
 template <typename Candidate> void keepInkWedges(std::list<Vector>& vectors, Bitmap& page, Candidate candidate)
 {
-    if (std::none_of(vectors.begin(), vectors.end(), candidate))
+    // The candidates whose ink widens by a quarter from one half to the
+    // other, with the widths of their halves; the scale is read only then.
+    struct Widening {
+        Vector* v;
+        double first, second;
+    };
+    std::vector<Widening> widening;
+    for (Vector& v : vectors) {
+        if (!candidate(v))
+            continue;
+        const double first = inkWidth(v, page, 0.15, 0.5);
+        const double second = inkWidth(v, page, 0.5, 0.85);
+        if (std::fabs(first - second) >= 0.25 * std::max(first, second) && std::max(first, second) > 0)
+            widening.push_back({&v, first, second});
+    }
+    if (widening.empty())
         return;
     std::vector<double> lineWidths;
     for (const Vector& v : vectors)
@@ -378,19 +450,15 @@ template <typename Candidate> void keepInkWedges(std::list<Vector>& vectors, Bit
         if (stroke <= 0)
             return;
     }
-    for (Vector& v : vectors) {
-        if (!candidate(v))
-            continue;
-        const double first = inkWidth(v, page, 0.15, 0.5);
-        const double second = inkWidth(v, page, 0.5, 0.85);
-        const double wide = std::max(first, second);
-        const double narrow = std::min(first, second);
+    for (const Widening& w : widening) {
+        Vector& v = *w.v;
+        const double wide = std::max(w.first, w.second);
         // A stout wedge, under four times as long as wide, is told from a
         // short thick stroke by its width falling straight to nothing.
         const bool slender = v.centre.length >= 4 * wide;
-        if (wide >= 2.5 * stroke && wide - narrow >= 0.25 * wide &&
-            (slender || (v.centre.length >= 2 * wide && tapersToPoint(v, page, first > second))))
-            v.kind = first > second ? Vector::WedgeFirst : Vector::WedgeSecond;
+        if (wide >= 2.5 * stroke &&
+            (slender || (v.centre.length >= 2 * wide && tapersToPoint(v, page, w.first > w.second))))
+            v.kind = w.first > w.second ? Vector::WedgeFirst : Vector::WedgeSecond;
     }
 }
 
@@ -610,6 +678,9 @@ void CcxVectorizer::buildVectors()
         if (page)
             reachThinnedTip(v, *page);
     }
+    if (page)
+        for (Vector& v : vectors)
+            centreWideEnd(v, *page);
     for (Vector& v : vectors)
         reachTipJunction(v, vectors);
     reachFreeEnds(vectors, data.breakPoints);
@@ -693,13 +764,11 @@ void CcxVectorizer::calcVectorScore()
         v.calcScore();
         v.calcType();
     }
-    // A line scoring above half the line limit may be a wedge. Only a stroke
-    // paired from two borders has a contour score.
-    const int lowestScore = parameters()("MaxLineScore") / 2;
+    // Any stroke paired from two borders may be a wedge: the contour score
+    // of a short wedge drawn at low resolution can be as low as a line's.
     if (Bitmap* page = mpImage ? mpImage->getBitmap() : nullptr)
-        keepInkWedges(vectors, *page, [&](const Vector& v) {
-            return v.kind == Vector::Line && v.score > lowestScore && !v.node1.Null() && !v.node2.Null();
-        });
+        keepInkWedges(vectors, *page,
+                      [](const Vector& v) { return v.kind == Vector::Line && !v.node1.Null() && !v.node2.Null(); });
 }
 
 void CcxVectorizer::fixVectors()

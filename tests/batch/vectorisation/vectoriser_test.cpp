@@ -55,13 +55,14 @@ struct Vectorised {
 
 // Extracts the page, puts every component among the bonds of a graphical
 // region, vectorises and forms arrows. "ImageResolution" is the page's for
-// the run: the tuning lengths scale with it.
-void vectorise(Bitmap& page, int dpi, Vectorised& out)
+// the run, the tuning lengths scaling with it, unless run names another:
+// the program always runs at the parameter file's 300.
+void vectorise(Bitmap& page, int dpi, Vectorised& out, int run = 0)
 {
     page.setResolution(dpi);
     Talvo::Utils::Parameters& parameters = *Talvo::Utils::ParametersFactory::create();
     const int fileResolution = parameters("ImageResolution");
-    parameters.setParameter("ImageResolution", dpi);
+    parameters.setParameter("ImageResolution", run ? run : dpi);
     Image::CcxImage image;
     image.Init(&page);
     Image::CcxExtractor extractor;
@@ -102,14 +103,14 @@ struct Fixture {
     double scale() const { return dpi / 300.0; }
 };
 
-bool load(const Fixture& f, Vectorised& out)
+bool load(const Fixture& f, Vectorised& out, int run = 0)
 {
     Bitmap page;
     const std::string path =
         std::string(TALVO_SOURCE_DIR) + "/tests/data/vectorisation/" + f.name + "-" + std::to_string(f.dpi) + ".pbm";
     if (!readPbm(path, page))
         return false;
-    vectorise(page, f.dpi, out);
+    vectorise(page, f.dpi, out, run);
     return true;
 }
 
@@ -199,40 +200,63 @@ TEST(CcxVectorizer, WedgeReachesItsTip)
 // little more than a pixel a third, a wedge alone in its component, a
 // slanted one whose thin tip fades at low resolution, and a short stout one
 // under four times as long as wide at low resolution.
+namespace {
+
+struct DrawnWedge {
+    const char* name;
+    double tipX, tipY, wideX, wideY; // at 300 dpi
+};
+const DrawnWedge kDrawnWedges[] = {
+    {"wedge-tip", 70, 61, 52, 6},
+    {"wedge-stout", 60, 50, 90, 50},
+    {"wedge-chain", 71, 110, 123, 140},
+    {"wedge-lone", 20, 40, 72, 40},
+    {"wedge-slant", 40, 80, 60, 40},
+    {"wedge-short", 30.5, 60.5, 20.5, 38.5},
+};
+
+// Checks that the drawing gives one wedge vector with its ends within a
+// tenth of its length (at least 2 px) of the drawn tip and wide side; run
+// as vectorise takes it.
+void expectDrawnWedge(const DrawnWedge& c, int dpi, int run)
+{
+    Vectorised v;
+    ASSERT_TRUE(load({c.name, dpi}, v, run));
+    const double s = dpi / 300.0;
+    const double tipX = c.tipX * s, tipY = c.tipY * s, wideX = c.wideX * s, wideY = c.wideY * s;
+    const double limit = std::max(2.0, 0.1 * std::hypot(wideX - tipX, wideY - tipY));
+    int wedges = 0;
+    for (const Vector& w : v.vectors) {
+        if (!(w.kind == Vector::WedgeFirst || w.kind == Vector::WedgeSecond))
+            continue;
+        ++wedges;
+        const BasicPoint<int>& narrow = w.kind == Vector::WedgeFirst ? w.centre.second : w.centre.first;
+        const BasicPoint<int>& wide = w.kind == Vector::WedgeFirst ? w.centre.first : w.centre.second;
+        EXPECT_LE(near(narrow, tipX, tipY), limit) << c.name << " " << dpi << " run at " << run << "\n"
+                                                   << describe(v.vectors);
+        EXPECT_LE(near(wide, wideX, wideY), limit) << c.name << " " << dpi << " run at " << run << "\n"
+                                                   << describe(v.vectors);
+    }
+    EXPECT_EQ(1, wedges) << c.name << " " << dpi << " run at " << run << "\n" << describe(v.vectors);
+}
+
+} // namespace
+
 TEST(CcxVectorizer, DrawnWedgesReachTipAndWideSide)
 {
-    struct Case {
-        const char* name;
-        double tipX, tipY, wideX, wideY; // at 300 dpi
-    };
-    const Case cases[] = {
-        {"wedge-tip", 70, 61, 52, 6},
-        {"wedge-stout", 60, 50, 90, 50},
-        {"wedge-chain", 71, 110, 123, 140},
-        {"wedge-lone", 20, 40, 72, 40},
-        {"wedge-slant", 40, 80, 60, 40},
-        {"wedge-short", 30.5, 60.5, 20.5, 38.5},
-    };
-    for (const Case& c : cases) {
-        for (int dpi : kResolutions) {
-            Vectorised v;
-            ASSERT_TRUE(load({c.name, dpi}, v));
-            const double s = dpi / 300.0;
-            const double tipX = c.tipX * s, tipY = c.tipY * s, wideX = c.wideX * s, wideY = c.wideY * s;
-            const double limit = std::max(2.0, 0.1 * std::hypot(wideX - tipX, wideY - tipY));
-            int wedges = 0;
-            for (const Vector& w : v.vectors) {
-                if (!(w.kind == Vector::WedgeFirst || w.kind == Vector::WedgeSecond))
-                    continue;
-                ++wedges;
-                const BasicPoint<int>& narrow = w.kind == Vector::WedgeFirst ? w.centre.second : w.centre.first;
-                const BasicPoint<int>& wide = w.kind == Vector::WedgeFirst ? w.centre.first : w.centre.second;
-                EXPECT_LE(near(narrow, tipX, tipY), limit) << c.name << " " << dpi << "\n" << describe(v.vectors);
-                EXPECT_LE(near(wide, wideX, wideY), limit) << c.name << " " << dpi << "\n" << describe(v.vectors);
-            }
-            EXPECT_EQ(1, wedges) << c.name << " " << dpi << "\n" << describe(v.vectors);
-        }
-    }
+    for (const DrawnWedge& c : kDrawnWedges)
+        for (int dpi : kResolutions)
+            expectDrawnWedge(c, dpi, 0);
+}
+
+// The program runs every page at 300 dpi: the 150-dpi drawings, their
+// lengths taken as twice what they are, give the same wedges. The short one
+// alone, 12 px long, gives no pair of borders there yet.
+TEST(CcxVectorizer, DrawnWedgesAt150DpiRunAt300)
+{
+    for (const DrawnWedge& c : kDrawnWedges)
+        if (std::string(c.name) != "wedge-short")
+            expectDrawnWedge(c, 150, 300);
 }
 
 // The narrow-wedge fixer measures widths in whole pixels against the page's
