@@ -756,6 +756,26 @@ void SuperAtomDBase::Init()
     }
 }
 
+bool SuperAtomDBase::loadFileBytes(const FileStamp& stamp)
+{
+    if (mHasFileBytes)
+        return true;
+    if (stamp.size <= 0)
+        return false;
+    FILE* file = StdioHandler::fopen(mPath.c_str(), "rb");
+    if (!file)
+        return false;
+    mFileBytes.assign(static_cast<size_t>(stamp.size), '\0');
+    const unsigned long read = StdioHandler::fread(&mFileBytes[0], 1, mFileBytes.size(), file);
+    // Nothing more than the stamp's size either, or the file changed meanwhile.
+    const bool whole = read == mFileBytes.size() && StdioHandler::fgetc(file) == EOF;
+    StdioHandler::fclose(file);
+    if (!whole)
+        mFileBytes.clear();
+    mHasFileBytes = whole;
+    return whole;
+}
+
 int SuperAtomDBase::Read(SuperAtom& record, int address)
 {
     // Queries read the same records over and over: a record read whole is
@@ -771,7 +791,13 @@ int SuperAtomDBase::Read(SuperAtom& record, int address)
             return kept->second.length;
         }
     }
-    FILE* file = StdioHandler::fopen(mPath.c_str(), "rb");
+    // A record inside the file is read from its bytes in memory.
+    FILE* file = nullptr;
+    if (stamp.valid && address >= 0 && loadFileBytes(stamp) &&
+        static_cast<long long>(address) + 4 <= static_cast<long long>(mFileBytes.size()))
+        file = ::fmemopen(&mFileBytes[0], mFileBytes.size(), "rb");
+    if (!file)
+        file = StdioHandler::fopen(mPath.c_str(), "rb");
     if (!file) {
         report("SuperAtomDBase::Read - Unable to open database file: ", mPath);
         return 0;

@@ -178,7 +178,15 @@ private:
     void loadPaths();
     void report(const char* message, const std::string& tail) const;
     FileStamp stampOfFile() const;
-    void forgetRecords() { mRecords.clear(); }
+    void forgetRecords()
+    {
+        mRecords.clear();
+        mFileBytes.clear();
+        mHasFileBytes = false;
+    }
+    // The file's bytes, read once per state of the file; false when they
+    // could not be read whole.
+    bool loadFileBytes(const FileStamp& stamp);
 
     std::string mPath;
     std::string mBackupPath;
@@ -188,6 +196,8 @@ private:
     bool mReadOnly;
     // Records read whole, by address, while the file keeps mRecordsStamp.
     std::map<int, ReadRecord> mRecords;
+    std::string mFileBytes;
+    bool mHasFileBytes = false;
     FileStamp mRecordsStamp;
 };
 
