@@ -699,8 +699,33 @@ void SuperAtomDBase::report(const char* message, const std::string& tail) const
     reportUnlessStopped(message, tail);
 }
 
+bool SuperAtomDBase::FileStamp::operator==(const FileStamp& other) const
+{
+    return valid == other.valid && device == other.device && inode == other.inode && size == other.size &&
+           modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds &&
+           changedSeconds == other.changedSeconds && changedNanoseconds == other.changedNanoseconds;
+}
+
+SuperAtomDBase::FileStamp SuperAtomDBase::stampOfFile() const
+{
+    FileStamp stamp;
+    struct stat status;
+    if (::stat(mPath.c_str(), &status) != 0)
+        return stamp;
+    stamp.valid = true;
+    stamp.device = static_cast<unsigned long long>(status.st_dev);
+    stamp.inode = static_cast<unsigned long long>(status.st_ino);
+    stamp.size = static_cast<long long>(status.st_size);
+    stamp.modifiedSeconds = static_cast<long long>(status.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<long long>(status.st_mtim.tv_nsec);
+    stamp.changedSeconds = static_cast<long long>(status.st_ctim.tv_sec);
+    stamp.changedNanoseconds = static_cast<long long>(status.st_ctim.tv_nsec);
+    return stamp;
+}
+
 void SuperAtomDBase::Init()
 {
+    forgetRecords();
     try {
         loadPaths();
         mHeaderLength = 4;
@@ -731,9 +756,48 @@ void SuperAtomDBase::Init()
     }
 }
 
+bool SuperAtomDBase::loadFileBytes(const FileStamp& stamp)
+{
+    if (mHasFileBytes)
+        return true;
+    if (stamp.size <= 0)
+        return false;
+    FILE* file = StdioHandler::fopen(mPath.c_str(), "rb");
+    if (!file)
+        return false;
+    mFileBytes.assign(static_cast<size_t>(stamp.size), '\0');
+    const unsigned long read = StdioHandler::fread(&mFileBytes[0], 1, mFileBytes.size(), file);
+    // Nothing more than the stamp's size either, or the file changed meanwhile.
+    const bool whole = read == mFileBytes.size() && StdioHandler::fgetc(file) == EOF;
+    StdioHandler::fclose(file);
+    if (!whole)
+        mFileBytes.clear();
+    mHasFileBytes = whole;
+    return whole;
+}
+
 int SuperAtomDBase::Read(SuperAtom& record, int address)
 {
-    FILE* file = StdioHandler::fopen(mPath.c_str(), "rb");
+    // Queries read the same records over and over: a record read whole is
+    // kept until the file changes.
+    const FileStamp stamp = StdioHandler::stopped() ? FileStamp() : stampOfFile();
+    if (!stamp.valid || !(stamp == mRecordsStamp)) {
+        forgetRecords();
+        mRecordsStamp = stamp;
+    } else {
+        const auto kept = mRecords.find(address);
+        if (kept != mRecords.end()) {
+            record = kept->second.record;
+            return kept->second.length;
+        }
+    }
+    // A record inside the file is read from its bytes in memory.
+    FILE* file = nullptr;
+    if (stamp.valid && address >= 0 && loadFileBytes(stamp) &&
+        static_cast<long long>(address) + 4 <= static_cast<long long>(mFileBytes.size()))
+        file = ::fmemopen(&mFileBytes[0], mFileBytes.size(), "rb");
+    if (!file)
+        file = StdioHandler::fopen(mPath.c_str(), "rb");
     if (!file) {
         report("SuperAtomDBase::Read - Unable to open database file: ", mPath);
         return 0;
@@ -753,8 +817,10 @@ int SuperAtomDBase::Read(SuperAtom& record, int address)
     // then read up to the end of the file at most.
     const long long left = SuperAtomFiles::bytesLeft(file);
     const long long limit = length >= 4 && left >= 0 && length - 4LL <= left ? length - 4LL : -1;
-    record.Get(file, limit);
+    const bool whole = record.Get(file, limit);
     StdioHandler::fclose(file);
+    if (whole && stamp.valid)
+        mRecords.emplace(address, ReadRecord{record, length});
     return length;
 }
 
@@ -775,6 +841,7 @@ int SuperAtomDBase::FileLength()
 
 int SuperAtomDBase::WriteOnFile(const SuperAtom& record, int address)
 {
+    forgetRecords();
     const int recordLength = record.RecordLength() + 4;
     if (address == -1) {
         if (!mpFile)
@@ -802,6 +869,7 @@ int SuperAtomDBase::WriteOnFile(const SuperAtom& record, int address)
 
 int SuperAtomDBase::WriteLength(int length)
 {
+    forgetRecords();
     FILE* file = StdioHandler::fopen(mPath.c_str(), "r+b");
     if (!file) {
         report("SuperAtomDBase::WriteLength - Unable to open database file: ", mPath);
@@ -816,6 +884,7 @@ int SuperAtomDBase::WriteLength(int length)
 
 int SuperAtomDBase::UpdateLength(int delta)
 {
+    forgetRecords();
     FILE* file = StdioHandler::fopen(mPath.c_str(), "r+b");
     if (!file) {
         report("SuperAtomDBase::WriteLength - Unable to open database file: ", mPath);
@@ -836,6 +905,7 @@ int SuperAtomDBase::UpdateLength(int delta)
 
 int SuperAtomDBase::New()
 {
+    forgetRecords();
     if (mpFile) {
         StdioHandler::fclose(mpFile);
         mpFile = nullptr;
@@ -854,6 +924,7 @@ int SuperAtomDBase::New()
 
 int SuperAtomDBase::Close()
 {
+    forgetRecords();
     if (!mpFile)
         return 0;
     const bool ok = StdioHandler::ferror(mpFile) == 0;

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <istream>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -156,8 +157,36 @@ public:
     bool isReadOnly() const { return mReadOnly; }
 
 private:
+    // What tells one state of the data file from another.
+    struct FileStamp {
+        bool valid = false;
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        long long size = 0;
+        long long modifiedSeconds = 0;
+        long long modifiedNanoseconds = 0;
+        long long changedSeconds = 0;
+        long long changedNanoseconds = 0;
+
+        bool operator==(const FileStamp& other) const;
+    };
+    struct ReadRecord {
+        SuperAtom record;
+        int length;
+    };
+
     void loadPaths();
     void report(const char* message, const std::string& tail) const;
+    FileStamp stampOfFile() const;
+    void forgetRecords()
+    {
+        mRecords.clear();
+        mFileBytes.clear();
+        mHasFileBytes = false;
+    }
+    // The file's bytes, read once per state of the file; false when they
+    // could not be read whole.
+    bool loadFileBytes(const FileStamp& stamp);
 
     std::string mPath;
     std::string mBackupPath;
@@ -165,6 +194,11 @@ private:
     int mFileLength;
     int mHeaderLength;
     bool mReadOnly;
+    // Records read whole, by address, while the file keeps mRecordsStamp.
+    std::map<int, ReadRecord> mRecords;
+    std::string mFileBytes;
+    bool mHasFileBytes = false;
+    FileStamp mRecordsStamp;
 };
 
 // One index file: a header of file length and operation number, then the

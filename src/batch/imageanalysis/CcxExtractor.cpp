@@ -671,7 +671,8 @@ bool CcxExtractor::mkcontour(paroi* start, int row, int column, contour& out)
         return false;
     }
 
-    std::fill(mChainBuffer.begin(), mChainBuffer.end(), 0);
+    // Only the bytes the chain's total moves fill are written and kept.
+    std::fill_n(mChainBuffer.begin(), static_cast<size_t>((total + 3) / 4), 0);
     long long written = 0;
     std::vector<int> blocks;
     auto put = [&](unsigned code) {

@@ -1,11 +1,15 @@
 #include "batch/ocr/CharBitmap.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <locale>
+#include <sstream>
+#include <string>
+#include <system_error>
 
 #include "batch/imageanalysis/Ccx.h"
 
@@ -34,6 +38,78 @@ void barChart(std::ostream& out, const std::vector<int>& heights)
         out << "\n";
     }
     out << "\n";
+}
+
+// `in >> value` for a stream in the classic locale, without the number
+// facet's per-character work: the characters the facet would take are
+// gathered by its rules and converted at once. Whatever the fast
+// conversion does not take whole goes through the facet itself.
+bool readClassicFloat(std::istream& in, float& value)
+{
+    const std::istream::sentry sentry(in);
+    if (!sentry)
+        return false;
+    std::streambuf& buffer = *in.rdbuf();
+    const auto eof = std::char_traits<char>::eof();
+    std::string token;
+    int next = buffer.sgetc();
+    auto take = [&]() { next = buffer.snextc(); };
+    if (next == '+' || next == '-') {
+        token += static_cast<char>(next);
+        take();
+    }
+    bool mantissa = false;
+    while (next == '0') {
+        if (!mantissa)
+            token += '0';
+        mantissa = true;
+        take();
+    }
+    bool point = false;
+    bool exponent = false;
+    while (next != eof) {
+        if (next >= '0' && next <= '9') {
+            token += static_cast<char>(next);
+            mantissa = true;
+        } else if (next == '.' && !point && !exponent) {
+            token += '.';
+            point = true;
+        } else if ((next == 'e' || next == 'E') && !exponent && mantissa) {
+            token += 'e';
+            exponent = true;
+            take();
+            if (next == '+' || next == '-')
+                token += static_cast<char>(next);
+            else
+                continue;
+        } else {
+            break;
+        }
+        take();
+    }
+    if (next == eof)
+        in.setstate(std::ios_base::eofbit);
+    const char* first = token.data();
+    const char* last = first + token.size();
+    if (first != last && *first == '+')
+        ++first;
+    float parsed = 0.0f;
+    const std::from_chars_result result = std::from_chars(first, last, parsed);
+    if (first != last && result.ec == std::errc() && result.ptr == last) {
+        value = parsed;
+        return true;
+    }
+    if (token.empty()) {
+        value = 0.0f;
+        in.setstate(std::ios_base::failbit);
+        return false;
+    }
+    std::istringstream rest(token);
+    rest.imbue(std::locale::classic());
+    rest >> value;
+    if (rest.fail())
+        in.setstate(std::ios_base::failbit);
+    return !in.fail();
 }
 
 } // namespace
@@ -577,9 +653,10 @@ bool CharBitmap::Load(const char* path)
 
 bool CharBitmap::Load(std::istream& in)
 {
+    const bool classic = in.getloc() == std::locale::classic();
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < columns; ++x)
-            if (!(in >> cells[x][y]))
+            if (!(classic ? readClassicFloat(in, cells[x][y]) : static_cast<bool>(in >> cells[x][y])))
                 return false;
     return true;
 }

@@ -344,6 +344,36 @@ TEST_F(SuperAtomDataFileTest, WritersAndReaderAgree)
     EXPECT_EQ(end - 4, database.FileLength());
 }
 
+TEST_F(SuperAtomDataFileTest, ReadsFollowTheFileWhenItChangesOutside)
+{
+    // A record read again comes from the file as it stands, also when the
+    // file was replaced without the database, or has gone.
+    const std::vector<int> addresses = writeSeedDatabase();
+    SuperAtomDBase database;
+    database.Init();
+    SuperAtom record;
+    ASSERT_NE(0, database.Read(record, addresses[0]));
+    EXPECT_STREQ("Ph", record.item);
+    std::vector<SuperAtom> replaced;
+    for (const SeedRecord& seed : seedRecords())
+        replaced.push_back(makeRecord(seed));
+    replaced[0].NewItem("Phenyl");
+    replaced[0].hydrogens = 3;
+    const std::string before = readFile(data("SuperAtom.dat"));
+    writeDatabase(replaced);
+    ASSERT_NE(before, readFile(data("SuperAtom.dat")));
+    ASSERT_NE(0, database.Read(record, addresses[0]));
+    EXPECT_STREQ("Phenyl", record.item);
+    EXPECT_EQ(3, record.hydrogens);
+    EXPECT_EQ(6u, record.subcon_tab.atoms.size());
+
+    fs::remove(data("SuperAtom.dat"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0, database.Read(record, addresses[0]));
+    EXPECT_EQ("SuperAtomDBase::Read - Unable to open database file: " + data("SuperAtom.dat").string() + "\n",
+              testing::internal::GetCapturedStderr());
+}
+
 TEST_F(SuperAtomDataFileTest, ReadsOutsideTheFileFailQuietly)
 {
     writeSeedDatabase();

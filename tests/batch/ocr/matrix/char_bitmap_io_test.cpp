@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -57,6 +58,35 @@ TEST(CharBitmapLoading, ReadsRowAfterRowAndStopsAtTheFirstBadValue)
         CharBitmap sized(c.rows, c.columns);
         EXPECT_EQ(c.ok, sized.Load(again)) << c.text;
         EXPECT_EQ(c.cells, cellsOf(sized)) << c.text;
+    }
+}
+
+TEST(CharBitmapLoading, CellsAreReadAsTheStreamReadsFloats)
+{
+    // Each text holds a few values: the matrix takes as many cells as a
+    // float read takes, with the same values, outcome and stream state.
+    const char* texts[] = {
+        "+1.5 007.25 -0 0.0", "1e 2", "1e+ 2", "2E3 -4e-2", "3.4028236e38 1", "-3.4028236e38 1", "1e-50 1",
+        "1.40129846e-45 2", ". 1", "- 1", "1.5.5", "0x10", "1e5x", "12345678901234567890123 1", "0.09648",
+        "  \n\t 5\n", "5", ".5e", "--1", "+-1", "00000", "0.000000000000000000000000000000000000000000001 1",
+    };
+    for (const char* text : texts) {
+        std::istringstream in(text);
+        std::istringstream expected(text);
+        CharBitmap matrix(1, 2);
+        matrix.cells[0][0] = matrix.cells[1][0] = 7.0f;
+        float values[2] = {7.0f, 7.0f};
+        bool ok = true;
+        for (float& value : values)
+            if (ok && !(expected >> value))
+                ok = false;
+        EXPECT_EQ(ok, matrix.Load(in)) << text;
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(0, std::memcmp(&values[x], &matrix.cells[x][0], sizeof(float))) << text << " cell " << x;
+        EXPECT_EQ(expected.rdstate(), in.rdstate()) << text;
+        in.clear();
+        expected.clear();
+        EXPECT_EQ(expected.tellg(), in.tellg()) << text;
     }
 }
 
