@@ -542,8 +542,11 @@ void ComposedBondBuilderImp::build()
     ComposedBondMeta<float>::mLineDistanceTol = std::max(4, Geometry::truncateToInt(size * 0.25));
     mComposingLineGroupStoreBuilder.build(mpComposingLineStore, &mComposingLineGroupStore);
     mpComposedBondStoreBuilder->build(mpComposingLineStore, mpComposedBondStore);
-    if (ComposedBondTypeMeta<float>::isWavy())
+    if (ComposedBondTypeMeta<float>::isWavy()) {
         releaseUnusedWavePieces();
+        if (mpComposedBondStore)
+            mComposingLineStoreBuilder.restoreVectors(*mpComposedBondStore);
+    }
 }
 
 void ComposedBondBuilderImp::releaseUnusedWavePieces()
