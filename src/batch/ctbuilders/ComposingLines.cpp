@@ -239,7 +239,8 @@ void ComposingLineStoreBuilder::buildWaves(Image::CcxImage& image)
         if (!component)
             continue;
         component->vectorize(&image, false);
-        revectorizeForWaves(*component, image);
+        if (mRevectorize)
+            revectorizeForWaves(*component, image);
         if (!component->isVectorized() || component->vectors().size() <= 3)
             continue;
         for (Vectorizers::Vector& vector : component->vectors()) {
@@ -294,6 +295,7 @@ void ComposingLineStoreBuilder::revectorizeForWaves(CCX& component, Image::CcxIm
 
 void ComposingLineStoreBuilder::restoreVectors(const ComposedBondStore& bonds)
 {
+    mRestoredVectors = false;
     std::set<const CCX*> holders;
     for (int b = 0; b < bonds.size(); ++b)
         for (const ComposingLine* line : bonds.get(b).mComposingLines)
@@ -307,6 +309,7 @@ void ComposingLineStoreBuilder::restoreVectors(const ComposedBondStore& bonds)
                 if (mpComposingLineStore->get(i).mpCcx == saved.first)
                     mpComposingLineStore->get(i).mpVector = nullptr;
         saved.first->vectorData = std::move(saved.second);
+        mRestoredVectors = true;
     }
     mSavedVectors.clear();
 }

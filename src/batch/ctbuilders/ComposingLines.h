@@ -31,6 +31,10 @@ public:
     // After a wave build: components that hold no accepted wave piece get
     // their vectors of before the build back; their pieces lose their vector.
     void restoreVectors(const ComposedBondStore& bonds);
+    // Whether the last restore gave some component its vectors back.
+    bool restoredVectors() const { return mRestoredVectors; }
+    // Whether the wave build vectorises the line components again.
+    void setRevectorize(bool revectorize) { mRevectorize = revectorize; }
 
 private:
     // Gives the piece the next id and stores it.
@@ -43,6 +47,8 @@ private:
     // The components vectorised again by the wave build, with their vectors
     // of before.
     std::vector<std::pair<CCX*, CcxVectorDataPtr>> mSavedVectors;
+    bool mRestoredVectors = false;
+    bool mRevectorize = true;
 };
 
 // Whether two pieces belong to one bond.
