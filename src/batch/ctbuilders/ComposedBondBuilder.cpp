@@ -526,6 +526,19 @@ void ComposedBondBuilderImp::build(Image::CcxImage& image)
     LineMeta::mpCcxSeparationListener = image.getCcxSeparationListener();
     mComposingLineStoreBuilder.build(mpComposingLineStore, image);
     build();
+    if (!ComposedBondTypeMeta<float>::isWavy() || !mComposingLineStoreBuilder.restoredVectors() || !mpComposingLineStore)
+        return;
+    // The components that got their vectors back are tried once more with
+    // them; the pieces are taken again, so the accepted ones are unmarked.
+    for (int i = 0; i < mpComposingLineStore->size(); ++i) {
+        ComposingLine& line = mpComposingLineStore->get(i);
+        if (line.mpVector && line.mpVector->kind == kWavePieceItemType)
+            line.mpVector->kind = static_cast<Vectorizers::Vector::ItemType>(line.mVectorItemType);
+    }
+    mComposingLineStoreBuilder.setRevectorize(false);
+    mComposingLineStoreBuilder.build(mpComposingLineStore, image);
+    build();
+    mComposingLineStoreBuilder.setRevectorize(true);
 }
 
 void ComposedBondBuilderImp::build(const std::vector<CtBuilders::PrimitiveLine>* group, float avgCharacterSize)
@@ -542,8 +555,11 @@ void ComposedBondBuilderImp::build()
     ComposedBondMeta<float>::mLineDistanceTol = std::max(4, Geometry::truncateToInt(size * 0.25));
     mComposingLineGroupStoreBuilder.build(mpComposingLineStore, &mComposingLineGroupStore);
     mpComposedBondStoreBuilder->build(mpComposingLineStore, mpComposedBondStore);
-    if (ComposedBondTypeMeta<float>::isWavy())
+    if (ComposedBondTypeMeta<float>::isWavy()) {
         releaseUnusedWavePieces();
+        if (mpComposedBondStore)
+            mComposingLineStoreBuilder.restoreVectors(*mpComposedBondStore);
+    }
 }
 
 void ComposedBondBuilderImp::releaseUnusedWavePieces()

@@ -5,11 +5,14 @@
 #include "batch/imageanalysis/CcxGroups.h"
 #include "batch/imageanalysis/CcxImage.h"
 #include "batch/imageanalysis/CcxNeighbours.h"
+#include "batch/settings/Parameters.h"
 #include "batch/vectorisation/Vector.h"
+#include "batch/vectorisation/Vectorizers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 namespace ComposedBondBuilders {
 
@@ -166,6 +169,7 @@ bool ComposingLine::isOppositeAdjacentComposingLines(int i, int j) const
 void ComposingLineStoreBuilder::build(ComposingLineStore* store, Image::CcxImage& image)
 {
     mpComposingLineStore = store;
+    mSavedVectors.clear();
     if (!store)
         return;
     store->clear();
@@ -235,6 +239,8 @@ void ComposingLineStoreBuilder::buildWaves(Image::CcxImage& image)
         if (!component)
             continue;
         component->vectorize(&image, false);
+        if (mRevectorize)
+            revectorizeForWaves(*component, image);
         if (!component->isVectorized() || component->vectors().size() <= 3)
             continue;
         for (Vectorizers::Vector& vector : component->vectors()) {
@@ -252,6 +258,60 @@ void ComposingLineStoreBuilder::buildWaves(Image::CcxImage& image)
             addPiece(piece);
         }
     }
+}
+
+void ComposingLineStoreBuilder::revectorizeForWaves(CCX& component, Image::CcxImage& image)
+{
+    // Only a traced outline can be vectorised again.
+    if (!component.isVectorized() || component.externalContour.links.empty())
+        return;
+    Talvo::Utils::Parameters* parameters = nullptr;
+    int garbageScore = 0;
+    try {
+        parameters = Talvo::Utils::ParametersFactory::create();
+        garbageScore = (*parameters)("StraightFractionScore2");
+    } catch (...) {
+        // Without parameters the component keeps its vectors.
+        return;
+    }
+    CcxVectorDataPtr before = std::move(component.vectorData);
+    // An arc of a wave drawn at bond scale is a polygon side of a few pixels,
+    // below the garbage score that suits bonds and letters.
+    parameters->setParameter("StraightFractionScore2", garbageScore / 2);
+    component.vectorize(&image, true);
+    parameters->setParameter("StraightFractionScore2", garbageScore);
+    if (component.regionKind == 1 || component.regionKind == 2) {
+        Vectorizers::CcxVectorizer* vectorizer = Vectorizers::CcxVectorizerFactory::create();
+        vectorizer->setImage(&image);
+        component.fixVectors();
+        vectorizer->setImage(nullptr);
+    }
+    if (component.vectors().empty()) {
+        component.vectorData = std::move(before);
+        return;
+    }
+    mSavedVectors.emplace_back(&component, std::move(before));
+}
+
+void ComposingLineStoreBuilder::restoreVectors(const ComposedBondStore& bonds)
+{
+    mRestoredVectors = false;
+    std::set<const CCX*> holders;
+    for (int b = 0; b < bonds.size(); ++b)
+        for (const ComposingLine* line : bonds.get(b).mComposingLines)
+            if (line->mpCcx)
+                holders.insert(line->mpCcx);
+    for (auto& saved : mSavedVectors) {
+        if (holders.count(saved.first))
+            continue;
+        if (mpComposingLineStore)
+            for (int i = 0; i < mpComposingLineStore->size(); ++i)
+                if (mpComposingLineStore->get(i).mpCcx == saved.first)
+                    mpComposingLineStore->get(i).mpVector = nullptr;
+        saved.first->vectorData = std::move(saved.second);
+        mRestoredVectors = true;
+    }
+    mSavedVectors.clear();
 }
 
 void ComposingLineStoreBuilder::buildDashes(const std::vector<CtBuilders::PrimitiveLine>& group)

@@ -5,6 +5,7 @@
 
 #include "batch/ctbuilders/BuilderServices.h"
 #include "batch/ctbuilders/ComposedBonds.h"
+#include "batch/imageanalysis/Ccx.h"
 
 #include <vector>
 
@@ -27,12 +28,27 @@ public:
     void buildDashes(Image::CcxImage& image);
     void buildWaves(Image::CcxImage& image);
     void buildDashes(const std::vector<CtBuilders::PrimitiveLine>& group);
+    // After a wave build: components that hold no accepted wave piece get
+    // their vectors of before the build back; their pieces lose their vector.
+    void restoreVectors(const ComposedBondStore& bonds);
+    // Whether the last restore gave some component its vectors back.
+    bool restoredVectors() const { return mRestoredVectors; }
+    // Whether the wave build vectorises the line components again.
+    void setRevectorize(bool revectorize) { mRevectorize = revectorize; }
 
 private:
     // Gives the piece the next id and stores it.
     void addPiece(ComposingLine& piece);
+    // Vectorises the component again with a garbage score low enough for
+    // the short arcs of a wave, keeping its vectors of before.
+    void revectorizeForWaves(CCX& component, Image::CcxImage& image);
 
     ComposingLineStore* mpComposingLineStore = nullptr; // not owned
+    // The components vectorised again by the wave build, with their vectors
+    // of before.
+    std::vector<std::pair<CCX*, CcxVectorDataPtr>> mSavedVectors;
+    bool mRestoredVectors = false;
+    bool mRevectorize = true;
 };
 
 // Whether two pieces belong to one bond.
