@@ -303,32 +303,9 @@ std::vector<InkPiece> inkPieceBoxes(const std::vector<bool>& ink, int width, int
 // Sizes of the 8-connected pieces of ink.
 std::vector<int> inkPieces(const std::vector<bool>& ink, int width, int height)
 {
-    std::vector<bool> seen(ink.size());
     std::vector<int> sizes;
-    std::vector<int> stack;
-    for (int start = 0; start < width * height; ++start) {
-        if (!ink[start] || seen[start])
-            continue;
-        int size = 0;
-        stack.assign(1, start);
-        seen[start] = true;
-        while (!stack.empty()) {
-            const int at = stack.back();
-            stack.pop_back();
-            ++size;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int x = at % width + dx;
-                    const int y = at / width + dy;
-                    const int next = y * width + x;
-                    if (x >= 0 && y >= 0 && x < width && y < height && ink[next] && !seen[next]) {
-                        seen[next] = true;
-                        stack.push_back(next);
-                    }
-                }
-        }
-        sizes.push_back(size);
-    }
+    for (const InkPiece& piece : inkPieceBoxes(ink, width, height))
+        sizes.push_back(piece.size);
     return sizes;
 }
 
