@@ -348,18 +348,8 @@ unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const 
                          data->mHelpFilterSet.filters.data(), data->mHelpFilterSet.GetFilterNum(), &filter,
                          NumOfContours(component, extent), 0, data->mSideFuncTypes, data->mSideFuncMinDistances,
                          data->mCharAttributes);
-    // Where the feature reader finds no capital, the one capital the
-    // classifier leaves stands.
-    if (read < 'A' || read > 'Z') {
-        int capitals = 0;
-        for (char c = 'A'; c <= 'Z'; ++c)
-            if (filter.IsInFilter(static_cast<unsigned char>(c)) && ++capitals == 1)
-                read = c;
-        if (capitals != 1)
-            read = 0;
-    }
-    // Only a capital that no stroke of a line reads as, confirmed by the
-    // classifier.
+    // Only a capital that no stroke of a line reads as, confirmed by both
+    // classifiers.
     if (read < 'A' || read > 'Z' || read == 'I' || !filter.IsInFilter(read))
         return 0;
     return static_cast<unsigned char>(read);
