@@ -278,7 +278,13 @@ void ComposingLineStoreBuilder::revectorizeForWaves(CCX& component, Image::CcxIm
     // An arc of a wave drawn at bond scale is a polygon side of a few pixels,
     // below the garbage score that suits bonds and letters.
     parameters->setParameter("StraightFractionScore2", garbageScore / 2);
-    component.vectorize(&image, true);
+    try {
+        component.vectorize(&image, true);
+    } catch (...) {
+        parameters->setParameter("StraightFractionScore2", garbageScore);
+        component.vectorData = std::move(before);
+        throw;
+    }
     parameters->setParameter("StraightFractionScore2", garbageScore);
     if (component.regionKind == 1 || component.regionKind == 2) {
         Vectorizers::CcxVectorizer* vectorizer = Vectorizers::CcxVectorizerFactory::create();

@@ -662,20 +662,15 @@ void Bitmap::getLine(int y, unsigned char* buffer, int length)
     std::memset(buffer, 0, static_cast<size_t>(length));
     if (y < 0 || y >= mHeight || !mpPixels || mPixelCount == 0)
         return;
-    // The ink test of is_set, along the row's pixels inside the buffer.
+    // is_set's ink test without its per-pixel checks, along the row's pixels
+    // inside the buffer.
     const long long rowStart = static_cast<long long>(y) * mWidth;
     const long long inBuffer = std::max(0LL, static_cast<long long>(mPixelCount) - rowStart);
     const int width = static_cast<int>(
         std::min<long long>(std::min(mWidth, length > INT_MAX / 8 ? INT_MAX : length * 8), inBuffer));
-    const int red = static_cast<int>(GetCOLORComponent(mBackgroundColor, COLOR_RED));
-    const int green = static_cast<int>(GetCOLORComponent(mBackgroundColor, COLOR_GREEN));
-    const int blue = static_cast<int>(GetCOLORComponent(mBackgroundColor, COLOR_BLUE));
-    const unsigned char* pixel = mpPixels + rowStart * 3;
-    for (int x = 0; x < width; ++x, pixel += 3) {
-        const int sum = std::abs(pixel[0] - red) + std::abs(pixel[1] - green) + std::abs(pixel[2] - blue);
-        if (sum > mBinaryThreshold)
+    for (int x = 0; x < width; ++x)
+        if (inkAt(rowStart + x))
             buffer[x / 8] |= static_cast<unsigned char>(128 >> (x % 8));
-    }
 }
 
 void Bitmap::createBinarizedBitmap(Bitmap& out)
