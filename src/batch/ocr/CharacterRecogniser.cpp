@@ -41,6 +41,14 @@ bool isRareSymbol(char c)
     return c == '#' || c == '$' || c == '&' || c == '@' || c == '~' || c == '^';
 }
 
+// Readings the glyph reader gives for label capitals of serif and scanned
+// drawings (F as r, S as J, B as 8, N as w); in a drawing they stand only
+// when the filter classifier keeps them too.
+bool isDoubtfulInDrawing(char c)
+{
+    return c == 'r' || c == 'J' || c == '8' || c == 'w';
+}
+
 // Records of a token and two numbers; each complete record calls store with
 // the token's first byte when it is a code 0..126.
 template <class Parse, class Store> bool readConfig(const char* path, Parse parse, Store store)
@@ -279,7 +287,9 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
     box->steep = G.SlantNormalization();
     // A rare symbol from the glyph reader is kept only when neither the
     // filter classifier alone nor a cut reads the box otherwise.
+    const bool graphical = regions && regions[box->region].type != 0;
     char rare = 0;
+    char doubtful = 0;
     if (box->pos_in_line != 3) {
         CharBitmap S(&component);
         if (S.columns < 18 && S.rows < 18)
@@ -287,17 +297,23 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
         char code = 0;
         if (OCR::read_glyph(S, code)) {
             box->ch = static_cast<unsigned char>(code);
-            if (!isRareSymbol(code))
+            if (graphical && isDoubtfulInDrawing(code))
+                doubtful = code;
+            else if (!isRareSymbol(code))
                 return;
-            rare = code;
+            else
+                rare = code;
         }
     }
     G.CalculateCharacter(data->mCharFilterSet.filters.data(), data->mCharFilterSet.GetFilterNum(),
                          data->mHelpFilterSet.filters.data(), data->mHelpFilterSet.GetFilterNum(), &box->filter,
                          box->cont == 0 ? 1 : box->cont, box->pos_in_line, data->mSideFuncTypes,
                          data->mSideFuncMinDistances, data->mCharAttributes);
-    const bool graphical = regions && regions[box->region].type != 0;
     const int n = box->filter.Number_of_Elements();
+    if (doubtful && (n == 0 || box->filter.IsInFilter(static_cast<unsigned char>(doubtful)))) {
+        box->ch = static_cast<unsigned char>(doubtful);
+        return;
+    }
     if (n == 1) {
         const char c = box->filter.GetTheFirst_inSet();
         box->ch = static_cast<unsigned char>(c == '!' ? 11 : (c == ';' ? 13 : c));
