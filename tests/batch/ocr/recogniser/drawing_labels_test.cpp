@@ -231,6 +231,33 @@ TEST(DrawingLabels, StackedLettersStayTwoWordsAndALoneFiveReadsS)
     }
 }
 
+// Serif labels: the glyph reader takes the F for an r, which the filter
+// classifier does not keep; the r of Br it keeps.
+TEST(DrawingLabels, SerifCapitalsTheGlyphReaderTakesForSmallLetters)
+{
+    struct Case {
+        const char* drawing;
+        int atom;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"egfr-ZINC03815360-serif300", 17, "F"},
+        {"egfr-ZINC03815360-serif300", 10, "NH"},
+        {"egfr-ZINC03815185-serif300", 6, "Br"},
+        {"egfr-ZINC03815185-serif300", 13, "S"},
+    };
+    for (const Case& c : cases) {
+        DrawingLabels page;
+        std::multimap<int, std::string> words;
+        ASSERT_TRUE(page.read(kLabels + c.drawing, words)) << c.drawing;
+        const auto range = words.equal_range(c.atom);
+        std::string found;
+        for (auto it = range.first; it != range.second; ++it)
+            found += (found.empty() ? "" : "|") + it->second;
+        EXPECT_EQ(c.words, found) << c.drawing << " atom " << c.atom;
+    }
+}
+
 // The 'l' of Cl filed as a line: beside the C, as tall as it and aligned
 // with it, it is read with the C; moved off the C's lines or away from it,
 // it stays a line and the C reads alone.
