@@ -132,6 +132,7 @@ public:
     void reorganizeDashesAndLines();
     void reorganizeDashes();
     void reorganizeNoise();
+    void reorganizeSpeckRows();
     void findGraphicsInTextReg2(RegionDetection& layout, CcxGroupMask mask);
     void findGraphicsInTextReg(RegionDetection& layout);
     // The vectoriser and the glyph reader of the classification; without
