@@ -131,6 +131,7 @@ public:
     void reorganizeInText(Talvo::Document::Page* page);
     void reorganizeDashesAndLines();
     void reorganizeDashes();
+    void reorganizeSigns();
     void reorganizeNoise();
     void reorganizeSpeckRows();
     void findGraphicsInTextReg2(RegionDetection& layout, CcxGroupMask mask);

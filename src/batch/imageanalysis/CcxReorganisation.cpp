@@ -286,6 +286,33 @@ void CcxImage::reorganizeDashes()
     });
 }
 
+// A plus drawn small (150 dpi) falls among the small dashes; read as a plus
+// beside a letter, it is a charge.
+void CcxImage::reorganizeSigns()
+{
+    const int average = characterAverage(false);
+    if (average <= 0)
+        return;
+    std::vector<CCX*> characters;
+    for (CcxHolder* holder : mGroupManager->getCcxHolders(Characters))
+        characters.push_back(holder->ccx);
+    const int reach = std::max(2, average / 2);
+    auto nearAny = [&](const CCX* component, const std::vector<CCX*>& among) {
+        const BasicBox<int> box = ccxBoundingBox(*component);
+        for (const CCX* other : among)
+            if (other != component && box.Abs_Dist(ccxBoundingBox(*other)) <= reach)
+                return true;
+        return false;
+    };
+    walk(SmallDashes, [&](CCX* component) {
+        if (component->character != '+' || component->width < 3 || component->height < 3
+            || 2 * std::abs(component->width - component->height) > std::max(component->width, component->height))
+            return;
+        if (nearAny(component, characters))
+            move(component, Characters);
+    });
+}
+
 void CcxImage::reorganizeNoise()
 {
     reorganizeSpeckRows();
