@@ -105,6 +105,7 @@ void CcxImage::separate(RegionDetection* layout, bool nonInterpretable)
     mOrganizerListener->getParenthesisDetector()->organize();
     detectLostCharacters();
     detectRedundantCharacters();
+    reorganizeSigns();
     detectAromaticRingCircles();
     runOrganizer(NoiseDetectorType);
     reorganizeNoise();

@@ -131,7 +131,9 @@ public:
     void reorganizeInText(Talvo::Document::Page* page);
     void reorganizeDashesAndLines();
     void reorganizeDashes();
+    void reorganizeSigns();
     void reorganizeNoise();
+    void reorganizeSpeckRows();
     void findGraphicsInTextReg2(RegionDetection& layout, CcxGroupMask mask);
     void findGraphicsInTextReg(RegionDetection& layout);
     // The vectoriser and the glyph reader of the classification; without

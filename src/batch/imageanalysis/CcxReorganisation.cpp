@@ -286,8 +286,36 @@ void CcxImage::reorganizeDashes()
     });
 }
 
+// A plus drawn small (150 dpi) falls among the small dashes; read as a plus
+// beside a letter, it is a charge.
+void CcxImage::reorganizeSigns()
+{
+    const int average = characterAverage(false);
+    if (average <= 0)
+        return;
+    std::vector<CCX*> characters;
+    for (CcxHolder* holder : mGroupManager->getCcxHolders(Characters))
+        characters.push_back(holder->ccx);
+    const int reach = std::max(2, average / 2);
+    auto nearAny = [&](const CCX* component, const std::vector<CCX*>& among) {
+        const BasicBox<int> box = ccxBoundingBox(*component);
+        for (const CCX* other : among)
+            if (other != component && box.Abs_Dist(ccxBoundingBox(*other)) <= reach)
+                return true;
+        return false;
+    };
+    walk(SmallDashes, [&](CCX* component) {
+        if (component->character != '+' || component->width < 3 || component->height < 3
+            || 2 * std::abs(component->width - component->height) > std::max(component->width, component->height))
+            return;
+        if (nearAny(component, characters))
+            move(component, Characters);
+    });
+}
+
 void CcxImage::reorganizeNoise()
 {
+    reorganizeSpeckRows();
     CcxNeighbourListener& neighbours = *mNeighbourListener;
     walk(NoiseObjects, [&](CCX* component) {
         const CcxNeighbour& record = neighbours.getCcxNeighbour(component);
@@ -299,6 +327,53 @@ void CcxImage::reorganizeNoise()
                     return;
                 }
     });
+}
+
+// The dashes of a hashed wedge drawn small (150 dpi) are specks of a pixel or
+// two: three specks in a row, each near the next, are dashes.
+void CcxImage::reorganizeSpeckRows()
+{
+    const int average = characterAverage(false);
+    if (average <= 0)
+        return;
+    const int reach = std::max(3, average / 2);
+    std::vector<CCX*> specks;
+    walk(NoiseObjects, [&](CCX* component) {
+        if (component->regionKind != 0)
+            specks.push_back(component);
+    });
+    if (specks.size() < 3 || specks.size() > 2000)
+        return;
+    std::sort(specks.begin(), specks.end(), [](const CCX* a, const CCX* b) { return a->xmin < b->xmin; });
+    const size_t n = specks.size();
+    std::vector<std::vector<size_t>> near(n);
+    for (size_t i = 0; i < n; ++i) {
+        const BasicBox<int> a = ccxBoundingBox(*specks[i]);
+        for (size_t j = i + 1; j < n && specks[j]->xmin - a.xMax <= reach; ++j)
+            if (a.Abs_Dist(ccxBoundingBox(*specks[j])) <= reach) {
+                near[i].push_back(j);
+                near[j].push_back(i);
+            }
+    }
+    auto centre = [&](size_t i) { return centreOf(ccxBoundingBox(*specks[i])); };
+    auto inRow = [&](size_t middle, size_t a, size_t b) {
+        const double angle =
+            Geometry::PointTripletMetrics<int>::radAngle(centre(middle), centre(a), centre(b)) * 180.0 / M_PI;
+        return angle >= 140;
+    };
+    std::vector<bool> marked(n, false);
+    for (size_t m = 0; m < n; ++m)
+        for (size_t x = 0; x < near[m].size(); ++x)
+            for (size_t y = x + 1; y < near[m].size(); ++y)
+                if (inRow(m, near[m][x], near[m][y]))
+                    marked[m] = marked[near[m][x]] = marked[near[m][y]] = true;
+    // On a speckled page most specks stand alone and rows among them are chance.
+    const size_t inRows = static_cast<size_t>(std::count(marked.begin(), marked.end(), true));
+    if (n - inRows > inRows)
+        return;
+    for (size_t i = 0; i < n; ++i)
+        if (marked[i])
+            move(specks[i], SmallDashes);
 }
 
 void CcxImage::findGraphicsInTextReg2(RegionDetection& layout, CcxGroupMask mask)

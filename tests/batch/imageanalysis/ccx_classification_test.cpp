@@ -376,6 +376,64 @@ TEST(CcxReorganisation, NoiseBesideSmallDashBecomesOne)
     EXPECT_EQ(NoiseObjects, image.getCcxAt(3)->group);
 }
 
+TEST(CcxReorganisation, SpecksInARowBecomeSmallDashes)
+{
+    struct Case {
+        const char* name;
+        std::vector<Shape> specks; // after four characters that fix the average size at 20
+        std::vector<int> groups;   // of the specks
+    };
+    const Case cases[] = {
+        {"a row of three", {block(200, 200, 1, 1), block(204, 201, 1, 1), block(208, 202, 2, 1)},
+         {SmallDashes, SmallDashes, SmallDashes}},
+        {"bent at the middle", {block(200, 200, 1, 1), block(204, 200, 1, 1), block(206, 196, 1, 1)},
+         {NoiseObjects, NoiseObjects, NoiseObjects}},
+        {"too far apart", {block(200, 200, 1, 1), block(215, 200, 1, 1), block(230, 200, 1, 1)},
+         {NoiseObjects, NoiseObjects, NoiseObjects}},
+        {"in a text block", {block(200, 200, 1, 1, 0), block(204, 200, 1, 1, 0), block(208, 200, 1, 1, 0)},
+         {NoiseObjects, NoiseObjects, NoiseObjects}},
+        {"a row among more lone specks",
+         {block(200, 200, 1, 1), block(204, 200, 1, 1), block(208, 200, 1, 1), block(300, 300, 1, 1),
+          block(340, 300, 1, 1), block(380, 300, 1, 1), block(300, 340, 1, 1)},
+         {NoiseObjects, NoiseObjects, NoiseObjects, NoiseObjects, NoiseObjects, NoiseObjects, NoiseObjects}},
+    };
+    for (const Case& c : cases) {
+        CcxImage image;
+        std::vector<Shape> shapes = {block(0, 0, 20, 20), block(40, 0, 20, 20), block(80, 0, 20, 20),
+                                     block(120, 0, 20, 20)};
+        shapes.insert(shapes.end(), c.specks.begin(), c.specks.end());
+        build(image, shapes);
+        for (size_t i = 0; i < c.specks.size(); ++i)
+            image.move(image.getCcxAt(static_cast<int>(4 + i)), NoiseObjects);
+        image.reorganizeNoise();
+        std::vector<int> groups = groupOf(image);
+        EXPECT_EQ(c.groups, std::vector<int>(groups.begin() + 4, groups.end())) << c.name;
+    }
+}
+
+TEST(CcxReorganisation, SmallPlusBesideALetterBecomesACharacter)
+{
+    struct Case {
+        const char* name;
+        Shape sign;
+        int group;
+    };
+    const Case cases[] = {
+        {"beside a letter", block(143, 2, 5, 5, 1, '+'), Characters},
+        {"far from letters", block(200, 200, 5, 5, 1, '+'), SmallDashes},
+        {"read as another sign", block(143, 2, 5, 5, 1, '-'), SmallDashes},
+        {"a speck", block(143, 2, 1, 1, 1, '+'), SmallDashes},
+        {"a stroke", block(143, 2, 8, 3, 1, '+'), SmallDashes},
+    };
+    for (const Case& c : cases) {
+        CcxImage image;
+        build(image, {block(0, 0, 20, 20), block(40, 0, 20, 20), block(80, 0, 20, 20), block(120, 0, 20, 20), c.sign});
+        image.move(image.getCcxAt(4), SmallDashes);
+        image.reorganizeSigns();
+        EXPECT_EQ(c.group, image.getCcxAt(4)->group) << c.name;
+    }
+}
+
 TEST(CcxReorganisation, InTextMovesNothingWithoutCharacters)
 {
     CcxImage image;
