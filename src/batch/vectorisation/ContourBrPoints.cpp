@@ -740,8 +740,10 @@ void ContourBrPoints::BuildPolygon(float e, int s, const IntTable& lineTable, in
     const long long count = pointCount();
     const long long stepLimit = (count + 2) * (count + 2) * 2;
     long long steps = 0;
-    int wraps = 0;
     for (;;) {
+        // Each scan counts its own passes of the head: a scan that went
+        // round to the head and back to its start must not close the next.
+        int wraps = 0;
         p->InitLevelBuilding();
         BrPoint* q = p;
         BrPoint* n = p->next[previous];
@@ -771,8 +773,6 @@ void ContourBrPoints::BuildPolygon(float e, int s, const IntTable& lineTable, in
             }
             if (c->index >= p->index) {
                 p->JoinTo(*c, level, e, unit, lineTable);
-                if (n->index < p->index)
-                    --wraps;
                 p = c;
                 break;
             }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <sstream>
 #include <string>
@@ -322,6 +323,34 @@ TEST(ContourBrPoints, PolygonLevelsMergeStraightStairs)
     }
     EXPECT_LT(levelPoints(list, 1).size(), stairs / 3);
     EXPECT_LE(levelPoints(list, 5).size(), 6u);
+}
+
+// The stairs of a thin line 45 pixels long with a small bump at its upper
+// end, as a colour drawing's anti-aliased methyl bond binarises, starting at
+// the lower end. The first scan of a coarse level goes round the whole line
+// back to its start; every level still keeps the lower end. The polygon once
+// closed early there, and the line became a stub at its bump.
+TEST(ContourBrPoints, EveryPolygonLevelKeepsBothEndsOfAThinLine)
+{
+    ContourBrPoints list(nullptr);
+    const IntTable& table = vectest::parameters().mLineScoreTable;
+    const struct {
+        int x, y, index;
+    } stairs[] = {{5, 45, 0}, {4, 45, 2}, {4, 17, 31}, {5, 1, 48}, {7, 1, 51}, {7, 4, 55}, {6, 27, 79}, {5, 45, 98}};
+    for (const auto& s : stairs)
+        list.Append(P(s.x, s.y), s.index, table);
+    list.BuildAllPolygons(5, 0.9f, 3.6f, 6, table);
+    ASSERT_EQ(5, list.topLevel);
+    for (int level = 1; level <= 5; ++level) {
+        int top = 1000;
+        int bottom = -1;
+        for (BrPoint* p : levelPoints(list, level)) {
+            top = std::min(top, p->point.y);
+            bottom = std::max(bottom, p->point.y);
+        }
+        EXPECT_EQ(1, top) << level;
+        EXPECT_EQ(45, bottom) << level;
+    }
 }
 
 TEST(ContourBrPoints, PolygonLevelErrorsAreReported)
