@@ -254,15 +254,18 @@ class Evaluator:
     def better(self, candidate, values, best):
         """Whether candidate beats values, whose objective is best: a higher
         objective, or the same and, with a program, more drawings read
-        exactly among those whose dumps differ."""
+        exactly among those whose dumps differ; with a program, never fewer."""
         value = self.score(candidate)
-        if value != best:
-            return value > best
-        if self.program is None:
+        if value < best or (value == best and self.program is None):
             return False
+        if self.program is None:
+            return True
         differ = [i for i, (a, b) in enumerate(zip(self.fingerprints(candidate), self.fingerprints(values)))
                   if a != b]
-        return bool(differ) and self.exact_on(candidate, differ) > self.exact_on(values, differ)
+        if not differ:
+            return value > best
+        gain = self.exact_on(candidate, differ) - self.exact_on(values, differ)
+        return gain > 0 or (gain == 0 and value > best)
 
 
 def describe(rates):
