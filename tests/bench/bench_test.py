@@ -903,6 +903,23 @@ class ClassificationCalibration(unittest.TestCase):
                 description = re.sub(r"\s*\[[^\]]*\]$", "", old.split("#", 1)[1].split(";")[0]).strip()
                 self.assertIn(description, new)
 
+    def test_the_search_starts_from_the_file_values_put_within_their_ranges(self):
+        with open(self.DATA, encoding="utf-8") as handle:
+            text = handle.read()
+        self.assertEqual(calibration.read_values(text),
+                         {n: v for n, v in parameter_values(text).items() if n in calibration.NAMES})
+        ranges = {p[0]: (p[1], p[2]) for p in calibration.PARAMETERS}
+        outside = calibration.read_values(calibration.write_parameters(
+            text, {"GraphicMinSize": ranges["GraphicMinSize"][1] + 5, "PeakRatio": ranges["PeakRatio"][0] - 1}, None))
+        self.assertEqual((outside["GraphicMinSize"], outside["PeakRatio"]),
+                         (ranges["GraphicMinSize"][1], ranges["PeakRatio"][0]))
+        dash = re.compile(r"^DashRatio\s*=.*$", re.M)
+        for name, broken in (("missing", dash.sub("# DashRatio = 40", text)),
+                             ("not a number", dash.sub("DashRatio = x", text))):
+            with self.subTest(case=name):
+                with self.assertRaisesRegex(calibration.CalibrationError, "DashRatio"):
+                    calibration.read_values(broken)
+
     def test_stage_dump_takes_the_values_of_a_parameter_file(self):
         root = scratch("calibration-parameters")
         env = dict(os.environ, HOME=os.path.join(root, "home"))
@@ -980,17 +997,23 @@ class ClassificationCalibration(unittest.TestCase):
         with open(manifest, "w", encoding="utf-8") as handle:
             json.dump({"name": "tiny", "limit": 1, "max_atoms": 30,
                        "styles": [{"name": "bilevel", "degrade": ["bilevel"]}]}, handle)
-        outputs = []
-        for attempt in range(2):
-            output = os.path.join(root, "parameters-%d.txt" % attempt)
+        _, program = install_tree("calibration-tree")
+
+        def calibrate(output, budget, *extra):
             result = run([PYTHON, os.path.join(TOOLS, "calibrate-classification"), "--split", "tune",
                           "--stage-dump", stage_dump_program(), "--work", os.path.join(root, "work"),
                           "--parameters", self.DATA, "--output", output, "--sets", manifest, "--sample", "2",
-                          "--budget", "3"], timeout=1200)
+                          "--budget", str(budget)] + list(extra), timeout=1200)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-            self.assertRegex(result.stdout, r"calibrate-classification: 2 images, 3 runs, objective [\d.]+ ")
             with open(output, encoding="utf-8") as handle:
-                outputs.append(handle.read())
+                return result.stdout, handle.read()
+
+        outputs = []
+        for attempt in range(2):
+            stdout, text = calibrate(os.path.join(root, "parameters-%d.txt" % attempt), 3, "--program", program)
+            self.assertRegex(stdout, r"calibrate-classification: 2 images, 3 runs, objective [\d.]+ .*, [0-2] exact, "
+                                     r"[2-9]\d* program runs")
+            outputs.append(text)
         self.assertEqual(outputs[0], outputs[1])
         with open(self.DATA, encoding="utf-8") as handle:
             before = parameter_values(handle.read())
@@ -999,6 +1022,12 @@ class ClassificationCalibration(unittest.TestCase):
                          {n: v for n, v in before.items() if n not in calibration.NAMES})
         notes = [line for line in outputs[0].splitlines() if "[calibrate-classification --split tune" in line]
         self.assertEqual(len(notes), len(calibration.NAMES))
+        for line in notes:
+            self.assertRegex(line, r"--program: char, bond, hash in their groups [\d.]+, [0-2] of 2 drawings exact\]$")
+        # One candidate is the start: the file's own values come back.
+        _, text = calibrate(os.path.join(root, "start.txt"), 1)
+        self.assertEqual(parameter_values(text), before)
+        self.assertNotIn("drawings exact", text)
 
 
 class PageLayout(unittest.TestCase):
