@@ -524,21 +524,32 @@ void ComposedBondBuilderImp::build(Image::CcxImage& image)
     LineMeta::mAvgGraphicsVectorLength =
         static_cast<float>(Image::CcxImageMetricsMeta::getAvgLongVectorLengthOfAllGraphics(&image, false));
     LineMeta::mpCcxSeparationListener = image.getCcxSeparationListener();
-    mComposingLineStoreBuilder.build(mpComposingLineStore, image);
-    build();
-    if (!ComposedBondTypeMeta<float>::isWavy() || !mComposingLineStoreBuilder.restoredVectors() || !mpComposingLineStore)
+    if (!ComposedBondTypeMeta<float>::isWavy() || !mpComposingLineStore || !mpComposedBondStore) {
+        mComposingLineStoreBuilder.build(mpComposingLineStore, image);
+        build();
         return;
-    // The components that got their vectors back are tried once more with
-    // them; the pieces are taken again, so the accepted ones are unmarked.
-    for (int i = 0; i < mpComposingLineStore->size(); ++i) {
-        ComposingLine& line = mpComposingLineStore->get(i);
-        if (line.mpVector && line.mpVector->kind == kWavePieceItemType)
-            line.mpVector->kind = static_cast<Vectorizers::Vector::ItemType>(line.mVectorItemType);
     }
-    mComposingLineStoreBuilder.setRevectorize(false);
-    mComposingLineStoreBuilder.build(mpComposingLineStore, image);
-    build();
-    mComposingLineStoreBuilder.setRevectorize(true);
+    // Waves are built with the components' vectors of several kinds; each
+    // component keeps the kind that gives it the most wavy bonds, and the
+    // bonds are built once more with the vectors kept.
+    typedef ComposingLineStoreBuilder Lines;
+    mComposingLineStoreBuilder.beginWaveTrials();
+    try {
+        for (Lines::WaveVectors vectors : {Lines::LowGarbageScore, Lines::OwnVectors, Lines::FinePolygon}) {
+            mComposingLineStoreBuilder.setWaveVectors(vectors);
+            mComposingLineStoreBuilder.build(mpComposingLineStore, image);
+            build();
+            mComposingLineStoreBuilder.keepBestWaveVectors(*mpComposedBondStore);
+        }
+        mComposingLineStoreBuilder.setWaveVectors(Lines::OwnVectors);
+        mComposingLineStoreBuilder.takeBestWaveVectors();
+        mComposingLineStoreBuilder.build(mpComposingLineStore, image);
+        build();
+        mComposingLineStoreBuilder.endWaveTrials(*mpComposedBondStore);
+    } catch (...) {
+        mComposingLineStoreBuilder.restoreOwnVectors();
+        throw;
+    }
 }
 
 void ComposedBondBuilderImp::build(const std::vector<CtBuilders::PrimitiveLine>* group, float avgCharacterSize)
@@ -555,11 +566,8 @@ void ComposedBondBuilderImp::build()
     ComposedBondMeta<float>::mLineDistanceTol = std::max(4, Geometry::truncateToInt(size * 0.25));
     mComposingLineGroupStoreBuilder.build(mpComposingLineStore, &mComposingLineGroupStore);
     mpComposedBondStoreBuilder->build(mpComposingLineStore, mpComposedBondStore);
-    if (ComposedBondTypeMeta<float>::isWavy()) {
+    if (ComposedBondTypeMeta<float>::isWavy())
         releaseUnusedWavePieces();
-        if (mpComposedBondStore)
-            mComposingLineStoreBuilder.restoreVectors(*mpComposedBondStore);
-    }
 }
 
 void ComposedBondBuilderImp::releaseUnusedWavePieces()

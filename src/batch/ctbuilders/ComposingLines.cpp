@@ -169,7 +169,6 @@ bool ComposingLine::isOppositeAdjacentComposingLines(int i, int j) const
 void ComposingLineStoreBuilder::build(ComposingLineStore* store, Image::CcxImage& image)
 {
     mpComposingLineStore = store;
-    mSavedVectors.clear();
     if (!store)
         return;
     store->clear();
@@ -239,8 +238,11 @@ void ComposingLineStoreBuilder::buildWaves(Image::CcxImage& image)
         if (!component)
             continue;
         component->vectorize(&image, false);
-        if (mRevectorize)
-            revectorizeForWaves(*component, image);
+        if (mInWaveTrials) {
+            mWaveTrials[component];
+            if (mWaveVectors != OwnVectors)
+                revectorizeForWaves(*component, image, mWaveVectors == FinePolygon);
+        }
         if (!component->isVectorized() || component->vectors().size() <= 3)
             continue;
         for (Vectorizers::Vector& vector : component->vectors()) {
@@ -260,64 +262,136 @@ void ComposingLineStoreBuilder::buildWaves(Image::CcxImage& image)
     }
 }
 
-void ComposingLineStoreBuilder::revectorizeForWaves(CCX& component, Image::CcxImage& image)
+void ComposingLineStoreBuilder::revectorizeForWaves(CCX& component, Image::CcxImage& image, bool finePolygon)
 {
     // Only a traced outline can be vectorised again.
     if (!component.isVectorized() || component.externalContour.links.empty())
         return;
     Talvo::Utils::Parameters* parameters = nullptr;
     int garbageScore = 0;
+    int maxError = 0;
     try {
         parameters = Talvo::Utils::ParametersFactory::create();
         garbageScore = (*parameters)("StraightFractionScore2");
+        maxError = (*parameters)("ContourPolygonMaxError");
     } catch (...) {
         // Without parameters the component keeps its vectors.
         return;
     }
-    CcxVectorDataPtr before = std::move(component.vectorData);
+    WaveTrial& trial = mWaveTrials[&component];
+    trial.own = std::move(component.vectorData);
+    auto restoreParameters = [&]() {
+        parameters->setParameter("StraightFractionScore2", garbageScore);
+        parameters->setParameter("ContourPolygonMaxError", maxError);
+    };
     // An arc of a wave drawn at bond scale is a polygon side of a few pixels,
-    // below the garbage score that suits bonds and letters.
+    // below the garbage score that suits bonds and letters; a low wave is
+    // flattened by the polygon's largest error.
     parameters->setParameter("StraightFractionScore2", garbageScore / 2);
+    if (finePolygon)
+        parameters->setParameter("ContourPolygonMaxError", maxError / 2);
     try {
         component.vectorize(&image, true);
     } catch (...) {
-        parameters->setParameter("StraightFractionScore2", garbageScore);
-        component.vectorData = std::move(before);
+        restoreParameters();
+        component.vectorData = std::move(trial.own);
         throw;
     }
-    parameters->setParameter("StraightFractionScore2", garbageScore);
+    restoreParameters();
     if (component.regionKind == 1 || component.regionKind == 2) {
         Vectorizers::CcxVectorizer* vectorizer = Vectorizers::CcxVectorizerFactory::create();
         vectorizer->setImage(&image);
         component.fixVectors();
         vectorizer->setImage(nullptr);
     }
-    if (component.vectors().empty()) {
-        component.vectorData = std::move(before);
-        return;
-    }
-    mSavedVectors.emplace_back(&component, std::move(before));
+    if (component.vectors().empty())
+        component.vectorData = std::move(trial.own);
 }
 
-void ComposingLineStoreBuilder::restoreVectors(const ComposedBondStore& bonds)
+void ComposingLineStoreBuilder::beginWaveTrials()
 {
-    mRestoredVectors = false;
+    restoreOwnVectors();
+    mInWaveTrials = true;
+}
+
+void ComposingLineStoreBuilder::keepBestWaveVectors(const ComposedBondStore& bonds)
+{
+    std::map<const CCX*, int> counts;
+    for (int b = 0; b < bonds.size(); ++b) {
+        std::set<const CCX*> holders;
+        for (const ComposingLine* line : bonds.get(b).mComposingLines)
+            if (line->mpCcx)
+                holders.insert(line->mpCcx);
+        for (const CCX* holder : holders)
+            ++counts[holder];
+    }
+    if (mpComposingLineStore)
+        for (int i = 0; i < mpComposingLineStore->size(); ++i) {
+            ComposingLine& line = mpComposingLineStore->get(i);
+            if (line.mpVector && line.mpVector->kind == kWavePieceItemType)
+                line.mpVector->kind = static_cast<Vectorizers::Vector::ItemType>(line.mVectorItemType);
+            line.mpVector = nullptr;
+        }
+    for (auto& entry : mWaveTrials) {
+        CCX* component = entry.first;
+        WaveTrial& trial = entry.second;
+        const auto found = counts.find(component);
+        const int count = found == counts.end() ? 0 : found->second;
+        const bool revectorized = static_cast<bool>(trial.own);
+        if (count > trial.bestCount) {
+            trial.bestCount = count;
+            // A null best stands for the own vectors.
+            trial.best = revectorized ? std::move(component->vectorData) : CcxVectorDataPtr();
+        }
+        if (revectorized)
+            component->vectorData = std::move(trial.own);
+    }
+}
+
+void ComposingLineStoreBuilder::takeBestWaveVectors()
+{
+    mInWaveTrials = false;
+    for (auto& entry : mWaveTrials) {
+        WaveTrial& trial = entry.second;
+        if (!trial.best)
+            continue;
+        trial.own = std::move(entry.first->vectorData);
+        entry.first->vectorData = std::move(trial.best);
+    }
+}
+
+void ComposingLineStoreBuilder::endWaveTrials(const ComposedBondStore& bonds)
+{
     std::set<const CCX*> holders;
     for (int b = 0; b < bonds.size(); ++b)
         for (const ComposingLine* line : bonds.get(b).mComposingLines)
             if (line->mpCcx)
                 holders.insert(line->mpCcx);
-    for (auto& saved : mSavedVectors) {
-        if (holders.count(saved.first))
+    for (auto& entry : mWaveTrials) {
+        if (!entry.second.own || holders.count(entry.first))
             continue;
         if (mpComposingLineStore)
             for (int i = 0; i < mpComposingLineStore->size(); ++i)
-                if (mpComposingLineStore->get(i).mpCcx == saved.first)
+                if (mpComposingLineStore->get(i).mpCcx == entry.first)
                     mpComposingLineStore->get(i).mpVector = nullptr;
-        saved.first->vectorData = std::move(saved.second);
-        mRestoredVectors = true;
+        entry.first->vectorData = std::move(entry.second.own);
     }
-    mSavedVectors.clear();
+    mWaveTrials.clear();
+}
+
+void ComposingLineStoreBuilder::restoreOwnVectors()
+{
+    mInWaveTrials = false;
+    if (mpComposingLineStore)
+        for (int i = 0; i < mpComposingLineStore->size(); ++i) {
+            ComposingLine& line = mpComposingLineStore->get(i);
+            if (line.mpCcx && mWaveTrials.count(line.mpCcx) && mWaveTrials[line.mpCcx].own)
+                line.mpVector = nullptr;
+        }
+    for (auto& entry : mWaveTrials)
+        if (entry.second.own)
+            entry.first->vectorData = std::move(entry.second.own);
+    mWaveTrials.clear();
 }
 
 void ComposingLineStoreBuilder::buildDashes(const std::vector<CtBuilders::PrimitiveLine>& group)

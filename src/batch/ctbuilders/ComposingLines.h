@@ -7,6 +7,7 @@
 #include "batch/ctbuilders/ComposedBonds.h"
 #include "batch/imageanalysis/Ccx.h"
 
+#include <map>
 #include <vector>
 
 namespace Image {
@@ -28,27 +29,47 @@ public:
     void buildDashes(Image::CcxImage& image);
     void buildWaves(Image::CcxImage& image);
     void buildDashes(const std::vector<CtBuilders::PrimitiveLine>& group);
-    // After a wave build: components that hold no accepted wave piece get
-    // their vectors of before the build back; their pieces lose their vector.
-    void restoreVectors(const ComposedBondStore& bonds);
-    // Whether the last restore gave some component its vectors back.
-    bool restoredVectors() const { return mRestoredVectors; }
-    // Whether the wave build vectorises the line components again.
-    void setRevectorize(bool revectorize) { mRevectorize = revectorize; }
+
+    // How the wave build vectorises the line components: with their own
+    // vectors, again with half the garbage score, or again with half the
+    // garbage score and a polygon held to half the largest error (waves
+    // whose arcs are lower than that error).
+    enum WaveVectors { OwnVectors, LowGarbageScore, FinePolygon, WaveVectorsCount };
+    void setWaveVectors(WaveVectors vectors) { mWaveVectors = vectors; }
+    // Starts a wave build tried with several kinds of vectors.
+    void beginWaveTrials();
+    // After a trial: every component keeps the vectors of the trial that
+    // gave it the most accepted wavy bonds so far, then gets its own
+    // vectors back for the next trial; the trial's pieces lose their marks
+    // and their vectors.
+    void keepBestWaveVectors(const ComposedBondStore& bonds);
+    // Gives every component the vectors of its best trial, or its own.
+    void takeBestWaveVectors();
+    // Ends the trials: components that hold no accepted wave piece get
+    // their own vectors back; their pieces lose their vector.
+    void endWaveTrials(const ComposedBondStore& bonds);
+    // Every component gets its own vectors back (a build that throws).
+    void restoreOwnVectors();
 
 private:
+    struct WaveTrial {
+        CcxVectorDataPtr own;
+        CcxVectorDataPtr best; // null while no trial beats the own vectors
+        int bestCount = 0;
+    };
+
     // Gives the piece the next id and stores it.
     void addPiece(ComposingLine& piece);
     // Vectorises the component again with a garbage score low enough for
-    // the short arcs of a wave, keeping its vectors of before.
-    void revectorizeForWaves(CCX& component, Image::CcxImage& image);
+    // the short arcs of a wave (and a finer polygon when asked), keeping
+    // its own vectors.
+    void revectorizeForWaves(CCX& component, Image::CcxImage& image, bool finePolygon);
 
     ComposingLineStore* mpComposingLineStore = nullptr; // not owned
-    // The components vectorised again by the wave build, with their vectors
-    // of before.
-    std::vector<std::pair<CCX*, CcxVectorDataPtr>> mSavedVectors;
-    bool mRestoredVectors = false;
-    bool mRevectorize = true;
+    WaveVectors mWaveVectors = OwnVectors;
+    // The line components of the wave trials, by component.
+    std::map<CCX*, WaveTrial> mWaveTrials;
+    bool mInWaveTrials = false;
 };
 
 // Whether two pieces belong to one bond.

@@ -1,0 +1,163 @@
+// The wavy-bond build on pieces of drawings (tests/data/ctbuilders/waves,
+// made by make_fixtures.sh there): the line components are vectorised again
+// for the short, low arcs of a wave, and only a component that holds an
+// accepted wavy bond keeps the new vectors.
+
+#include "../vectorisation/program_data.h"
+
+#include "batch/ctbuilders/BuilderFactories.h"
+#include "batch/ctbuilders/ComposedBondBuilder.h"
+#include "batch/imageanalysis/Bitmap.h"
+#include "batch/imageanalysis/Ccx.h"
+#include "batch/imageanalysis/CcxExtractor.h"
+#include "batch/imageanalysis/CcxImage.h"
+#include "batch/imageanalysis/CcxImageMetricsMeta.h"
+#include "batch/vectorisation/Vector.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ComposedBondBuilders;
+
+const int kWavePiece = 32;
+
+// Reads a binary PBM into the page; false when the file is not one.
+bool readPbm(const std::string& path, Bitmap& page)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0;
+    in >> magic >> width >> height;
+    in.get();
+    if (!in || magic != "P4" || width <= 0 || height <= 0)
+        return false;
+    page.init(width, height);
+    const int rowBytes = (width + 7) / 8;
+    std::vector<unsigned char> row(rowBytes);
+    for (int y = 0; y < height; ++y) {
+        if (!in.read(reinterpret_cast<char*>(row.data()), rowBytes))
+            return false;
+        for (int x = 0; x < width; ++x)
+            if (row[x / 8] & (0x80 >> (x % 8)))
+                page.draw_pixel(x, y, 0x000000);
+    }
+    return true;
+}
+
+// Extracts the page's components and puts them among the lines of a
+// graphical region, as the page classification does with bonds.
+void extractLines(Bitmap& page, Image::CcxImage& image)
+{
+    page.setResolution(300);
+    image.Init(&page);
+    Image::CcxExtractor extractor;
+    extractor.extract(&page, &image);
+    for (int i = 0; i < image.componentCount(); ++i) {
+        CCX* component = image.getCcxAt(i);
+        component->regionKind = 1;
+        image.move(component, Image::Lines);
+    }
+    Image::CcxImageMetricsMeta::configure(&image);
+}
+
+// One line a vector: ends, width and kind.
+std::string describe(const std::list<Vectorizers::Vector>& vectors)
+{
+    std::ostringstream text;
+    for (const Vectorizers::Vector& v : vectors)
+        text << "(" << v.centre.first.x << "," << v.centre.first.y << ")-(" << v.centre.second.x << ","
+             << v.centre.second.y << ") w" << v.width << " k" << v.kind << "\n";
+    return text.str();
+}
+
+double distance(const BasicPoint<int>& p, const BasicPoint<int>& q)
+{
+    return std::hypot(p.x - q.x, p.y - q.y);
+}
+
+TEST(WaveVectors, OnlyAComponentHoldingAnAcceptedWaveKeepsItsNewVectors)
+{
+    struct Case {
+        const char* fixture;
+        bool wave;
+        // The drawn wave's ends (bonds of 60 px).
+        BasicPoint<int> first, second;
+    };
+    const Case cases[] = {
+        {"wave-on-chain", true, {38, 66}, {59, 10}},
+        {"wave-on-ring", true, {36, 68}, {44, 8}},
+        {"ring-without-wave", false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string path = std::string(TALVO_SOURCE_DIR) + "/tests/data/ctbuilders/waves/" + c.fixture + ".pbm";
+        Bitmap page, plainPage;
+        ASSERT_TRUE(readPbm(path, page));
+        ASSERT_TRUE(readPbm(path, plainPage));
+        // The same drawing vectorised as every other component is.
+        Image::CcxImage plain;
+        extractLines(plainPage, plain);
+        std::vector<std::string> plainVectors;
+        for (int i = 0; i < plain.componentCount(); ++i) {
+            plain.getCcxAt(i)->vectorize(&plain, false);
+            plainVectors.push_back(describe(plain.getCcxAt(i)->vectors()));
+        }
+        Image::CcxImageMetricsMeta::reset();
+
+        Image::CcxImage image;
+        extractLines(page, image);
+        ASSERT_EQ(plain.componentCount(), image.componentCount());
+        ComposingLineStore lines;
+        ComposedBondStore bonds;
+        ComposedBondBuilder& builder = *ComposedBondBuilderFactory::create();
+        builder.setComposingLineStore(lines);
+        builder.setComposedBondStore(bonds);
+        builder.buildWavyBonds(image);
+
+        std::vector<const ComposedBond*> accepted;
+        for (int b = 0; b < bonds.size(); ++b)
+            if (!bonds.get(b).mComposingLines.empty())
+                accepted.push_back(&bonds.get(b));
+        const CCX* holder = nullptr;
+        if (c.wave) {
+            ASSERT_EQ(1u, accepted.size());
+            const ComposedBond& bond = *accepted.front();
+            EXPECT_EQ(4, bond.mStyle);
+            const BasicPoint<int>& a = bond.mSection.first;
+            const BasicPoint<int>& b = bond.mSection.second;
+            const double ends =
+                std::min(distance(a, c.first) + distance(b, c.second), distance(a, c.second) + distance(b, c.first));
+            // Within a quarter of the bond length at either end.
+            EXPECT_LE(ends, 2 * 15.0) << a.x << "," << a.y << " " << b.x << "," << b.y;
+            holder = bond.mComposingLines.front()->mpCcx;
+            for (const ComposingLine* line : bond.mComposingLines)
+                EXPECT_EQ(holder, line->mpCcx);
+        } else {
+            EXPECT_TRUE(accepted.empty());
+        }
+        // The pieces of the accepted bond stay marked, and nothing else.
+        size_t marked = 0;
+        for (int i = 0; i < image.componentCount(); ++i) {
+            const CCX* component = image.getCcxAt(i);
+            for (const Vectorizers::Vector& vector : component->vectors())
+                marked += vector.kind == kWavePiece;
+            if (component != holder) {
+                EXPECT_EQ(plainVectors[i], describe(component->vectors())) << "component " << i;
+            }
+        }
+        EXPECT_EQ(accepted.empty() ? 0 : accepted.front()->mComposingLines.size(), marked);
+        ComposedBondBuilderFactory::destroy();
+        Image::CcxImageMetricsMeta::reset();
+    }
+}
+
+} // namespace
