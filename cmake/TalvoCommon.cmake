@@ -95,3 +95,45 @@ function(talvo_add_program_gtest name)
     endif()
   endforeach()
 endfunction()
+
+# talvo_front_libraries(<target> <library>...)
+# The dynamic loader looks each symbol up along the process's library list,
+# library by library, so a library that binds thousands of symbols at start
+# (mostly a C++ library's own vtables) costs least near the front. Puts the
+# libraries first in the list of <target>: a CMake target, or a file-name
+# pattern of a system library, which must be one that <target> loads anyway,
+# directly or through its libraries. A pattern that matches nothing is
+# skipped. libm comes before libc so that the functions both export still
+# bind to libm.
+function(talvo_front_libraries target)
+  if(TALVO_FUZZ OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    return()
+  endif()
+  set(files)
+  foreach(library ${ARGN})
+    if(TARGET ${library})
+      list(APPEND files "$<TARGET_FILE:${library}>")
+      continue()
+    endif()
+    set(found)
+    foreach(dir ${CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES})
+      file(GLOB matches LIST_DIRECTORIES false ${dir}/${library})
+      foreach(match ${matches})
+        string(LENGTH "${match}" length)
+        if(NOT found OR length LESS found_length)
+          set(found ${match})
+          set(found_length ${length})
+        endif()
+      endforeach()
+      if(found)
+        break()
+      endif()
+    endforeach()
+    if(found)
+      list(APPEND files ${found})
+    endif()
+  endforeach()
+  if(files)
+    target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed" ${files} "LINKER:--pop-state")
+  endif()
+endfunction()
