@@ -361,12 +361,18 @@ void CcxImage::reorganizeSpeckRows()
             Geometry::PointTripletMetrics<int>::radAngle(centre(middle), centre(a), centre(b)) * 180.0 / M_PI;
         return angle >= 140;
     };
+    // A speck crowded by more than a few others lies in a cloud, not a row;
+    // skipping it also keeps the pair scan below small.
+    const size_t crowded = 16;
     std::vector<bool> marked(n, false);
-    for (size_t m = 0; m < n; ++m)
+    for (size_t m = 0; m < n; ++m) {
+        if (near[m].size() > crowded)
+            continue;
         for (size_t x = 0; x < near[m].size(); ++x)
             for (size_t y = x + 1; y < near[m].size(); ++y)
                 if (inRow(m, near[m][x], near[m][y]))
                     marked[m] = marked[near[m][x]] = marked[near[m][y]] = true;
+    }
     // On a speckled page most specks stand alone and rows among them are chance.
     const size_t inRows = static_cast<size_t>(std::count(marked.begin(), marked.end(), true));
     if (n - inRows > inRows)
