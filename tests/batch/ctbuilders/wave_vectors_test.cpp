@@ -4,6 +4,7 @@
 // accepted wavy bond keeps the new vectors.
 
 #include "../vectorisation/program_data.h"
+#include "../vectorisation/pbm_page.h"
 
 #include "batch/ctbuilders/BuilderFactories.h"
 #include "batch/ctbuilders/ComposedBondBuilder.h"
@@ -29,29 +30,6 @@ namespace {
 using namespace ComposedBondBuilders;
 
 const int kWavePiece = 32;
-
-// Reads a binary PBM into the page; false when the file is not one.
-bool readPbm(const std::string& path, Bitmap& page)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0;
-    in >> magic >> width >> height;
-    in.get();
-    if (!in || magic != "P4" || width <= 0 || height <= 0)
-        return false;
-    page.init(width, height);
-    const int rowBytes = (width + 7) / 8;
-    std::vector<unsigned char> row(rowBytes);
-    for (int y = 0; y < height; ++y) {
-        if (!in.read(reinterpret_cast<char*>(row.data()), rowBytes))
-            return false;
-        for (int x = 0; x < width; ++x)
-            if (row[x / 8] & (0x80 >> (x % 8)))
-                page.draw_pixel(x, y, 0x000000);
-    }
-    return true;
-}
 
 // Extracts the page's components and puts them among the lines of a
 // graphical region, as the page classification does with bonds.
@@ -101,8 +79,8 @@ TEST(WaveVectors, OnlyAComponentHoldingAnAcceptedWaveKeepsItsNewVectors)
         SCOPED_TRACE(c.fixture);
         const std::string path = std::string(TALVO_SOURCE_DIR) + "/tests/data/ctbuilders/waves/" + c.fixture + ".pbm";
         Bitmap page, plainPage;
-        ASSERT_TRUE(readPbm(path, page));
-        ASSERT_TRUE(readPbm(path, plainPage));
+        ASSERT_TRUE(vectest::readPbm(path, page));
+        ASSERT_TRUE(vectest::readPbm(path, plainPage));
         // The same drawing vectorised as every other component is.
         Image::CcxImage plain;
         extractLines(plainPage, plain);

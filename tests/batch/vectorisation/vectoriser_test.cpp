@@ -20,33 +20,11 @@
 #include "batch/imageanalysis/CcxImageMetricsMeta.h"
 #include "batch/vectorisation/Vectorizers.h"
 #include "program_data.h"
+#include "pbm_page.h"
 
 using Vectorizers::Vector;
 
 namespace {
-
-// Reads a binary PBM into the page; false when the file is not one.
-bool readPbm(const std::string& path, Bitmap& page)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0;
-    in >> magic >> width >> height;
-    in.get();
-    if (!in || magic != "P4" || width <= 0 || height <= 0)
-        return false;
-    page.init(width, height);
-    const int rowBytes = (width + 7) / 8;
-    std::vector<unsigned char> row(rowBytes);
-    for (int y = 0; y < height; ++y) {
-        if (!in.read(reinterpret_cast<char*>(row.data()), rowBytes))
-            return false;
-        for (int x = 0; x < width; ++x)
-            if (row[x / 8] & (0x80 >> (x % 8)))
-                page.draw_pixel(x, y, 0x000000);
-    }
-    return true;
-}
 
 struct Vectorised {
     std::vector<Vector> vectors;
@@ -108,7 +86,7 @@ bool load(const Fixture& f, Vectorised& out, int run = 0)
     Bitmap page;
     const std::string path =
         std::string(TALVO_SOURCE_DIR) + "/tests/data/vectorisation/" + f.name + "-" + std::to_string(f.dpi) + ".pbm";
-    if (!readPbm(path, page))
+    if (!vectest::readPbm(path, page))
         return false;
     vectorise(page, f.dpi, out, run);
     return true;
