@@ -34,7 +34,7 @@ public:
     // vectors, again with half the garbage score, or again with half the
     // garbage score and a polygon held to half the largest error (waves
     // whose arcs are lower than that error).
-    enum WaveVectors { OwnVectors, LowGarbageScore, FinePolygon, WaveVectorsCount };
+    enum WaveVectors { OwnVectors, LowGarbageScore, FinePolygon };
     void setWaveVectors(WaveVectors vectors) { mWaveVectors = vectors; }
     // Starts a wave build tried with several kinds of vectors.
     void beginWaveTrials();
