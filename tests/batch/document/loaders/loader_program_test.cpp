@@ -199,7 +199,9 @@ TEST_F(LoaderProgramTest, MaximumTimeoutEndsALongLoadOnTimeAndLeavesNoOutput)
     // The inputs sit in their own folder, where the outputs would go.
     const fs::path folder = home() / "inputs";
     fs::create_directories(folder);
-    limitstest::runScript(doctest::fixture("make_many_pages.py"), {(folder / "pages.pdf").string(), "1000"});
+    // A release build loads about a thousand pages a second: enough pages
+    // that the load outlasts the 2 s limit several times over.
+    limitstest::runScript(doctest::fixture("make_many_pages.py"), {(folder / "pages.pdf").string(), "6000"});
     limitstest::runScript(doctest::fixture("make_large_pictures.py"), {folder.string()});
     const std::vector<std::string> inputs = limitstest::filesIn(folder);
     struct Case {
