@@ -151,7 +151,7 @@ void ComposedBondCreator::addComposingLine(ComposedBond& bond, ComposingLine& li
         const BasicPoint<int> middle = midpoint(axis);
         auto outerEnd = [&middle](const Vectorizers::Section& piece) {
             return piece.first.squaredDistance(middle) > piece.second.squaredDistance(middle) ? piece.first
-                                                                                                : piece.second;
+                                                                                              : piece.second;
         };
         const BasicPoint<int> outerFirst = outerEnd(first->mSection);
         const BasicPoint<int> outerLast = outerEnd(last->mSection);
@@ -182,7 +182,7 @@ BasicPoint<int> ComposedBondMetrics::getComposingLineFarEndPoint(const ComposedB
     const BasicPoint<int> centre = boxCentre(bond.mBox);
     const Vectorizers::Section& section = line->mSection;
     return section.first.squaredDistance(centre) > section.second.squaredDistance(centre) ? section.first
-                                                                                            : section.second;
+                                                                                          : section.second;
 }
 
 // ---------------------------------------------------------------- ComposedBondLineStylePerceiver
@@ -531,18 +531,26 @@ void ComposedBondBuilderImp::build(Image::CcxImage& image)
     }
     // Waves are built with the components' vectors of several kinds; each
     // component keeps the kind that gives it the most wavy bonds, and the
-    // bonds are built once more with the vectors kept.
+    // bonds are built once more with the vectors kept. Pages without a
+    // component that could hold a wave are built once with the own vectors.
     typedef ComposingLineStoreBuilder Lines;
-    mComposingLineStoreBuilder.beginWaveTrials();
     try {
-        for (Lines::WaveVectors vectors : {Lines::LowGarbageScore, Lines::OwnVectors, Lines::FinePolygon}) {
+        if (!mComposingLineStoreBuilder.beginWaveTrials(image)) {
+            mComposingLineStoreBuilder.setWaveVectors(Lines::OwnVectors);
+            mComposingLineStoreBuilder.build(mpComposingLineStore, image);
+            build();
+            return;
+        }
+        // The own vectors come last: their bonds stand when no component
+        // does better with other vectors.
+        for (Lines::WaveVectors vectors : {Lines::LowGarbageScore, Lines::FinePolygon, Lines::OwnVectors}) {
             mComposingLineStoreBuilder.setWaveVectors(vectors);
             mComposingLineStoreBuilder.build(mpComposingLineStore, image);
             build();
-            mComposingLineStoreBuilder.keepBestWaveVectors(*mpComposedBondStore);
+            mComposingLineStoreBuilder.recordWaveTrial(*mpComposedBondStore);
         }
-        mComposingLineStoreBuilder.setWaveVectors(Lines::OwnVectors);
-        mComposingLineStoreBuilder.takeBestWaveVectors();
+        if (!mComposingLineStoreBuilder.takeBestWaveVectors())
+            return;
         mComposingLineStoreBuilder.build(mpComposingLineStore, image);
         build();
         mComposingLineStoreBuilder.endWaveTrials(*mpComposedBondStore);

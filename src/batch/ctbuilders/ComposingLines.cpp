@@ -238,9 +238,9 @@ void ComposingLineStoreBuilder::buildWaves(Image::CcxImage& image)
         if (!component)
             continue;
         component->vectorize(&image, false);
-        if (mInWaveTrials) {
-            mWaveTrials[component];
-            if (mWaveVectors != OwnVectors)
+        if (mInWaveTrials && mWaveVectors != OwnVectors) {
+            const auto trial = mWaveTrials.find(component);
+            if (trial != mWaveTrials.end() && trial->second.candidate)
                 revectorizeForWaves(*component, image, mWaveVectors == FinePolygon);
         }
         if (!component->isVectorized() || component->vectors().size() <= 3)
@@ -308,13 +308,51 @@ void ComposingLineStoreBuilder::revectorizeForWaves(CCX& component, Image::CcxIm
         component.vectorData = std::move(trial.own);
 }
 
-void ComposingLineStoreBuilder::beginWaveTrials()
+bool ComposingLineStoreBuilder::isWaveCandidate(const CCX& component)
 {
-    restoreOwnVectors();
-    mInWaveTrials = true;
+    // Vectorised again, a wave gives more and shorter vectors; one that
+    // gives a wavy bond has held a short vector among its own so far.
+    for (const Vectorizers::Vector& vector : component.vectors())
+        if (static_cast<float>(vector.centre.length) <= LineMeta::maxLineLength())
+            return true;
+    return false;
 }
 
-void ComposingLineStoreBuilder::keepBestWaveVectors(const ComposedBondStore& bonds)
+bool ComposingLineStoreBuilder::beginWaveTrials(Image::CcxImage& image)
+{
+    restoreOwnVectors();
+    bool anyCandidate = false;
+    Image::CcxGroupMaskIter it(kWaveGroupMask);
+    for (image.first(it); image.getCcxHolder(it); image.next(it)) {
+        CCX* component = image.getCcx(it);
+        if (!component)
+            continue;
+        component->vectorize(&image, false);
+        WaveTrial& trial = mWaveTrials[component];
+        trial.candidate = component->isVectorized() && isWaveCandidate(*component);
+        anyCandidate = anyCandidate || trial.candidate;
+    }
+    if (!anyCandidate) {
+        mWaveTrials.clear();
+        return false;
+    }
+    mInWaveTrials = true;
+    return true;
+}
+
+void ComposingLineStoreBuilder::releasePieces()
+{
+    if (!mpComposingLineStore)
+        return;
+    for (int i = 0; i < mpComposingLineStore->size(); ++i) {
+        ComposingLine& line = mpComposingLineStore->get(i);
+        if (line.mpVector && line.mpVector->kind == kWavePieceItemType)
+            line.mpVector->kind = static_cast<Vectorizers::Vector::ItemType>(line.mVectorItemType);
+        line.mpVector = nullptr;
+    }
+}
+
+void ComposingLineStoreBuilder::recordWaveTrial(const ComposedBondStore& bonds)
 {
     std::map<const CCX*, int> counts;
     for (int b = 0; b < bonds.size(); ++b) {
@@ -325,39 +363,59 @@ void ComposingLineStoreBuilder::keepBestWaveVectors(const ComposedBondStore& bon
         for (const CCX* holder : holders)
             ++counts[holder];
     }
-    if (mpComposingLineStore)
-        for (int i = 0; i < mpComposingLineStore->size(); ++i) {
-            ComposingLine& line = mpComposingLineStore->get(i);
-            if (line.mpVector && line.mpVector->kind == kWavePieceItemType)
-                line.mpVector->kind = static_cast<Vectorizers::Vector::ItemType>(line.mVectorItemType);
-            line.mpVector = nullptr;
-        }
+    if (mWaveVectors != OwnVectors)
+        releasePieces();
     for (auto& entry : mWaveTrials) {
         CCX* component = entry.first;
         WaveTrial& trial = entry.second;
         const auto found = counts.find(component);
         const int count = found == counts.end() ? 0 : found->second;
-        const bool revectorized = static_cast<bool>(trial.own);
-        if (count > trial.bestCount) {
-            trial.bestCount = count;
-            // A null best stands for the own vectors.
-            trial.best = revectorized ? std::move(component->vectorData) : CcxVectorDataPtr();
+        if (mWaveVectors == OwnVectors) {
+            trial.ownCount = count;
+            continue;
         }
-        if (revectorized)
-            component->vectorData = std::move(trial.own);
+        (mWaveVectors == FinePolygon ? trial.fineCount : trial.lowCount) = count;
+        if (!trial.own)
+            continue;
+        (mWaveVectors == FinePolygon ? trial.fine : trial.low) = std::move(component->vectorData);
+        component->vectorData = std::move(trial.own);
     }
 }
 
-void ComposingLineStoreBuilder::takeBestWaveVectors()
+bool ComposingLineStoreBuilder::takeBestWaveVectors()
 {
     mInWaveTrials = false;
+    std::vector<std::pair<CCX*, CcxVectorDataPtr*>> taken;
     for (auto& entry : mWaveTrials) {
         WaveTrial& trial = entry.second;
-        if (!trial.best)
-            continue;
-        trial.own = std::move(entry.first->vectorData);
-        entry.first->vectorData = std::move(trial.best);
+        // A trial that did not vectorise the component again stands for
+        // its own vectors.
+        CcxVectorDataPtr* best = nullptr;
+        int bestCount = 0;
+        if (trial.lowCount > bestCount) {
+            best = trial.low ? &trial.low : nullptr;
+            bestCount = trial.lowCount;
+        }
+        if (trial.ownCount > bestCount) {
+            best = nullptr;
+            bestCount = trial.ownCount;
+        }
+        if (trial.fineCount > bestCount)
+            best = trial.fine ? &trial.fine : nullptr;
+        if (best)
+            taken.emplace_back(entry.first, best);
     }
+    if (taken.empty()) {
+        mWaveTrials.clear();
+        return false;
+    }
+    releasePieces();
+    for (auto& choice : taken) {
+        WaveTrial& trial = mWaveTrials[choice.first];
+        trial.own = std::move(choice.first->vectorData);
+        choice.first->vectorData = std::move(*choice.second);
+    }
+    return true;
 }
 
 void ComposingLineStoreBuilder::endWaveTrials(const ComposedBondStore& bonds)

@@ -36,15 +36,20 @@ public:
     // whose arcs are lower than that error).
     enum WaveVectors { OwnVectors, LowGarbageScore, FinePolygon };
     void setWaveVectors(WaveVectors vectors) { mWaveVectors = vectors; }
-    // Starts a wave build tried with several kinds of vectors.
-    void beginWaveTrials();
-    // After a trial: every component keeps the vectors of the trial that
-    // gave it the most accepted wavy bonds so far, then gets its own
-    // vectors back for the next trial; the trial's pieces lose their marks
-    // and their vectors.
-    void keepBestWaveVectors(const ComposedBondStore& bonds);
-    // Gives every component the vectors of its best trial, or its own.
-    void takeBestWaveVectors();
+    // Starts a wave build tried with several kinds of vectors: vectorises
+    // the line components and marks those whose own vectors could hold a
+    // wave. Returns false when none could (no trial is worth building).
+    bool beginWaveTrials(Image::CcxImage& image);
+    // After a trial: counts the accepted wavy bonds of every component. A
+    // component vectorised again keeps the trial's vectors aside and gets
+    // its own back; the pieces lose their marks and their vectors. The
+    // trial with the own vectors is the last one and its pieces are kept.
+    void recordWaveTrial(const ComposedBondStore& bonds);
+    // Gives every component the vectors of the trial that gave it the most
+    // accepted wavy bonds (the first of half garbage score, own vectors and
+    // fine polygon on a tie). Returns false when every component keeps its
+    // own vectors: the last trial's bonds are then the wave build's.
+    bool takeBestWaveVectors();
     // Ends the trials: components that hold no accepted wave piece get
     // their own vectors back; their pieces lose their vector.
     void endWaveTrials(const ComposedBondStore& bonds);
@@ -53,11 +58,16 @@ public:
 
 private:
     struct WaveTrial {
-        CcxVectorDataPtr own;
-        CcxVectorDataPtr best; // null while no trial beats the own vectors
-        int bestCount = 0;
+        bool candidate = false;
+        CcxVectorDataPtr own; // while the component holds other vectors
+        CcxVectorDataPtr low, fine;
+        int lowCount = 0, ownCount = 0, fineCount = 0;
     };
 
+    // Whether the component's own vectors could hold wave pieces.
+    static bool isWaveCandidate(const CCX& component);
+    // The pieces lose their marks and their vectors.
+    void releasePieces();
     // Gives the piece the next id and stores it.
     void addPiece(ComposingLine& piece);
     // Vectorises the component again with a garbage score low enough for
