@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The component classification on drawn fixtures, through stage-dump: a
 triple bond on a chain is no reaction arrow, a drawn arrow is, and the O of
-a ring drawn with hashed bonds stays a letter. Run by CTest with
+a ring drawn with hashed bonds stays a letter, and a small ring drawn at 150
+dpi is no letter. Run by CTest with
 TALVO_SOURCE_DIR and TALVO_BINARY_DIR set; the fixtures and the script that
 draws them are in tests/data/batch/imageanalysis/classification."""
 
@@ -81,6 +82,17 @@ class Classification(unittest.TestCase):
         for row in letters:
             with self.subTest(letter=row["reference"]):
                 self.assertIn(group_of(row, found), CHARACTER_GROUPS)
+
+    def test_small_ring_at_150_dpi_is_no_letter(self):
+        found, rows = dump("small-ring")
+        ring = [row for row in rows if row["class"] == "bond" and row["pixels"] > 60
+                and row["box"][2] - row["box"][0] < 40]
+        self.assertEqual(len(ring), 1, ring)
+        self.assertIn(group_of(ring[0], found), BOND_GROUPS)
+        for row in rows:
+            if row["class"] == "char":
+                with self.subTest(letter=row["reference"]):
+                    self.assertIn(group_of(row, found), CHARACTER_GROUPS)
 
 
 if __name__ == "__main__":

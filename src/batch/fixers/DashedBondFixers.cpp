@@ -379,4 +379,84 @@ bool LostDashFixer::fixItem()
     return true;
 }
 
+// ---------------------------------------------------------------- short dashed bonds
+
+bool ShortDashedBondFixer::fix()
+{
+    const CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
+    if (!holder->mpDashedBondLineItemMap || !holder->mpBondLineItemStore)
+        return false;
+    std::vector<BasicPoint<int>> ends;
+    std::vector<int> lengths;
+    const auto range = holder->mpBondLineItemStore->elements();
+    for (auto it = range.first; it != range.second; ++it) {
+        const BondLineItem& line = it->second;
+        if (line.mStyle != 0)
+            continue;
+        ends.push_back(line.mSection.first);
+        ends.push_back(line.mSection.second);
+        lengths.push_back(line.mSection.length);
+    }
+    if (lengths.size() < 3)
+        return false;
+    std::vector<BasicBox<int>> labels;
+    if (holder->mpAtomItemStore) {
+        const auto atoms = holder->mpAtomItemStore->elements();
+        for (auto it = atoms.first; it != atoms.second; ++it)
+            for (const BasicBox<int>& box : it->second.mCharacterBoxes)
+                labels.push_back(box);
+    }
+    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
+    const float bondLength = static_cast<float>(lengths[lengths.size() / 2]);
+    bool fixed = false;
+    for (const auto& entry : dashedEntriesInIdOrder(*holder->mpDashedBondLineItemMap)) {
+        BondLineItem& x = *entry.first;
+        if (!entry.second || entry.second->mComposingLines.size() < 3 || !isDashStyle(x.mStyle))
+            continue;
+        const float tolerance = BondLineItemPairMetrics<float>::getDistanceTol(x, x);
+        for (const bool atStart : {true, false}) {
+            const BasicPoint<int> end = atStart ? x.mSection.first : x.mSection.second;
+            const BasicPoint<int> other = atStart ? x.mSection.second : x.mSection.first;
+            const float dx = static_cast<float>(end.x - other.x);
+            const float dy = static_cast<float>(end.y - other.y);
+            const float length = std::sqrt(dx * dx + dy * dy);
+            if (length < 1.0f)
+                break;
+            float nearest = 1e9f;
+            const BasicPoint<int>* target = nullptr;
+            float targetDistance = 1e9f;
+            for (const BasicPoint<int>& p : ends) {
+                const float d = static_cast<float>(end.distance(p));
+                nearest = std::min(nearest, d);
+                // The end must lie near the line from the bond's other end
+                // to the point, short of the point.
+                const float px = static_cast<float>(p.x - other.x);
+                const float py = static_cast<float>(p.y - other.y);
+                const float whole = std::sqrt(px * px + py * py);
+                if (whole <= length + 1.0f || whole > 1.2f * bondLength)
+                    continue;
+                const float across = std::fabs(dx * py - dy * px) / whole;
+                if (across > std::max(2.0f, 0.08f * bondLength))
+                    continue;
+                if (d < targetDistance) {
+                    targetDistance = d;
+                    target = &p;
+                }
+            }
+            if (nearest <= tolerance || !target)
+                continue;
+            // An end at a label has its atom.
+            bool atLabel = false;
+            for (const BasicBox<int>& box : labels)
+                if (box.Abs_Dist(end) <= tolerance)
+                    atLabel = true;
+            if (atLabel)
+                continue;
+            moveBondLineEnd(x, atStart, *target);
+            fixed = true;
+        }
+    }
+    return fixed;
+}
+
 } // namespace CtBuilders

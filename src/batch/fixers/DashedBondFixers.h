@@ -89,4 +89,14 @@ public:
     ComposedBondBuilders::ComposedBondLineStylePerceiver mLineStylePerceiver;
 };
 
+// A hashed bond drawn small loses its narrowest dashes: the bond of the
+// dashes left stops short of its atom. An end of a dashed bond of three or
+// more pieces that no line reaches within the joining tolerance is moved
+// along the bond's axis onto the nearest end of a plain line lying there,
+// when the bond made whole is no longer than the plain lines.
+class ShortDashedBondFixer {
+public:
+    bool fix();
+};
+
 } // namespace CtBuilders

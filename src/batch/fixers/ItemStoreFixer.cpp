@@ -13,6 +13,7 @@ bool CtItemStoreFixer::fix()
     fixed |= mWrongLetterFixer.fix();
     fixed |= mLostDashFixer.fix();
     fixed |= mWrongDashedBondFixer.fix();
+    fixed |= mShortDashedBondFixer.fix();
     fixed |= mCrossedBondLineWithGapFixer.fix();
     fixed |= mExtraShortBondLineFixer.fix();
     fixed |= mTripleSingleBondLineFixer.fix();

@@ -28,6 +28,7 @@ public:
     TouchedLongBondLineFixer mTouchedLongBondLineFixer;
     TripleSingleBondLineFixer mTripleSingleBondLineFixer;
     WrongDashedBondFixer mWrongDashedBondFixer;
+    ShortDashedBondFixer mShortDashedBondFixer;
     NoiseBondLineFixer mNoiseBondLineFixer;
 };
 

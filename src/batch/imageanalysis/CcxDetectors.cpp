@@ -159,6 +159,10 @@ template <typename T> bool GraphicsClassifiedAsCharacterDetector<T>::doOrganize(
         return false;
     if (m.maxLength() < minVectorLength)
         return false;
+    // A closed polygon half as large again as the drawing's letters is a small ring.
+    const int letters = m.graphicsAverage();
+    if (letters > 0 && m.component.nc > 1 && m.component.countVectors() >= 3 && 2 * s >= 3 * letters)
+        return true;
     if (!this->neighbourListener)
         return false;
     const CcxNeighbour& record = this->neighbourListener->getCcxNeighbour(&m.component);

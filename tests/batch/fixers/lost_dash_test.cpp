@@ -370,4 +370,87 @@ TEST_F(WrongDashTest, StrokesOfADoubleBondBetweenLabelsBecomePlainLines)
 
 } // namespace
 
+// A hashed wedge drawn small keeps only specks: the bond of the specks
+// left stops short of its atom and is carried on along its axis onto the
+// line ends there. Two vertices, A at (0, 0) and B at (60, 0), each with
+// two plain lines of 58 pixels; specks every 8 pixels from x = a to 54.
+class ShortDashedBondTest : public LostDashTest {
+protected:
+    BondLineItem& addSpecks(int from, int y = 0)
+    {
+        std::vector<Stroke> strokes;
+        for (int x = from; x <= 54; x += 8)
+            strokes.push_back({x, y - 1, x, y + 1});
+        return addBond(strokes);
+    }
+    void addVertices(int bY = 0)
+    {
+        addLine(mStore.mBondLineItemStore, -50, -30, 0, 0, 0, true, false);
+        addLine(mStore.mBondLineItemStore, -50, 30, 0, 0, 0, true, false);
+        addLine(mStore.mBondLineItemStore, 60, bY, 110, bY - 30, 0, false, true);
+        addLine(mStore.mBondLineItemStore, 60, bY, 110, bY + 30, 0, false, true);
+    }
+};
+
+TEST_F(ShortDashedBondTest, BondOfSpecksReachesTheVertexOnItsAxis)
+{
+    addVertices();
+    BondLineItem& specks = addSpecks(30);
+    ASSERT_TRUE(specks.mStyle == 1 || specks.mStyle == 7 || specks.mStyle == 8);
+    const BasicPoint<int> near = specks.mSection.second;
+
+    ShortDashedBondFixer fixer;
+    EXPECT_TRUE(fixer.fix());
+    EXPECT_EQ(BasicPoint<int>(0, 0), specks.mSection.first);
+    // The end within reach of B is left to the group builder.
+    EXPECT_EQ(near, specks.mSection.second);
+    EXPECT_EQ(0, specks.mBox.xMin);
+    EXPECT_EQ(5, mStore.mBondLineItemStore.size());
+}
+
+TEST_F(ShortDashedBondTest, BondsThatStayAsTheyAre)
+{
+    struct Case {
+        const char* what;
+        int from;    // the first speck's x
+        int specksY; // the specks' row
+        int bY;      // the row of vertex B
+        bool label;  // an N beside the first speck
+    };
+    const Case cases[] = {
+        {"within reach at both ends", 14, 0, 0, false},
+        {"at a label", 30, 0, 0, true},
+        {"the vertex off the axis", 30, 12, 12, false},
+        {"too few specks", 46, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        mStore.clear();
+        mBonds.clear();
+        mPieces.clear();
+        addVertices(c.bY);
+        if (c.label)
+            addLabel(mStore.mAtomItemStore, "N", 16, -8);
+        BondLineItem& specks = addSpecks(c.from, c.specksY);
+        const Vectorizers::Section before = specks.mSection;
+        ShortDashedBondFixer fixer;
+        EXPECT_FALSE(fixer.fix()) << c.what;
+        EXPECT_EQ(before.first, specks.mSection.first) << c.what;
+        EXPECT_EQ(before.second, specks.mSection.second) << c.what;
+    }
+}
+
+TEST_F(ShortDashedBondTest, BondMadeWholeLongerThanTheLinesStaysShort)
+{
+    // Vertex A is 90 pixels from the last speck: half as long again as a line.
+    addLine(mStore.mBondLineItemStore, -86, -30, -36, 0, 0, true, false);
+    addLine(mStore.mBondLineItemStore, -86, 30, -36, 0, 0, true, false);
+    addLine(mStore.mBondLineItemStore, 60, 0, 110, -30, 0, false, true);
+    addLine(mStore.mBondLineItemStore, 60, 0, 110, 30, 0, false, true);
+    BondLineItem& specks = addSpecks(30);
+    ShortDashedBondFixer fixer;
+    EXPECT_FALSE(fixer.fix());
+    EXPECT_EQ(30, specks.mSection.first.x);
+}
+
 } // namespace CtBuildersTest
+

@@ -9,6 +9,9 @@ chain-triple   a propargyl chain on an amide nitrogen: the chain and the
                wide meeting at a corner; no reaction arrow
 ring-oxygens   a sugar ring with hashed bonds and OH labels: the hash
                pieces outnumber the letters, and every O stays a letter
+small-ring     an N-phenyl phenylcyclopropylamine at 150 dpi: the lone
+               cyclopropane triangle, about twice a letter's size, is a
+               graphic and no o
 arrow          a reaction, its arrow drawn with a slender filled head: the
                arrow is the only reaction arrow
 
@@ -34,6 +37,10 @@ from benchlib import render  # noqa: E402
 MOLECULES = {
     "chain-triple": "CC(=O)N(CC#C)C",
     "ring-oxygens": "OC[C@H]1O[C@@H](O)[C@H](O)C1",
+}
+# Fixtures drawn small, at 150 dpi.
+SMALL = {
+    "small-ring": "c1ccc(cc1)N[C@@H]1C[C@@H]1c1ccccc1",
 }
 REACTION = "CCO>>CC=O"
 
@@ -71,6 +78,10 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         for name, smiles in MOLECULES.items():
             render.make_image(HERE, name, "fixture", Chem.MolFromSmiles(smiles), style, scratch)
+        small = render.style_of({"name": "small", "dpi": 150, "bond_inch": 0.2, "font": "liberation-sans",
+                                 "degrade": ["bilevel"]})
+        for name, smiles in SMALL.items():
+            render.make_image(HERE, name, "fixture", Chem.MolFromSmiles(smiles), small, scratch)
     draw_reaction(os.path.join(HERE, "arrow.png"))
 
 
