@@ -364,6 +364,15 @@ unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const 
                          data->mHelpFilterSet.filters.data(), data->mHelpFilterSet.GetFilterNum(), &filter,
                          NumOfContours(component, extent), 0, data->mSideFuncTypes, data->mSideFuncMinDistances,
                          data->mCharAttributes);
+    // A thin N the feature reader misses stands when the classifier reads
+    // only N and the strokes draw one.
+    if (read < 'A' || read > 'Z') {
+        int capitals = 0;
+        for (char c = 'A'; c <= 'Z'; ++c)
+            capitals += filter.IsInFilter(static_cast<unsigned char>(c));
+        if (capitals == 1 && filter.IsInFilter('N') && StrokesDrawN(letter))
+            read = 'N';
+    }
     // Only a capital that no stroke of a line reads as, confirmed by both
     // classifiers.
     if (read < 'A' || read > 'Z' || read == 'I' || !filter.IsInFilter(read))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -268,24 +269,64 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
         const CcxVectorShape& s = shapes[static_cast<size_t>(i)];
         isShort[static_cast<size_t>(i)] = s.first.distance(s.second) * 4 <= a * 5;
     }
+    // Seeds and joins go shortest first, and a stroke joins only while the
+    // cluster stays within one character, so that a short line stub touching
+    // the letter is left as a line leaving it.
+    std::vector<int> order;
+    for (int i = 0; i < n; ++i)
+        if (isShort[static_cast<size_t>(i)])
+            order.push_back(i);
+    const auto lengthOf = [&shapes](int i) {
+        const CcxVectorShape& s = shapes[static_cast<size_t>(i)];
+        return s.first.squaredDistance(s.second);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int l, int r) { return lengthOf(l) < lengthOf(r); });
+    const int most = a * 12 / 10;
     std::vector<int> cluster(static_cast<size_t>(n), -1);
     int clusters = 0;
-    for (int seed = 0; seed < n; ++seed) {
-        if (!isShort[static_cast<size_t>(seed)] || cluster[static_cast<size_t>(seed)] >= 0)
+    for (int seed : order) {
+        if (cluster[static_cast<size_t>(seed)] >= 0)
             continue;
         const int id = clusters++;
         std::vector<int> members{seed};
         cluster[static_cast<size_t>(seed)] = id;
-        for (size_t at = 0; at < members.size(); ++at)
-            for (int j = 0; j < n; ++j)
-                if (isShort[static_cast<size_t>(j)] && cluster[static_cast<size_t>(j)] < 0
-                    && vectorsMeet(shapes[static_cast<size_t>(members[at])], shapes[static_cast<size_t>(j)],
-                                   tolerance)) {
-                    cluster[static_cast<size_t>(j)] = id;
-                    members.push_back(j);
-                }
-        if (members.size() < 2)
+        const CcxVectorShape& first = shapes[static_cast<size_t>(seed)];
+        int spanXMin = std::min(first.first.x, first.second.x), spanXMax = std::max(first.first.x, first.second.x);
+        int spanYMin = std::min(first.first.y, first.second.y), spanYMax = std::max(first.first.y, first.second.y);
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (int j : order) {
+                if (cluster[static_cast<size_t>(j)] >= 0)
+                    continue;
+                const CcxVectorShape& s = shapes[static_cast<size_t>(j)];
+                const int xMin = std::min({spanXMin, s.first.x, s.second.x});
+                const int xMax = std::max({spanXMax, s.first.x, s.second.x});
+                const int yMin = std::min({spanYMin, s.first.y, s.second.y});
+                const int yMax = std::max({spanYMax, s.first.y, s.second.y});
+                if (xMax - xMin + 1 > most || yMax - yMin + 1 > most)
+                    continue;
+                bool meets = false;
+                for (int m : members)
+                    if (vectorsMeet(shapes[static_cast<size_t>(m)], s, tolerance)) {
+                        meets = true;
+                        break;
+                    }
+                if (!meets)
+                    continue;
+                cluster[static_cast<size_t>(j)] = id;
+                members.push_back(j);
+                spanXMin = xMin;
+                spanXMax = xMax;
+                spanYMin = yMin;
+                spanYMax = yMax;
+                grown = true;
+                break;
+            }
+        }
+        if (members.size() < 2) {
+            cluster[static_cast<size_t>(seed)] = -1;
             continue;
+        }
         LetterOnLine letter;
         int xMin = INT_MAX, yMin = INT_MAX, xMax = INT_MIN, yMax = INT_MIN, widest = 1;
         for (int m : members) {
@@ -301,16 +342,26 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
         // most the width of one.
         const int width = xMax - xMin + 1;
         const int height = yMax - yMin + 1;
-        if (height * 10 < a * 6 || height * 10 > a * 12 || width * 10 < a * 3 || width * 10 > a * 12)
+        if (height * 10 < a * 6 || height * 10 > a * 12 || width * 10 < a * 3 || width * 10 > a * 12) {
+            for (int m : members)
+                cluster[static_cast<size_t>(m)] = -1;
             continue;
+        }
+        // A line leaves when it meets a stroke's end, or when one of its ends
+        // lies at the letter and the other outside it.
+        const auto atLetter = [&](const BasicPoint<int>& p, int slack) {
+            return xMin - slack <= p.x && p.x <= xMax + slack && yMin - slack <= p.y && p.y <= yMax + slack;
+        };
         for (int j = 0; j < n; ++j) {
             if (cluster[static_cast<size_t>(j)] == id)
                 continue;
-            for (int m : members)
-                if (vectorsMeet(shapes[static_cast<size_t>(m)], shapes[static_cast<size_t>(j)], tolerance)) {
-                    letter.leaving.push_back(shapes[static_cast<size_t>(j)]);
-                    break;
-                }
+            const CcxVectorShape& s = shapes[static_cast<size_t>(j)];
+            bool leaves = (atLetter(s.first, tolerance) && !atLetter(s.second, 0))
+                          || (atLetter(s.second, tolerance) && !atLetter(s.first, 0));
+            for (size_t m = 0; m < members.size() && !leaves; ++m)
+                leaves = vectorsMeet(shapes[static_cast<size_t>(members[m])], s, tolerance);
+            if (leaves)
+                letter.leaving.push_back(s);
         }
         if (letter.leaving.empty())
             continue;
@@ -322,6 +373,39 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
         found.push_back(letter);
     }
     return found;
+}
+
+bool StrokesDrawN(const LetterOnLine& letter)
+{
+    if (letter.strokes.size() != 3)
+        return false;
+    int xMin = INT_MAX, yMin = INT_MAX, xMax = INT_MIN, yMax = INT_MIN;
+    for (const CcxVectorShape& s : letter.strokes) {
+        xMin = std::min({xMin, s.first.x, s.second.x});
+        xMax = std::max({xMax, s.first.x, s.second.x});
+        yMin = std::min({yMin, s.first.y, s.second.y});
+        yMax = std::max({yMax, s.first.y, s.second.y});
+    }
+    const int width = xMax - xMin + 1;
+    const int height = yMax - yMin + 1;
+    const int slack = std::max(2, width / 4);
+    int leftStem = 0, rightStem = 0, diagonal = 0;
+    for (const CcxVectorShape& s : letter.strokes) {
+        const int dx = std::abs(s.second.x - s.first.x);
+        const int dy = std::abs(s.second.y - s.first.y);
+        const int x = (s.first.x + s.second.x) / 2;
+        if (dx * 4 <= dy && dy * 10 >= height * 7) {
+            leftStem += x - xMin <= slack;
+            rightStem += xMax - x <= slack;
+            continue;
+        }
+        // Top left to bottom right.
+        const BasicPoint<int>& upper = s.first.y <= s.second.y ? s.first : s.second;
+        const BasicPoint<int>& lower = s.first.y <= s.second.y ? s.second : s.first;
+        if (upper.x < lower.x && dx * 10 >= width * 6 && dy * 10 >= height * 6)
+            ++diagonal;
+    }
+    return leftStem == 1 && rightStem == 1 && diagonal == 1;
 }
 
 namespace {

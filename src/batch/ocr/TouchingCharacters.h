@@ -70,6 +70,10 @@ struct LetterOnLine {
     std::vector<CcxVectorShape> leaving;
 };
 std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCharSize);
+// The strokes draw an N: two upright stems at the two sides of the box,
+// each spanning most of its height, and a diagonal from the top of the
+// left one to the bottom of the right one.
+bool StrokesDrawN(const LetterOnLine& letter);
 // The component's ink inside the letter's box without the ink of the lines
 // leaving it, trimmed to its own extent; empty when nothing is left.
 // extent receives the page box the glyph covers.

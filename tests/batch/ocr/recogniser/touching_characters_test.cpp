@@ -294,3 +294,59 @@ TEST(LetterOnLine, TheGlyphLeavesOutTheLineButKeepsTheLetter)
     EXPECT_EQ(0, none.columns);
     EXPECT_EQ(0, none.rows);
 }
+
+// A short stub of the line at the letter stays a line leaving it, and a line
+// ending at the letter away from any stroke end still leaves it; without the
+// letter's strokes the stub and the line make no letter.
+TEST(LetterOnLine, ALineStubOrALineEndingInsideTheLetterLeavesIt)
+{
+    std::vector<CCX> components = GlyphTest::componentsFromAscii(kLetterOnLine);
+    ASSERT_EQ(1u, components.size());
+    CCX& line = components[0];
+    struct Case {
+        const char* what;
+        std::vector<CcxVectorShape> lines;
+        size_t found;
+        size_t leaving;
+    };
+    const Case cases[] = {
+        {"a stub as short as a stroke, then the line", {stroke(9, 0, 22, 0), stroke(22, 0, 40, 0)}, 1, 1},
+        {"a line ending at the middle of the diagonal", {stroke(5, 6, 40, 0)}, 1, 1},
+        {"a line ending outside the letter, away from it", {stroke(20, 6, 40, 0)}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        GivenShapes given{kLetterStrokes};
+        given.shapes.insert(given.shapes.end(), c.lines.begin(), c.lines.end());
+        giveShapes(line, given);
+        const std::vector<LetterOnLine> letters = FindLettersOnLines(line, 14);
+        ASSERT_EQ(c.found, letters.size()) << c.what;
+        if (c.found == 0)
+            continue;
+        EXPECT_EQ(3u, letters[0].strokes.size()) << c.what;
+        EXPECT_EQ(c.leaving, letters[0].leaving.size()) << c.what;
+        EXPECT_EQ(9, letters[0].box.xMax) << c.what;
+    }
+}
+
+TEST(LetterOnLine, StrokesDrawAnNOnlyWithTwoStemsAndTheFallingDiagonal)
+{
+    struct Case {
+        const char* what;
+        std::vector<CcxVectorShape> strokes;
+        bool n;
+    };
+    const Case cases[] = {
+        {"an N", kLetterStrokes, true},
+        {"an N drawn the other way round", {stroke(8, 0, 8, 13), stroke(8, 13, 1, 0), stroke(0, 0, 0, 13)}, true},
+        {"an H", {stroke(0, 0, 0, 13), stroke(0, 7, 8, 7), stroke(8, 0, 8, 13)}, false},
+        {"a mirrored N", {stroke(0, 0, 0, 13), stroke(0, 13, 8, 0), stroke(8, 0, 8, 13)}, false},
+        {"two stems on one side", {stroke(0, 0, 0, 13), stroke(1, 0, 8, 13), stroke(1, 0, 1, 13)}, false},
+        {"short stems", {stroke(0, 13, 0, 6), stroke(1, 0, 8, 13), stroke(8, 13, 8, 6)}, false},
+        {"two strokes", {stroke(0, 13, 0, 0), stroke(1, 0, 8, 13)}, false},
+    };
+    for (const Case& c : cases) {
+        LetterOnLine letter;
+        letter.strokes = c.strokes;
+        EXPECT_EQ(c.n, StrokesDrawN(letter)) << c.what;
+    }
+}
