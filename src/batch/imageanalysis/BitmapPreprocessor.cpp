@@ -56,8 +56,8 @@ const double ScanBackgroundMaxShare = 0.5;
 const int ScanBackgroundReach = 24;
 // A scan's blur turns the close dashes of a hashed bond into a faint grey
 // band, lighter than the threshold. Unsharp masking (the page plus the gain
-// times its difference from a Gaussian blur) restores the dashes and leaves
-// the broad strokes as they were.
+// times its difference from a Gaussian blur) restores the dashes; broad
+// strokes keep their cores and only get sharper edges.
 const double SharpenSigma = 1.0;
 const double SharpenGain = 2.5;
 // Pixels of one column strip of the colour survey, about 256 KiB.
@@ -653,8 +653,10 @@ bool BitmapPreprocessor::sharpenScan()
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 float blurred = 0;
-                for (int k = -reach; k <= reach; ++k)
-                    blurred += kernel[k + reach] * rows[static_cast<long long>(std::min(height - 1, std::max(0, y + k))) * width + x];
+                for (int k = -reach; k <= reach; ++k) {
+                    const long long row = std::min(height - 1, std::max(0, y + k));
+                    blurred += kernel[k + reach] * rows[row * width + x];
+                }
                 unsigned char* pixel = pixels + 3 * (static_cast<long long>(y) * width + x);
                 const float value = pixel[channel] + static_cast<float>(SharpenGain) * (pixel[channel] - blurred);
                 pixel[channel] = static_cast<unsigned char>(std::lround(std::min(255.0f, std::max(0.0f, value))));
