@@ -49,6 +49,17 @@ const int LetterHaloReach = 2;
 // Only a page whose faint pixels lie mostly away from the cores (strokes
 // drawn in faint pixels alone) is blurred; elsewhere they are a fringe.
 const double FaintStrokeMinShare = 0.25;
+// A scanned page is noisy: of its pixels near the commonest grey level, fewer
+// than this share hold that level exactly. A rendered page's background is
+// one level.
+const double ScanBackgroundMaxShare = 0.5;
+const int ScanBackgroundReach = 24;
+// A scan's blur turns the close dashes of a hashed bond into a faint grey
+// band, lighter than the threshold. Unsharp masking (the page plus the gain
+// times its difference from a Gaussian blur) restores the dashes; broad
+// strokes keep their cores and only get sharper edges.
+const double SharpenSigma = 1.0;
+const double SharpenGain = 2.5;
 // Pixels of one column strip of the colour survey, about 256 KiB.
 const int StripCells = 65536;
 
@@ -525,10 +536,8 @@ BitmapPreprocessor::BitmapPreprocessor()
 {
 }
 
-void BitmapPreprocessor::binarize()
+void BitmapPreprocessor::chooseThreshold()
 {
-    if (!mpBitmap)
-        return;
     mAnalyzer.reset(mpBitmap);
     mGreyTolerance = DefaultTolerance;
     mAnalyzer.collectBitmapColors();
@@ -576,10 +585,86 @@ void BitmapPreprocessor::binarize()
 
     mpBitmap->setBackgroundColor(background >= 0 ? backgroundColour : 0xFFFFFF);
     mpBitmap->setBinaryThreshold(mAnalyzer.getThreshold());
+}
+
+void BitmapPreprocessor::binarize()
+{
+    if (!mpBitmap)
+        return;
+    chooseThreshold();
+    const int background = mAnalyzer.getBackgroundIndex();
+    if (background < 0 || !mAnalyzer.isBlackWhite() || mAnalyzer.hasFringe())
+        return;
     // Without a fringe the threshold fell to the upper bound, which breaks
     // the faint strokes of a blurred grey scan.
-    if (background >= 0 && mAnalyzer.isBlackWhite() && !mAnalyzer.hasFringe())
-        separateBlurredLetters(backgroundColour, foregroundColour);
+    const unsigned long backgroundColour = mAnalyzer.get(background).getColor();
+    const unsigned long foregroundColour = mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor();
+    if (separateBlurredLetters(backgroundColour, foregroundColour))
+        return;
+    if (sharpenScan())
+        chooseThreshold();
+}
+
+bool BitmapPreprocessor::sharpenScan()
+{
+    if (!mpBitmap || !mpBitmap->hasPixels())
+        return false;
+    const int width = mpBitmap->getWidth();
+    const int height = mpBitmap->getHeight();
+    const long long count = static_cast<long long>(width) * height;
+    if (width <= 0 || height <= 0 || count > mpBitmap->getPixelCount())
+        return false;
+    unsigned char* pixels = mpBitmap->getBuffer();
+    std::vector<long long> levels(3 * 255 + 1, 0);
+    bool grey = true;
+    for (long long i = 0; i < count; ++i) {
+        const unsigned char* pixel = pixels + 3 * i;
+        ++levels[pixel[0] + pixel[1] + pixel[2]];
+        grey = grey && pixel[0] == pixel[1] && pixel[1] == pixel[2];
+    }
+    const int common = static_cast<int>(std::max_element(levels.begin(), levels.end()) - levels.begin());
+    long long near = 0;
+    for (int level = std::max(0, common - ScanBackgroundReach);
+         level <= std::min(3 * 255, common + ScanBackgroundReach); ++level)
+        near += levels[level];
+    if (static_cast<double>(levels[common]) >= ScanBackgroundMaxShare * static_cast<double>(near))
+        return false;
+
+    const int reach = static_cast<int>(std::ceil(3 * SharpenSigma));
+    std::vector<float> kernel(static_cast<size_t>(2 * reach + 1));
+    float total = 0;
+    for (int k = -reach; k <= reach; ++k)
+        total += kernel[k + reach] = static_cast<float>(std::exp(-k * k / (2 * SharpenSigma * SharpenSigma)));
+    for (float& weight : kernel)
+        weight /= total;
+    // Rows, then columns; pixels beyond the page repeat its edge.
+    std::vector<float> rows(static_cast<size_t>(count));
+    for (int channel = 0; channel < (grey ? 1 : 3); ++channel) {
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* row = pixels + 3 * static_cast<long long>(y) * width + channel;
+            float* out = rows.data() + static_cast<long long>(y) * width;
+            for (int x = 0; x < width; ++x) {
+                float sum = 0;
+                for (int k = -reach; k <= reach; ++k)
+                    sum += kernel[k + reach] * row[3 * std::min(width - 1, std::max(0, x + k))];
+                out[x] = sum;
+            }
+        }
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                float blurred = 0;
+                for (int k = -reach; k <= reach; ++k) {
+                    const long long row = std::min(height - 1, std::max(0, y + k));
+                    blurred += kernel[k + reach] * rows[row * width + x];
+                }
+                unsigned char* pixel = pixels + 3 * (static_cast<long long>(y) * width + x);
+                const float value = pixel[channel] + static_cast<float>(SharpenGain) * (pixel[channel] - blurred);
+                pixel[channel] = static_cast<unsigned char>(std::lround(std::min(255.0f, std::max(0.0f, value))));
+                if (grey)
+                    pixel[1] = pixel[2] = pixel[0];
+            }
+    }
+    return true;
 }
 
 bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsigned long ink)

@@ -155,7 +155,14 @@ public:
     // nothing changed, when the page has no such grey strokes.
     bool separateBlurredLetters(unsigned long background, unsigned long ink);
 
+    // On a noisy grey page (a scan), sharpens the raster in place. False,
+    // and nothing changed, on any other page.
+    bool sharpenScan();
+
 private:
+    // The colour clusters, the background, the ink and the threshold.
+    void chooseThreshold();
+
     Bitmap* mpBitmap; // not owned
     int mMode;
     int mMagnifyingFactor;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -373,6 +374,49 @@ TEST(Binarization, SharpScanKeepsItsPixels)
     ASSERT_TRUE(loadImage(fixturePath("scan.jpg"), before));
     binarise(scan);
     EXPECT_TRUE(sameRaster(scan, before));
+}
+
+// A 300-dpi scan blurs the close dashes of a hashed bond into a grey band
+// lighter than the strokes. Its 17 dashes must come out as ink, most of them
+// as pieces of their own along the bond (a few noise crumbs beside them), while
+// the page's other strokes keep their pieces.
+TEST(Binarization, ScannedHashedBondKeepsItsDashes)
+{
+    Bitmap scan;
+    ASSERT_TRUE(loadImage(fixturePath("hashscan.jpg"), scan));
+    binarise(scan);
+    const std::vector<InkPiece> pieces = inkPieceBoxes(inkMask(scan), scan.getWidth(), scan.getHeight());
+    // Dashes: small pieces whose centre lies within 5 pixels of the bond's
+    // axis, between its ends.
+    const double x0 = 146, y0 = 63, x1 = 119, y1 = 13;
+    const double length = std::hypot(x1 - x0, y1 - y0);
+    int dashes = 0;
+    for (const InkPiece& piece : pieces) {
+        const double cx = (piece.xMin + piece.xMax) / 2.0 - x0, cy = (piece.yMin + piece.yMax) / 2.0 - y0;
+        const double along = (cx * (x1 - x0) + cy * (y1 - y0)) / length;
+        const double across = std::fabs(cx * (y1 - y0) - cy * (x1 - x0)) / length;
+        if (along >= -2 && along <= length + 2 && across <= 5 && piece.yMax - piece.yMin <= 8)
+            ++dashes;
+    }
+    EXPECT_GE(dashes, 10) << pieces.size() << " pieces";
+    EXPECT_LE(dashes, 24);
+    // The ring bonds and labels stay few pieces, no noise crumbs.
+    EXPECT_LE(pieces.size(), 60u);
+}
+
+// A rendered page is left as it is: only a noisy page is sharpened.
+TEST(Binarization, CleanPagesAreNotSharpened)
+{
+    for (const char* name : {"clean.png", "small.png", "colour.png"}) {
+        Bitmap page;
+        ASSERT_TRUE(loadImage(fixturePath(name), page)) << name;
+        Bitmap before;
+        ASSERT_TRUE(loadImage(fixturePath(name), before)) << name;
+        BitmapPreprocessor preprocessor;
+        preprocessor.setBitmap(&page);
+        EXPECT_FALSE(preprocessor.sharpenScan()) << name;
+        EXPECT_TRUE(sameRaster(page, before)) << name;
+    }
 }
 
 TEST(Binarization, ClustersFollowColumnOrderSkipMarkerPixelsAndStopAtThirty)

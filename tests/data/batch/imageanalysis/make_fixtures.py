@@ -8,6 +8,9 @@ scan.jpg    clean.png made grey, blurred, noisy and JPEG-compressed
 scan150.jpg not drawn here: egfr-ZINC00007282-scan150.jpg of
             `tools/bench/make-set degraded --split tune`, a 150-dpi drawing
             blurred and JPEG-compressed, whose bonds come out grey
+hashscan.jpg not drawn here: egfr-ZINC03815356-scan.jpg of
+            `tools/bench/make-set stereostyles --split tune`, a 300-dpi
+            scan whose hashed bond, from (146, 63) to (119, 13), is grey
 
 Needs python3-rdkit and ImageMagick's convert. Run from any directory:
     /usr/bin/python3 tests/data/batch/imageanalysis/make_fixtures.py
