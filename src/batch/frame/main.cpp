@@ -5,9 +5,29 @@
 
 #include <exception>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Every page allocates and frees the same large buffers and tables. Kept in
+// the heap instead of being mapped and unmapped each time, their pages are
+// faulted in once per process, not once per use.
+void keepFreedMemory()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     using Utility::Handlers::ExitHandler;
+    keepFreedMemory();
     try {
         Talvo::Application::AppInitializer::init(argc, argv);
         Utility::Application::AppReporter* reporter = Talvo::Application::AppReporterFactory::create();
