@@ -137,6 +137,9 @@ std::mutex gPointerMutex;
 alignas(TimeoutMutex::Mutex) unsigned char gMutexStorage[sizeof(TimeoutMutex::Mutex)];
 // How many guards this thread holds.
 thread_local int tGuardDepth = 0;
+// The mutex pointer as last set under gPointerMutex, read without it by the
+// guards that every stdio call takes.
+std::atomic<TimeoutMutex::Mutex*> gPublishedMutex(nullptr);
 } // namespace
 
 TimeoutMutex::Mutex* TimeoutMutex::mpMutex = nullptr;
@@ -161,6 +164,10 @@ void TimeoutMutex::throwIfStopping()
 
 TimeoutMutex::Mutex* TimeoutMutex::createMutex()
 {
+    // The mutex is never destroyed, so a pointer read here stays usable;
+    // a guard checks stopped() again once it holds the mutex.
+    if (Mutex* published = gPublishedMutex.load(std::memory_order_acquire))
+        return published;
     std::lock_guard<std::mutex> lock(gPointerMutex);
     if (mpMutex)
         return mpMutex;
@@ -168,6 +175,7 @@ TimeoutMutex::Mutex* TimeoutMutex::createMutex()
         return nullptr;
     ThreadHandler::init();
     mpMutex = new (gMutexStorage) Mutex();
+    gPublishedMutex.store(mpMutex, std::memory_order_release);
     return mpMutex;
 }
 
@@ -212,6 +220,7 @@ void TimeoutMutex::destroy()
     {
         std::lock_guard<std::mutex> lock(gPointerMutex);
         mpMutex = nullptr;
+        gPublishedMutex.store(nullptr, std::memory_order_release);
     }
     mutex->unlock();
 }

@@ -72,6 +72,7 @@ public:
 
     ClusterCache() : mEntries(1 << 16) {}
 
+    // Colours are 24-bit RGB values.
     int find(unsigned long colour) const
     {
         const Entry& entry = mEntries[slot(colour)];
@@ -80,14 +81,15 @@ public:
     void store(unsigned long colour, int cluster)
     {
         Entry& entry = mEntries[slot(colour)];
-        entry.colour = colour;
+        entry.colour = static_cast<uint32_t>(colour);
         entry.cluster = cluster;
     }
 
 private:
+    // Eight bytes, so the table is half a megabyte of memory to fault in.
     struct Entry {
-        unsigned long colour = ~0UL;
-        int cluster = Unknown;
+        uint32_t colour = ~0U;
+        int32_t cluster = Unknown;
     };
     static size_t slot(unsigned long colour) { return ((colour * 2654435761UL) >> 8) & 0xFFFF; }
 
@@ -164,6 +166,9 @@ void BitmapColorAnalyzer::collectBitmapColors()
                         add(BitmapColor(colour, x, y)); // holds its first pixel
                         cluster = size() - 1;
                         founded = true;
+                        // The first colour met is mostly the background.
+                        if (cluster == 0)
+                            mElements[0].reservePositions(static_cast<long long>(width) * height - 1);
                     }
                     cache.store(colour, cluster);
                 }

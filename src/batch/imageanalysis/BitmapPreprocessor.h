@@ -3,6 +3,7 @@
 // Page preprocessing: the ink threshold from the page's colour clusters, and
 // magnification by 2, 3 or 4 with the hqx filters.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,15 @@ public:
             mPixels.emplace_back(x, y);
         if (mCount < MaxCount)
             ++mCount;
+    }
+
+    // Room for count more positions (at most the bound), so that a cluster
+    // of most of the page is not copied over and over as it grows.
+    void reservePositions(long long count)
+    {
+        const long long total =
+            std::min<long long>(static_cast<long long>(mPixels.size()) + std::max(count, 0LL), MaxPositions);
+        mPixels.reserve(static_cast<size_t>(total));
     }
 
     unsigned long getColor() const { return mColor; }

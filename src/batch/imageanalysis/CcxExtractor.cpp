@@ -268,10 +268,17 @@ CcxExtractor::~CcxExtractor()
 
 void CcxExtractor::initTables()
 {
-    mWalls.assign(WallPoolSize, paroi());
-    mAccumulators.assign(AccumulatorPoolSize, CcxAccumulator());
-    mBlockBytes.assign(static_cast<size_t>(BlockSlots) * InlineMoveBytes, 0);
-    mBlockNext.assign(BlockSlots, -1);
+    // The pools are made as they are first used: most pages need a small
+    // part of them, and memory never written is never faulted in. Reserved
+    // whole, they never move, so pointers to walls and accumulators hold.
+    mWalls.clear();
+    mWalls.reserve(WallPoolSize);
+    mAccumulators.clear();
+    mAccumulators.reserve(AccumulatorPoolSize);
+    mBlockBytes.clear();
+    mBlockBytes.reserve(static_cast<size_t>(BlockSlots) * InlineMoveBytes);
+    mBlockNext.clear();
+    mBlockNext.reserve(BlockSlots);
     mChainBuffer.assign(ChainBufferBytes, 0);
 }
 
@@ -321,11 +328,24 @@ int CcxExtractor::extract(Bitmap* bitmap, CcxImage* image)
     return 1;
 }
 
+// A pool hands out its released items last released first, then the items
+// never used in pool order, as a free list of the whole pool made in pool
+// order would.
+bool CcxExtractor::wallsLeft() const
+{
+    return mpFreeWalls || mWalls.size() < static_cast<size_t>(WallPoolSize);
+}
+
 paroi* CcxExtractor::takeWall()
 {
     paroi* wall = mpFreeWalls;
     if (wall) {
         mpFreeWalls = wall->freeLink;
+    } else if (mWalls.size() < static_cast<size_t>(WallPoolSize)) {
+        mWalls.emplace_back();
+        wall = &mWalls.back();
+    }
+    if (wall) {
         ++mWallsInUse;
         *wall = paroi();
     }
@@ -337,6 +357,11 @@ CcxAccumulator* CcxExtractor::takeAccumulator()
     CcxAccumulator* accumulator = mpFreeAccumulators;
     if (accumulator) {
         mpFreeAccumulators = accumulator->freeLink;
+    } else if (mAccumulators.size() < static_cast<size_t>(AccumulatorPoolSize)) {
+        mAccumulators.emplace_back();
+        accumulator = &mAccumulators.back();
+    }
+    if (accumulator) {
         accumulator->freeLink = nullptr;
         accumulator->area = 0;
         accumulator->width = 1;
@@ -374,22 +399,13 @@ void CcxExtractor::ccx(int lines, std::ostream& log)
     // Empty ring, every wall, accumulator and block free.
     mpPrevious = mpCurrent = mpNext = nullptr;
     mpFreeWalls = nullptr;
-    for (int i = WallPoolSize - 1; i >= 0; --i) {
-        mWalls[i].freeLink = mpFreeWalls;
-        mpFreeWalls = &mWalls[i];
-    }
+    mWalls.clear();
     mWallsInUse = 0;
     mpFreeAccumulators = nullptr;
-    for (int i = AccumulatorPoolSize - 1; i >= 0; --i) {
-        mAccumulators[i].holes.clear();
-        mAccumulators[i].freeLink = mpFreeAccumulators;
-        mpFreeAccumulators = &mAccumulators[i];
-    }
+    mAccumulators.clear();
     mFreeBlock = -1;
-    for (int i = BlockSlots - 1; i >= 0; --i) {
-        mBlockNext[i] = mFreeBlock;
-        mFreeBlock = i;
-    }
+    mBlockNext.clear();
+    mBlockBytes.clear();
     mBlocksInUse = 0;
     mStopped = false;
 
@@ -459,7 +475,7 @@ void CcxExtractor::pnaiss()
         return;
     paroi* first = takeWall();
     paroi* second = first ? takeWall() : nullptr;
-    if (!second || !mpFreeWalls) {
+    if (!second || !wallsLeft()) {
         std::cerr << "Not enough memory\n";
         mStopped = true;
         return;
@@ -498,13 +514,20 @@ bool CcxExtractor::appendMove(paroi* wall, int move, bool down)
 {
     const int n = wall->moveCount;
     if (n >= MovesPerBlock && n % MovesPerBlock == 0) {
-        if (mBlocksInUse >= BlockSlots - 1 || mFreeBlock < 0) {
+        const bool noBlock = mFreeBlock < 0 && mBlockNext.size() >= static_cast<size_t>(BlockSlots);
+        if (mBlocksInUse >= BlockSlots - 1 || noBlock) {
             std::cerr << (down ? "CcxExtractor::liens2 : hash table too short \n" : "Not enough memory\n");
             mStopped = true;
             return false;
         }
-        const int block = mFreeBlock;
-        mFreeBlock = mBlockNext[block];
+        int block = mFreeBlock;
+        if (block >= 0) {
+            mFreeBlock = mBlockNext[block];
+        } else {
+            block = static_cast<int>(mBlockNext.size());
+            mBlockNext.push_back(-1);
+            mBlockBytes.resize(mBlockBytes.size() + InlineMoveBytes);
+        }
         mBlockNext[block] = -1;
         ++mBlocksInUse;
         std::fill_n(&mBlockBytes[static_cast<size_t>(block) * InlineMoveBytes], InlineMoveBytes, 0);

@@ -112,6 +112,7 @@ private:
     void closeComponent(CcxAccumulator* accumulator, contour& outer, int row);
     void freeChainWalls(paroi* start);
     void releaseAccumulator(CcxAccumulator* accumulator);
+    bool wallsLeft() const;
     paroi* takeWall();
     CcxAccumulator* takeAccumulator();
     void advance();

@@ -20,6 +20,22 @@ Talvo::Utils::Parameters& parameters()
     return *Talvo::Utils::ParametersFactory::create();
 }
 
+// std::lround, inline for the ink probes that call it half a million times
+// a drawing: halves away from zero. The difference from the truncated value
+// is exact below 2^52; larger values and NaN go to std::lround.
+long roundHalfAway(double value)
+{
+    if (!(std::fabs(value) < 4503599627370496.0))
+        return std::lround(value);
+    const long truncated = static_cast<long>(value);
+    const double rest = value - static_cast<double>(truncated);
+    if (rest >= 0.5)
+        return truncated + 1;
+    if (rest <= -0.5)
+        return truncated - 1;
+    return truncated;
+}
+
 // Whole degrees of the angle at w between p and q, as splitVector measures
 // it: the law of cosines on truncated sides, on ten-fold coordinates for
 // short sides.
@@ -233,8 +249,8 @@ double inkWidth(const Vector& v, Bitmap& page, double from, double to)
     int ink = 0, steps = 0;
     for (double along = from * length; along < to * length; along += 0.5, ++steps)
         for (double across = -reach; across <= reach; across += 0.5)
-            ink += page.is_set(static_cast<int>(std::lround(c.first.x + along * ux - across * uy)),
-                               static_cast<int>(std::lround(c.first.y + along * uy + across * ux)));
+            ink += page.is_set(static_cast<int>(roundHalfAway(c.first.x + along * ux - across * uy)),
+                               static_cast<int>(roundHalfAway(c.first.y + along * uy + across * ux)));
     return steps ? 0.5 * ink / steps : 0;
 }
 
@@ -259,8 +275,8 @@ WidthProfile fitInkWidth(const Vector& v, Bitmap& page, double from, double to)
     const double ux = sx / length, uy = sy / length;
     const double reach = 0.5 * length;
     auto ink = [&](double along, double across) {
-        return page.is_set(static_cast<int>(std::lround(c.first.x + along * ux - across * uy)),
-                           static_cast<int>(std::lround(c.first.y + along * uy + across * ux)));
+        return page.is_set(static_cast<int>(roundHalfAway(c.first.x + along * ux - across * uy)),
+                           static_cast<int>(roundHalfAway(c.first.y + along * uy + across * ux)));
     };
     std::vector<std::pair<double, double>> samples; // along, width
     for (double along = from * length; along <= to * length; along += 0.5) {

@@ -16,7 +16,9 @@ namespace {
 // drops to zero, so closing a document keeps the object installed here.
 std::unique_ptr<GlobalParamsIniter> gIniter;
 
-// Folders added to fontconfig's application fonts for the current object.
+// Font folders of the current object: those not yet handed to fontconfig,
+// and those added to its application fonts.
+std::vector<std::string> gPendingFontsDirs;
 std::vector<std::string> gFontsDirs;
 
 void ignoreEngineError(ErrorCategory, Goffset, const char*)
@@ -25,6 +27,7 @@ void ignoreEngineError(ErrorCategory, Goffset, const char*)
 
 void clearFontsDirs()
 {
+    gPendingFontsDirs.clear();
     if (!gFontsDirs.empty())
     {
         FcConfigAppFontClear(nullptr);
@@ -50,10 +53,25 @@ void GlobalParamsFactory::setFontsDir(const char* dir)
 {
     if (!globalParams || !dir)
         return;
+    // Loading fontconfig's configuration is a large share of the start-up
+    // time and only documents need it: the folder reaches fontconfig when
+    // a document is opened.
+    gPendingFontsDirs.emplace_back(dir);
+}
+
+void GlobalParamsFactory::applyFontsDirs()
+{
+    if (!globalParams)
+    {
+        gPendingFontsDirs.clear();
+        return;
+    }
     // Application fonts take part in every fontconfig match the engine makes;
     // on equal scores the system's fonts come first.
-    if (FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(dir)))
-        gFontsDirs.emplace_back(dir);
+    for (const std::string& dir : gPendingFontsDirs)
+        if (FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(dir.c_str())))
+            gFontsDirs.push_back(dir);
+    gPendingFontsDirs.clear();
 }
 
 void GlobalParamsFactory::destroy()

@@ -11,8 +11,13 @@ public:
     // when force is set; otherwise nothing happens.
     static void create(const char* dataDir, bool force);
 
-    // Adds a directory that the engine searches for fonts after its own.
+    // Adds a directory that the engine searches for fonts after its own,
+    // from the next document opened on.
     static void setFontsDir(const char* dir);
+
+    // Hands the directories added since the last call to fontconfig; called
+    // before a document is opened.
+    static void applyFontsDirs();
 
     static void destroy();
 

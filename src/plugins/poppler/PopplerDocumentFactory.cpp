@@ -7,6 +7,7 @@
 #include <goo/GooString.h>
 
 #include "plugins/poppler/CorePages.h"
+#include "plugins/poppler/GlobalParamsFactory.h"
 
 namespace Plugins {
 namespace Poppler {
@@ -49,6 +50,7 @@ PopplerDocument* PopplerDocumentFactory::openUri(const char* uri)
     if (!uri)
         return nullptr;
 
+    GlobalParamsFactory::applyFontsDirs();
     PopplerDocument* document = poppler_document_new_from_file(uri, nullptr, nullptr);
     if (!document)
         return nullptr;

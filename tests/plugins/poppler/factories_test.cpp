@@ -122,15 +122,28 @@ TEST_F(PdfGlobalParamsFactory, FontsDirBecomesAnApplicationFontDirUntilTheObject
 {
     FontsDir dir;
     GlobalParamsFactory::setFontsDir(nullptr);
+    ASSERT_TRUE(PopplerDocumentFactory::open(fixture("text.pdf").c_str()));
     EXPECT_FALSE(anyFileUnder(applicationFontFiles(), dir.path()));
 
+    // The folder reaches fontconfig with the next document opened.
     GlobalParamsFactory::setFontsDir(dir.path().c_str());
+    ASSERT_TRUE(PopplerDocumentFactory::open(fixture("text.pdf").c_str()));
     EXPECT_TRUE(anyFileUnder(applicationFontFiles(), dir.path()));
 
     GlobalParamsFactory::create(kEngineDataDir, true);
     EXPECT_FALSE(anyFileUnder(applicationFontFiles(), dir.path()));
+    ASSERT_TRUE(PopplerDocumentFactory::open(fixture("text.pdf").c_str()));
+    EXPECT_FALSE(anyFileUnder(applicationFontFiles(), dir.path()));
+
+    // A folder set and then dropped with its object never reaches fontconfig.
+    GlobalParamsFactory::setFontsDir(dir.path().c_str());
+    GlobalParamsFactory::create(kEngineDataDir, true);
+    ASSERT_TRUE(PopplerDocumentFactory::open(fixture("text.pdf").c_str()));
+    EXPECT_FALSE(anyFileUnder(applicationFontFiles(), dir.path()));
 
     GlobalParamsFactory::setFontsDir(dir.path().c_str());
+    ASSERT_TRUE(PopplerDocumentFactory::open(fixture("text.pdf").c_str()));
+    EXPECT_TRUE(anyFileUnder(applicationFontFiles(), dir.path()));
     GlobalParamsFactory::destroy();
     EXPECT_FALSE(anyFileUnder(applicationFontFiles(), dir.path()));
 }
@@ -141,6 +154,7 @@ TEST_F(PdfGlobalParamsFactory, FontsDirBeforeCreateHasNoEffect)
     GlobalParamsFactory::destroy();
     GlobalParamsFactory::setFontsDir(dir.path().c_str());
     GlobalParamsFactory::create(kEngineDataDir, false);
+    ASSERT_TRUE(PopplerDocumentFactory::open(fixture("text.pdf").c_str()));
     EXPECT_FALSE(anyFileUnder(applicationFontFiles(), dir.path()));
 }
 

@@ -28,19 +28,6 @@ OCR_Bitmap::OCR_Bitmap(OCR_Bitmap const& source, OCR_Rectangle const& part)
     }
 }
 
-char OCR_Bitmap::cell(int row, int column) const
-{
-    if (row < top() || row > bottom() || column < left() || column > right())
-        return 0;
-    const auto y = static_cast<size_t>(static_cast<Wide>(row) - top());
-    const auto x = static_cast<size_t>(static_cast<Wide>(column) - left());
-    // The rows are checked too, so a rectangle changed behind the bitmap's
-    // back still never leads outside them.
-    if (y >= mRows.size() || x >= mRows[y].size())
-        return 0;
-    return mRows[y][x];
-}
-
 void OCR_Bitmap::set_cell(int row, int column, char value)
 {
     if (!includes(row, column))

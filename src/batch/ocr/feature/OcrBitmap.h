@@ -3,6 +3,8 @@
 
 #include "batch/ocr/feature/OcrRectangle.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace OCR {
@@ -75,6 +77,20 @@ private:
     // One row of cells per pixel row, index column - left.
     std::vector<std::vector<char>> mRows;
 };
+
+// Read for every probe of every glyph: defined here so that callers inline it.
+inline char OCR_Bitmap::cell(int row, int column) const
+{
+    if (row < top() || row > bottom() || column < left() || column > right())
+        return 0;
+    const auto y = static_cast<std::size_t>(static_cast<std::int64_t>(row) - top());
+    const auto x = static_cast<std::size_t>(static_cast<std::int64_t>(column) - left());
+    // The rows are checked too, so a rectangle changed behind the bitmap's
+    // back still never leads outside them.
+    if (y >= mRows.size() || x >= mRows[y].size())
+        return 0;
+    return mRows[y][x];
+}
 
 } // namespace OCR
 
