@@ -63,6 +63,16 @@ const double SharpenGain = 2.5;
 // Pixels of one column strip of the colour survey, about 256 KiB.
 const int StripCells = 65536;
 
+// The bitmap's width and height when it has pixels for all of them.
+bool pixelExtent(const Bitmap* bitmap, int& width, int& height)
+{
+    if (!bitmap || !bitmap->hasPixels())
+        return false;
+    width = bitmap->getWidth();
+    height = bitmap->getHeight();
+    return width > 0 && height > 0 && static_cast<long long>(width) * height <= bitmap->getPixelCount();
+}
+
 // Remembers, per exact colour, the cluster that took it. Clusters are only
 // ever appended, so the first match of a colour never changes once found.
 class ClusterCache {
@@ -120,11 +130,8 @@ void BitmapColorAnalyzer::reset(Bitmap* bitmap)
 
 void BitmapColorAnalyzer::collectBitmapColors()
 {
-    if (!mpBitmap || !mpBitmap->hasPixels())
-        return;
-    const int width = mpBitmap->getWidth();
-    const int height = mpBitmap->getHeight();
-    if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > mpBitmap->getPixelCount())
+    int width = 0, height = 0;
+    if (!pixelExtent(mpBitmap, width, height))
         return;
     const unsigned char* pixels = mpBitmap->getBuffer();
     ClusterCache cache;
@@ -612,13 +619,10 @@ void BitmapPreprocessor::binarize()
 
 bool BitmapPreprocessor::sharpenScan()
 {
-    if (!mpBitmap || !mpBitmap->hasPixels())
+    int width = 0, height = 0;
+    if (!pixelExtent(mpBitmap, width, height))
         return false;
-    const int width = mpBitmap->getWidth();
-    const int height = mpBitmap->getHeight();
     const long long count = static_cast<long long>(width) * height;
-    if (width <= 0 || height <= 0 || count > mpBitmap->getPixelCount())
-        return false;
     unsigned char* pixels = mpBitmap->getBuffer();
     std::vector<long long> levels(3 * 255 + 1, 0);
     bool grey = true;
@@ -674,13 +678,10 @@ bool BitmapPreprocessor::sharpenScan()
 
 bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsigned long ink)
 {
-    if (!mpBitmap || !mpBitmap->hasPixels())
+    int width = 0, height = 0;
+    if (!pixelExtent(mpBitmap, width, height))
         return false;
-    const int width = mpBitmap->getWidth();
-    const int height = mpBitmap->getHeight();
     const long long count = static_cast<long long>(width) * height;
-    if (width <= 0 || height <= 0 || count > mpBitmap->getPixelCount())
-        return false;
     const int faint = BitmapColorAnalyzer::inkThreshold(background, ink, BlurredStrokeFactor);
     const int core = BitmapColorAnalyzer::inkThreshold(background, 0x000000, LetterCoreShare);
     if (faint >= mpBitmap->getBinaryThreshold() || core <= faint)
