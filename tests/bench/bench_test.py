@@ -752,7 +752,7 @@ class RealProgram(unittest.TestCase):
         self.assertEqual(crashed, [], "see %s/<image>/stderr.txt" % out)
         self.assertEqual(summary["crashes"], 0)
         # Exact reads measured at the last landing; a change that loses one fails.
-        floor = {"12": 12, "0": 29}.get(limit)
+        floor = {"12": 12, "0": 30}.get(limit)
         if floor is not None:
             self.assertGreaterEqual(summary["exact"], floor, "see %s/report.tsv" % out)
         for row in rows:
