@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -364,6 +365,9 @@ unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const 
                          data->mHelpFilterSet.filters.data(), data->mHelpFilterSet.GetFilterNum(), &filter,
                          NumOfContours(component, extent), 0, data->mSideFuncTypes, data->mSideFuncMinDistances,
                          data->mCharAttributes);
+    // A small letter drawn as its capital is that capital on a line.
+    if (read != 0 && std::strchr("cosvwxz", read) && filter.IsInFilter(static_cast<char>(read - 'a' + 'A')))
+        read = static_cast<char>(read - 'a' + 'A');
     // A thin N the feature reader misses stands when the classifier reads
     // only N and the strokes draw one.
     if (read < 'A' || read > 'Z') {

@@ -247,6 +247,65 @@ bool vectorsMeet(const CcxVectorShape& a, const CcxVectorShape& b, int tolerance
            || a.second.squaredDistance(b.first) <= limit || a.second.squaredDistance(b.second) <= limit;
 }
 
+
+// Squared distance of p from the segment a-b, in pixels.
+double squaredDistanceToSegment(const BasicPoint<int>& p, const BasicPoint<int>& a, const BasicPoint<int>& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0;
+    t = std::max(0.0, std::min(1.0, t));
+    const double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
+    return ex * ex + ey * ey;
+}
+
+// Within reach of a stroke: its half width and one pixel more.
+bool nearStroke(const BasicPoint<int>& p, const CcxVectorShape& s)
+{
+    const double reach = std::max(1, s.width) / 2.0 + 1.0;
+    return squaredDistanceToSegment(p, s.first, s.second) <= reach * reach;
+}
+
+// The box of the component's ink within reach of the strokes.
+bool inkBoxOfStrokes(const CCX& component, const std::vector<CcxVectorShape>& strokes, BasicBox<int>& box)
+{
+    int xMin = INT_MAX, yMin = INT_MAX, xMax = INT_MIN, yMax = INT_MIN;
+    for (const CcxVectorShape& s : strokes) {
+        const int reach = std::max(1, s.width) / 2 + 1;
+        xMin = std::min({xMin, s.first.x - reach, s.second.x - reach});
+        xMax = std::max({xMax, s.first.x + reach, s.second.x + reach});
+        yMin = std::min({yMin, s.first.y - reach, s.second.y - reach});
+        yMax = std::max({yMax, s.first.y + reach, s.second.y + reach});
+    }
+    const int rowMin = yMin, rowMax = yMax, columnMin = xMin, columnMax = xMax;
+    xMin = yMin = INT_MAX;
+    xMax = yMax = INT_MIN;
+    for (const CcxSegmentRow& row : component.runs.rows) {
+        if (row.row < rowMin || row.row > rowMax)
+            continue;
+        for (const CcxSegment& run : row.segments)
+            for (int x = std::max<int>(run.start, columnMin); x <= std::min<int>(run.end, columnMax); ++x) {
+                const BasicPoint<int> p(x, row.row);
+                bool near = false;
+                for (size_t k = 0; k < strokes.size() && !near; ++k)
+                    near = nearStroke(p, strokes[k]);
+                if (!near)
+                    continue;
+                xMin = std::min(xMin, x);
+                xMax = std::max(xMax, x);
+                yMin = std::min<int>(yMin, row.row);
+                yMax = std::max<int>(yMax, row.row);
+            }
+    }
+    if (xMin > xMax)
+        return false;
+    box.xMin = xMin;
+    box.xMax = xMax;
+    box.yMin = yMin;
+    box.yMax = yMax;
+    return true;
+}
+
 } // namespace
 
 std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCharSize)
@@ -264,6 +323,12 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
         return found;
     // A speck cutting a joint leaves the stroke ends up to four pixels apart.
     const int tolerance = std::max(4, a / 6);
+    // The lines' width: the median of the strokes'.
+    std::vector<int> widths;
+    for (const CcxVectorShape& s : shapes)
+        widths.push_back(std::max(1, s.width));
+    std::nth_element(widths.begin(), widths.begin() + n / 2, widths.end());
+    const int lineWidth = widths[static_cast<size_t>(n / 2)];
     std::vector<char> isShort(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
         const CcxVectorShape& s = shapes[static_cast<size_t>(i)];
@@ -338,6 +403,18 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
             widest = std::max(widest, s.width);
             letter.strokes.push_back(s);
         }
+        // A blob much wider than the lines is sized by its ink, not by the
+        // ends of its stroke.
+        if (widest >= 3 * lineWidth) {
+            BasicBox<int> ink;
+            if (inkBoxOfStrokes(component, letter.strokes, ink)) {
+                xMin = ink.xMin;
+                xMax = ink.xMax;
+                yMin = ink.yMin;
+                yMax = ink.yMax;
+                widest = 1;
+            }
+        }
         // About one character: its strokes span the height of one and at
         // most the width of one.
         const int width = xMax - xMin + 1;
@@ -409,24 +486,6 @@ bool StrokesDrawN(const LetterOnLine& letter)
 }
 
 namespace {
-
-// Squared distance of p from the segment a-b, in pixels.
-double squaredDistanceToSegment(const BasicPoint<int>& p, const BasicPoint<int>& a, const BasicPoint<int>& b)
-{
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double length2 = dx * dx + dy * dy;
-    double t = length2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0;
-    t = std::max(0.0, std::min(1.0, t));
-    const double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
-    return ex * ex + ey * ey;
-}
-
-// Within reach of a stroke: its half width and one pixel more.
-bool nearStroke(const BasicPoint<int>& p, const CcxVectorShape& s)
-{
-    const double reach = std::max(1, s.width) / 2.0 + 1.0;
-    return squaredDistanceToSegment(p, s.first, s.second) <= reach * reach;
-}
 
 bool leavingInk(const BasicPoint<int>& p, const LetterOnLine& letter)
 {

@@ -295,6 +295,37 @@ TEST(LetterOnLine, TheGlyphLeavesOutTheLineButKeepsTheLetter)
     EXPECT_EQ(0, none.rows);
 }
 
+// A letter the vectoriser leaves as a short stroke and a wide blob spans less
+// than a character by its stroke ends; its ink within the blob's reach makes
+// it one.
+TEST(LetterOnLine, ABlobMuchWiderThanTheLinesIsSizedByItsInk)
+{
+    std::vector<CCX> components = GlyphTest::componentsFromAscii(kLetterOnLine);
+    ASSERT_EQ(1u, components.size());
+    CCX& line = components[0];
+    struct Case {
+        const char* what;
+        int blobWidth;
+        size_t found;
+    };
+    const Case cases[] = {
+        {"a blob five times the lines' width", 10, 1},
+        {"a stroke as wide as the lines", 2, 0},
+    };
+    for (const Case& c : cases) {
+        GivenShapes given{{stroke(0, 13, 0, 8), stroke(2, 6, 6, 6, c.blobWidth), kLeavingLine}};
+        giveShapes(line, given);
+        const std::vector<LetterOnLine> letters = FindLettersOnLines(line, 16);
+        ASSERT_EQ(c.found, letters.size()) << c.what;
+        if (c.found == 0)
+            continue;
+        EXPECT_EQ(2u, letters[0].strokes.size()) << c.what;
+        EXPECT_EQ(1u, letters[0].leaving.size()) << c.what;
+        EXPECT_EQ(13, letters[0].box.yMax) << c.what;
+        EXPECT_GE(letters[0].box.yMax - letters[0].box.yMin + 1, 10) << c.what;
+    }
+}
+
 // A short stub of the line at the letter stays a line leaving it, and a line
 // ending at the letter away from any stroke end still leaves it; without the
 // letter's strokes the stub and the line make no letter.
