@@ -106,6 +106,43 @@ private:
     std::vector<Entry> mEntries;
 };
 
+// Numbers the 8-connected pieces of the pixels `in` holds, in raster order of
+// their first pixel, into `label` (-1 elsewhere); calls `visit(piece, x, y)`
+// for every pixel. Returns the number of pieces.
+template <class In, class Visit>
+int labelPieces(int width, int height, In in, std::vector<int>& label, Visit visit)
+{
+    const long long count = static_cast<long long>(width) * height;
+    label.assign(static_cast<size_t>(count), -1);
+    std::vector<long long> stack;
+    int pieces = 0;
+    for (long long start = 0; start < count; ++start) {
+        if (label[start] >= 0 || !in(start))
+            continue;
+        const int id = pieces++;
+        label[start] = id;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const long long i = stack.back();
+            stack.pop_back();
+            const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+            visit(id, x, y);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= width || ny >= height)
+                        continue;
+                    const long long j = static_cast<long long>(ny) * width + nx;
+                    if (label[j] < 0 && in(j)) {
+                        label[j] = id;
+                        stack.push_back(j);
+                    }
+                }
+        }
+    }
+    return pieces;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- analyzer
@@ -613,11 +650,14 @@ void BitmapPreprocessor::binarize()
     const unsigned long foregroundColour = mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor();
     if (separateBlurredLetters(backgroundColour, foregroundColour))
         return;
-    if (sharpenScan())
+    std::vector<unsigned char> unsharpened;
+    if (sharpenScan(&unsharpened)) {
         chooseThreshold();
+        clearAddedBridges(unsharpened);
+    }
 }
 
-bool BitmapPreprocessor::sharpenScan()
+bool BitmapPreprocessor::sharpenScan(std::vector<unsigned char>* inkBefore)
 {
     int width = 0, height = 0;
     if (!pixelExtent(mpBitmap, width, height))
@@ -638,6 +678,11 @@ bool BitmapPreprocessor::sharpenScan()
         near += levels[level];
     if (static_cast<double>(levels[common]) >= ScanBackgroundMaxShare * static_cast<double>(near))
         return false;
+    if (inkBefore) {
+        inkBefore->resize(static_cast<size_t>(count));
+        for (long long i = 0; i < count; ++i)
+            (*inkBefore)[i] = mpBitmap->is_set(static_cast<int>(i)) ? 1 : 0;
+    }
 
     const int reach = static_cast<int>(std::ceil(3 * SharpenSigma));
     std::vector<float> kernel(static_cast<size_t>(2 * reach + 1));
@@ -674,6 +719,54 @@ bool BitmapPreprocessor::sharpenScan()
             }
     }
     return true;
+}
+
+int BitmapPreprocessor::clearAddedBridges(const std::vector<unsigned char>& inkBefore)
+{
+    int width = 0, height = 0;
+    if (!pixelExtent(mpBitmap, width, height))
+        return 0;
+    const long long count = static_cast<long long>(width) * height;
+    if (static_cast<long long>(inkBefore.size()) != count)
+        return 0;
+    std::vector<int> before;
+    labelPieces(
+        width, height, [&](long long i) { return inkBefore[i] != 0; }, before, [](int, int, int) {});
+    // Pieces of the added ink, with the pieces of the old ink they touch.
+    std::vector<int> added;
+    std::vector<std::vector<int>> touched;
+    labelPieces(
+        width, height, [&](long long i) { return !inkBefore[i] && mpBitmap->is_set(static_cast<int>(i)); }, added,
+        [&](int id, int x, int y) {
+            if (id >= static_cast<int>(touched.size()))
+                touched.resize(static_cast<size_t>(id) + 1);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= width || ny >= height)
+                        continue;
+                    const int piece = before[static_cast<long long>(ny) * width + nx];
+                    std::vector<int>& pieces = touched[id];
+                    if (piece >= 0 && std::find(pieces.begin(), pieces.end(), piece) == pieces.end())
+                        pieces.push_back(piece);
+                }
+        });
+    std::vector<char> bridge(touched.size(), 0);
+    for (size_t id = 0; id < touched.size(); ++id)
+        bridge[id] = touched[id].size() >= 2;
+    const unsigned long background = mpBitmap->getBackgroundColor();
+    unsigned char* pixels = mpBitmap->getBuffer();
+    int cleared = 0;
+    for (long long i = 0; i < count; ++i) {
+        if (added[i] < 0 || !bridge[added[i]])
+            continue;
+        unsigned char* pixel = pixels + 3 * i;
+        pixel[0] = static_cast<unsigned char>(GetCOLORComponent(background, COLOR_RED));
+        pixel[1] = static_cast<unsigned char>(GetCOLORComponent(background, COLOR_GREEN));
+        pixel[2] = static_cast<unsigned char>(GetCOLORComponent(background, COLOR_BLUE));
+        ++cleared;
+    }
+    return cleared;
 }
 
 bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsigned long ink)

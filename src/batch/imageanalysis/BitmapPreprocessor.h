@@ -165,9 +165,15 @@ public:
     // nothing changed, when the page has no such grey strokes.
     bool separateBlurredLetters(unsigned long background, unsigned long ink);
 
-    // On a noisy grey page (a scan), sharpens the raster in place. False,
-    // and nothing changed, on any other page.
-    bool sharpenScan();
+    // On a noisy grey page (a scan), sharpens the raster in place and, given
+    // `inkBefore`, fills it with the ink before (1 a pixel). False, and
+    // nothing changed, on any other page.
+    bool sharpenScan(std::vector<unsigned char>* inkBefore = nullptr);
+    // After sharpening and a new threshold: the added ink that joins two
+    // pieces of the ink before (a letter and the line beside it, a wedge's
+    // tip and the ring it points at) is the darkened blur in the gap between
+    // them, and is cleared. Returns the pixels cleared.
+    int clearAddedBridges(const std::vector<unsigned char>& inkBefore);
 
 private:
     // The colour clusters, the background, the ink and the threshold.

@@ -404,6 +404,90 @@ TEST(Binarization, ScannedHashedBondKeepsItsDashes)
     EXPECT_LE(pieces.size(), 60u);
 }
 
+// A 300-dpi scan whose N labels stand two or three pixels from the ends of
+// bond lines: sharpening darkens the blur in those gaps, and the lower
+// threshold chosen after it joined the N at (472, 321) to the inner line of
+// its double bond. Every letter is a piece of its own inside its drawn box
+// (boxes of the bench truth); the rings still hold together.
+TEST(Binarization, SharpenedScanKeepsLettersApartFromTheirBonds)
+{
+    struct Letter {
+        char c;
+        int xMin, yMin, xMax, yMax;
+    };
+    const Letter letters[] = {{'N', 472, 321, 491, 347}, {'N', 500, 221, 520, 247}, {'O', 239, 256, 263, 282},
+                              {'O', 269, 372, 292, 399}, {'H', 403, 147, 423, 172}, {'N', 428, 147, 447, 172},
+                              {'N', 82, 50, 101, 75},    {'H', 81, 22, 101, 47}};
+    Bitmap scan;
+    ASSERT_TRUE(loadImage(fixturePath("letterscan.jpg"), scan));
+    Bitmap before;
+    ASSERT_TRUE(loadImage(fixturePath("letterscan.jpg"), before));
+    binarise(scan);
+    ASSERT_FALSE(sameRaster(scan, before)) << "the scan is no longer sharpened";
+    const std::vector<InkPiece> pieces = inkPieceBoxes(inkMask(scan), scan.getWidth(), scan.getHeight());
+    for (const Letter& letter : letters) {
+        const int height = letter.yMax - letter.yMin + 1;
+        const bool apart = std::any_of(pieces.begin(), pieces.end(), [&](const InkPiece& piece) {
+            return piece.xMin >= letter.xMin - 2 && piece.xMax <= letter.xMax + 2 && piece.yMin >= letter.yMin - 2
+                   && piece.yMax <= letter.yMax + 2 && 2 * (piece.yMax - piece.yMin + 1) >= height;
+        });
+        EXPECT_TRUE(apart) << letter.c << " at " << letter.xMin << ", " << letter.yMin;
+    }
+    const auto largest = std::max_element(pieces.begin(), pieces.end(),
+                                          [](const InkPiece& a, const InkPiece& b) { return a.size < b.size; });
+    ASSERT_NE(largest, pieces.end());
+    EXPECT_GE(largest->size, 1500);
+}
+
+// The added ink is cleared where it joins two pieces of the ink before, a
+// letter and a line or two lines; ink added alone or growing one piece stays.
+TEST(Binarization, AddedInkJoiningTwoPiecesIsCleared)
+{
+    // Before: a letter-like block with a line to its right, and a line below
+    // in two halves, black on white.
+    const int width = 60, height = 40;
+    auto page = [&](bool added) {
+        Bitmap bitmap;
+        bitmap.init(width, height);
+        for (int y = 5; y <= 16; ++y)
+            bitmap.horizontal(y, 5, 14, Black);
+        bitmap.horizontal(10, 18, 55, Black);
+        bitmap.horizontal(30, 5, 25, Black);
+        bitmap.horizontal(30, 29, 55, Black);
+        if (added) {
+            bitmap.horizontal(10, 15, 17, Black); // letter to line
+            bitmap.horizontal(30, 26, 28, Black); // line to line
+            bitmap.horizontal(20, 40, 44, Black); // alone
+            bitmap.horizontal(11, 50, 55, Black); // growing the line
+        }
+        bitmap.setBackgroundColor(White);
+        bitmap.setBinaryThreshold(300);
+        return bitmap;
+    };
+    Bitmap unsharpened = page(false);
+    std::vector<unsigned char> inkBefore(static_cast<size_t>(width) * height);
+    for (int i = 0; i < width * height; ++i)
+        inkBefore[i] = unsharpened.is_set(i) ? 1 : 0;
+    Bitmap sharpened = page(true);
+    BitmapPreprocessor preprocessor;
+    preprocessor.setBitmap(&sharpened);
+    EXPECT_EQ(6, preprocessor.clearAddedBridges(inkBefore));
+    for (int x = 15; x <= 17; ++x) {
+        EXPECT_FALSE(sharpened.is_set(x, 10)) << x;
+        EXPECT_FALSE(sharpened.is_set(x + 11, 30)) << x + 11;
+    }
+    for (int x = 40; x <= 44; ++x)
+        EXPECT_TRUE(sharpened.is_set(x, 20)) << x;
+    for (int x = 50; x <= 55; ++x)
+        EXPECT_TRUE(sharpened.is_set(x, 11)) << x;
+    // An ink map of another size leaves the page as it is.
+    Bitmap other = page(true);
+    BitmapPreprocessor otherPreprocessor;
+    otherPreprocessor.setBitmap(&other);
+    EXPECT_EQ(0, otherPreprocessor.clearAddedBridges(std::vector<unsigned char>(10, 1)));
+    EXPECT_TRUE(other.is_set(16, 10));
+}
+
 // A rendered page is left as it is: only a noisy page is sharpened.
 TEST(Binarization, CleanPagesAreNotSharpened)
 {

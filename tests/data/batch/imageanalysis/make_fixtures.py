@@ -11,6 +11,9 @@ scan150.jpg not drawn here: egfr-ZINC00007282-scan150.jpg of
 hashscan.jpg not drawn here: egfr-ZINC03815356-scan.jpg of
             `tools/bench/make-set stereostyles --split tune`, a 300-dpi
             scan whose hashed bond, from (146, 63) to (119, 13), is grey
+letterscan.jpg not drawn here: egfr-ZINC04617798-scan.jpg of
+            `tools/bench/make-set stereostyles --split tune`, a 300-dpi
+            scan whose N labels stand a few pixels from their bond lines
 
 Needs python3-rdkit and ImageMagick's convert. Run from any directory:
     /usr/bin/python3 tests/data/batch/imageanalysis/make_fixtures.py
