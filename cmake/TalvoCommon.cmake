@@ -9,6 +9,9 @@ add_compile_options(-Wall -Wextra)
 # the magnifier, and FFmpeg's filter library brings some 140 libraries that
 # every process start would load.
 add_link_options(-Wl,--as-needed)
+# Our shared libraries call their own functions directly: a library's
+# vtables and calls then need no symbol lookup when a process starts.
+string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
 
 # The clang fuzz build (CMakePresets.json, preset "fuzz"): every library is
 # instrumented for libFuzzer; the fuzz targets link its driver.

@@ -1,8 +1,10 @@
 #include "batch/chemtext/ChemicalFormula.h"
 
 #include "batch/chemtext/SubMolCTBuilder.h"
+#include "batch/chemtext/SuperAtomFiles.h"
 #include "batch/chemtext/SuperAtomInfo.h"
 #include "molgraph/tables/Tables.h"
+#include "utility/BaseSingletonFactory.h"
 #include "utility/StringHandlers.h"
 
 #include <algorithm>
@@ -158,6 +160,7 @@ void SuperAtomSymbolTable_::init()
 {
     SuperAtomInfo* info = SuperAtomInfoFactory::create();
     const std::vector<int> addresses = info->RecordsAddresses();
+    const SuperAtomDBase::ReadBatch batch(*Utility::BaseSingletonFactory<SuperAtomDBase>::create());
     for (size_t i = 1; i < addresses.size(); ++i) {
         SuperAtom record;
         if (!info->Load(record, addresses[i]))

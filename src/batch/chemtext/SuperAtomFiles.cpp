@@ -5,7 +5,9 @@
 
 #include "batch/imageanalysis/ChangeByteOrder.h"
 #include "batch/settings/AppSettings.h"
+#include "batch/structuretable/StructureTableFile.h"
 #include "utility/BaseSingletonFactory.h"
+#include "utility/ByteCursor.h"
 #include "utility/Exceptions.h"
 #include "utility/StdioHandler.h"
 #include "utility/StringHandlers.h"
@@ -128,8 +130,25 @@ SuperAtomFileReader::SuperAtomFileReader(FILE* file, long long limit) : mpFile(f
     mLeft = limit >= 0 ? std::min(limit, physical) : physical;
 }
 
+SuperAtomFileReader::SuperAtomFileReader(Utility::ByteCursor& cursor, long long limit)
+    : mpFile(nullptr), mpCursor(&cursor), mLeft(0)
+{
+    const long long physical = static_cast<long long>(cursor.remaining());
+    mLeft = limit >= 0 ? std::min(limit, physical) : physical;
+}
+
 bool SuperAtomFileReader::readInt(int& value)
 {
+    if (mpCursor) {
+        int32_t read = 0;
+        if (mLeft < 4 || !mpCursor->readBigEndianInt32(read)) {
+            mLeft = 0;
+            return false;
+        }
+        value = read;
+        mLeft -= 4;
+        return true;
+    }
     if (mLeft < 4 || !SuperAtomFiles::readBigEndianInt(mpFile, value)) {
         mLeft = 0;
         return false;
@@ -145,7 +164,12 @@ bool SuperAtomFileReader::readBytes(char* out, long long n, long long capacity)
         return false;
     }
     const long long kept = std::max(0LL, std::min(n, capacity));
-    if (kept > 0 && StdioHandler::fread(out, 1, static_cast<unsigned long>(kept), mpFile) !=
+    if (mpCursor) {
+        if (kept > 0 && !mpCursor->readBytes(out, static_cast<uint64_t>(kept))) {
+            mLeft = 0;
+            return false;
+        }
+    } else if (kept > 0 && StdioHandler::fread(out, 1, static_cast<unsigned long>(kept), mpFile) !=
                         static_cast<unsigned long>(kept)) {
         mLeft = 0;
         return false;
@@ -158,7 +182,9 @@ bool SuperAtomFileReader::skip(long long n)
 {
     if (n == 0)
         return true;
-    if (n < 0 || n > mLeft || StdioHandler::fseek(mpFile, static_cast<long>(n), SEEK_CUR) != 0) {
+    if (n < 0 || n > mLeft ||
+        !(mpCursor ? mpCursor->skip(static_cast<uint64_t>(n))
+                   : StdioHandler::fseek(mpFile, static_cast<long>(n), SEEK_CUR) == 0)) {
         mLeft = 0;
         return false;
     }
@@ -181,6 +207,20 @@ bool SuperAtomFileReader::consumedElsewhere(long long bytes)
     }
     mLeft -= bytes;
     return true;
+}
+
+bool SuperAtomFileReader::readTable(ChemStrucTable& table)
+{
+    if (mpCursor) {
+        const uint64_t before = mpCursor->position();
+        StructureTableFileReader tableReader(*mpCursor);
+        const bool read = table.Get(tableReader);
+        return consumedElsewhere(static_cast<long long>(mpCursor->position() - before)) && read;
+    }
+    const long before = StdioHandler::ftell(mpFile);
+    const bool read = table.Get(mpFile);
+    const long after = StdioHandler::ftell(mpFile);
+    return before >= 0 && after >= before && consumedElsewhere(static_cast<long long>(after) - before) && read;
 }
 
 // ---- SuperAtom
@@ -501,6 +541,18 @@ bool SuperAtom::Get(FILE* file, long long limit)
 {
     Clear();
     SuperAtomFileReader reader(file, limit);
+    return getFields(reader);
+}
+
+bool SuperAtom::Get(Utility::ByteCursor& cursor, long long limit)
+{
+    Clear();
+    SuperAtomFileReader reader(cursor, limit);
+    return getFields(reader);
+}
+
+bool SuperAtom::getFields(SuperAtomFileReader& reader)
+{
     bool ok = true;
     auto readInt = [&](int& value, const char* message) {
         if (!reader.readInt(value)) {
@@ -540,14 +592,8 @@ bool SuperAtom::Get(FILE* file, long long limit)
     int subconFlag = 0;
     readInt(subconFlag, "\nSuperAtom::Get - Unable to read the is_subcon_tab\n");
     is_subcon_tab = subconFlag;
-    if (is_subcon_tab == 1) {
-        const long before = StdioHandler::ftell(file);
-        const bool read = subcon_tab.Get(file);
-        const long after = StdioHandler::ftell(file);
-        if (before < 0 || after < before || !reader.consumedElsewhere(static_cast<long long>(after) - before) ||
-            !read)
-            ok = false;
-    }
+    if (is_subcon_tab == 1 && !reader.readTable(subcon_tab))
+        ok = false;
 
     int forms = 0;
     if (!reader.readInt(forms) || (forms > 0 && !reader.fits(forms, 4))) {
@@ -776,28 +822,45 @@ bool SuperAtomDBase::loadFileBytes(const FileStamp& stamp)
     return whole;
 }
 
+SuperAtomDBase::FileStamp SuperAtomDBase::stampForRead()
+{
+    if (StdioHandler::stopped())
+        return FileStamp();
+    // Within a batch the file is looked at once.
+    if (mBatchDepth > 0 && mBatchStamped)
+        return mRecordsStamp;
+    return stampOfFile();
+}
+
 int SuperAtomDBase::Read(SuperAtom& record, int address)
 {
     // Queries read the same records over and over: a record read whole is
     // kept until the file changes.
-    const FileStamp stamp = StdioHandler::stopped() ? FileStamp() : stampOfFile();
+    const FileStamp stamp = stampForRead();
     if (!stamp.valid || !(stamp == mRecordsStamp)) {
         forgetRecords();
         mRecordsStamp = stamp;
-    } else {
-        const auto kept = mRecords.find(address);
-        if (kept != mRecords.end()) {
-            record = kept->second.record;
-            return kept->second.length;
-        }
+    }
+    mBatchStamped = mBatchDepth > 0 && stamp.valid;
+    const auto kept = mRecords.find(address);
+    if (kept != mRecords.end()) {
+        record = kept->second.record;
+        return kept->second.length;
     }
     // A record inside the file is read from its bytes in memory.
-    FILE* file = nullptr;
     if (stamp.valid && address >= 0 && loadFileBytes(stamp) &&
-        static_cast<long long>(address) + 4 <= static_cast<long long>(mFileBytes.size()))
-        file = ::fmemopen(&mFileBytes[0], mFileBytes.size(), "rb");
-    if (!file)
-        file = StdioHandler::fopen(mPath.c_str(), "rb");
+        static_cast<long long>(address) + 4 <= static_cast<long long>(mFileBytes.size())) {
+        Utility::ByteCursor cursor(reinterpret_cast<const unsigned char*>(mFileBytes.data()), mFileBytes.size());
+        int32_t length = 0;
+        cursor.seek(static_cast<uint64_t>(address));
+        cursor.readBigEndianInt32(length);
+        const long long left = static_cast<long long>(cursor.remaining());
+        const long long limit = length >= 4 && length - 4LL <= left ? length - 4LL : -1;
+        if (record.Get(cursor, limit))
+            mRecords.emplace(address, ReadRecord{record, length});
+        return length;
+    }
+    FILE* file = StdioHandler::fopen(mPath.c_str(), "rb");
     if (!file) {
         report("SuperAtomDBase::Read - Unable to open database file: ", mPath);
         return 0;

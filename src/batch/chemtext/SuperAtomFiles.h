@@ -15,14 +15,21 @@
 #include <string>
 #include <vector>
 
-// Reads big-endian integers and strings from a C file without passing a
-// byte budget: the physical end of the file, or less when the caller knows
-// where the data ends. Once a read fails the reader is exhausted and every
-// later read fails too, so a damaged record cannot send it elsewhere.
+namespace Utility {
+class ByteCursor;
+}
+
+// Reads big-endian integers and strings from a C file, or from the file's
+// bytes in memory, without passing a byte budget: the physical end of the
+// file, or less when the caller knows where the data ends. Once a read fails
+// the reader is exhausted and every later read fails too, so a damaged
+// record cannot send it elsewhere.
 class SuperAtomFileReader {
 public:
     // limit < 0: up to the end of the file.
     SuperAtomFileReader(FILE* file, long long limit);
+    // The bytes from the cursor's position on; the cursor moves along.
+    SuperAtomFileReader(Utility::ByteCursor& cursor, long long limit);
 
     bool readInt(int& value);
     // Reads n bytes, keeping the first `capacity` of them in out.
@@ -35,10 +42,14 @@ public:
     // Takes the bytes someone else read from the same file since the last
     // call into account; false, and exhausted, when they overran the budget.
     bool consumedElsewhere(long long bytes);
+    // Reads a structure table at the position with the table's own reader
+    // and takes its bytes off the budget; false when either failed.
+    bool readTable(ChemStrucTable& table);
     FILE* file() const { return mpFile; }
 
 private:
     FILE* mpFile; // borrowed
+    Utility::ByteCursor* mpCursor = nullptr; // borrowed
     long long mLeft;
 };
 
@@ -86,6 +97,8 @@ public:
     // current position, at most limit bytes (< 0: to the end of the file).
     // Damaged fields are reported and skipped; false when any was.
     bool Get(FILE* file, long long limit = -1);
+    // The same from the file's bytes in memory, from the cursor's position.
+    bool Get(Utility::ByteCursor& cursor, long long limit = -1);
     static bool FileWrite(const char* text, FILE* file);
     static int StringLength(const char* text);
     // The rest of the line, blanks trimmed, at most 40 characters, into a
@@ -123,6 +136,7 @@ private:
     void reset(const char* natureText);
     static void setText(char* field, const char* text);
     static bool readString(SuperAtomFileReader& reader, char* field, int capacity);
+    bool getFields(SuperAtomFileReader& reader);
 };
 
 // The data file. One process-wide object through
@@ -156,6 +170,23 @@ public:
 
     bool isReadOnly() const { return mReadOnly; }
 
+    // While one is alive, reads look at the data file's state once, at the
+    // first read, rather than at every read: for loops over many records.
+    class ReadBatch {
+    public:
+        explicit ReadBatch(SuperAtomDBase& database) : mDatabase(database) { ++mDatabase.mBatchDepth; }
+        ~ReadBatch()
+        {
+            if (--mDatabase.mBatchDepth == 0)
+                mDatabase.mBatchStamped = false;
+        }
+        ReadBatch(const ReadBatch&) = delete;
+        ReadBatch& operator=(const ReadBatch&) = delete;
+
+    private:
+        SuperAtomDBase& mDatabase;
+    };
+
 private:
     // What tells one state of the data file from another.
     struct FileStamp {
@@ -178,11 +209,13 @@ private:
     void loadPaths();
     void report(const char* message, const std::string& tail) const;
     FileStamp stampOfFile() const;
+    FileStamp stampForRead();
     void forgetRecords()
     {
         mRecords.clear();
         mFileBytes.clear();
         mHasFileBytes = false;
+        mBatchStamped = false;
     }
     // The file's bytes, read once per state of the file; false when they
     // could not be read whole.
@@ -199,6 +232,9 @@ private:
     std::string mFileBytes;
     bool mHasFileBytes = false;
     FileStamp mRecordsStamp;
+    int mBatchDepth = 0;
+    // Whether mRecordsStamp was taken within the current batch.
+    bool mBatchStamped = false;
 };
 
 // One index file: a header of file length and operation number, then the

@@ -119,6 +119,7 @@ void SuperAtomKey::LoadSuperAtoms()
         return;
     item_value[0].code = 1;
     SuperAtomDBase* database = Utility::BaseSingletonFactory<SuperAtomDBase>::create();
+    const SuperAtomDBase::ReadBatch batch(*database);
     const int n = std::min(record_address[0], static_cast<int>(item_value.size()) - 1);
     SuperAtom record;
     for (int j = 1; j <= n; ++j) {

@@ -1,9 +1,12 @@
 #include "batch/geometry/IntTable.h"
 
+#include <charconv>
 #include <cstdint>
 #include <fstream>
 #include <istream>
 #include <locale>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -22,6 +25,52 @@ void skipLine(std::istream& in)
         if (c == '\n' || c == '\r')
             return;
     }
+}
+
+// `in >> value` for a stream in the classic locale, without the number
+// facet's per-character work: the sign and digits the facet would take are
+// gathered and converted at once. Whatever the fast conversion does not take
+// whole (an overflow) goes through the facet itself.
+bool readClassicInt(std::istream& in, int& value)
+{
+    const std::istream::sentry sentry(in);
+    if (!sentry)
+        return false;
+    std::streambuf& buffer = *in.rdbuf();
+    const auto eof = std::char_traits<char>::eof();
+    std::string token;
+    int next = buffer.sgetc();
+    if (next == '+' || next == '-') {
+        token += static_cast<char>(next);
+        next = buffer.snextc();
+    }
+    while (next >= '0' && next <= '9') {
+        token += static_cast<char>(next);
+        next = buffer.snextc();
+    }
+    if (next == eof)
+        in.setstate(std::ios_base::eofbit);
+    if (token.empty()) {
+        value = 0;
+        in.setstate(std::ios_base::failbit);
+        return false;
+    }
+    const char* first = token.data();
+    const char* last = first + token.size();
+    if (*first == '+')
+        ++first;
+    int parsed = 0;
+    const std::from_chars_result result = std::from_chars(first, last, parsed);
+    if (first != last && result.ec == std::errc() && result.ptr == last) {
+        value = parsed;
+        return true;
+    }
+    std::istringstream rest(token);
+    rest.imbue(std::locale::classic());
+    rest >> value;
+    if (rest.fail())
+        in.setstate(std::ios_base::failbit);
+    return !in.fail();
 }
 
 int clamp(int value, int low, int high)
@@ -102,9 +151,11 @@ bool IntTable::Load(const char* path)
     const std::streamoff fileSize = in.tellg();
     in.seekg(0, std::ios::beg);
 
-    in >> mRowMin >> mRowMax;
+    readClassicInt(in, mRowMin);
+    readClassicInt(in, mRowMax);
     skipLine(in);
-    in >> mColMin >> mColMax;
+    readClassicInt(in, mColMin);
+    readClassicInt(in, mColMax);
     skipLine(in);
     if (in.fail() || in.bad() || mRowMax < mRowMin || mColMax < mColMin)
         return false;
@@ -118,7 +169,7 @@ bool IntTable::Load(const char* path)
     Init(mRowMin, mRowMax, mColMin, mColMax);
     for (std::vector<int>& row : mRows) {
         for (int& value : row)
-            in >> value;
+            readClassicInt(in, value);
         skipLine(in);
     }
     // Only a failed read or a broken stream count: ending at the end of the

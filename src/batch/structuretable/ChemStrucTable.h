@@ -353,6 +353,7 @@ public:
     int RecordLength() const;
     void Put(FILE* file) const;
     bool Get(FILE* file);
+    bool Get(StructureTableFileReader& reader);
 
     // Rings and aromatic bonds.
     bool GetBestRing(int row, int other, int& size, std::vector<int>& rows, intAVLSet& ring);

@@ -4,6 +4,7 @@
 #include "batch/structuretable/StructureTableFile.h"
 
 #include "batch/imageanalysis/ChangeByteOrder.h"
+#include "utility/ByteCursor.h"
 #include "utility/StdioHandler.h"
 
 #include <iostream>
@@ -54,8 +55,21 @@ StructureTableFileReader::StructureTableFileReader(FILE* file) : mpFile(file), m
         mBytesLeft = static_cast<long long>(end) - start;
 }
 
+StructureTableFileReader::StructureTableFileReader(Utility::ByteCursor& cursor)
+    : mpFile(nullptr), mpCursor(&cursor), mBytesLeft(static_cast<long long>(cursor.remaining()))
+{
+}
+
 bool StructureTableFileReader::readInt(int& value)
 {
+    if (mpCursor) {
+        int32_t read = 0;
+        if (!mpCursor->readBigEndianInt32(read))
+            return false;
+        mBytesLeft -= 4;
+        value = read;
+        return true;
+    }
     if (!mpFile || (mBytesLeft >= 0 && mBytesLeft < 4))
         return false;
     int read = 0;
@@ -488,8 +502,13 @@ void ChemStrucTable::Put(FILE* file) const
 
 bool ChemStrucTable::Get(FILE* file)
 {
-    Clear();
     StructureTableFileReader reader(file);
+    return Get(reader);
+}
+
+bool ChemStrucTable::Get(StructureTableFileReader& reader)
+{
+    Clear();
     int rowCount = 0;
     int key = 0;
     if (!reader.readInt(rowCount) || !reader.readInt(key)) {

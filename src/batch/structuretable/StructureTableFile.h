@@ -7,11 +7,18 @@
 
 #include <cstdio>
 
+namespace Utility {
+class ByteCursor;
+}
+
 class StructureTableFileReader {
 public:
     // Measures what is left from the current position; a file that cannot
     // seek reads without that check.
     explicit StructureTableFileReader(FILE* file);
+    // Reads the bytes in memory from the cursor's position on, moving the
+    // cursor along.
+    explicit StructureTableFileReader(Utility::ByteCursor& cursor);
 
     bool readInt(int& value);
     // Whether count records of recordBytes each can still be in the file:
@@ -21,6 +28,7 @@ public:
 
 private:
     FILE* mpFile; // borrowed
+    Utility::ByteCursor* mpCursor = nullptr; // borrowed
     long long mBytesLeft; // -1 when not known
 };
 

@@ -3,6 +3,7 @@
 
 #include "superatom_seed.h"
 
+#include "utility/ByteCursor.h"
 #include "utility/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,53 @@ TEST_F(SuperAtomRecordTest, DamagedRecordsAreReadWithoutHarm)
         EXPECT_LE(record.letter_bonded_count, SuperAtom::MaxLetters);
     }
     testing::internal::GetCapturedStderr();
+}
+
+// The record read from the file's bytes in memory is the one the file
+// reader gives: fields, result and messages, whole, cut or damaged, with and
+// without a length limit.
+TEST_F(SuperAtomRecordTest, MemoryReaderAgreesWithTheFileReader)
+{
+    auto readBoth = [](const std::string& bytes, long long limit, const std::string& what) {
+        TempFile file;
+        file.replace(bytes);
+        SuperAtom fromFile;
+        testing::internal::CaptureStderr();
+        const bool fileResult = fromFile.Get(file.get(), limit);
+        const std::string fileMessages = testing::internal::GetCapturedStderr();
+        const long consumed = std::ftell(file.get());
+
+        Utility::ByteCursor cursor(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        SuperAtom fromMemory;
+        testing::internal::CaptureStderr();
+        const bool memoryResult = fromMemory.Get(cursor, limit);
+        const std::string memoryMessages = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(fileResult, memoryResult) << what;
+        EXPECT_EQ(fileMessages, memoryMessages) << what;
+        EXPECT_EQ(static_cast<unsigned long long>(consumed), cursor.position()) << what;
+        std::ostringstream fileDump, memoryDump;
+        fromFile.OutputDump(fileDump);
+        fromMemory.OutputDump(memoryDump);
+        EXPECT_EQ(fileDump.str(), memoryDump.str()) << what;
+    };
+    std::mt19937 random(11);
+    for (size_t i = 0; i < seedRecords().size(); ++i) {
+        TempFile whole;
+        ASSERT_TRUE(makeRecord(seedRecords()[i]).Put(whole.get()));
+        const std::string bytes = whole.bytes();
+        const std::string name = "record " + std::to_string(i);
+        for (long long limit : {-1LL, static_cast<long long>(bytes.size()), static_cast<long long>(bytes.size() / 2)})
+            readBoth(bytes, limit, name + " limit " + std::to_string(limit));
+        for (size_t cut = 0; cut < bytes.size(); cut += 3)
+            readBoth(bytes.substr(0, cut), -1, name + " cut at " + std::to_string(cut));
+        for (int round = 0; round < 60; ++round) {
+            std::string damaged = bytes;
+            for (int k = 0; k < 3; ++k)
+                damaged[random() % damaged.size()] = static_cast<char>(random() % 256);
+            readBoth(damaged, -1, name + " damaged " + std::to_string(round));
+        }
+    }
 }
 
 TEST_F(SuperAtomRecordTest, InputFormsAreLimitedToFifteenOf79Characters)
@@ -372,6 +420,34 @@ TEST_F(SuperAtomDataFileTest, ReadsFollowTheFileWhenItChangesOutside)
     EXPECT_EQ(0, database.Read(record, addresses[0]));
     EXPECT_EQ("SuperAtomDBase::Read - Unable to open database file: " + data("SuperAtom.dat").string() + "\n",
               testing::internal::GetCapturedStderr());
+}
+
+TEST_F(SuperAtomDataFileTest, ABatchOfReadsLooksAtTheFileOnce)
+{
+    const std::vector<int> addresses = writeSeedDatabase();
+    SuperAtomDBase database;
+    database.Init();
+    std::vector<SuperAtom> replaced;
+    for (const SeedRecord& seed : seedRecords())
+        replaced.push_back(makeRecord(seed));
+    replaced[0].NewItem("Phenyl");
+    SuperAtom record;
+    {
+        const SuperAtomDBase::ReadBatch batch(database);
+        ASSERT_NE(0, database.Read(record, addresses[0]));
+        EXPECT_STREQ("Ph", record.item);
+        writeDatabase(replaced);
+        ASSERT_NE(0, database.Read(record, addresses[0]));
+        EXPECT_STREQ("Ph", record.item);
+    }
+    // After the batch the next read sees the file as it stands.
+    ASSERT_NE(0, database.Read(record, addresses[0]));
+    EXPECT_STREQ("Phenyl", record.item);
+    // A batch begun after a change starts from the changed file.
+    writeSeedDatabase();
+    const SuperAtomDBase::ReadBatch batch(database);
+    ASSERT_NE(0, database.Read(record, addresses[0]));
+    EXPECT_STREQ("Ph", record.item);
 }
 
 TEST_F(SuperAtomDataFileTest, ReadsOutsideTheFileFailQuietly)

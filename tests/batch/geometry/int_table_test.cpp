@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <boost/filesystem.hpp>
 
 #include <string>
@@ -108,6 +110,22 @@ TEST_F(IntTableTest, LoadAcceptsAMissingFinalLineEndAndCarriageReturns)
         ASSERT_TRUE(table.Load(file("in.txt").c_str())) << text;
         ASSERT_TRUE(table.Save(file("out.txt").c_str()));
         EXPECT_EQ(kTwelveColumnsText, readFile(file("out.txt"))) << text;
+    }
+}
+
+// Values read as a stream reads an int: signs, leading zeros, the ends of
+// the range; one beyond the range fails the load.
+TEST_F(IntTableTest, LoadReadsValuesAsTheStreamDoes)
+{
+    writeFile(file("in.txt"), "0 0\n+0 4\n+5 -0 007 -2147483648 2147483647 End of row 0\n");
+    IntTable table;
+    ASSERT_TRUE(table.Load(file("in.txt").c_str()));
+    const int expected[] = {5, 0, 7, INT_MIN, INT_MAX};
+    for (int col = 0; col < 5; ++col)
+        EXPECT_EQ(expected[col], table(0, col)) << col;
+    for (const char* text : {"0 0\n0 0\n2147483648\n", "0 0\n0 0\n-2147483649\n", "0 0\n0 1\n1 -\n"}) {
+        writeFile(file("in.txt"), text);
+        EXPECT_FALSE(table.Load(file("in.txt").c_str())) << text;
     }
 }
 
