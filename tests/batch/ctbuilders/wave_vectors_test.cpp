@@ -138,4 +138,45 @@ TEST(WaveVectors, OnlyAComponentHoldingAnAcceptedWaveKeepsItsNewVectors)
     }
 }
 
+// Two waves meeting at an atom at an angle are pieced into one group; each
+// is built as a straight wavy bond of its own, not as one bond bent at the
+// atom.
+TEST(WaveVectors, TwoWavesMeetingAtAnAngleMakeTwoBonds)
+{
+    const std::string path = std::string(TALVO_SOURCE_DIR) + "/tests/data/ctbuilders/waves/two-waves-at-an-atom.pbm";
+    Bitmap page;
+    ASSERT_TRUE(vectest::readPbm(path, page));
+    Image::CcxImage image;
+    extractLines(page, image);
+    ComposingLineStore lines;
+    ComposedBondStore bonds;
+    ComposedBondBuilder& builder = *ComposedBondBuilderFactory::create();
+    builder.setComposingLineStore(lines);
+    builder.setComposedBondStore(bonds);
+    builder.buildWavyBonds(image);
+
+    // The drawn waves (bonds of 60 px).
+    const BasicPoint<int> atom(37, 73);
+    const BasicPoint<int> ends[] = {{22, 15}, {79, 116}};
+    std::vector<const ComposedBond*> accepted;
+    for (int b = 0; b < bonds.size(); ++b)
+        if (!bonds.get(b).mComposingLines.empty())
+            accepted.push_back(&bonds.get(b));
+    ASSERT_EQ(2u, accepted.size());
+    bool found[2] = {false, false};
+    for (const ComposedBond* bond : accepted) {
+        EXPECT_EQ(4, bond->mStyle);
+        const BasicPoint<int>& a = bond->mSection.first;
+        const BasicPoint<int>& b = bond->mSection.second;
+        for (int w = 0; w < 2; ++w) {
+            const double off = std::min(distance(a, atom) + distance(b, ends[w]), distance(a, ends[w]) + distance(b, atom));
+            if (off <= 2 * 15.0)
+                found[w] = true;
+        }
+    }
+    EXPECT_TRUE(found[0] && found[1]);
+    ComposedBondBuilderFactory::destroy();
+    Image::CcxImageMetricsMeta::reset();
+}
+
 } // namespace
