@@ -679,6 +679,7 @@ void ComposedBondBuilderImp::build(Image::CcxImage& image)
             mComposingLineStoreBuilder.setWaveVectors(Lines::OwnVectors);
             mComposingLineStoreBuilder.build(mpComposingLineStore, image);
             build();
+            mComposingLineStoreBuilder.moveWaveCharacters(*mpComposedBondStore, image);
             return;
         }
         // The own vectors come last: their bonds stand when no component
@@ -689,11 +690,12 @@ void ComposedBondBuilderImp::build(Image::CcxImage& image)
             build();
             mComposingLineStoreBuilder.recordWaveTrial(*mpComposedBondStore);
         }
-        if (!mComposingLineStoreBuilder.takeBestWaveVectors())
-            return;
-        mComposingLineStoreBuilder.build(mpComposingLineStore, image);
-        build();
-        mComposingLineStoreBuilder.endWaveTrials(*mpComposedBondStore);
+        if (mComposingLineStoreBuilder.takeBestWaveVectors()) {
+            mComposingLineStoreBuilder.build(mpComposingLineStore, image);
+            build();
+            mComposingLineStoreBuilder.endWaveTrials(*mpComposedBondStore);
+        }
+        mComposingLineStoreBuilder.moveWaveCharacters(*mpComposedBondStore, image);
     } catch (...) {
         mComposingLineStoreBuilder.restoreOwnVectors();
         throw;
