@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 namespace ComposedBondBuilders {
 
@@ -22,6 +23,8 @@ typedef ComposingLineMeta<float> LineMeta;
 const int kWavePieceItemType = 32;
 // A group of more pieces than this gives no bond.
 const int kMaxGroupSize = 50;
+// The most strokes of a letter touching a wave that the wave leaves out.
+const int kMaxLetterStrokes = 3;
 
 BasicPoint<int> midpoint(const Vectorizers::Section& section)
 {
@@ -49,6 +52,62 @@ struct ComposedBondCcxVector {
     const Vectorizers::Vector* mpNearestEndVector = nullptr; // not owned
     int mEndDistance = 65536;
 };
+
+// A wave piece's centre, unrounded.
+BasicPoint<double> pieceCentre(const ComposingLine& line)
+{
+    return BasicPoint<double>((static_cast<double>(line.mSection.first.x) + line.mSection.second.x) / 2,
+                              (static_cast<double>(line.mSection.first.y) + line.mSection.second.y) / 2);
+}
+
+// How far the ends of the pieces lie from the line fitted through their
+// centres (the centres of a wave's pieces lie on its axis, their ends on
+// either side of it by the wave's height).
+double axisDeviation(std::vector<ComposingLine*>::const_iterator begin, std::vector<ComposingLine*>::const_iterator end)
+{
+    const double count = static_cast<double>(end - begin);
+    double mx = 0, my = 0;
+    for (auto it = begin; it != end; ++it) {
+        const BasicPoint<double> c = pieceCentre(**it);
+        mx += c.x;
+        my += c.y;
+    }
+    mx /= count;
+    my /= count;
+    double sxx = 0, syy = 0, sxy = 0;
+    for (auto it = begin; it != end; ++it) {
+        const BasicPoint<double> c = pieceCentre(**it);
+        sxx += (c.x - mx) * (c.x - mx);
+        syy += (c.y - my) * (c.y - my);
+        sxy += (c.x - mx) * (c.y - my);
+    }
+    const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+    const double ux = std::cos(angle), uy = std::sin(angle);
+    double deviation = 0;
+    for (auto it = begin; it != end; ++it)
+        for (const BasicPoint<int>& p : {(*it)->mSection.first, (*it)->mSection.second})
+            deviation = std::max(deviation, std::fabs((p.x - mx) * uy - (p.y - my) * ux));
+    return deviation;
+}
+
+// The pieces run along one straight wave: four or more, none much longer
+// than their median, their ends no farther from the fitted axis than a
+// wave's height allows for pieces of their length.
+bool isStraightWave(std::vector<ComposingLine*>::const_iterator begin, std::vector<ComposingLine*>::const_iterator end)
+{
+    if (end - begin < 4)
+        return false;
+    std::vector<int> lengths;
+    for (auto it = begin; it != end; ++it)
+        lengths.push_back((*it)->mSection.length);
+    const int longest = *std::max_element(lengths.begin(), lengths.end());
+    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
+    const double median = lengths[lengths.size() / 2];
+    if (longest > 1.8 * median)
+        return false;
+    const double height = std::max(0.75 * median, 0.2 * LineMeta::characterSize());
+    return axisDeviation(begin, end) <= height;
+}
 
 } // namespace
 
@@ -404,6 +463,7 @@ void ComposedBondStoreBuilder::validateComposedBonds()
     if (!mpComposedBondStore || !ComposedBondTypeMeta<float>::isWavy())
         return;
     for (int b = 0; b < mpComposedBondStore->size(); ++b) {
+        straightenWave(b);
         ComposedBond& bond = mpComposedBondStore->get(b);
         if (validateWavyBond(bond))
             continue;
@@ -416,6 +476,86 @@ void ComposedBondStoreBuilder::validateComposedBonds()
         bond.mWidth = -1;
         bond.mStyle = 2;
     }
+}
+
+void ComposedBondStoreBuilder::straightenWave(int bondId)
+{
+    std::vector<ComposingLine*> pieces(mpComposedBondStore->get(bondId).mComposingLines.begin(),
+                                       mpComposedBondStore->get(bondId).mComposingLines.end());
+    const int count = static_cast<int>(pieces.size());
+    if (count < 5 || isStraightWave(pieces.begin(), pieces.end()))
+        return;
+    // Pieces in order along the axis; the cut that leaves the most pieces
+    // in straight waves of four or more wins.
+    const Vectorizers::Section axis = mpComposedBondStore->get(bondId).mSection;
+    const double dx = axis.second.x - axis.first.x, dy = axis.second.y - axis.first.y;
+    auto along = [&](const ComposingLine* line) {
+        const BasicPoint<double> c = pieceCentre(*line);
+        return (c.x - axis.first.x) * dx + (c.y - axis.first.y) * dy;
+    };
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [&](const ComposingLine* a, const ComposingLine* b) { return along(a) < along(b); });
+    int bestCut = -1, bestKept = 0;
+    bool bestFront = false, bestBack = false;
+    for (int cut = 1; cut < count; ++cut) {
+        const bool front = isStraightWave(pieces.begin(), pieces.begin() + cut);
+        const bool back = isStraightWave(pieces.begin() + cut, pieces.end());
+        const int kept = (front ? cut : 0) + (back ? count - cut : 0);
+        if (kept > bestKept) {
+            bestCut = cut;
+            bestKept = kept;
+            bestFront = front;
+            bestBack = back;
+        }
+    }
+    if (bestCut < 0)
+        return;
+    auto remake = [&](int id, int from, int to) {
+        ComposedBond& bond = mpComposedBondStore->get(id);
+        bond.mComposingLines.clear();
+        bond.mSection.clear();
+        bond.mBox = BasicBox<int>();
+        bond.mWidth = -1;
+        for (int i = from; i < to; ++i)
+            mpComposedBondCreator->addComposingLine(bond, *pieces[i]);
+    };
+    if (bestFront && bestBack) {
+        remake(bondId, 0, bestCut);
+        // The store may move its bonds on add.
+        const int newId = mpComposedBondStore->size();
+        ComposedBond made;
+        made.setId(newId);
+        mpComposedBondStore->add(made);
+        remake(newId, bestCut, count);
+        return;
+    }
+    // The pieces left out are strokes of a letter touching the wave, the
+    // label it ends at: they stay taken but out of the bond, whose axis
+    // reaches over them to the label. More than a letter's strokes are
+    // left to the validation.
+    const int from = bestFront ? 0 : bestCut;
+    const int to = bestFront ? bestCut : count;
+    if (count - (to - from) > kMaxLetterStrokes)
+        return;
+    remake(bondId, from, to);
+    ComposedBond& bond = mpComposedBondStore->get(bondId);
+    const double ax = bond.mSection.first.x, ay = bond.mSection.first.y;
+    const double ux = bond.mSection.second.x - ax, uy = bond.mSection.second.y - ay;
+    const double length2 = ux * ux + uy * uy;
+    if (length2 <= 0)
+        return;
+    double low = 0, high = 1;
+    for (int i = 0; i < count; ++i) {
+        if (i >= from && i < to)
+            continue;
+        for (const BasicPoint<int>& p : {pieces[i]->mSection.first, pieces[i]->mSection.second}) {
+            const double t = ((p.x - ax) * ux + (p.y - ay) * uy) / length2;
+            low = std::min(low, t);
+            high = std::max(high, t);
+        }
+    }
+    bond.mSection.init(BasicPoint<int>(Geometry::roundToInt(ax + low * ux), Geometry::roundToInt(ay + low * uy)),
+                       BasicPoint<int>(Geometry::roundToInt(ax + high * ux), Geometry::roundToInt(ay + high * uy)));
 }
 
 bool ComposedBondStoreBuilder::validateWavyBond(const ComposedBond& bond) const
@@ -539,6 +679,7 @@ void ComposedBondBuilderImp::build(Image::CcxImage& image)
             mComposingLineStoreBuilder.setWaveVectors(Lines::OwnVectors);
             mComposingLineStoreBuilder.build(mpComposingLineStore, image);
             build();
+            mComposingLineStoreBuilder.moveWaveCharacters(*mpComposedBondStore, image);
             return;
         }
         // The own vectors come last: their bonds stand when no component
@@ -549,11 +690,12 @@ void ComposedBondBuilderImp::build(Image::CcxImage& image)
             build();
             mComposingLineStoreBuilder.recordWaveTrial(*mpComposedBondStore);
         }
-        if (!mComposingLineStoreBuilder.takeBestWaveVectors())
-            return;
-        mComposingLineStoreBuilder.build(mpComposingLineStore, image);
-        build();
-        mComposingLineStoreBuilder.endWaveTrials(*mpComposedBondStore);
+        if (mComposingLineStoreBuilder.takeBestWaveVectors()) {
+            mComposingLineStoreBuilder.build(mpComposingLineStore, image);
+            build();
+            mComposingLineStoreBuilder.endWaveTrials(*mpComposedBondStore);
+        }
+        mComposingLineStoreBuilder.moveWaveCharacters(*mpComposedBondStore, image);
     } catch (...) {
         mComposingLineStoreBuilder.restoreOwnVectors();
         throw;

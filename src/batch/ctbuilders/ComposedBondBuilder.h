@@ -48,6 +48,10 @@ public:
     void extendComposedBond(ComposedBond& bond);
     void validateComposedBonds();
     bool validateWavyBond(const ComposedBond& bond) const;
+    // A wave joined with strokes off its axis (a second wave at an angle,
+    // strokes of a letter it touches) keeps its straight runs: a bent wave
+    // is cut in two; a letter's strokes stay taken but out of the bond.
+    void straightenWave(int bondId);
     void perceiveBondLineStyles();
 
 private:

@@ -28,6 +28,26 @@ const int kDashGroupMask = Image::groupMaskOf(Image::SmallDashes) | Image::group
 const int kWaveGroupMask =
     Image::groupMaskOf(Image::Lines) | Image::groupMaskOf(Image::Graphics) | Image::groupMaskOf(Image::SmallGraphics);
 
+// Visits the components that may hold wave pieces: lines and graphics, and
+// the characters of graphical regions whose longer side is 1.3 times the
+// letter size or more (a wave standing alone is about as big as a letter
+// and may be taken for one).
+template <typename Visit> void forEachWaveComponent(Image::CcxImage& image, Visit visit)
+{
+    Image::CcxGroupMaskIter it(kWaveGroupMask);
+    for (image.first(it); image.getCcxHolder(it); image.next(it))
+        if (CCX* component = image.getCcx(it))
+            visit(*component);
+    const float longest = 1.3f * LineMeta::characterSize();
+    Image::CcxGroupMaskIter letters(Image::groupMaskOf(Image::Characters));
+    for (image.first(letters); image.getCcxHolder(letters); image.next(letters)) {
+        CCX* component = image.getCcx(letters);
+        if (component && (component->regionKind == 1 || component->regionKind == 2)
+            && static_cast<float>(std::max(component->width, component->height)) >= longest)
+            visit(*component);
+    }
+}
+
 // How far a piece looks for neighbours.
 int pieceReach(int size)
 {
@@ -232,33 +252,35 @@ void ComposingLineStoreBuilder::buildWaves(Image::CcxImage& image)
     if (!mpComposingLineStore)
         return;
     mpComposingLineStore->reserve(40);
-    Image::CcxGroupMaskIter it(kWaveGroupMask);
-    for (image.first(it); image.getCcxHolder(it); image.next(it)) {
-        CCX* component = image.getCcx(it);
-        if (!component)
+    forEachWaveComponent(image, [this, &image](CCX& component) { addWavePieces(component, image); });
+}
+
+void ComposingLineStoreBuilder::addWavePieces(CCX& component, Image::CcxImage& image)
+{
+    component.vectorize(&image, false);
+    if (mInWaveTrials && mWaveVectors != OwnVectors) {
+        const auto trial = mWaveTrials.find(&component);
+        if (trial != mWaveTrials.end() && trial->second.candidate)
+            revectorizeForWaves(component, image, mWaveVectors == FinePolygon);
+    }
+    // A wave taken for a letter turns more often than a letter of four
+    // strokes (M, W).
+    const size_t fewest = component.group == Image::Characters ? 5 : 4;
+    if (!component.isVectorized() || component.vectors().size() < fewest)
+        return;
+    for (Vectorizers::Vector& vector : component.vectors()) {
+        if (static_cast<float>(vector.centre.length) > LineMeta::maxLineLength())
             continue;
-        component->vectorize(&image, false);
-        if (mInWaveTrials && mWaveVectors != OwnVectors) {
-            const auto trial = mWaveTrials.find(component);
-            if (trial != mWaveTrials.end() && trial->second.candidate)
-                revectorizeForWaves(*component, image, mWaveVectors == FinePolygon);
-        }
-        if (!component->isVectorized() || component->vectors().size() <= 3)
-            continue;
-        for (Vectorizers::Vector& vector : component->vectors()) {
-            if (static_cast<float>(vector.centre.length) > LineMeta::maxLineLength())
-                continue;
-            ComposingLine piece;
-            piece.mpCcx = component;
-            piece.mpVector = &vector;
-            piece.mVectorItemType = vector.kind;
-            piece.mSection = Vectorizers::Section(vector.centre.first, vector.centre.second);
-            piece.mBox = BasicBox<int>(vector.centre.first, vector.centre.second);
-            piece.mCentre = boxCentre(piece.mBox);
-            piece.mWidth = vector.width >= 1 ? vector.width : 1;
-            vector.kind = static_cast<Vectorizers::Vector::ItemType>(kWavePieceItemType);
-            addPiece(piece);
-        }
+        ComposingLine piece;
+        piece.mpCcx = &component;
+        piece.mpVector = &vector;
+        piece.mVectorItemType = vector.kind;
+        piece.mSection = Vectorizers::Section(vector.centre.first, vector.centre.second);
+        piece.mBox = BasicBox<int>(vector.centre.first, vector.centre.second);
+        piece.mCentre = boxCentre(piece.mBox);
+        piece.mWidth = vector.width >= 1 ? vector.width : 1;
+        vector.kind = static_cast<Vectorizers::Vector::ItemType>(kWavePieceItemType);
+        addPiece(piece);
     }
 }
 
@@ -322,16 +344,12 @@ bool ComposingLineStoreBuilder::beginWaveTrials(Image::CcxImage& image)
 {
     restoreOwnVectors();
     bool anyCandidate = false;
-    Image::CcxGroupMaskIter it(kWaveGroupMask);
-    for (image.first(it); image.getCcxHolder(it); image.next(it)) {
-        CCX* component = image.getCcx(it);
-        if (!component)
-            continue;
-        component->vectorize(&image, false);
-        WaveTrial& trial = mWaveTrials[component];
-        trial.candidate = component->isVectorized() && isWaveCandidate(*component);
+    forEachWaveComponent(image, [this, &image, &anyCandidate](CCX& component) {
+        component.vectorize(&image, false);
+        WaveTrial& trial = mWaveTrials[&component];
+        trial.candidate = component.isVectorized() && isWaveCandidate(component);
         anyCandidate = anyCandidate || trial.candidate;
-    }
+    });
     if (!anyCandidate) {
         mWaveTrials.clear();
         return false;
@@ -435,6 +453,17 @@ void ComposingLineStoreBuilder::endWaveTrials(const ComposedBondStore& bonds)
         entry.first->vectorData = std::move(entry.second.own);
     }
     mWaveTrials.clear();
+}
+
+void ComposingLineStoreBuilder::moveWaveCharacters(const ComposedBondStore& bonds, Image::CcxImage& image)
+{
+    std::set<CCX*> holders;
+    for (int b = 0; b < bonds.size(); ++b)
+        for (const ComposingLine* line : bonds.get(b).mComposingLines)
+            if (line->mpCcx && line->mpCcx->group == Image::Characters)
+                holders.insert(line->mpCcx);
+    for (CCX* holder : holders)
+        image.move(holder, Image::Lines);
 }
 
 void ComposingLineStoreBuilder::restoreOwnVectors()

@@ -53,6 +53,8 @@ public:
     // Ends the trials: components that hold no accepted wave piece get
     // their own vectors back; their pieces lose their vector.
     void endWaveTrials(const ComposedBondStore& bonds);
+    // A character that holds an accepted wavy bond becomes a line.
+    void moveWaveCharacters(const ComposedBondStore& bonds, Image::CcxImage& image);
     // Every component gets its own vectors back (a build that throws).
     void restoreOwnVectors();
 
@@ -68,6 +70,8 @@ private:
     static bool isWaveCandidate(const CCX& component);
     // The pieces lose their marks and their vectors.
     void releasePieces();
+    // Takes the short vectors of the component as wave pieces.
+    void addWavePieces(CCX& component, Image::CcxImage& image);
     // Gives the piece the next id and stores it.
     void addPiece(ComposingLine& piece);
     // Vectorises the component again with a garbage score low enough for

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <list>
 #include <sstream>
@@ -136,6 +137,108 @@ TEST(WaveVectors, OnlyAComponentHoldingAnAcceptedWaveKeepsItsNewVectors)
         ComposedBondBuilderFactory::destroy();
         Image::CcxImageMetricsMeta::reset();
     }
+}
+
+// Two waves meeting at an atom at an angle are pieced into one group; each
+// is built as a straight wavy bond of its own, not as one bond bent at the
+// atom.
+TEST(WaveVectors, TwoWavesMeetingAtAnAngleMakeTwoBonds)
+{
+    const std::string path = std::string(TALVO_SOURCE_DIR) + "/tests/data/ctbuilders/waves/two-waves-at-an-atom.pbm";
+    Bitmap page;
+    ASSERT_TRUE(vectest::readPbm(path, page));
+    Image::CcxImage image;
+    extractLines(page, image);
+    ComposingLineStore lines;
+    ComposedBondStore bonds;
+    ComposedBondBuilder& builder = *ComposedBondBuilderFactory::create();
+    builder.setComposingLineStore(lines);
+    builder.setComposedBondStore(bonds);
+    builder.buildWavyBonds(image);
+
+    // The drawn waves (bonds of 60 px).
+    const BasicPoint<int> atom(37, 73);
+    const BasicPoint<int> ends[] = {{22, 15}, {79, 116}};
+    std::vector<const ComposedBond*> accepted;
+    for (int b = 0; b < bonds.size(); ++b)
+        if (!bonds.get(b).mComposingLines.empty())
+            accepted.push_back(&bonds.get(b));
+    ASSERT_EQ(2u, accepted.size());
+    bool found[2] = {false, false};
+    for (const ComposedBond* bond : accepted) {
+        EXPECT_EQ(4, bond->mStyle);
+        const BasicPoint<int>& a = bond->mSection.first;
+        const BasicPoint<int>& b = bond->mSection.second;
+        for (int w = 0; w < 2; ++w) {
+            const double off = std::min(distance(a, atom) + distance(b, ends[w]), distance(a, ends[w]) + distance(b, atom));
+            if (off <= 2 * 15.0)
+                found[w] = true;
+        }
+    }
+    EXPECT_TRUE(found[0] && found[1]);
+    ComposedBondBuilderFactory::destroy();
+    Image::CcxImageMetricsMeta::reset();
+}
+
+// A wave standing alone between a ring and a letter, taken for a letter by
+// the classification: it is built as a wavy bond and becomes a line; the
+// letters around stay letters.
+TEST(WaveVectors, AWaveTakenForALetterIsBuiltAndBecomesALine)
+{
+    const std::string path = std::string(TALVO_SOURCE_DIR) + "/tests/data/ctbuilders/waves/wave-read-as-letter.pbm";
+    Bitmap page;
+    ASSERT_TRUE(vectest::readPbm(path, page));
+    page.setResolution(300);
+    Image::CcxImage image;
+    image.Init(&page);
+    Image::CcxExtractor extractor;
+    extractor.extract(&page, &image);
+    // The letters N, S, N, N, H and the wave are letter-sized; the rest,
+    // the narrow inner line of the double bond among them, are bonds.
+    const BasicBox<int> waveBox(BasicPoint<int>(98, 10), BasicPoint<int>(115, 47));
+    std::vector<CCX*> letters;
+    CCX* wave = nullptr;
+    for (int i = 0; i < image.componentCount(); ++i) {
+        CCX* component = image.getCcxAt(i);
+        component->regionKind = 1;
+        if (component->height >= 20 && component->height <= 40 && component->width >= 10 && component->width <= 25) {
+            if (std::abs(component->xmin - 98) <= 2 && std::abs(component->ymin - 10) <= 2)
+                wave = component;
+            else
+                letters.push_back(component);
+            image.move(component, Image::Characters);
+        } else {
+            image.move(component, Image::Lines);
+        }
+    }
+    ASSERT_NE(nullptr, wave);
+    ASSERT_EQ(5u, letters.size());
+    Image::CcxImageMetricsMeta::configure(&image);
+
+    ComposingLineStore lines;
+    ComposedBondStore bonds;
+    ComposedBondBuilder& builder = *ComposedBondBuilderFactory::create();
+    builder.setComposingLineStore(lines);
+    builder.setComposedBondStore(bonds);
+    builder.buildWavyBonds(image);
+
+    std::vector<const ComposedBond*> accepted;
+    for (int b = 0; b < bonds.size(); ++b)
+        if (!bonds.get(b).mComposingLines.empty())
+            accepted.push_back(&bonds.get(b));
+    ASSERT_EQ(1u, accepted.size());
+    const ComposedBond& bond = *accepted.front();
+    EXPECT_EQ(4, bond.mStyle);
+    for (const ComposingLine* line : bond.mComposingLines)
+        EXPECT_EQ(wave, line->mpCcx);
+    // The axis runs along the wave, within a few pixels of its box.
+    for (const BasicPoint<int>& end : {bond.mSection.first, bond.mSection.second})
+        EXPECT_LE(waveBox.Abs_Dist(end), 4) << end.x << "," << end.y;
+    EXPECT_EQ(Image::Lines, wave->group);
+    for (const CCX* letter : letters)
+        EXPECT_EQ(Image::Characters, letter->group);
+    ComposedBondBuilderFactory::destroy();
+    Image::CcxImageMetricsMeta::reset();
 }
 
 } // namespace
