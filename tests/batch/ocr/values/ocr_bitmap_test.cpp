@@ -191,6 +191,17 @@ TEST(OcrBitmap, CopiesPartOfAnotherBitmap)
     // A part reaching past the source reads the cells there as blank.
     const OCR_Bitmap wider(ring, OCR_Rectangle(8, 24, 11, 26));
     EXPECT_EQ(toPicture(wider), (Picture{"..##", "...#", "...."}));
+
+    // Any part, inside, overlapping a side or corner, around or away from the
+    // source: each cell is the source's cell there.
+    const OCR_Rectangle parts[] = {{10, 20, 15, 25}, {7, 17, 11, 22}, {12, 23, 19, 29}, {5, 15, 20, 30},
+                                   {16, 20, 18, 22}, {0, 0, 3, 3},    {10, 26, 15, 26}, {9, 21, 9, 24}};
+    for (const OCR_Rectangle& r : parts) {
+        const OCR_Bitmap copy(ring, r);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                EXPECT_EQ(ring.cell(y, x), copy.cell(y, x)) << r.left() << "," << r.top() << " at " << x << "," << y;
+    }
 }
 
 TEST(OcrBitmap, AdjustHeightTrimsBlankRows)
