@@ -143,6 +143,36 @@ TEST(OcrBitmap, EdgeSettersInsertAndDropCells)
     EXPECT_EQ(toPicture(bitmap), (Picture{"#.", "..", ".."}));
 }
 
+TEST(OcrBitmap, RowCellsMatchCellAcrossEdgeChanges)
+{
+    OCR_Bitmap bitmap = fromPicture<OCR_Bitmap>(kRing, 10, 20);
+    auto rowsMatch = [&bitmap](const char* step) {
+        SCOPED_TRACE(step);
+        for (int y = bitmap.top() - 1; y <= bitmap.bottom() + 1; ++y) {
+            const char* cells = bitmap.row_cells(y);
+            if (y < bitmap.top() || y > bitmap.bottom()) {
+                EXPECT_EQ(nullptr, cells) << y;
+                continue;
+            }
+            ASSERT_NE(nullptr, cells) << y;
+            for (int x = bitmap.left(); x <= bitmap.right(); ++x)
+                EXPECT_EQ(bitmap.cell(y, x), cells[x - bitmap.left()]) << x << "," << y;
+        }
+    };
+    rowsMatch("picture");
+    bitmap.left(7);
+    bitmap.top(18);
+    rowsMatch("grown left and up");
+    bitmap.add_point(27, 19);
+    rowsMatch("grown to a point");
+    bitmap.right(14);
+    bitmap.bottom(23);
+    bitmap.left(11);
+    rowsMatch("cut on every side");
+    EXPECT_EQ(nullptr, bitmap.row_cells(INT_MIN));
+    EXPECT_EQ(nullptr, bitmap.row_cells(INT_MAX));
+}
+
 TEST(OcrBitmap, RefusedEdgeLeavesCellsUnchanged)
 {
     OCR_Bitmap bitmap = fromPicture<OCR_Bitmap>(kRing);
