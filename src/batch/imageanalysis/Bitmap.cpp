@@ -262,6 +262,20 @@ void Bitmap::reserve(int width, int height)
     paintWhite();
 }
 
+void Bitmap::reserveInUse(int width, int height)
+{
+    long long count = static_cast<long long>(width) * height;
+    if (width < 0 || height < 0 || count > mPixelCount || !mpPixels || mXorDrawing) {
+        reserve(width, height);
+        return;
+    }
+    mWidth = width;
+    mHeight = height;
+    mBackgroundColor = DefaultBackground;
+    mBinaryThreshold = DefaultThreshold;
+    std::memset(mpPixels, 0xFF, static_cast<size_t>(count) * 3);
+}
+
 void Bitmap::copy(const Bitmap& other)
 {
     if (this == &other)
@@ -374,15 +388,6 @@ unsigned long Bitmap::colourAt(long long index) const
     return (static_cast<unsigned long>(pixel[0]) << 16) | (static_cast<unsigned long>(pixel[1]) << 8) | pixel[2];
 }
 
-bool Bitmap::inkAt(long long index) const
-{
-    const unsigned char* pixel = mpPixels + index * 3;
-    int sum = std::abs(pixel[0] - static_cast<int>(GetCOLORComponent(mBackgroundColor, COLOR_RED)))
-              + std::abs(pixel[1] - static_cast<int>(GetCOLORComponent(mBackgroundColor, COLOR_GREEN)))
-              + std::abs(pixel[2] - static_cast<int>(GetCOLORComponent(mBackgroundColor, COLOR_BLUE)));
-    return sum > mBinaryThreshold;
-}
-
 void Bitmap::draw_pixel(int x, int y, unsigned long colour)
 {
     if (validPixel(x, y))
@@ -398,11 +403,6 @@ void Bitmap::draw_pixel(int index, unsigned long colour)
 void Bitmap::clear_pixel(int x, int y)
 {
     draw_pixel(x, y, mBackgroundColor);
-}
-
-bool Bitmap::is_set(int x, int y)
-{
-    return mPixelCount != 0 && validPixel(x, y) && inkAt(static_cast<long long>(y) * mWidth + x);
 }
 
 bool Bitmap::is_set(int index)
@@ -668,9 +668,20 @@ void Bitmap::getLine(int y, unsigned char* buffer, int length)
     const long long inBuffer = std::max(0LL, static_cast<long long>(mPixelCount) - rowStart);
     const int width = static_cast<int>(
         std::min<long long>(std::min(mWidth, length > INT_MAX / 8 ? INT_MAX : length * 8), inBuffer));
-    for (int x = 0; x < width; ++x)
-        if (inkAt(rowStart + x))
-            buffer[x / 8] |= static_cast<unsigned char>(128 >> (x % 8));
+    const int red = static_cast<int>((mBackgroundColor >> 16) & 0xFF);
+    const int green = static_cast<int>((mBackgroundColor >> 8) & 0xFF);
+    const int blue = static_cast<int>(mBackgroundColor & 0xFF);
+    const int threshold = mBinaryThreshold;
+    const unsigned char* pixel = mpPixels + rowStart * 3;
+    for (int x = 0; x < width; x += 8) {
+        const int count = std::min(8, width - x);
+        unsigned bits = 0;
+        for (int i = 0; i < count; ++i, pixel += 3) {
+            const int sum = std::abs(pixel[0] - red) + std::abs(pixel[1] - green) + std::abs(pixel[2] - blue);
+            bits |= static_cast<unsigned>(sum > threshold) << (7 - i);
+        }
+        buffer[x / 8] = static_cast<unsigned char>(bits);
+    }
 }
 
 void Bitmap::createBinarizedBitmap(Bitmap& out)

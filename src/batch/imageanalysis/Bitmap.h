@@ -3,6 +3,7 @@
 // The page raster: RGB pixels with an ink rule (distance from a background
 // colour above a threshold), drawing primitives, sub-images and saving.
 
+#include <cstdlib>
 #include <string>
 
 #include "batch/geometry/BasicBox.h"
@@ -72,7 +73,13 @@ public:
     void init();
     // A white width x height raster; an impossible size gives an empty one.
     void init(int width, int height);
+    // A white width x height raster in the present storage when it is large
+    // enough (settings back to the defaults but the resolution), else init.
     void reserve(int width, int height);
+    // As reserve, but only the width x height pixels in use are whitened: the
+    // storage past them keeps its old pixels. For a scratch raster reused for
+    // many small drawings read through (x, y) only.
+    void reserveInUse(int width, int height);
     void copy(const Bitmap& other);
     void destroy();
     void clear();
@@ -106,7 +113,8 @@ public:
     void draw_pixel(int x, int y, unsigned long colour) override;
     void draw_pixel(int index, unsigned long colour);
     void clear_pixel(int x, int y) override;
-    bool is_set(int x, int y) override;
+    // Final and inline: the probes of the vectoriser call it millions of times.
+    bool is_set(int x, int y) final;
     bool is_set(int index);
     bool is_color(int x, int y, unsigned long colour) override;
     bool is_color(int index, unsigned long colour);
@@ -165,3 +173,17 @@ private:
     PixelRelease mpRelease;
     void* mpPixelOwner;
 };
+
+inline bool Bitmap::inkAt(long long index) const
+{
+    const unsigned char* pixel = mpPixels + index * 3;
+    int sum = std::abs(pixel[0] - static_cast<int>((mBackgroundColor >> 16) & 0xFF))
+              + std::abs(pixel[1] - static_cast<int>((mBackgroundColor >> 8) & 0xFF))
+              + std::abs(pixel[2] - static_cast<int>(mBackgroundColor & 0xFF));
+    return sum > mBinaryThreshold;
+}
+
+inline bool Bitmap::is_set(int x, int y)
+{
+    return mPixelCount != 0 && validPixel(x, y) && inkAt(static_cast<long long>(y) * mWidth + x);
+}

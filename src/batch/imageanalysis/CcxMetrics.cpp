@@ -186,7 +186,7 @@ void drawCcxIntoBitmap(const CCX* component, Bitmap& bitmap)
 {
     if (!component)
         return;
-    bitmap.reserve(component->width, component->height);
+    bitmap.reserveInUse(component->width, component->height);
     for (const CcxSegmentRow& row : component->runs.rows)
         for (const CcxSegment& run : row.segments)
             for (int x = run.start; x <= run.end; ++x)

@@ -355,6 +355,48 @@ TEST(Bitmap, StorageReserveCopyAndPixels)
     EXPECT_FALSE(bitmap.hasPixels());
 }
 
+TEST(Bitmap, ReserveInUseWhitensOnlyThePixelsInUse)
+{
+    Bitmap bitmap;
+    bitmap.init(20, 20);
+    for (int i = 0; i < 400; ++i)
+        bitmap.draw_pixel(i, Black);
+    bitmap.setBinaryThreshold(7);
+    bitmap.setResolution(600);
+    bitmap.reserveInUse(7, 5);
+    EXPECT_EQ(400, bitmap.getPixelCount());
+    EXPECT_EQ(7, bitmap.getWidth());
+    EXPECT_EQ(5, bitmap.getHeight());
+    EXPECT_EQ(210, bitmap.getBinaryThreshold());
+    EXPECT_EQ(600, bitmap.getResolution());
+    EXPECT_EQ(35u, pixelsOf(bitmap, White).size()); // every (x, y) of the 7 x 5
+    EXPECT_FALSE(bitmap.is_set(6, 4));
+    EXPECT_FALSE(bitmap.is_set(7, 0)); // outside the width
+    EXPECT_TRUE(bitmap.is_color(34, White));
+    EXPECT_TRUE(bitmap.is_color(35, Black)); // the storage past them is left
+
+    bitmap.draw_pixel(6, 4, Black);
+    bitmap.reserveInUse(5, 7); // same count, other shape: all white again
+    EXPECT_EQ(35u, pixelsOf(bitmap, White).size());
+
+    bitmap.reserveInUse(30, 30); // larger: a fresh raster
+    EXPECT_EQ(900, bitmap.getPixelCount());
+    EXPECT_EQ(900u, pixelsOf(bitmap, White).size());
+    EXPECT_EQ(300, bitmap.getResolution());
+
+    // Xor drawing: the whole storage is painted as reserve paints it.
+    Bitmap inUse, reserved;
+    for (Bitmap* b : {&inUse, &reserved}) {
+        b->init(4, 4);
+        b->draw_pixel(15, 0x123456);
+        b->setXorDrawing(true);
+    }
+    inUse.reserveInUse(2, 2);
+    reserved.reserve(2, 2);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(reserved.get_color(i), inUse.get_color(i)) << i;
+}
+
 TEST(Bitmap, AdoptedBufferIsReleasedOnceByWhoeverHoldsIt)
 {
     struct Owner {

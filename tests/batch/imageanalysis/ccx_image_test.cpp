@@ -5,6 +5,7 @@
 
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "batch/imageanalysis/Bitmap.h"
@@ -358,6 +359,48 @@ TEST(CcxMetrics, LineCurveAndSizeTests)
         EXPECT_EQ(std::max(c->width, c->height), cachedCcxSize(&image.getCcxImageMetricsListener()->metrics, c));
     }
     EXPECT_EQ(-1, cachedCcxSize<int>(nullptr, nullptr));
+}
+
+TEST(CcxMetrics, ScratchRasterKeepsNoInkOfALargerComponent)
+{
+    // A filled square, then smaller shapes read through the same scratch
+    // raster: ink left from the square would make the ring's rows look
+    // solid and the thin diagonal a filled box.
+    Bitmap bitmap;
+    bitmap.init(120, 60);
+    for (int y = 2; y < 52; ++y)
+        for (int x = 2; x < 52; ++x)
+            bitmap.draw_pixel(x, y, 0);
+    auto ring = std::vector<std::string>{"..####..", ".#....#.", "#......#", "#......#", "#......#",
+                                         "#......#", "#......#", ".#....#.", "..####.."};
+    for (size_t y = 0; y < ring.size(); ++y)
+        for (size_t x = 0; x < ring[y].size(); ++x)
+            if (ring[y][x] == '#')
+                bitmap.draw_pixel(60 + static_cast<int>(x), 5 + static_cast<int>(y), 0);
+    for (int i = 0; i < 12; ++i) {
+        bitmap.draw_pixel(80 + i, 5 + i, 0);
+        if (i + 1 < 12)
+            bitmap.draw_pixel(80 + i + 1, 5 + i, 0);
+    }
+    CcxImage image;
+    image.Init(&bitmap);
+    CcxExtractor extractor;
+    extractor.extract(&bitmap, &image);
+    ASSERT_EQ(3, image.componentCount());
+    CcxPixelMetricsListener<int>& pixels = image.getCcxImageMetricsListener()->pixelMetrics;
+    CCX* square = nullptr;
+    CCX* ringComponent = nullptr;
+    CCX* diagonal = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        CCX* c = image.getCcxAt(i);
+        (c->width == 50 ? square : c->width == 8 ? ringComponent : diagonal) = c;
+    }
+    ASSERT_TRUE(square && ringComponent && diagonal);
+    EXPECT_FALSE(pixels.find(square)->isCurved());
+    EXPECT_TRUE(pixels.find(ringComponent)->isCurved());
+    EXPECT_FALSE(pixels.find(ringComponent)->isLine());
+    EXPECT_FALSE(pixels.find(diagonal)->isCurved());
+    EXPECT_TRUE(pixels.find(diagonal)->isLine());
 }
 
 TEST(CcxMetrics, VectorLengthsAreCachedAndClassified)

@@ -21,10 +21,21 @@ OCR_Bitmap::OCR_Bitmap(int left, int top, int right, int bottom)
 OCR_Bitmap::OCR_Bitmap(OCR_Bitmap const& source, OCR_Rectangle const& part)
     : OCR_Bitmap(part.left(), part.top(), part.right(), part.bottom())
 {
-    for (int y = top(); y <= bottom(); ++y) {
-        std::vector<char>& row = mRows[static_cast<size_t>(y - top())];
-        for (int x = left(); x <= right(); ++x)
-            row[static_cast<size_t>(x - left())] = source.cell(y, x);
+    // The cells of source inside both rectangles, copied a row at a time;
+    // the rest stays blank as cell reads it.
+    const Wide from = std::max(left(), source.left());
+    const Wide to = std::min(right(), source.right());
+    if (from > to)
+        return;
+    for (int y = std::max(top(), source.top()); y <= std::min(bottom(), source.bottom()); ++y) {
+        const auto sourceIndex = static_cast<size_t>(static_cast<Wide>(y) - source.top());
+        if (sourceIndex >= source.mRows.size())
+            break;
+        std::vector<char>& row = mRows[static_cast<size_t>(static_cast<Wide>(y) - top())];
+        const std::vector<char>& sourceRow = source.mRows[sourceIndex];
+        const Wide sourceEnd = std::min(to, static_cast<Wide>(source.left()) + static_cast<Wide>(sourceRow.size()) - 1);
+        for (Wide x = from; x <= sourceEnd; ++x)
+            row[static_cast<size_t>(x - left())] = sourceRow[static_cast<size_t>(x - source.left())];
     }
 }
 

@@ -34,6 +34,18 @@ public:
 
     // The cell at (row, column); 0 outside the rectangle.
     char cell(int row, int column) const;
+    // The cells of a row from left() on, when the row holds all of them up to
+    // right(); null otherwise. Cell x of the row is cell(row, left() + x).
+    const char* row_cells(int row) const
+    {
+        if (row < top() || row > bottom())
+            return nullptr;
+        const auto y = static_cast<std::size_t>(static_cast<std::int64_t>(row) - top());
+        if (y >= mRows.size()
+            || static_cast<std::int64_t>(mRows[y].size()) < static_cast<std::int64_t>(right()) - left() + 1)
+            return nullptr;
+        return mRows[y].data();
+    }
     // Writes a cell inside the rectangle; cells outside are ignored.
     void set_cell(int row, int column, char value);
 

@@ -152,11 +152,14 @@ void OCR_Block::find_holes()
                 current[i] = kBackground;
     };
 
+    const bool exactWidth = static_cast<long long>(right()) - left() + 1 == w;
     for (int y = top(); y <= bottom(); ++y) {
-        current[0] = cell(y, left()) != 0 ? kInk : kBackground;
+        const char* cells = exactWidth ? row_cells(y) : nullptr;
+        auto inkAt = [&](int k) { return (cells ? cells[k] : cell(y, left() + k)) != 0; };
+        current[0] = inkAt(0) ? kInk : kBackground;
         for (int k = 1; k < w - 1; ++k) {
             const int x = left() + k;
-            if (cell(y, x) != 0) {
+            if (inkAt(k)) {
                 current[k] = kInk;
                 continue;
             }
@@ -195,7 +198,7 @@ void OCR_Block::find_holes()
             }
         }
         const int last = w - 1;
-        current[last] = cell(y, right()) != 0 ? kInk : kBackground;
+        current[last] = inkAt(last) ? kInk : kBackground;
         if (current[last] == kBackground && current[last - 1] >= kFirstHole)
             discard(current[last - 1], last);
         std::swap(previous, current);

@@ -79,9 +79,10 @@ int OCR_Features::hbars() const
     std::vector<Run> runs(static_cast<std::size_t>(y1 - y0 + 1));
     for (int y = y0; y <= y1; ++y) {
         Run& best = runs[static_cast<std::size_t>(y - y0)];
+        const char* cells = block.row_cells(y);
         int start = -1;
         for (int x = x0; x <= x1 + 1; ++x) {
-            const bool ink = x <= x1 && block.cell(y, x) != 0;
+            const bool ink = x <= x1 && (cells ? cells[x - x0] : block.cell(y, x)) != 0;
             if (ink && start < 0)
                 start = x;
             if (!ink && start >= 0) {
@@ -133,14 +134,23 @@ int OCR_Features::vbars() const
     const int H = y1 - y0 + 1;
     const int t = H - (H >= 40 ? H / 10 : 3);
 
+    // Rows straight from the block's storage when it holds them whole.
+    std::vector<const char*> rows(static_cast<std::size_t>(std::max(0, H)), nullptr);
+    bool whole = true;
+    for (int y = y0; y <= y1; ++y)
+        whole = (rows[static_cast<std::size_t>(y - y0)] = block.row_cells(y)) != nullptr && whole;
+    auto ink = [&](int y, int x) {
+        return whole ? rows[static_cast<std::size_t>(y - y0)][x - x0] != 0 : block.cell(y, x) != 0;
+    };
+
     enum Kind { weak, mid, high, full };
     auto runValue = [&](int x) {
         if (H < 3)
             return 0;
         int longest = 0, current = 0, filled = 0;
         for (int y = y0 + 1; y <= y1 - 1; ++y) {
-            bool counts = block.cell(y, x) != 0;
-            if (!counts && ((x > x0 && block.cell(y, x - 1)) || (x < x1 && block.cell(y, x + 1)))) {
+            bool counts = ink(y, x);
+            if (!counts && ((x > x0 && ink(y, x - 1)) || (x < x1 && ink(y, x + 1)))) {
                 counts = true;
                 ++filled;
             }

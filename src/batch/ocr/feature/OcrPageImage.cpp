@@ -9,7 +9,6 @@ namespace OCR {
 namespace {
 
 const unsigned char black = 0;
-const unsigned char white = 255;
 
 } // namespace
 
@@ -39,14 +38,6 @@ int OCR_PageImage::analyse_layout(int)
     mZones.push_back(*this);
     mZoneThresholds.assign(mZones.size(), mThreshold);
     return static_cast<int>(mZones.size());
-}
-
-unsigned char OCR_PageImage::pixel(int row, int column) const
-{
-    if (!includes(row, column))
-        return white;
-    return mPixels[static_cast<size_t>(row - top()) * static_cast<size_t>(mWidth) +
-                   static_cast<size_t>(column - left())];
 }
 
 } // namespace OCR

@@ -15,6 +15,7 @@ namespace OCR {
 class OCR_PageImage : public OCR_Rectangle {
 public:
     static const int margin = 50;
+    static constexpr unsigned char white = 255;
 
     // Takes a copy: the caller's matrix is left as it is.
     explicit OCR_PageImage(CharBitmap glyph);
@@ -23,7 +24,13 @@ public:
     int analyse_layout(int unused);
 
     // The byte at (row, column); white outside the image.
-    unsigned char pixel(int row, int column) const;
+    unsigned char pixel(int row, int column) const
+    {
+        if (!includes(row, column))
+            return white;
+        return mPixels[static_cast<size_t>(row - top()) * static_cast<size_t>(mWidth)
+                       + static_cast<size_t>(column - left())];
+    }
 
     // Every byte outside this rectangle is white; empty for a blank glyph.
     bool has_ink() const { return mHasInk; }

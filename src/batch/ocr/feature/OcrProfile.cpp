@@ -23,22 +23,40 @@ void OCR_Profile::initialize() const
     limit = (type == left || type == right || type == width) ? W : H;
     data.assign(static_cast<std::size_t>(n), 0);
 
+    // Rows read straight from the bitmap's storage when it holds them whole.
+    std::vector<const char*> rows(static_cast<std::size_t>(H), nullptr);
+    bool whole = true;
+    for (int i = 0; i < H; ++i)
+        whole = (rows[static_cast<std::size_t>(i)] = bitmap.row_cells(y0 + i)) != nullptr && whole;
+    // The first and the last k below count where ink(k) holds; -1 for none.
+    auto span = [](int count, int& first, int& last, auto ink) {
+        for (int k = 0; k < count; ++k)
+            if (ink(k)) {
+                first = k;
+                break;
+            }
+        if (first >= 0)
+            for (int k = count - 1; k >= 0; --k)
+                if (ink(k)) {
+                    last = k;
+                    break;
+                }
+    };
+
     for (int i = 0; i < n; ++i) {
         int first = -1, last = -1;
         if (perRow) {
             const int y = y0 + i;
-            for (int x = x0; x <= x1; ++x)
-                if (bitmap.cell(y, x)) { first = x - x0; break; }
-            if (first >= 0)
-                for (int x = x1; x >= x0; --x)
-                    if (bitmap.cell(y, x)) { last = x - x0; break; }
+            if (const char* cells = rows[static_cast<std::size_t>(i)])
+                span(W, first, last, [cells](int k) { return cells[k] != 0; });
+            else
+                span(W, first, last, [&](int k) { return bitmap.cell(y, x0 + k) != 0; });
         } else {
             const int x = x0 + i;
-            for (int y = y0; y <= y1; ++y)
-                if (bitmap.cell(y, x)) { first = y - y0; break; }
-            if (first >= 0)
-                for (int y = y1; y >= y0; --y)
-                    if (bitmap.cell(y, x)) { last = y - y0; break; }
+            if (whole)
+                span(H, first, last, [&](int k) { return rows[static_cast<std::size_t>(k)][i] != 0; });
+            else
+                span(H, first, last, [&](int k) { return bitmap.cell(y0 + k, x) != 0; });
         }
         int value = 0;
         switch (type) {

@@ -157,11 +157,6 @@ bool OCR_Rectangle::includes(OCR_Rectangle const& r) const
     return r.mLeft >= mLeft && r.mRight <= mRight && r.mTop >= mTop && r.mBottom <= mBottom;
 }
 
-bool OCR_Rectangle::includes(int row, int column) const
-{
-    return row >= mTop && row <= mBottom && column >= mLeft && column <= mRight;
-}
-
 bool OCR_Rectangle::strictly_includes(OCR_Rectangle const& r) const
 {
     return r.mLeft > mLeft && r.mRight < mRight && r.mTop > mTop && r.mBottom < mBottom;

@@ -35,7 +35,10 @@ public:
     void move(int row, int column);
 
     bool includes(OCR_Rectangle const& r) const;
-    bool includes(int row, int column) const;
+    bool includes(int row, int column) const
+    {
+        return row >= mTop && row <= mBottom && column >= mLeft && column <= mRight;
+    }
     bool strictly_includes(OCR_Rectangle const& r) const;
     bool strictly_includes(int row, int column) const;
     bool includes_hcenter(OCR_Rectangle const& r) const;

@@ -143,6 +143,36 @@ TEST(OcrBitmap, EdgeSettersInsertAndDropCells)
     EXPECT_EQ(toPicture(bitmap), (Picture{"#.", "..", ".."}));
 }
 
+TEST(OcrBitmap, RowCellsMatchCellAcrossEdgeChanges)
+{
+    OCR_Bitmap bitmap = fromPicture<OCR_Bitmap>(kRing, 10, 20);
+    auto rowsMatch = [&bitmap](const char* step) {
+        SCOPED_TRACE(step);
+        for (int y = bitmap.top() - 1; y <= bitmap.bottom() + 1; ++y) {
+            const char* cells = bitmap.row_cells(y);
+            if (y < bitmap.top() || y > bitmap.bottom()) {
+                EXPECT_EQ(nullptr, cells) << y;
+                continue;
+            }
+            ASSERT_NE(nullptr, cells) << y;
+            for (int x = bitmap.left(); x <= bitmap.right(); ++x)
+                EXPECT_EQ(bitmap.cell(y, x), cells[x - bitmap.left()]) << x << "," << y;
+        }
+    };
+    rowsMatch("picture");
+    bitmap.left(7);
+    bitmap.top(18);
+    rowsMatch("grown left and up");
+    bitmap.add_point(27, 19);
+    rowsMatch("grown to a point");
+    bitmap.right(14);
+    bitmap.bottom(23);
+    bitmap.left(11);
+    rowsMatch("cut on every side");
+    EXPECT_EQ(nullptr, bitmap.row_cells(INT_MIN));
+    EXPECT_EQ(nullptr, bitmap.row_cells(INT_MAX));
+}
+
 TEST(OcrBitmap, RefusedEdgeLeavesCellsUnchanged)
 {
     OCR_Bitmap bitmap = fromPicture<OCR_Bitmap>(kRing);
@@ -191,6 +221,17 @@ TEST(OcrBitmap, CopiesPartOfAnotherBitmap)
     // A part reaching past the source reads the cells there as blank.
     const OCR_Bitmap wider(ring, OCR_Rectangle(8, 24, 11, 26));
     EXPECT_EQ(toPicture(wider), (Picture{"..##", "...#", "...."}));
+
+    // Any part, inside, overlapping a side or corner, around or away from the
+    // source: each cell is the source's cell there.
+    const OCR_Rectangle parts[] = {{10, 20, 15, 25}, {7, 17, 11, 22}, {12, 23, 19, 29}, {5, 15, 20, 30},
+                                   {16, 20, 18, 22}, {0, 0, 3, 3},    {10, 26, 15, 26}, {9, 21, 9, 24}};
+    for (const OCR_Rectangle& r : parts) {
+        const OCR_Bitmap copy(ring, r);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                EXPECT_EQ(ring.cell(y, x), copy.cell(y, x)) << r.left() << "," << r.top() << " at " << x << "," << y;
+    }
 }
 
 TEST(OcrBitmap, AdjustHeightTrimsBlankRows)
