@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
@@ -818,54 +819,42 @@ bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsign
         return false;
 
     // Cores, 8-connected; the letter-like ones are marked.
-    std::vector<int> label(static_cast<size_t>(count), -1);
-    std::vector<char> letter;
-    std::vector<long long> stack;
-    for (long long start = 0; start < count; ++start) {
-        if (level[start] != 2 || label[start] >= 0)
-            continue;
-        const int id = static_cast<int>(letter.size());
-        label[start] = id;
-        stack.assign(1, start);
+    struct CoreShape {
         long long n = 0;
         double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-        int xMin = width, xMax = -1, yMin = height, yMax = -1;
-        while (!stack.empty()) {
-            const long long i = stack.back();
-            stack.pop_back();
-            const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
-            ++n;
-            sx += x;
-            sy += y;
-            sxx += static_cast<double>(x) * x;
-            syy += static_cast<double>(y) * y;
-            sxy += static_cast<double>(x) * y;
-            xMin = std::min(xMin, x);
-            xMax = std::max(xMax, x);
-            yMin = std::min(yMin, y);
-            yMax = std::max(yMax, y);
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= width || ny >= height)
-                        continue;
-                    const long long j = static_cast<long long>(ny) * width + nx;
-                    if (level[j] == 2 && label[j] < 0) {
-                        label[j] = id;
-                        stack.push_back(j);
-                    }
-                }
-        }
-        bool letterLike = false;
-        const double box = static_cast<double>(xMax - xMin + 1) * (yMax - yMin + 1);
+        int xMin = INT_MAX, xMax = -1, yMin = INT_MAX, yMax = -1;
+    };
+    std::vector<CoreShape> cores;
+    std::vector<int> label;
+    labelPieces(
+        width, height, [&](long long i) { return level[i] == 2; }, label,
+        [&](int id, int x, int y) {
+            if (id >= static_cast<int>(cores.size()))
+                cores.resize(static_cast<size_t>(id) + 1);
+            CoreShape& c = cores[id];
+            ++c.n;
+            c.sx += x;
+            c.sy += y;
+            c.sxx += static_cast<double>(x) * x;
+            c.syy += static_cast<double>(y) * y;
+            c.sxy += static_cast<double>(x) * y;
+            c.xMin = std::min(c.xMin, x);
+            c.xMax = std::max(c.xMax, x);
+            c.yMin = std::min(c.yMin, y);
+            c.yMax = std::max(c.yMax, y);
+        });
+    std::vector<char> letter(cores.size(), 0);
+    for (size_t id = 0; id < cores.size(); ++id) {
+        const CoreShape& c = cores[id];
+        const long long n = c.n;
+        const double box = static_cast<double>(c.xMax - c.xMin + 1) * (c.yMax - c.yMin + 1);
         if (n >= LetterCoreMinPixels && n >= LetterCoreMinFill * box) {
-            const double mx = sx / n, my = sy / n;
-            const double vxx = sxx / n - mx * mx, vyy = syy / n - my * my, vxy = sxy / n - mx * my;
+            const double mx = c.sx / n, my = c.sy / n;
+            const double vxx = c.sxx / n - mx * mx, vyy = c.syy / n - my * my, vxy = c.sxy / n - mx * my;
             const double half = (vxx + vyy) / 2;
             const double spread = std::sqrt(std::max(0.0, half * half - (vxx * vyy - vxy * vxy)));
-            letterLike = half + spread > 0 && (half - spread) >= LetterCoreMinSpreadRatio * (half + spread);
+            letter[id] = half + spread > 0 && (half - spread) >= LetterCoreMinSpreadRatio * (half + spread);
         }
-        letter.push_back(letterLike ? 1 : 0);
     }
 
     // The faint pixels around a letter core are cleared: they are its blur,
