@@ -39,6 +39,147 @@ bool isDashStyle(int style)
     return style == 1 || style == 2 || style == 7 || style == 8;
 }
 
+// The longest piece of a row of specks (a dash of a pixel or two).
+const int kMaxSpeckRowDashLength = 3;
+// Lines of about a pixel (150 dpi): thicker ones leave no dash a speck.
+const float kMaxSpeckRowLineWidth = 1.2f;
+
+// The plain lines of the store: their ends, and the drawn bond length taken
+// as their upper quartile (lines shortened at labels and the inner lines of
+// double bonds pull the median below it). False for fewer than three lines.
+struct PlainLines {
+    std::vector<BasicPoint<int>> ends;
+    float bondLength = 0;
+};
+
+bool collectPlainLines(PlainLines& lines)
+{
+    const CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
+    if (!holder->mpBondLineItemStore)
+        return false;
+    std::vector<int> lengths;
+    const auto range = holder->mpBondLineItemStore->elements();
+    for (auto it = range.first; it != range.second; ++it) {
+        const BondLineItem& line = it->second;
+        if (line.mStyle != 0)
+            continue;
+        lines.ends.push_back(line.mSection.first);
+        lines.ends.push_back(line.mSection.second);
+        lengths.push_back(line.mSection.length);
+    }
+    if (lengths.size() < 3)
+        return false;
+    const size_t quartile = lengths.size() * 3 / 4;
+    std::nth_element(lengths.begin(), lengths.begin() + quartile, lengths.end());
+    lines.bondLength = static_cast<float>(lengths[quartile]);
+    return true;
+}
+
+// The nearest plain-line end lying on the axis of the section beyond its
+// given end, with the bond made whole at most 1.2 bond lengths; null when
+// none. `nearest` is the distance from that end to the nearest line end
+// that is nearer it than the section's other end.
+const BasicPoint<int>* lineEndOnAxis(const PlainLines& lines, const Vectorizers::Section& section, bool atStart,
+                                     float& nearest)
+{
+    const BasicPoint<int> end = atStart ? section.first : section.second;
+    const BasicPoint<int> other = atStart ? section.second : section.first;
+    const float dx = static_cast<float>(end.x - other.x);
+    const float dy = static_cast<float>(end.y - other.y);
+    const float length = std::sqrt(dx * dx + dy * dy);
+    nearest = 1e9f;
+    if (length < 1.0f)
+        return nullptr;
+    const BasicPoint<int>* target = nullptr;
+    float targetDistance = 1e9f;
+    for (const BasicPoint<int>& p : lines.ends) {
+        const float d = static_cast<float>(end.distance(p));
+        // A line reaching the other end does not reach this one.
+        if (d < static_cast<float>(other.distance(p)))
+            nearest = std::min(nearest, d);
+        // The end must lie near the line from the bond's other end to the
+        // point, short of the point.
+        const float px = static_cast<float>(p.x - other.x);
+        const float py = static_cast<float>(p.y - other.y);
+        const float whole = std::sqrt(px * px + py * py);
+        if (whole <= length + 1.0f || whole > 1.2f * lines.bondLength)
+            continue;
+        // ... and within about eleven degrees of the bond's direction.
+        const float across = std::fabs(dx * py - dy * px) / whole;
+        if (across > std::max(2.0f, 0.08f * lines.bondLength) || across > 0.2f * length)
+            continue;
+        if (d < targetDistance) {
+            targetDistance = d;
+            target = &p;
+        }
+    }
+    return target;
+}
+
+// The character boxes of the labels in the store.
+std::vector<BasicBox<int>> labelBoxes()
+{
+    std::vector<BasicBox<int>> labels;
+    const CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
+    if (holder->mpAtomItemStore) {
+        const auto atoms = holder->mpAtomItemStore->elements();
+        for (auto it = atoms.first; it != atoms.second; ++it)
+            for (const BasicBox<int>& box : it->second.mCharacterBoxes)
+                labels.push_back(box);
+    }
+    return labels;
+}
+
+// The character box nearest the section's given end within `reach` of it
+// that lies ahead on the axis (its centre within half its larger side of
+// the axis line); null when none.
+const BasicBox<int>* labelOnAxis(const std::vector<BasicBox<int>>& labels, const Vectorizers::Section& section,
+                                 bool atStart, float reach)
+{
+    const BasicPoint<int> end = atStart ? section.first : section.second;
+    const BasicPoint<int> other = atStart ? section.second : section.first;
+    const float dx = static_cast<float>(end.x - other.x);
+    const float dy = static_cast<float>(end.y - other.y);
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (length < 1.0f)
+        return nullptr;
+    const BasicBox<int>* nearest = nullptr;
+    float nearestDistance = 1e9f;
+    for (const BasicBox<int>& box : labels) {
+        const float d = static_cast<float>(box.Abs_Dist(end));
+        if (d > reach || d >= nearestDistance)
+            continue;
+        const float cx = 0.5f * static_cast<float>(box.xMin + box.xMax) - end.x;
+        const float cy = 0.5f * static_cast<float>(box.yMin + box.yMax) - end.y;
+        const float half = 0.5f * static_cast<float>(std::max(box.xMax - box.xMin, box.yMax - box.yMin) + 1);
+        if (dx * cx + dy * cy <= 0 || std::fabs(dx * cy - dy * cx) / length > half)
+            continue;
+        nearest = &box;
+        nearestDistance = d;
+    }
+    return nearest;
+}
+
+// Every piece's centre lies within two pixels of the bond's axis: specks
+// scattered about are not one bond.
+bool piecesOnAxis(const ComposedBondBuilders::ComposedBond& bond, const Vectorizers::Section& axis)
+{
+    const float dx = static_cast<float>(axis.second.x - axis.first.x);
+    const float dy = static_cast<float>(axis.second.y - axis.first.y);
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (length < 1.0f)
+        return false;
+    for (const ComposedBondBuilders::ComposingLine* piece : bond.mComposingLines) {
+        if (!piece)
+            return false;
+        const float cx = 0.5f * static_cast<float>(piece->mBox.xMin + piece->mBox.xMax) - axis.first.x;
+        const float cy = 0.5f * static_cast<float>(piece->mBox.yMin + piece->mBox.yMax) - axis.first.y;
+        if (std::fabs(dx * cy - dy * cx) / length > 2.0f)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<std::pair<BondLineItem*, ComposedBondBuilders::ComposedBond*>>
@@ -201,6 +342,19 @@ bool DashedBondPerceiver::isShortDashedBond()
     }
     if (!startOccupied && !endOccupied)
         return false;
+    // A small hashed wedge drawn with lines a pixel wide keeps a row of
+    // specks off a line end, pointing at the line end or label of its other
+    // atom.
+    if (mpComposedBond->mComposingLines.size() >= 3 && o <= kMaxSpeckRowDashLength && Meta::mAvgBondWidth > 0
+        && Meta::mAvgBondWidth < kMaxSpeckRowLineWidth && piecesOnAxis(*mpComposedBond, x.mSection)) {
+        PlainLines lines;
+        float nearest = 0;
+        if (collectPlainLines(lines) && lineEndOnAxis(lines, x.mSection, !startOccupied, nearest))
+            return true;
+        const float reach = BondLineItemPairMetrics<float>::getDistanceTol(x, x);
+        if (labelOnAxis(labelBoxes(), x.mSection, !startOccupied, reach))
+            return true;
+    }
     return !mTrialNeighbour.isCovered(true) && !mTrialNeighbour.isCovered(false);
 }
 
@@ -381,76 +535,61 @@ bool LostDashFixer::fixItem()
 
 // ---------------------------------------------------------------- short dashed bonds
 
+bool ShortDashedBondFixer::reachLabel(BondLineItem& x, bool atStart, const BasicBox<int>& label)
+{
+    const BasicPoint<int> end = atStart ? x.mSection.first : x.mSection.second;
+    const BasicPoint<int> other = atStart ? x.mSection.second : x.mSection.first;
+    const float dx = static_cast<float>(end.x - other.x);
+    const float dy = static_cast<float>(end.y - other.y);
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (length < 1.0f)
+        return false;
+    // Step along the axis until a pixel or two from the letter.
+    const int steps = label.Abs_Dist(end) + std::max(label.xMax - label.xMin, label.yMax - label.yMin) + 1;
+    for (int i = 1; i <= steps; ++i) {
+        const BasicPoint<int> p(static_cast<int>(std::lround(end.x + dx * i / length)),
+                                static_cast<int>(std::lround(end.y + dy * i / length)));
+        if (label.Abs_Dist(p) <= 2) {
+            moveBondLineEnd(x, atStart, p);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ShortDashedBondFixer::fix()
 {
     const CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
     if (!holder->mpDashedBondLineItemMap || !holder->mpBondLineItemStore)
         return false;
-    std::vector<BasicPoint<int>> ends;
-    std::vector<int> lengths;
-    const auto range = holder->mpBondLineItemStore->elements();
-    for (auto it = range.first; it != range.second; ++it) {
-        const BondLineItem& line = it->second;
-        if (line.mStyle != 0)
-            continue;
-        ends.push_back(line.mSection.first);
-        ends.push_back(line.mSection.second);
-        lengths.push_back(line.mSection.length);
-    }
-    if (lengths.size() < 3)
+    PlainLines lines;
+    if (!collectPlainLines(lines))
         return false;
-    std::vector<BasicBox<int>> labels;
-    if (holder->mpAtomItemStore) {
-        const auto atoms = holder->mpAtomItemStore->elements();
-        for (auto it = atoms.first; it != atoms.second; ++it)
-            for (const BasicBox<int>& box : it->second.mCharacterBoxes)
-                labels.push_back(box);
-    }
-    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
-    const float bondLength = static_cast<float>(lengths[lengths.size() / 2]);
+    const std::vector<BasicBox<int>> labels = labelBoxes();
     bool fixed = false;
     for (const auto& entry : dashedEntriesInIdOrder(*holder->mpDashedBondLineItemMap)) {
         BondLineItem& x = *entry.first;
-        if (!entry.second || entry.second->mComposingLines.size() < 3 || !isDashStyle(x.mStyle))
+        if (!entry.second || entry.second->mComposingLines.size() < 3 || !isDashStyle(x.mStyle)
+            || !piecesOnAxis(*entry.second, x.mSection))
             continue;
         const float tolerance = BondLineItemPairMetrics<float>::getDistanceTol(x, x);
         for (const bool atStart : {true, false}) {
+            float nearest = 0;
+            const BasicPoint<int>* target = lineEndOnAxis(lines, x.mSection, atStart, nearest);
+            // An end at a label has its atom; one short of the label's
+            // reach on the axis is carried on to the label.
             const BasicPoint<int> end = atStart ? x.mSection.first : x.mSection.second;
-            const BasicPoint<int> other = atStart ? x.mSection.second : x.mSection.first;
-            const float dx = static_cast<float>(end.x - other.x);
-            const float dy = static_cast<float>(end.y - other.y);
-            const float length = std::sqrt(dx * dx + dy * dy);
-            if (length < 1.0f)
-                break;
-            float nearest = 1e9f;
-            const BasicPoint<int>* target = nullptr;
-            float targetDistance = 1e9f;
-            for (const BasicPoint<int>& p : ends) {
-                const float d = static_cast<float>(end.distance(p));
-                nearest = std::min(nearest, d);
-                // The end must lie near the line from the bond's other end
-                // to the point, short of the point.
-                const float px = static_cast<float>(p.x - other.x);
-                const float py = static_cast<float>(p.y - other.y);
-                const float whole = std::sqrt(px * px + py * py);
-                if (whole <= length + 1.0f || whole > 1.2f * bondLength)
-                    continue;
-                const float across = std::fabs(dx * py - dy * px) / whole;
-                if (across > std::max(2.0f, 0.08f * bondLength))
-                    continue;
-                if (d < targetDistance) {
-                    targetDistance = d;
-                    target = &p;
-                }
-            }
-            if (nearest <= tolerance || !target)
-                continue;
-            // An end at a label has its atom.
             bool atLabel = false;
             for (const BasicBox<int>& box : labels)
                 if (box.Abs_Dist(end) <= tolerance)
                     atLabel = true;
-            if (atLabel)
+            if (atLabel) {
+                const BasicBox<int>* label = labelOnAxis(labels, x.mSection, atStart, tolerance);
+                if (label && label->Abs_Dist(end) > Meta::getBoxDistanceTol() && reachLabel(x, atStart, *label))
+                    fixed = true;
+                continue;
+            }
+            if (nearest <= tolerance || !target)
                 continue;
             moveBondLineEnd(x, atStart, *target);
             fixed = true;

@@ -91,12 +91,17 @@ public:
 
 // A hashed bond drawn small loses its narrowest dashes: the bond of the
 // dashes left stops short of its atom. An end of a dashed bond of three or
-// more pieces that no line reaches within the joining tolerance is moved
-// along the bond's axis onto the nearest end of a plain line lying there,
-// when the bond made whole is no longer than the plain lines.
+// more pieces in a row that no line reaches within the joining tolerance is
+// moved along the bond's axis onto the nearest end of a plain line lying
+// there, when the bond made whole is no longer than the plain lines; an end
+// near a label on its axis but beyond an atom's reach is carried on to the
+// label.
 class ShortDashedBondFixer {
 public:
     bool fix();
+
+private:
+    static bool reachLabel(BondLineItem& x, bool atStart, const BasicBox<int>& label);
 };
 
 } // namespace CtBuilders

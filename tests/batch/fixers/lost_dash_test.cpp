@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <list>
 #include <vector>
 
@@ -383,6 +384,16 @@ protected:
             strokes.push_back({x, y - 1, x, y + 1});
         return addBond(strokes);
     }
+    // Upright specks of two pixels at the given x.
+    BondLineItem& addSpeckRow(const std::vector<int>& xs, const std::vector<int>& ys = {})
+    {
+        std::vector<Stroke> strokes;
+        for (size_t i = 0; i < xs.size(); ++i) {
+            const int y = i < ys.size() ? ys[i] : 0;
+            strokes.push_back({xs[i], y - 1, xs[i], y + 1});
+        }
+        return addBond(strokes);
+    }
     void addVertices(int bY = 0)
     {
         addLine(mStore.mBondLineItemStore, -50, -30, 0, 0, 0, true, false);
@@ -439,6 +450,55 @@ TEST_F(ShortDashedBondTest, BondsThatStayAsTheyAre)
     }
 }
 
+TEST_F(ShortDashedBondTest, LineEndNearerTheOtherEndDoesNotHoldThisOne)
+{
+    // A short row by B: B lies within the joining tolerance of both ends,
+    // but it is the atom of the end nearer it.
+    addVertices();
+    BondLineItem& specks = addSpeckRow({44, 49, 54});
+    ShortDashedBondFixer fixer;
+    EXPECT_TRUE(fixer.fix());
+    EXPECT_EQ(BasicPoint<int>(0, 0), specks.mSection.first);
+}
+
+TEST_F(ShortDashedBondTest, ScatteredSpecksStayAsTheyAre)
+{
+    // Four specks off one row by four pixels, from A's side towards B.
+    addVertices();
+    BondLineItem& specks = addSpeckRow({30, 38, 46, 54}, {0, 6, 0, 6});
+    const Vectorizers::Section before = specks.mSection;
+    ShortDashedBondFixer fixer;
+    EXPECT_FALSE(fixer.fix());
+    EXPECT_EQ(before.first, specks.mSection.first);
+}
+
+TEST_F(ShortDashedBondTest, EndShortOfALabelOnItsAxisIsCarriedOnToIt)
+{
+    // An N 16 pixels past the last speck: within the dashed bond's joining
+    // tolerance, beyond an atom's reach. Off the axis it is left alone.
+    for (const int top : {-8, -22}) {
+        mStore.clear();
+        mBonds.clear();
+        mPieces.clear();
+        addLine(mStore.mBondLineItemStore, -50, -30, 0, 0, 0, true, false);
+        addLine(mStore.mBondLineItemStore, -50, 30, 0, 0, 0, true, false);
+        addLine(mStore.mBondLineItemStore, -50, 30, -50, 88, 0, false, false);
+        const AtomItem& n = addLabel(mStore.mAtomItemStore, "N", 70, top);
+        BondLineItem& specks = addSpecks(30);
+        specks.mSection.first = BasicPoint<int>(0, 0);
+        const BasicPoint<int> before = specks.mSection.second;
+        ShortDashedBondFixer fixer;
+        EXPECT_EQ(top == -8, fixer.fix()) << top;
+        if (top == -8) {
+            EXPECT_LE(std::abs(specks.mSection.second.y), 1);
+            EXPECT_LE(n.mCharacterBoxes.front().Abs_Dist(specks.mSection.second), 2);
+            EXPECT_GT(n.mCharacterBoxes.front().Abs_Dist(specks.mSection.second), 0);
+        } else {
+            EXPECT_EQ(before, specks.mSection.second);
+        }
+    }
+}
+
 TEST_F(ShortDashedBondTest, BondMadeWholeLongerThanTheLinesStaysShort)
 {
     // Vertex A is 90 pixels from the last speck: half as long again as a line.
@@ -450,6 +510,46 @@ TEST_F(ShortDashedBondTest, BondMadeWholeLongerThanTheLinesStaysShort)
     ShortDashedBondFixer fixer;
     EXPECT_FALSE(fixer.fix());
     EXPECT_EQ(30, specks.mSection.first.x);
+}
+
+// Three specks off B towards A, as a hashed wedge drawn at 150 dpi with
+// lines a pixel wide keeps them: a dashed bond, unless the lines are wider,
+// the row points at no line end or the specks leave the row.
+TEST_F(ShortDashedBondTest, RowOfSpecksOffALineEndIsADashedBond)
+{
+    struct Case {
+        const char* what;
+        float lineWidth;
+        int aY;            // the row of vertex A
+        std::vector<int> ys; // the specks' rows
+        bool label;          // an O 11 pixels short of the row for A
+        bool dashed;
+    };
+    const Case cases[] = {
+        {"pointing at A", 1.0f, 0, {0, 0, 0}, false, true},
+        {"pointing at a label in A's place", 1.0f, 0, {0, 0, 0}, true, true},
+        {"lines two pixels wide", 2.0f, 0, {0, 0, 0}, false, false},
+        {"A off the axis", 1.0f, 20, {0, 0, 0}, false, false},
+        {"specks off the row", 1.0f, 0, {0, 5, 0}, false, false},
+    };
+    for (const Case& c : cases) {
+        mStore.clear();
+        mBonds.clear();
+        mPieces.clear();
+        MetricsMetaData<float>::mAvgBondWidth = c.lineWidth;
+        if (c.label) {
+            addLabel(mStore.mAtomItemStore, "O", 29, -8, 16, 8);
+        } else {
+            addLine(mStore.mBondLineItemStore, -50, c.aY - 30, 0, c.aY, 0, true, false);
+            addLine(mStore.mBondLineItemStore, -50, c.aY + 30, 0, c.aY, 0, true, false);
+        }
+        addLine(mStore.mBondLineItemStore, 60, 0, 110, -30, 0, false, true);
+        addLine(mStore.mBondLineItemStore, 60, 0, 110, 30, 0, false, true);
+        addSpeckRow({52, 55, 58}, c.ys);
+        WrongDashedBondFixer fixer;
+        EXPECT_EQ(!c.dashed, fixer.fix()) << c.what;
+        EXPECT_EQ(c.dashed ? 1 : 0, mStore.mDashedBondLineItemMap.size()) << c.what;
+    }
 }
 
 } // namespace CtBuildersTest
