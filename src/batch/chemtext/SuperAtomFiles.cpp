@@ -832,16 +832,28 @@ SuperAtomDBase::FileStamp SuperAtomDBase::stampForRead()
     return stampOfFile();
 }
 
-int SuperAtomDBase::Read(SuperAtom& record, int address)
+SuperAtomDBase::FileStamp SuperAtomDBase::stampRecords()
 {
-    // Queries read the same records over and over: a record read whole is
-    // kept until the file changes.
     const FileStamp stamp = stampForRead();
     if (!stamp.valid || !(stamp == mRecordsStamp)) {
         forgetRecords();
         mRecordsStamp = stamp;
     }
     mBatchStamped = mBatchDepth > 0 && stamp.valid;
+    return stamp;
+}
+
+unsigned long long SuperAtomDBase::recordsGeneration()
+{
+    stampRecords();
+    return mGeneration;
+}
+
+int SuperAtomDBase::Read(SuperAtom& record, int address)
+{
+    // Queries read the same records over and over: a record read whole is
+    // kept until the file changes.
+    const FileStamp stamp = stampRecords();
     const auto kept = mRecords.find(address);
     if (kept != mRecords.end()) {
         record = kept->second.record;
