@@ -843,6 +843,14 @@ SuperAtomDBase::FileStamp SuperAtomDBase::stampRecords()
     return stamp;
 }
 
+void SuperAtomDBase::keepRecord(int address, const SuperAtom& record, int length)
+{
+    // Copied once, into its place.
+    ReadRecord& kept = mRecords.try_emplace(address).first->second;
+    kept.record = record;
+    kept.length = length;
+}
+
 unsigned long long SuperAtomDBase::recordsGeneration()
 {
     stampRecords();
@@ -869,7 +877,7 @@ int SuperAtomDBase::Read(SuperAtom& record, int address)
         const long long left = static_cast<long long>(cursor.remaining());
         const long long limit = length >= 4 && length - 4LL <= left ? length - 4LL : -1;
         if (record.Get(cursor, limit))
-            mRecords.emplace(address, ReadRecord{record, length});
+            keepRecord(address, record, length);
         return length;
     }
     FILE* file = StdioHandler::fopen(mPath.c_str(), "rb");
@@ -895,7 +903,7 @@ int SuperAtomDBase::Read(SuperAtom& record, int address)
     const bool whole = record.Get(file, limit);
     StdioHandler::fclose(file);
     if (whole && stamp.valid)
-        mRecords.emplace(address, ReadRecord{record, length});
+        keepRecord(address, record, length);
     return length;
 }
 

@@ -208,7 +208,7 @@ private:
     };
     struct ReadRecord {
         SuperAtom record;
-        int length;
+        int length = 0;
     };
 
     void loadPaths();
@@ -217,6 +217,8 @@ private:
     FileStamp stampForRead();
     // The state a read sees; the kept records are dropped when it changed.
     FileStamp stampRecords();
+    // Keeps a record read whole (address not kept yet).
+    void keepRecord(int address, const SuperAtom& record, int length);
     void forgetRecords()
     {
         mRecords.clear();
