@@ -133,6 +133,24 @@ TEST(CharBitmapLoading, TheMemoryReaderReadsTokensAndFloatsAsTheStreamDoes)
     }
 }
 
+TEST(CharBitmapLoading, TheMemoryReaderSplitsTokensAsTheStreamDoes)
+{
+    const char* texts[] = {"", "   \n\t", "a", "abc", "abcd efg", "a\vb\fc\rd\ne\tf g", "abcdefgh\n\nxy  ",
+                           "\x80\xff \x01", "# comment #\nA= 1 2"};
+    for (const char* text : texts) {
+        std::istringstream stream(text);
+        OcrData::TextCursor memory{std::string(text)};
+        for (int i = 0; i < 12; ++i) {
+            std::string fromStream = "?", fromMemory = "?";
+            const OcrData::Token read = OcrData::readToken(stream, fromStream, 3);
+            EXPECT_EQ(read, memory.readToken(fromMemory, 3)) << text << " token " << i;
+            EXPECT_EQ(fromStream, fromMemory) << text << " token " << i;
+            if (read == OcrData::Token::End)
+                break;
+        }
+    }
+}
+
 TEST(CharBitmapLoading, LoadFromPathNeedsTheFileAndEnoughValues)
 {
     const std::string path = testing::TempDir() + "char_bitmap_io_test.matrix";
