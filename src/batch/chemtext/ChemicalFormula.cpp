@@ -177,12 +177,15 @@ void SuperAtomSymbolTable_::init()
         return;
     }
     bool whole = true;
-    SuperAtom record;
+    SuperAtom read;
     for (size_t i = 1; i < addresses.size(); ++i) {
-        if (!info->Load(record, addresses[i])) {
+        // A kept record is looked at in place; its attachments do not count here.
+        const SuperAtom* kept = database->keptRecord(addresses[i]);
+        if (!kept && !info->Load(read, addresses[i])) {
             whole = false;
             continue;
         }
+        const SuperAtom& record = kept ? *kept : read;
         if (record.code >= 1 && record.code <= 399)
             continue;
         using Utility::Handlers::StringHandler;

@@ -851,6 +851,13 @@ void SuperAtomDBase::keepRecord(int address, const SuperAtom& record, int length
     kept.length = length;
 }
 
+const SuperAtom* SuperAtomDBase::keptRecord(int address)
+{
+    stampRecords();
+    const auto kept = mRecords.find(address);
+    return kept != mRecords.end() && kept->second.length != 0 ? &kept->second.record : nullptr;
+}
+
 unsigned long long SuperAtomDBase::recordsGeneration()
 {
     stampRecords();

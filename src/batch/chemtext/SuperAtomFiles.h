@@ -174,6 +174,10 @@ public:
     // changes whenever the records kept from the file are dropped: the file
     // was opened again, written or found changed.
     unsigned long long recordsGeneration();
+    // The record at address as a read would give it, when it is kept
+    // already (the file's state looked at as a read does); null otherwise.
+    // Valid until the next call on this object.
+    const SuperAtom* keptRecord(int address);
 
     // While one is alive, reads look at the data file's state once, at the
     // first read, rather than at every read: for loops over many records.
