@@ -160,11 +160,32 @@ void SuperAtomSymbolTable_::init()
 {
     SuperAtomInfo* info = SuperAtomInfoFactory::create();
     const std::vector<int> addresses = info->RecordsAddresses();
-    const SuperAtomDBase::ReadBatch batch(*Utility::BaseSingletonFactory<SuperAtomDBase>::create());
+    SuperAtomDBase* database = Utility::BaseSingletonFactory<SuperAtomDBase>::create();
+    const SuperAtomDBase::ReadBatch batch(*database);
+    // Every grammar reads the same records: the table made from the last
+    // state of the records is kept.
+    static struct {
+        bool valid = false;
+        unsigned long long generation = 0;
+        std::vector<int> addresses;
+        SymbolTable table;
+    } kept;
+    const bool fresh = empty();
+    const unsigned long long generation = database->recordsGeneration();
+    if (fresh && kept.valid && kept.generation == generation && kept.addresses == addresses) {
+        static_cast<SymbolTable&>(*this) = kept.table;
+        return;
+    }
+    bool whole = true;
+    SuperAtom read;
     for (size_t i = 1; i < addresses.size(); ++i) {
-        SuperAtom record;
-        if (!info->Load(record, addresses[i]))
+        // A kept record is looked at in place; its attachments do not count here.
+        const SuperAtom* kept = database->keptRecord(addresses[i]);
+        if (!kept && !info->Load(read, addresses[i])) {
+            whole = false;
             continue;
+        }
+        const SuperAtom& record = kept ? *kept : read;
         if (record.code >= 1 && record.code <= 399)
             continue;
         using Utility::Handlers::StringHandler;
@@ -175,6 +196,13 @@ void SuperAtomSymbolTable_::init()
             continue;
         add(record.item, record.code);
     }
+    // A table missing a record that failed to read is made again next time.
+    if (!fresh)
+        return;
+    kept.valid = whole && database->recordsGeneration() == generation;
+    kept.generation = generation;
+    kept.addresses = addresses;
+    kept.table = *this;
 }
 
 const ChargeSymbolTable_& ChargeSymbolTable()

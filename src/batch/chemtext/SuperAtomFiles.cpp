@@ -832,16 +832,43 @@ SuperAtomDBase::FileStamp SuperAtomDBase::stampForRead()
     return stampOfFile();
 }
 
-int SuperAtomDBase::Read(SuperAtom& record, int address)
+SuperAtomDBase::FileStamp SuperAtomDBase::stampRecords()
 {
-    // Queries read the same records over and over: a record read whole is
-    // kept until the file changes.
     const FileStamp stamp = stampForRead();
     if (!stamp.valid || !(stamp == mRecordsStamp)) {
         forgetRecords();
         mRecordsStamp = stamp;
     }
     mBatchStamped = mBatchDepth > 0 && stamp.valid;
+    return stamp;
+}
+
+void SuperAtomDBase::keepRecord(int address, const SuperAtom& record, int length)
+{
+    // Copied once, into its place.
+    ReadRecord& kept = mRecords.try_emplace(address).first->second;
+    kept.record = record;
+    kept.length = length;
+}
+
+const SuperAtom* SuperAtomDBase::keptRecord(int address)
+{
+    stampRecords();
+    const auto kept = mRecords.find(address);
+    return kept != mRecords.end() && kept->second.length != 0 ? &kept->second.record : nullptr;
+}
+
+unsigned long long SuperAtomDBase::recordsGeneration()
+{
+    stampRecords();
+    return mGeneration;
+}
+
+int SuperAtomDBase::Read(SuperAtom& record, int address)
+{
+    // Queries read the same records over and over: a record read whole is
+    // kept until the file changes.
+    const FileStamp stamp = stampRecords();
     const auto kept = mRecords.find(address);
     if (kept != mRecords.end()) {
         record = kept->second.record;
@@ -857,7 +884,7 @@ int SuperAtomDBase::Read(SuperAtom& record, int address)
         const long long left = static_cast<long long>(cursor.remaining());
         const long long limit = length >= 4 && length - 4LL <= left ? length - 4LL : -1;
         if (record.Get(cursor, limit))
-            mRecords.emplace(address, ReadRecord{record, length});
+            keepRecord(address, record, length);
         return length;
     }
     FILE* file = StdioHandler::fopen(mPath.c_str(), "rb");
@@ -883,7 +910,7 @@ int SuperAtomDBase::Read(SuperAtom& record, int address)
     const bool whole = record.Get(file, limit);
     StdioHandler::fclose(file);
     if (whole && stamp.valid)
-        mRecords.emplace(address, ReadRecord{record, length});
+        keepRecord(address, record, length);
     return length;
 }
 

@@ -170,6 +170,15 @@ public:
 
     bool isReadOnly() const { return mReadOnly; }
 
+    // Looks at the file's state as a read does and answers a number that
+    // changes whenever the records kept from the file are dropped: the file
+    // was opened again, written or found changed.
+    unsigned long long recordsGeneration();
+    // The record at address as a read would give it, when it is kept
+    // already (the file's state looked at as a read does); null otherwise.
+    // Valid until the next call on this object.
+    const SuperAtom* keptRecord(int address);
+
     // While one is alive, reads look at the data file's state once, at the
     // first read, rather than at every read: for loops over many records.
     class ReadBatch {
@@ -203,19 +212,24 @@ private:
     };
     struct ReadRecord {
         SuperAtom record;
-        int length;
+        int length = 0;
     };
 
     void loadPaths();
     void report(const char* message, const std::string& tail) const;
     FileStamp stampOfFile() const;
     FileStamp stampForRead();
+    // The state a read sees; the kept records are dropped when it changed.
+    FileStamp stampRecords();
+    // Keeps a record read whole (address not kept yet).
+    void keepRecord(int address, const SuperAtom& record, int length);
     void forgetRecords()
     {
         mRecords.clear();
         mFileBytes.clear();
         mHasFileBytes = false;
         mBatchStamped = false;
+        ++mGeneration;
     }
     // The file's bytes, read once per state of the file; false when they
     // could not be read whole.
@@ -232,6 +246,7 @@ private:
     std::string mFileBytes;
     bool mHasFileBytes = false;
     FileStamp mRecordsStamp;
+    unsigned long long mGeneration = 0;
     int mBatchDepth = 0;
     // Whether mRecordsStamp was taken within the current batch.
     bool mBatchStamped = false;

@@ -7,71 +7,96 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 
 namespace {
 
-// Skips up to and including the next line feed or carriage return. Running
-// into the end of the file sets only the end-of-file flag.
-void skipLine(std::istream& in)
+bool isSpace(char c)
 {
-    // A stream already at its end would turn the look-ahead into a failure.
-    if (!in.good())
-        return;
-    for (;;) {
-        const int c = in.peek();
-        if (c == std::char_traits<char>::eof())
-            return;
-        in.get();
-        if (c == '\n' || c == '\r')
-            return;
-    }
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// `in >> value` for a stream in the classic locale, without the number
-// facet's per-character work: the sign and digits the facet would take are
-// gathered and converted at once. Whatever the fast conversion does not take
-// whole (an overflow) goes through the facet itself.
-bool readClassicInt(std::istream& in, int& value)
-{
-    const std::istream::sentry sentry(in);
-    if (!sentry)
-        return false;
-    std::streambuf& buffer = *in.rdbuf();
-    const auto eof = std::char_traits<char>::eof();
-    std::string token;
-    int next = buffer.sgetc();
-    if (next == '+' || next == '-') {
-        token += static_cast<char>(next);
-        next = buffer.snextc();
+// A file's bytes read as a stream in the classic locale reads them: the
+// same values, and the same end-of-file and failure states.
+class ClassicText {
+public:
+    explicit ClassicText(std::string bytes) : mBytes(std::move(bytes)) { }
+
+    bool failed() const { return mFailed; }
+
+    // `in >> value`: the sign and digits the number facet would take,
+    // converted at once; an overflow goes through the facet itself.
+    bool readInt(int& value)
+    {
+        if (!good()) {
+            mFailed = true;
+            return false;
+        }
+        const std::size_t size = mBytes.size();
+        while (mPosition < size && isSpace(mBytes[mPosition]))
+            ++mPosition;
+        if (mPosition == size) {
+            mAtEnd = true;
+            mFailed = true;
+            return false;
+        }
+        const std::size_t start = mPosition;
+        if (mBytes[mPosition] == '+' || mBytes[mPosition] == '-')
+            ++mPosition;
+        while (mPosition < size && mBytes[mPosition] >= '0' && mBytes[mPosition] <= '9')
+            ++mPosition;
+        if (mPosition == size)
+            mAtEnd = true;
+        if (mPosition == start) {
+            value = 0;
+            mFailed = true;
+            return false;
+        }
+        const char* first = mBytes.data() + start;
+        const char* last = mBytes.data() + mPosition;
+        if (*first == '+')
+            ++first;
+        int parsed = 0;
+        const std::from_chars_result result = std::from_chars(first, last, parsed);
+        if (first != last && result.ec == std::errc() && result.ptr == last) {
+            value = parsed;
+            return true;
+        }
+        std::istringstream rest(mBytes.substr(start, mPosition - start));
+        rest.imbue(std::locale::classic());
+        rest >> value;
+        if (rest.fail())
+            mFailed = true;
+        return !mFailed;
     }
-    while (next >= '0' && next <= '9') {
-        token += static_cast<char>(next);
-        next = buffer.snextc();
+
+    // Skips up to and including the next line feed or carriage return.
+    // Running into the end sets only the end-of-file state.
+    void skipLine()
+    {
+        // Already at the end: a look-ahead would fail.
+        if (!good())
+            return;
+        for (;;) {
+            if (mPosition == mBytes.size()) {
+                mAtEnd = true;
+                return;
+            }
+            const char c = mBytes[mPosition++];
+            if (c == '\n' || c == '\r')
+                return;
+        }
     }
-    if (next == eof)
-        in.setstate(std::ios_base::eofbit);
-    if (token.empty()) {
-        value = 0;
-        in.setstate(std::ios_base::failbit);
-        return false;
-    }
-    const char* first = token.data();
-    const char* last = first + token.size();
-    if (*first == '+')
-        ++first;
-    int parsed = 0;
-    const std::from_chars_result result = std::from_chars(first, last, parsed);
-    if (first != last && result.ec == std::errc() && result.ptr == last) {
-        value = parsed;
-        return true;
-    }
-    std::istringstream rest(token);
-    rest.imbue(std::locale::classic());
-    rest >> value;
-    if (rest.fail())
-        in.setstate(std::ios_base::failbit);
-    return !in.fail();
-}
+
+private:
+    bool good() const { return !mAtEnd && !mFailed; }
+
+    std::string mBytes;
+    std::size_t mPosition = 0;
+    bool mAtEnd = false;
+    bool mFailed = false;
+};
 
 int clamp(int value, int low, int high)
 {
@@ -146,18 +171,26 @@ bool IntTable::Load(const char* path)
     std::ifstream in(path, std::ios::in | std::ios::binary);
     if (!in)
         return false;
-    in.imbue(std::locale::classic());
     in.seekg(0, std::ios::end);
     const std::streamoff fileSize = in.tellg();
     in.seekg(0, std::ios::beg);
+    if (!in)
+        return false;
+    std::string bytes;
+    char chunk[65536];
+    while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0)
+        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (in.bad())
+        return false;
+    ClassicText text(std::move(bytes));
 
-    readClassicInt(in, mRowMin);
-    readClassicInt(in, mRowMax);
-    skipLine(in);
-    readClassicInt(in, mColMin);
-    readClassicInt(in, mColMax);
-    skipLine(in);
-    if (in.fail() || in.bad() || mRowMax < mRowMin || mColMax < mColMin)
+    text.readInt(mRowMin);
+    text.readInt(mRowMax);
+    text.skipLine();
+    text.readInt(mColMin);
+    text.readInt(mColMax);
+    text.skipLine();
+    if (text.failed() || mRowMax < mRowMin || mColMax < mColMin)
         return false;
     // Every value takes at least two characters of the file, so larger
     // ranges cannot be filled from it.
@@ -169,12 +202,12 @@ bool IntTable::Load(const char* path)
     Init(mRowMin, mRowMax, mColMin, mColMax);
     for (std::vector<int>& row : mRows) {
         for (int& value : row)
-            readClassicInt(in, value);
-        skipLine(in);
+            text.readInt(value);
+        text.skipLine();
     }
-    // Only a failed read or a broken stream count: ending at the end of the
-    // file without a line end is fine.
-    return !in.fail() && !in.bad();
+    // Only a failed read counts: ending at the end of the file without a
+    // line end is fine.
+    return !text.failed();
 }
 
 bool IntTable::Save(const char* path) const

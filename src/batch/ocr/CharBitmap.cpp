@@ -1,18 +1,15 @@
 #include "batch/ocr/CharBitmap.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
-#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <locale>
-#include <sstream>
 #include <string>
-#include <system_error>
 
 #include "batch/imageanalysis/Ccx.h"
+#include "batch/ocr/DataTokens.h"
 
 namespace {
 
@@ -39,124 +36,6 @@ void barChart(std::ostream& out, const std::vector<int>& heights)
         out << "\n";
     }
     out << "\n";
-}
-
-// A plain decimal ("-0.12669") whose digits make an integer of at most
-// 2^24 and that has at most ten of them after the point: that integer and
-// the power of ten are exact floats, so one division rounds the value as
-// the full conversion does. False for anything else.
-bool readShortDecimal(const char* first, const char* last, float& value)
-{
-    static const float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    const bool negative = first != last && *first == '-';
-    if (negative)
-        ++first;
-    uint32_t mantissa = 0;
-    int digits = 0;
-    int decimals = -1;
-    for (const char* p = first; p != last; ++p) {
-        if (*p == '.' && decimals < 0) {
-            decimals = 0;
-            continue;
-        }
-        if (*p < '0' || *p > '9' || mantissa > (1u << 24))
-            return false;
-        mantissa = mantissa * 10 + static_cast<uint32_t>(*p - '0');
-        ++digits;
-        if (decimals >= 0)
-            ++decimals;
-    }
-    if (digits == 0 || mantissa > (1u << 24) || decimals > 10)
-        return false;
-    const float magnitude = static_cast<float>(mantissa) / kPowersOfTen[decimals < 0 ? 0 : decimals];
-    value = negative ? -magnitude : magnitude;
-    return true;
-}
-
-// `in >> value` for a stream in the classic locale, without the number
-// facet's per-character work: the characters the facet would take are
-// gathered by its rules and converted at once. Whatever the fast
-// conversion does not take whole goes through the facet itself.
-bool readClassicFloat(std::istream& in, float& value)
-{
-    const std::istream::sentry sentry(in);
-    if (!sentry)
-        return false;
-    std::streambuf& buffer = *in.rdbuf();
-    const auto eof = std::char_traits<char>::eof();
-    // A short number is gathered in place; a longer one goes on in a string.
-    char text[32];
-    std::size_t length = 0;
-    std::string longer;
-    auto keep = [&](char c) {
-        if (length < sizeof(text)) {
-            text[length++] = c;
-            return;
-        }
-        if (longer.empty())
-            longer.assign(text, length);
-        longer += c;
-    };
-    int next = buffer.sgetc();
-    auto take = [&]() { next = buffer.snextc(); };
-    if (next == '+' || next == '-') {
-        keep(static_cast<char>(next));
-        take();
-    }
-    bool mantissa = false;
-    while (next == '0') {
-        if (!mantissa)
-            keep('0');
-        mantissa = true;
-        take();
-    }
-    bool point = false;
-    bool exponent = false;
-    while (next != eof) {
-        if (next >= '0' && next <= '9') {
-            keep(static_cast<char>(next));
-            mantissa = true;
-        } else if (next == '.' && !point && !exponent) {
-            keep('.');
-            point = true;
-        } else if ((next == 'e' || next == 'E') && !exponent && mantissa) {
-            keep('e');
-            exponent = true;
-            take();
-            if (next == '+' || next == '-')
-                keep(static_cast<char>(next));
-            else
-                continue;
-        } else {
-            break;
-        }
-        take();
-    }
-    if (next == eof)
-        in.setstate(std::ios_base::eofbit);
-    const char* first = longer.empty() ? text : longer.data();
-    const char* last = first + (longer.empty() ? length : longer.size());
-    if (first != last && *first == '+')
-        ++first;
-    if (readShortDecimal(first, last, value))
-        return true;
-    float parsed = 0.0f;
-    const std::from_chars_result result = std::from_chars(first, last, parsed);
-    if (first != last && result.ec == std::errc() && result.ptr == last) {
-        value = parsed;
-        return true;
-    }
-    if (length == 0) {
-        value = 0.0f;
-        in.setstate(std::ios_base::failbit);
-        return false;
-    }
-    std::istringstream rest(longer.empty() ? std::string(text, length) : longer);
-    rest.imbue(std::locale::classic());
-    rest >> value;
-    if (rest.fail())
-        in.setstate(std::ios_base::failbit);
-    return !in.fail();
 }
 
 } // namespace
@@ -691,10 +570,9 @@ bool CharBitmap::Load(const char* path)
 {
     if (!path)
         return false;
-    std::ifstream in(path);
-    if (!in)
+    OcrData::TextCursor in;
+    if (!in.open(path))
         return false;
-    in.imbue(std::locale::classic());
     return Load(in);
 }
 
@@ -703,12 +581,27 @@ bool CharBitmap::Load(std::istream& in)
     const bool classic = in.getloc() == std::locale::classic();
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < columns; ++x)
-            if (!(classic ? readClassicFloat(in, cells[x][y]) : static_cast<bool>(in >> cells[x][y])))
+            if (!(classic ? OcrData::readClassicFloat(in, cells[x][y]) : static_cast<bool>(in >> cells[x][y])))
+                return false;
+    return true;
+}
+
+bool CharBitmap::Load(OcrData::TextCursor& in)
+{
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            if (!in.readFloat(cells[x][y]))
                 return false;
     return true;
 }
 
 bool CharBitmap::InitLoad(std::istream& in, int rowCount, int columnCount)
+{
+    Init(rowCount, columnCount);
+    return Load(in);
+}
+
+bool CharBitmap::InitLoad(OcrData::TextCursor& in, int rowCount, int columnCount)
 {
     Init(rowCount, columnCount);
     return Load(in);

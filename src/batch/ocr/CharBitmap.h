@@ -13,6 +13,9 @@
 
 class CCX;
 class CharFilter;
+namespace OcrData {
+class TextCursor;
+}
 
 // One entry of the AND projection: a count and the column it belongs to.
 struct AND_X_Proj_vector {
@@ -144,7 +147,9 @@ public:
     // Reads rows x columns values into the sized matrix, row after row.
     bool Load(const char* path);
     bool Load(std::istream& in);
+    bool Load(OcrData::TextCursor& in);
     bool InitLoad(std::istream& in, int rows, int columns);
+    bool InitLoad(OcrData::TextCursor& in, int rows, int columns);
     bool LoadRow_Averaged(std::istream& in, int row);
     static bool IntVectorLoad(std::istream& in, int* v, int n);
     static bool FloatVectorLoad(std::istream& in, float* v, int n);

@@ -16,13 +16,12 @@ CharCompare::CharCompare() : templates(TemplateCount) { }
 bool CharCompare::loadFile(const char* path, int offset)
 {
     using OcrData::Token;
-    std::ifstream in;
+    OcrData::TextCursor in;
     if (!OcrData::openData(in, path, "Unable to open input file: ", "\n"))
         return false;
-    in.imbue(std::locale::classic());
     std::string token;
     for (;;) {
-        const Token read = OcrData::readToken(in, token, kRecordTokenLimit);
+        const Token read = in.readToken(token, kRecordTokenLimit);
         if (read == Token::End)
             return true;
         if (read == Token::TooLong)

@@ -132,14 +132,14 @@ bool CharFilter::operator==(const CharFilter& other) const
 bool FilterSet::Load(const char* path)
 {
     using OcrData::Token;
-    std::ifstream in;
+    OcrData::TextCursor in;
     if (!OcrData::openData(in, path, "ERROR: Can not open input file: <", ">.\n"))
         return false;
     std::string token;
     Token read;
     int count = 0;
     bool inComment = false;
-    while ((read = OcrData::readToken(in, token, kTokenLimit)) != Token::End) {
+    while ((read = in.readToken(token, kTokenLimit)) != Token::End) {
         if (read == Token::TooLong)
             return OcrData::badFormat(path);
         if (opensComment(token))
@@ -150,14 +150,14 @@ bool FilterSet::Load(const char* path)
     filters.assign(count, CharFilter());
     filterNum = count;
 
-    std::ifstream again;
+    OcrData::TextCursor again;
     if (!OcrData::openData(again, path, "ERR: in <", "> file opening\n"))
         return false;
     int handled = 0;
     inComment = false;
     bool pending = false; // token already read and not yet looked at
     while (handled < filterNum) {
-        if (!pending && OcrData::readToken(again, token, kTokenLimit) != Token::Read)
+        if (!pending && again.readToken(token, kTokenLimit) != Token::Read)
             break;
         pending = false;
         if (opensComment(token)) {
@@ -167,7 +167,7 @@ bool FilterSet::Load(const char* path)
         if (inComment || !isHeader(token))
             continue;
         CharFilter& filter = filters[handled++];
-        if (OcrData::readToken(again, token, kTokenLimit) != Token::Read)
+        if (again.readToken(token, kTokenLimit) != Token::Read)
             break;
         if (token.size() >= 2 && (token[1] == '=' || token[1] == '_'))
             pending = true;

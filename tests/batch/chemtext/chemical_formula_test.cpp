@@ -785,7 +785,7 @@ protected:
     void SetUp() override
     {
         ProgramTreeTest::SetUp();
-        std::vector<SuperAtom> records;
+        std::vector<SuperAtom>& records = mRecords;
         auto add = [&records](SeedRecord seed, const std::vector<std::pair<int, int>>& bonds) {
             SuperAtom record = makeRecord(seed);
             for (const auto& bond : bonds) {
@@ -820,7 +820,42 @@ protected:
     }
 
     std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser> mParser;
+    std::vector<SuperAtom> mRecords;
 };
+
+TEST_F(FormulaSuperAtomTest, EveryGrammarHasTheTableOfTheRecordsOfItsTime)
+{
+    int code = 0;
+    const ChemicalFormulas::ChemicalFormulaGrammar first;
+    const ChemicalFormulas::ChemicalFormulaGrammar second;
+    EXPECT_EQ(4, first.getSuperAtomSymbols().size());
+    EXPECT_EQ(4, second.getSuperAtomSymbols().size());
+    EXPECT_TRUE(second.getSuperAtomSymbols().find("Ox", code));
+    EXPECT_EQ(1004, code);
+
+    // Ox takes another code in place: the same records at the same places.
+    for (SuperAtom& record : mRecords)
+        if (std::string(record.item) == "Ox")
+            record.code = 1014;
+    writeDatabase(mRecords);
+    SuperAtomInfoFactory::create()->Init(1);
+    const ChemicalFormulas::ChemicalFormulaGrammar recoded;
+    EXPECT_EQ(4, recoded.getSuperAtomSymbols().size());
+    EXPECT_TRUE(recoded.getSuperAtomSymbols().find("Ox", code));
+    EXPECT_EQ(1014, code);
+
+    // A new group.
+    mRecords.push_back(makeRecord({"Pr", "propyl", "superatom_group", 1007, 1, "", 0, 0, {6, 6, 6}, {1}, {}}));
+    writeDatabase(mRecords);
+    SuperAtomInfoFactory::create()->Init(1);
+    const ChemicalFormulas::ChemicalFormulaGrammar later;
+    EXPECT_EQ(5, later.getSuperAtomSymbols().size());
+    EXPECT_TRUE(later.getSuperAtomSymbols().find("Pr", code));
+    EXPECT_EQ(1007, code);
+    EXPECT_TRUE(first.getSuperAtomSymbols().find("Ox", code));
+    EXPECT_EQ(1004, code);
+    EXPECT_FALSE(first.getSuperAtomSymbols().find("Pr", code));
+}
 
 TEST_F(FormulaSuperAtomTest, TableTakesOnlyGroupsAndMnemonicsThatAreNoFormulas)
 {

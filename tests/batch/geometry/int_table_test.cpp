@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <locale>
+#include <sstream>
+#include <vector>
 
 #include <boost/filesystem.hpp>
 
@@ -126,6 +130,92 @@ TEST_F(IntTableTest, LoadReadsValuesAsTheStreamDoes)
     for (const char* text : {"0 0\n0 0\n2147483648\n", "0 0\n0 0\n-2147483649\n", "0 0\n0 1\n1 -\n"}) {
         writeFile(file("in.txt"), text);
         EXPECT_FALSE(table.Load(file("in.txt").c_str())) << text;
+    }
+}
+
+// The outcome and values of a score-table file as read by a stream in the
+// classic locale: the two ranges each followed by the rest of their line,
+// then the values row after row, the rest of each row's line skipped.
+struct StreamReading {
+    bool ok = false;
+    int rowMin = 0, rowMax = 0, colMin = 0, colMax = 0;
+    std::vector<int> values;
+};
+
+StreamReading readByStream(const std::string& text)
+{
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    auto skipLine = [&in]() {
+        if (!in.good())
+            return;
+        for (;;) {
+            const int c = in.peek();
+            if (c == EOF)
+                return;
+            in.get();
+            if (c == '\n' || c == '\r')
+                return;
+        }
+    };
+    StreamReading r;
+    in >> r.rowMin >> r.rowMax;
+    skipLine();
+    in >> r.colMin >> r.colMax;
+    skipLine();
+    const long long size = static_cast<long long>(text.size());
+    const long long rows = static_cast<long long>(r.rowMax) - r.rowMin + 1;
+    const long long cols = static_cast<long long>(r.colMax) - r.colMin + 1;
+    if (in.fail() || rows < 1 || cols < 1 || rows > size / 2 || cols > size / 2 || rows * cols > size / 2)
+        return r;
+    for (long long row = 0; row < rows; ++row) {
+        for (long long col = 0; col < cols; ++col) {
+            int value = -7;
+            in >> value;
+            r.values.push_back(value);
+        }
+        skipLine();
+    }
+    r.ok = !in.fail();
+    return r;
+}
+
+TEST_F(IntTableTest, LoadGivesWhatAStreamReads)
+{
+    const std::string texts[] = {
+        kTwelveColumnsText,
+        "0 0\n0 0\n1",
+        "0 0\n0 0\n",
+        "0 0 9 9\n0 0 9\n5 6 7\n",
+        "0\n1\n0\n1\n1 2\n3 4\n",
+        "0 1\n0 2\n1\n2\n3\n4 5 6\n",
+        "0 1\n0 1\n1 2 junk\n3 4",
+        "0 1\r\n0 1\r\n1 2\r\n3 4\r\n",
+        "0 1\r0 1\r1 2\r3 4",
+        "\v0 0\f\n0 0\n\t+7\n",
+        "0 0\n0 0\n99999999999\n",
+        "0 0\n0 0\n-\n",
+        "0 0\n0 0\n+-1\n",
+        "0 0\n0 1\n1\n",
+        "0 0\n0 1\n1 2x\n",
+        "0 0\n0 1\n1x 2\n",
+        "-1 0\n-1 0\n-5 -6\n-7 -8\n",
+        "0 0\n0 0\n0000000000000000000012\n",
+        "   ",
+        "0 0",
+    };
+    for (const std::string& text : texts) {
+        writeFile(file("in.txt"), text);
+        IntTable table;
+        const StreamReading expected = readByStream(text);
+        ASSERT_EQ(expected.ok, table.Load(file("in.txt").c_str())) << text;
+        if (!expected.ok)
+            continue;
+        std::vector<int> values;
+        for (int row = expected.rowMin; row <= expected.rowMax; ++row)
+            for (int col = expected.colMin; col <= expected.colMax; ++col)
+                values.push_back(table(row, col));
+        EXPECT_EQ(expected.values, values) << text;
     }
 }
 

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <locale>
 #include <string>
 
 namespace {
@@ -45,6 +47,49 @@ TEST(ShippedOcrDataTest, MatricesHaveTheirSizesAndDistinctPrototypes)
     EXPECT_GE(attributes.value('A' - 32, 12), 0.0f);
     EXPECT_FLOAT_EQ(-1.0f, attributes.value('%' - 32, 0));
     EXPECT_FALSE(attributes.CharIsIn_AttrDistance('%' - 32, anything));
+}
+
+TEST(ShippedOcrDataTest, MatricesFromAFileHoldTheValuesAStreamReads)
+{
+    const struct {
+        const char* name;
+        int rows, columns;
+    } matrices[] = {{"OCR_CharAttr.matrix", 96, 24}, {"OCR_SideFuncTypes.matrix", 32, 60}};
+    for (const auto& m : matrices) {
+        CharBitmap fromFile(m.rows, m.columns), fromStream(m.rows, m.columns);
+        ASSERT_TRUE(fromFile.Load(dataPath(m.name).c_str()));
+        std::ifstream in(dataPath(m.name));
+        in.imbue(std::locale("C"));
+        for (int y = 0; y < m.rows; ++y)
+            for (int x = 0; x < m.columns; ++x)
+                ASSERT_TRUE(static_cast<bool>(in >> fromStream.cells[x][y]));
+        for (int x = 0; x < m.columns; ++x)
+            EXPECT_EQ(0, std::memcmp(fromStream.cells[x].data(), fromFile.cells[x].data(), sizeof(float) * m.rows))
+                << m.name << " column " << x;
+    }
+    // The templates: every record's values, bit for bit.
+    CharCompare templates;
+    ASSERT_TRUE(templates.Load(dataPath("OCR_CharComp_times.matrix").c_str(),
+                               dataPath("OCR_CharComp_helvetica.matrix").c_str()));
+    for (const auto& file : {std::make_pair("OCR_CharComp_times.matrix", 0),
+                             std::make_pair("OCR_CharComp_helvetica.matrix", int(CharCompare::SansOffset))}) {
+        std::ifstream in(dataPath(file.first));
+        in.imbue(std::locale("C"));
+        std::string token;
+        int records = 0;
+        while (in >> token) {
+            const CharBitmap& loaded = templates.templates[static_cast<unsigned char>(token[0]) + file.second];
+            for (int y = 0; y < loaded.rows; ++y)
+                for (int x = 0; x < loaded.columns; ++x) {
+                    float value = 0.0f;
+                    ASSERT_TRUE(static_cast<bool>(in >> value)) << file.first;
+                    ASSERT_EQ(0, std::memcmp(&value, &loaded.cells[x][y], sizeof(float)))
+                        << file.first << " record " << token << " cell " << x << "," << y;
+                }
+            ++records;
+        }
+        EXPECT_EQ(94, records) << file.first;
+    }
 }
 
 TEST(ShippedOcrDataTest, FilterFilesHoldTheirFilters)
