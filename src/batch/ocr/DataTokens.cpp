@@ -19,37 +19,50 @@ bool isSpace(int c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// A plain decimal ("-0.12669") whose digits make an integer of at most
-// 2^24 and that has at most ten of them after the point: that integer and
-// the power of ten are exact floats, so one division rounds the value as
-// the full conversion does. False for anything else.
 const float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
-bool readShortDecimal(const char* first, const char* last, float& value)
+// A plain decimal ("-0.12669") at first, ending at a blank or at last,
+// whose digits make an integer of at most 2^24 and that has at most ten of
+// them after the point: that integer and the power of ten are exact floats,
+// so one division rounds the value as the full conversion does. Answers
+// its end, or null for anything else.
+const char* shortDecimalAt(const char* first, const char* last, float& value)
 {
-    const bool negative = first != last && *first == '-';
+    if (first == last)
+        return nullptr;
+    const char* p = first;
+    const bool negative = *p == '-';
     if (negative)
-        ++first;
+        ++p;
     uint32_t mantissa = 0;
     int digits = 0;
     int decimals = -1;
-    for (const char* p = first; p != last; ++p) {
-        if (*p == '.' && decimals < 0) {
+    for (; p != last; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            if (mantissa > (1u << 24))
+                return nullptr;
+            mantissa = mantissa * 10 + static_cast<uint32_t>(*p - '0');
+            ++digits;
+            if (decimals >= 0)
+                ++decimals;
+        } else if (*p == '.' && decimals < 0) {
             decimals = 0;
-            continue;
+        } else {
+            break;
         }
-        if (*p < '0' || *p > '9' || mantissa > (1u << 24))
-            return false;
-        mantissa = mantissa * 10 + static_cast<uint32_t>(*p - '0');
-        ++digits;
-        if (decimals >= 0)
-            ++decimals;
     }
-    if (digits == 0 || mantissa > (1u << 24) || decimals > 10)
-        return false;
+    if ((p != last && !isSpace(static_cast<unsigned char>(*p))) || digits == 0 || mantissa > (1u << 24) ||
+        decimals > 10)
+        return nullptr;
     const float magnitude = static_cast<float>(mantissa) / kPowersOfTen[decimals < 0 ? 0 : decimals];
     value = negative ? -magnitude : magnitude;
-    return true;
+    return p;
+}
+
+// The whole of [first, last) as such a plain decimal; false otherwise.
+bool readShortDecimal(const char* first, const char* last, float& value)
+{
+    return first != last && shortDecimalAt(first, last, value) == last;
 }
 
 // The characters a float read takes; a short number is kept in place, a
@@ -243,42 +256,6 @@ Token TextCursor::readToken(std::string& token, std::size_t limit)
     return length > limit ? Token::TooLong : Token::Read;
 }
 
-namespace {
-
-// A short decimal at first that ends at a blank or at last, as
-// readShortDecimal takes it: its end, or null for anything else.
-const char* shortDecimalAt(const char* first, const char* last, float& value)
-{
-    const char* p = first;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    uint32_t mantissa = 0;
-    int digits = 0;
-    int decimals = -1;
-    for (; p != last; ++p) {
-        if (*p >= '0' && *p <= '9') {
-            if (mantissa > (1u << 24))
-                return nullptr;
-            mantissa = mantissa * 10 + static_cast<uint32_t>(*p - '0');
-            ++digits;
-            if (decimals >= 0)
-                ++decimals;
-        } else if (*p == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            break;
-        }
-    }
-    if ((p != last && !isSpace(static_cast<unsigned char>(*p))) || digits == 0 || mantissa > (1u << 24) ||
-        decimals > 10)
-        return nullptr;
-    const float magnitude = static_cast<float>(mantissa) / kPowersOfTen[decimals < 0 ? 0 : decimals];
-    value = negative ? -magnitude : magnitude;
-    return p;
-}
-
-} // namespace
 
 bool TextCursor::readFloat(float& value)
 {
