@@ -369,12 +369,14 @@ unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const 
     if (read != 0 && std::strchr("cosvwxz", read) && filter.IsInFilter(static_cast<char>(read - 'a' + 'A')))
         read = static_cast<char>(read - 'a' + 'A');
     // A thin N the feature reader misses stands when the classifier reads
-    // only N and the strokes draw one.
+    // only N and the strokes draw one; an N whose right stem runs on into
+    // the line needs N among the classifier's readings.
     if (read < 'A' || read > 'Z') {
         int capitals = 0;
         for (char c = 'A'; c <= 'Z'; ++c)
             capitals += filter.IsInFilter(static_cast<unsigned char>(c));
-        if (capitals == 1 && filter.IsInFilter('N') && StrokesDrawN(letter))
+        const bool stemInLine = letter.strokes.size() == 2;
+        if ((capitals == 1 || stemInLine) && filter.IsInFilter('N') && StrokesDrawN(letter))
             read = 'N';
     }
     // Only a capital that no stroke of a line reads as, confirmed by both

@@ -452,9 +452,29 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
     return found;
 }
 
+namespace {
+
+// A line leaving the foot of the diagonal and rising past the letter's top
+// quarter, steeper than two in one: the right stem run on into the line.
+bool lineRisesAsRightStem(const LetterOnLine& letter, const BasicPoint<int>& foot, int yMin, int height, int slack)
+{
+    for (const CcxVectorShape& s : letter.leaving) {
+        const BasicPoint<int>& lower = s.first.y >= s.second.y ? s.first : s.second;
+        const BasicPoint<int>& upper = s.first.y >= s.second.y ? s.second : s.first;
+        const int dx = std::abs(s.second.x - s.first.x);
+        const int dy = lower.y - upper.y;
+        if (std::abs(lower.x - foot.x) <= slack && lower.y <= foot.y + slack && 2 * (foot.y - lower.y) <= height
+            && 4 * (upper.y - yMin) <= height && 2 * dx <= dy)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool StrokesDrawN(const LetterOnLine& letter)
 {
-    if (letter.strokes.size() != 3)
+    if (letter.strokes.size() != 3 && letter.strokes.size() != 2)
         return false;
     int xMin = INT_MAX, yMin = INT_MAX, xMax = INT_MIN, yMax = INT_MIN;
     for (const CcxVectorShape& s : letter.strokes) {
@@ -467,6 +487,7 @@ bool StrokesDrawN(const LetterOnLine& letter)
     const int height = yMax - yMin + 1;
     const int slack = std::max(2, width / 4);
     int leftStem = 0, rightStem = 0, diagonal = 0;
+    BasicPoint<int> foot;
     for (const CcxVectorShape& s : letter.strokes) {
         const int dx = std::abs(s.second.x - s.first.x);
         const int dy = std::abs(s.second.y - s.first.y);
@@ -479,9 +500,14 @@ bool StrokesDrawN(const LetterOnLine& letter)
         // Top left to bottom right.
         const BasicPoint<int>& upper = s.first.y <= s.second.y ? s.first : s.second;
         const BasicPoint<int>& lower = s.first.y <= s.second.y ? s.second : s.first;
-        if (upper.x < lower.x && dx * 10 >= width * 6 && dy * 10 >= height * 6)
+        if (upper.x < lower.x && dx * 10 >= width * 6 && dy * 10 >= height * 6) {
             ++diagonal;
+            foot = lower;
+        }
     }
+    if (letter.strokes.size() == 2)
+        return leftStem == 1 && rightStem == 0 && diagonal == 1 && xMax - foot.x <= slack
+               && lineRisesAsRightStem(letter, foot, yMin, height, slack);
     return leftStem == 1 && rightStem == 1 && diagonal == 1;
 }
 

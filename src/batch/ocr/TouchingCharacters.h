@@ -72,7 +72,9 @@ struct LetterOnLine {
 std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCharSize);
 // The strokes draw an N: two upright stems at the two sides of the box,
 // each spanning most of its height, and a diagonal from the top of the
-// left one to the bottom of the right one.
+// left one to the bottom of the right one. The right stem may instead run
+// on into a line leaving the letter: two strokes and that line rising from
+// the diagonal's foot.
 bool StrokesDrawN(const LetterOnLine& letter);
 // The component's ink inside the letter's box without the ink of the lines
 // leaving it, trimmed to its own extent; empty when nothing is left.

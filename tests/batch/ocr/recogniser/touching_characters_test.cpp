@@ -381,3 +381,34 @@ TEST(LetterOnLine, StrokesDrawAnNOnlyWithTwoStemsAndTheFallingDiagonal)
         EXPECT_EQ(c.n, StrokesDrawN(letter)) << c.what;
     }
 }
+
+// The N's right stem and a line rising from its foot come out as one
+// vector: the left stem and the diagonal are its strokes, and the line,
+// starting up to a third of the height above the foot, stands for the stem.
+TEST(LetterOnLine, ALineRisingFromTheDiagonalsFootIsTheRightStem)
+{
+    const std::vector<CcxVectorShape> stemAndDiagonal = {stroke(1, 18, 0, 0), stroke(12, 15, 1, 0)};
+    struct Case {
+        const char* what;
+        std::vector<CcxVectorShape> strokes;
+        std::vector<CcxVectorShape> leaving;
+        bool n;
+    };
+    const Case cases[] = {
+        {"the line leaving from the stem's middle", stemAndDiagonal, {stroke(13, 9, 26, -34)}, true},
+        {"the line leaving from the foot", stemAndDiagonal, {stroke(12, 15, 21, -35)}, true},
+        {"no line", stemAndDiagonal, {}, false},
+        {"a line leaving the foot flat", stemAndDiagonal, {stroke(12, 15, 50, 10)}, false},
+        {"a line leaving the foot downwards", stemAndDiagonal, {stroke(12, 15, 20, 50)}, false},
+        {"a line rising from the left stem", stemAndDiagonal, {stroke(1, 9, 10, -34)}, false},
+        {"a line rising only to the letter's middle", stemAndDiagonal, {stroke(12, 15, 13, 9)}, false},
+        {"a rising diagonal", {stroke(1, 18, 0, 0), stroke(1, 18, 12, 0)}, {stroke(12, 3, 20, -35)}, false},
+        {"three strokes and the line", kLetterStrokes, {stroke(9, 0, 12, -30)}, true},
+    };
+    for (const Case& c : cases) {
+        LetterOnLine letter;
+        letter.strokes = c.strokes;
+        letter.leaving = c.leaving;
+        EXPECT_EQ(c.n, StrokesDrawN(letter)) << c.what;
+    }
+}
