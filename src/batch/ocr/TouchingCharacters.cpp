@@ -259,6 +259,13 @@ double squaredDistanceToSegment(const BasicPoint<int>& p, const BasicPoint<int>&
     return ex * ex + ey * ey;
 }
 
+// A line vectorised thinner than the lines' width is as wide as they are.
+CcxVectorShape asWideAs(CcxVectorShape s, int width)
+{
+    s.width = std::max(s.width, width);
+    return s;
+}
+
 // Within reach of a stroke: its half width and one pixel more.
 bool nearStroke(const BasicPoint<int>& p, const CcxVectorShape& s)
 {
@@ -266,8 +273,27 @@ bool nearStroke(const BasicPoint<int>& p, const CcxVectorShape& s)
     return squaredDistanceToSegment(p, s.first, s.second) <= reach * reach;
 }
 
-// The box of the component's ink within reach of the strokes.
-bool inkBoxOfStrokes(const CCX& component, const std::vector<CcxVectorShape>& strokes, BasicBox<int>& box)
+// Ink of a line, not of the letter: within reach of the line and of no
+// stroke of the letter thinner than three times the line.
+bool inkOfLine(const BasicPoint<int>& p, const std::vector<CcxVectorShape>& strokes,
+               const std::vector<CcxVectorShape>& lines)
+{
+    for (const CcxVectorShape& line : lines) {
+        if (!nearStroke(p, line))
+            continue;
+        bool letter = false;
+        for (size_t k = 0; k < strokes.size() && !letter; ++k)
+            letter = strokes[k].width < 3 * std::max(1, line.width) && nearStroke(p, strokes[k]);
+        if (!letter)
+            return true;
+    }
+    return false;
+}
+
+// The box of the component's ink within reach of the strokes, without the
+// ink of the lines.
+bool inkBoxOfStrokes(const CCX& component, const std::vector<CcxVectorShape>& strokes,
+                     const std::vector<CcxVectorShape>& lines, BasicBox<int>& box)
 {
     int xMin = INT_MAX, yMin = INT_MAX, xMax = INT_MIN, yMax = INT_MIN;
     for (const CcxVectorShape& s : strokes) {
@@ -289,7 +315,7 @@ bool inkBoxOfStrokes(const CCX& component, const std::vector<CcxVectorShape>& st
                 bool near = false;
                 for (size_t k = 0; k < strokes.size() && !near; ++k)
                     near = nearStroke(p, strokes[k]);
-                if (!near)
+                if (!near || inkOfLine(p, strokes, lines))
                     continue;
                 xMin = std::min(xMin, x);
                 xMax = std::max(xMax, x);
@@ -323,6 +349,9 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
         return found;
     // A speck cutting a joint leaves the stroke ends up to four pixels apart.
     const int tolerance = std::max(4, a / 6);
+    // The vectoriser leaves the turns of a curved letter out: its strokes
+    // end up to a third of a character apart.
+    const int joinTolerance = std::max(tolerance, a * 7 / 20);
     // The lines' width: the median of the strokes'.
     std::vector<int> widths;
     for (const CcxVectorShape& s : shapes)
@@ -372,7 +401,7 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
                     continue;
                 bool meets = false;
                 for (int m : members)
-                    if (vectorsMeet(shapes[static_cast<size_t>(m)], s, tolerance)) {
+                    if (vectorsMeet(shapes[static_cast<size_t>(m)], s, joinTolerance)) {
                         meets = true;
                         break;
                     }
@@ -406,8 +435,12 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
         // A blob much wider than the lines is sized by its ink, not by the
         // ends of its stroke.
         if (widest >= 3 * lineWidth) {
+            std::vector<CcxVectorShape> lines;
+            for (int j = 0; j < n; ++j)
+                if (cluster[static_cast<size_t>(j)] != id)
+                    lines.push_back(asWideAs(shapes[static_cast<size_t>(j)], lineWidth));
             BasicBox<int> ink;
-            if (inkBoxOfStrokes(component, letter.strokes, ink)) {
+            if (inkBoxOfStrokes(component, letter.strokes, lines, ink)) {
                 xMin = ink.xMin;
                 xMax = ink.xMax;
                 yMin = ink.yMin;
@@ -438,7 +471,7 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
             for (size_t m = 0; m < members.size() && !leaves; ++m)
                 leaves = vectorsMeet(shapes[static_cast<size_t>(members[m])], s, tolerance);
             if (leaves)
-                letter.leaving.push_back(s);
+                letter.leaving.push_back(asWideAs(s, lineWidth));
         }
         if (letter.leaving.empty())
             continue;
@@ -515,13 +548,7 @@ namespace {
 
 bool leavingInk(const BasicPoint<int>& p, const LetterOnLine& letter)
 {
-    for (const CcxVectorShape& stroke : letter.strokes)
-        if (nearStroke(p, stroke))
-            return false;
-    for (const CcxVectorShape& line : letter.leaving)
-        if (nearStroke(p, line))
-            return true;
-    return false;
+    return inkOfLine(p, letter.strokes, letter.leaving);
 }
 
 } // namespace

@@ -412,3 +412,59 @@ TEST(LetterOnLine, ALineRisingFromTheDiagonalsFootIsTheRightStem)
         EXPECT_EQ(c.n, StrokesDrawN(letter)) << c.what;
     }
 }
+
+// The vectoriser leaves the turns of a curved letter (an S) out, so that
+// its strokes end apart: up to about a third of a character they still make
+// one letter, further apart they do not.
+TEST(LetterOnLine, StrokesOfACurvedLetterJoinAcrossItsTurns)
+{
+    std::vector<CCX> components = GlyphTest::componentsFromAscii(kLetterOnLine);
+    ASSERT_EQ(1u, components.size());
+    CCX& line = components[0];
+    struct Case {
+        const char* what;
+        CcxVectorShape middle;
+        size_t found;
+    };
+    const Case cases[] = {
+        {"turns five pixels wide at a character of 20", stroke(1, 5, 8, 8), 1},
+        {"a lower turn over eight pixels wide", stroke(1, 5, 6, 5), 0},
+    };
+    for (const Case& c : cases) {
+        GivenShapes given{{stroke(9, 0, 3, 0), c.middle, stroke(9, 13, 2, 13), kLeavingLine}};
+        giveShapes(line, given);
+        const std::vector<LetterOnLine> letters = FindLettersOnLines(line, 20);
+        ASSERT_EQ(c.found, letters.size()) << c.what;
+        if (c.found == 0)
+            continue;
+        EXPECT_EQ(3u, letters[0].strokes.size()) << c.what;
+        EXPECT_EQ(1u, letters[0].leaving.size()) << c.what;
+    }
+    GivenShapes given{{stroke(9, 0, 3, 0), stroke(1, 5, 8, 8), stroke(9, 13, 2, 13), kLeavingLine}};
+    giveShapes(line, given);
+    EXPECT_TRUE(FindLettersOnLines(line, 12).empty()) << "the same gaps at a character of 12";
+}
+
+// A blob's reach covers the line beside the letter: the letter's box and
+// glyph still end at the letter's right stem, and ink the blob and a
+// thin stroke both reach stays the letter's.
+TEST(LetterOnLine, TheLineBesideABlobIsNotTheLetters)
+{
+    std::vector<CCX> components = GlyphTest::componentsFromAscii(kLetterOnLine);
+    ASSERT_EQ(1u, components.size());
+    CCX& line = components[0];
+    // The leaving line vectorised one pixel wide, thinner than the strokes.
+    GivenShapes given{{stroke(0, 13, 0, 8), stroke(3, 4, 7, 4, 10), stroke(9, 13, 9, 3), stroke(10, 0, 40, 0, 1)}};
+    giveShapes(line, given);
+    const std::vector<LetterOnLine> letters = FindLettersOnLines(line, 16);
+    ASSERT_EQ(1u, letters.size());
+    EXPECT_EQ(3u, letters[0].strokes.size());
+    ASSERT_EQ(1u, letters[0].leaving.size());
+    EXPECT_LE(letters[0].box.xMax, 10);
+    BasicBox<int> extent;
+    const CharBitmap glyph = GlyphOfLetter(line, letters[0], extent);
+    EXPECT_EQ(0, extent.xMin);
+    EXPECT_EQ(9, extent.xMax);
+    EXPECT_EQ(0, extent.yMin);
+    EXPECT_EQ(13, extent.yMax);
+}
