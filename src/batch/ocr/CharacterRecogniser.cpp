@@ -348,7 +348,14 @@ unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const 
     Talvo::Utils::RecognitionTables* data = tables();
     if (!data)
         return 0;
-    const CharBitmap glyph = GlyphOfLetter(component, letter, extent);
+    // A line that carries a stem of an N is the letter's ink.
+    LetterOnLine whole = letter;
+    const int stem = LineStandingForStem(letter);
+    if (stem >= 0) {
+        whole.strokes.push_back(letter.leaving[static_cast<size_t>(stem)]);
+        whole.leaving.erase(whole.leaving.begin() + stem);
+    }
+    const CharBitmap glyph = GlyphOfLetter(component, whole, extent);
     if (glyph.rows < 8 || glyph.columns < 4)
         return 0;
     CharBitmap S(glyph);

@@ -487,68 +487,98 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
 
 namespace {
 
-// A line leaving the foot of the diagonal and rising past the letter's top
-// quarter, steeper than two in one: the right stem run on into the line.
-bool lineRisesAsRightStem(const LetterOnLine& letter, const BasicPoint<int>& foot, int yMin, int height, int slack)
-{
-    for (const CcxVectorShape& s : letter.leaving) {
-        const BasicPoint<int>& lower = s.first.y >= s.second.y ? s.first : s.second;
-        const BasicPoint<int>& upper = s.first.y >= s.second.y ? s.second : s.first;
-        const int dx = std::abs(s.second.x - s.first.x);
-        const int dy = lower.y - upper.y;
-        if (std::abs(lower.x - foot.x) <= slack && lower.y <= foot.y + slack && 2 * (foot.y - lower.y) <= height
-            && 4 * (upper.y - yMin) <= height && 2 * dx <= dy)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-bool StrokesDrawN(const LetterOnLine& letter)
-{
-    if (letter.strokes.size() != 3 && letter.strokes.size() != 2)
-        return false;
+struct NStrokes {
     int xMin = INT_MAX, yMin = INT_MAX, xMax = INT_MIN, yMax = INT_MIN;
-    for (const CcxVectorShape& s : letter.strokes) {
-        xMin = std::min({xMin, s.first.x, s.second.x});
-        xMax = std::max({xMax, s.first.x, s.second.x});
-        yMin = std::min({yMin, s.first.y, s.second.y});
-        yMax = std::max({yMax, s.first.y, s.second.y});
-    }
-    const int width = xMax - xMin + 1;
-    const int height = yMax - yMin + 1;
-    const int slack = std::max(2, width / 4);
     int leftStem = 0, rightStem = 0, diagonal = 0;
-    BasicPoint<int> foot;
+    BasicPoint<int> head, foot; // the diagonal's upper and lower ends
+};
+
+NStrokes nStrokesOf(const LetterOnLine& letter)
+{
+    NStrokes n;
+    for (const CcxVectorShape& s : letter.strokes) {
+        n.xMin = std::min({n.xMin, s.first.x, s.second.x});
+        n.xMax = std::max({n.xMax, s.first.x, s.second.x});
+        n.yMin = std::min({n.yMin, s.first.y, s.second.y});
+        n.yMax = std::max({n.yMax, s.first.y, s.second.y});
+    }
+    const int width = n.xMax - n.xMin + 1;
+    const int height = n.yMax - n.yMin + 1;
+    const int slack = std::max(2, width / 4);
     for (const CcxVectorShape& s : letter.strokes) {
         const int dx = std::abs(s.second.x - s.first.x);
         const int dy = std::abs(s.second.y - s.first.y);
         const int x = (s.first.x + s.second.x) / 2;
         if (dx * 4 <= dy && dy * 10 >= height * 7) {
-            leftStem += x - xMin <= slack;
-            rightStem += xMax - x <= slack;
+            n.leftStem += x - n.xMin <= slack;
+            n.rightStem += n.xMax - x <= slack;
             continue;
         }
         // Top left to bottom right.
         const BasicPoint<int>& upper = s.first.y <= s.second.y ? s.first : s.second;
         const BasicPoint<int>& lower = s.first.y <= s.second.y ? s.second : s.first;
         if (upper.x < lower.x && dx * 10 >= width * 6 && dy * 10 >= height * 6) {
-            ++diagonal;
-            foot = lower;
+            ++n.diagonal;
+            n.head = upper;
+            n.foot = lower;
         }
     }
+    return n;
+}
+
+} // namespace
+
+int LineStandingForStem(const LetterOnLine& letter)
+{
+    if (letter.strokes.size() != 2)
+        return -1;
+    const NStrokes n = nStrokesOf(letter);
+    if (n.diagonal != 1 || n.leftStem + n.rightStem != 1)
+        return -1;
+    const int height = n.yMax - n.yMin + 1;
+    const int slack = std::max(2, (n.xMax - n.xMin + 1) / 4);
+    const bool right = n.leftStem == 1;
+    for (size_t k = 0; k < letter.leaving.size(); ++k) {
+        const CcxVectorShape& s = letter.leaving[k];
+        const BasicPoint<int>& lower = s.first.y >= s.second.y ? s.first : s.second;
+        const BasicPoint<int>& upper = s.first.y >= s.second.y ? s.second : s.first;
+        const int dx = std::abs(s.second.x - s.first.x);
+        if (2 * dx > lower.y - upper.y)
+            continue;
+        // The right stem rises from the diagonal's foot past the letter's
+        // top quarter; the left one falls from its head past the bottom
+        // quarter.
+        if (right && std::abs(lower.x - n.foot.x) <= slack && lower.y <= n.foot.y + slack
+            && 2 * (n.foot.y - lower.y) <= height && 4 * (upper.y - n.yMin) <= height)
+            return static_cast<int>(k);
+        if (!right && std::abs(upper.x - n.head.x) <= slack && upper.y >= n.head.y - slack
+            && 2 * (upper.y - n.head.y) <= height && 4 * (n.yMax - lower.y) <= height)
+            return static_cast<int>(k);
+    }
+    return -1;
+}
+
+bool StrokesDrawN(const LetterOnLine& letter)
+{
     if (letter.strokes.size() == 2)
-        return leftStem == 1 && rightStem == 0 && diagonal == 1 && xMax - foot.x <= slack
-               && lineRisesAsRightStem(letter, foot, yMin, height, slack);
-    return leftStem == 1 && rightStem == 1 && diagonal == 1;
+        return LineStandingForStem(letter) >= 0;
+    if (letter.strokes.size() != 3)
+        return false;
+    const NStrokes n = nStrokesOf(letter);
+    return n.leftStem == 1 && n.rightStem == 1 && n.diagonal == 1;
 }
 
 namespace {
 
 bool leavingInk(const BasicPoint<int>& p, const LetterOnLine& letter)
 {
-    return inkOfLine(p, letter.strokes, letter.leaving);
+    for (const CcxVectorShape& stroke : letter.strokes)
+        if (nearStroke(p, stroke))
+            return false;
+    for (const CcxVectorShape& line : letter.leaving)
+        if (nearStroke(p, line))
+            return true;
+    return false;
 }
 
 } // namespace

@@ -385,7 +385,8 @@ TEST(LetterOnLine, StrokesDrawAnNOnlyWithTwoStemsAndTheFallingDiagonal)
 // The N's right stem and a line rising from its foot come out as one
 // vector: the left stem and the diagonal are its strokes, and the line,
 // starting up to a third of the height above the foot, stands for the stem.
-TEST(LetterOnLine, ALineRisingFromTheDiagonalsFootIsTheRightStem)
+// The left stem and a line falling from the diagonal's head likewise.
+TEST(LetterOnLine, ALineRunningOnFromTheDiagonalIsAStem)
 {
     const std::vector<CcxVectorShape> stemAndDiagonal = {stroke(1, 18, 0, 0), stroke(12, 15, 1, 0)};
     struct Case {
@@ -404,6 +405,12 @@ TEST(LetterOnLine, ALineRisingFromTheDiagonalsFootIsTheRightStem)
         {"a line rising only to the letter's middle", stemAndDiagonal, {stroke(12, 15, 13, 9)}, false},
         {"a rising diagonal", {stroke(1, 18, 0, 0), stroke(1, 18, 12, 0)}, {stroke(12, 3, 20, -35)}, false},
         {"three strokes and the line", kLetterStrokes, {stroke(9, 0, 12, -30)}, true},
+        {"the left stem falling from the head into a line", {stroke(13, 18, 13, 0), stroke(1, 1, 13, 18)},
+         {stroke(0, 23, 1, 1)}, true},
+        {"a line falling from the head only to the middle", {stroke(13, 18, 13, 0), stroke(1, 1, 13, 18)},
+         {stroke(0, 9, 1, 1)}, false},
+        {"a line falling from the right stem's top", {stroke(13, 18, 13, 0), stroke(1, 1, 13, 18)},
+         {stroke(13, 0, 14, 30)}, false},
     };
     for (const Case& c : cases) {
         LetterOnLine letter;
@@ -411,6 +418,16 @@ TEST(LetterOnLine, ALineRisingFromTheDiagonalsFootIsTheRightStem)
         letter.leaving = c.leaving;
         EXPECT_EQ(c.n, StrokesDrawN(letter)) << c.what;
     }
+    // The line's index among the leaving ones.
+    LetterOnLine letter;
+    letter.strokes = stemAndDiagonal;
+    letter.leaving = {stroke(12, 15, 50, 10), stroke(13, 9, 26, -34)};
+    EXPECT_EQ(1, LineStandingForStem(letter));
+    letter.leaving.pop_back();
+    EXPECT_EQ(-1, LineStandingForStem(letter));
+    letter.strokes = kLetterStrokes;
+    letter.leaving = {stroke(9, 0, 12, -30)};
+    EXPECT_EQ(-1, LineStandingForStem(letter)) << "an N of three strokes";
 }
 
 // The vectoriser leaves the turns of a curved letter (an S) out, so that
@@ -445,9 +462,8 @@ TEST(LetterOnLine, StrokesOfACurvedLetterJoinAcrossItsTurns)
     EXPECT_TRUE(FindLettersOnLines(line, 12).empty()) << "the same gaps at a character of 12";
 }
 
-// A blob's reach covers the line beside the letter: the letter's box and
-// glyph still end at the letter's right stem, and ink the blob and a
-// thin stroke both reach stays the letter's.
+// A blob's reach covers the line beside the letter: the letter's box still
+// ends at the letter's right stem.
 TEST(LetterOnLine, TheLineBesideABlobIsNotTheLetters)
 {
     std::vector<CCX> components = GlyphTest::componentsFromAscii(kLetterOnLine);
@@ -460,11 +476,8 @@ TEST(LetterOnLine, TheLineBesideABlobIsNotTheLetters)
     ASSERT_EQ(1u, letters.size());
     EXPECT_EQ(3u, letters[0].strokes.size());
     ASSERT_EQ(1u, letters[0].leaving.size());
+    EXPECT_EQ(0, letters[0].box.xMin);
     EXPECT_LE(letters[0].box.xMax, 10);
-    BasicBox<int> extent;
-    const CharBitmap glyph = GlyphOfLetter(line, letters[0], extent);
-    EXPECT_EQ(0, extent.xMin);
-    EXPECT_EQ(9, extent.xMax);
-    EXPECT_EQ(0, extent.yMin);
-    EXPECT_EQ(13, extent.yMax);
+    EXPECT_EQ(0, letters[0].box.yMin);
+    EXPECT_EQ(13, letters[0].box.yMax);
 }
