@@ -348,7 +348,14 @@ unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const 
     Talvo::Utils::RecognitionTables* data = tables();
     if (!data)
         return 0;
-    const CharBitmap glyph = GlyphOfLetter(component, letter, extent);
+    // A line that carries a stem of an N is the letter's ink.
+    LetterOnLine whole = letter;
+    const int stem = LineStandingForStem(letter);
+    if (stem >= 0) {
+        whole.strokes.push_back(letter.leaving[static_cast<size_t>(stem)]);
+        whole.leaving.erase(whole.leaving.begin() + stem);
+    }
+    const CharBitmap glyph = GlyphOfLetter(component, whole, extent);
     if (glyph.rows < 8 || glyph.columns < 4)
         return 0;
     CharBitmap S(glyph);
@@ -369,12 +376,14 @@ unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const 
     if (read != 0 && std::strchr("cosvwxz", read) && filter.IsInFilter(static_cast<char>(read - 'a' + 'A')))
         read = static_cast<char>(read - 'a' + 'A');
     // A thin N the feature reader misses stands when the classifier reads
-    // only N and the strokes draw one.
+    // only N and the strokes draw one; an N whose right stem runs on into
+    // the line needs N among the classifier's readings.
     if (read < 'A' || read > 'Z') {
         int capitals = 0;
         for (char c = 'A'; c <= 'Z'; ++c)
             capitals += filter.IsInFilter(static_cast<unsigned char>(c));
-        if (capitals == 1 && filter.IsInFilter('N') && StrokesDrawN(letter))
+        const bool stemInLine = letter.strokes.size() == 2;
+        if ((capitals == 1 || stemInLine) && filter.IsInFilter('N') && StrokesDrawN(letter))
             read = 'N';
     }
     // Only a capital that no stroke of a line reads as, confirmed by both

@@ -259,6 +259,13 @@ double squaredDistanceToSegment(const BasicPoint<int>& p, const BasicPoint<int>&
     return ex * ex + ey * ey;
 }
 
+// A line vectorised thinner than the lines' width is as wide as they are.
+CcxVectorShape asWideAs(CcxVectorShape s, int width)
+{
+    s.width = std::max(s.width, width);
+    return s;
+}
+
 // Within reach of a stroke: its half width and one pixel more.
 bool nearStroke(const BasicPoint<int>& p, const CcxVectorShape& s)
 {
@@ -266,8 +273,27 @@ bool nearStroke(const BasicPoint<int>& p, const CcxVectorShape& s)
     return squaredDistanceToSegment(p, s.first, s.second) <= reach * reach;
 }
 
-// The box of the component's ink within reach of the strokes.
-bool inkBoxOfStrokes(const CCX& component, const std::vector<CcxVectorShape>& strokes, BasicBox<int>& box)
+// Ink of a line, not of the letter: within reach of the line and of no
+// stroke of the letter thinner than three times the line.
+bool inkOfLine(const BasicPoint<int>& p, const std::vector<CcxVectorShape>& strokes,
+               const std::vector<CcxVectorShape>& lines)
+{
+    for (const CcxVectorShape& line : lines) {
+        if (!nearStroke(p, line))
+            continue;
+        bool letter = false;
+        for (size_t k = 0; k < strokes.size() && !letter; ++k)
+            letter = strokes[k].width < 3 * std::max(1, line.width) && nearStroke(p, strokes[k]);
+        if (!letter)
+            return true;
+    }
+    return false;
+}
+
+// The box of the component's ink within reach of the strokes, without the
+// ink of the lines.
+bool inkBoxOfStrokes(const CCX& component, const std::vector<CcxVectorShape>& strokes,
+                     const std::vector<CcxVectorShape>& lines, BasicBox<int>& box)
 {
     int xMin = INT_MAX, yMin = INT_MAX, xMax = INT_MIN, yMax = INT_MIN;
     for (const CcxVectorShape& s : strokes) {
@@ -289,7 +315,7 @@ bool inkBoxOfStrokes(const CCX& component, const std::vector<CcxVectorShape>& st
                 bool near = false;
                 for (size_t k = 0; k < strokes.size() && !near; ++k)
                     near = nearStroke(p, strokes[k]);
-                if (!near)
+                if (!near || inkOfLine(p, strokes, lines))
                     continue;
                 xMin = std::min(xMin, x);
                 xMax = std::max(xMax, x);
@@ -323,6 +349,9 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
         return found;
     // A speck cutting a joint leaves the stroke ends up to four pixels apart.
     const int tolerance = std::max(4, a / 6);
+    // The vectoriser leaves the turns of a curved letter out: its strokes
+    // end up to a third of a character apart.
+    const int joinTolerance = std::max(tolerance, a * 7 / 20);
     // The lines' width: the median of the strokes'.
     std::vector<int> widths;
     for (const CcxVectorShape& s : shapes)
@@ -372,7 +401,7 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
                     continue;
                 bool meets = false;
                 for (int m : members)
-                    if (vectorsMeet(shapes[static_cast<size_t>(m)], s, tolerance)) {
+                    if (vectorsMeet(shapes[static_cast<size_t>(m)], s, joinTolerance)) {
                         meets = true;
                         break;
                     }
@@ -406,8 +435,12 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
         // A blob much wider than the lines is sized by its ink, not by the
         // ends of its stroke.
         if (widest >= 3 * lineWidth) {
+            std::vector<CcxVectorShape> lines;
+            for (int j = 0; j < n; ++j)
+                if (cluster[static_cast<size_t>(j)] != id)
+                    lines.push_back(asWideAs(shapes[static_cast<size_t>(j)], lineWidth));
             BasicBox<int> ink;
-            if (inkBoxOfStrokes(component, letter.strokes, ink)) {
+            if (inkBoxOfStrokes(component, letter.strokes, lines, ink)) {
                 xMin = ink.xMin;
                 xMax = ink.xMax;
                 yMin = ink.yMin;
@@ -438,7 +471,7 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
             for (size_t m = 0; m < members.size() && !leaves; ++m)
                 leaves = vectorsMeet(shapes[static_cast<size_t>(members[m])], s, tolerance);
             if (leaves)
-                letter.leaving.push_back(s);
+                letter.leaving.push_back(asWideAs(s, lineWidth));
         }
         if (letter.leaving.empty())
             continue;
@@ -452,37 +485,87 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
     return found;
 }
 
-bool StrokesDrawN(const LetterOnLine& letter)
-{
-    if (letter.strokes.size() != 3)
-        return false;
+namespace {
+
+struct NStrokes {
     int xMin = INT_MAX, yMin = INT_MAX, xMax = INT_MIN, yMax = INT_MIN;
-    for (const CcxVectorShape& s : letter.strokes) {
-        xMin = std::min({xMin, s.first.x, s.second.x});
-        xMax = std::max({xMax, s.first.x, s.second.x});
-        yMin = std::min({yMin, s.first.y, s.second.y});
-        yMax = std::max({yMax, s.first.y, s.second.y});
-    }
-    const int width = xMax - xMin + 1;
-    const int height = yMax - yMin + 1;
-    const int slack = std::max(2, width / 4);
     int leftStem = 0, rightStem = 0, diagonal = 0;
+    BasicPoint<int> head, foot; // the diagonal's upper and lower ends
+};
+
+NStrokes nStrokesOf(const LetterOnLine& letter)
+{
+    NStrokes n;
+    for (const CcxVectorShape& s : letter.strokes) {
+        n.xMin = std::min({n.xMin, s.first.x, s.second.x});
+        n.xMax = std::max({n.xMax, s.first.x, s.second.x});
+        n.yMin = std::min({n.yMin, s.first.y, s.second.y});
+        n.yMax = std::max({n.yMax, s.first.y, s.second.y});
+    }
+    const int width = n.xMax - n.xMin + 1;
+    const int height = n.yMax - n.yMin + 1;
+    const int slack = std::max(2, width / 4);
     for (const CcxVectorShape& s : letter.strokes) {
         const int dx = std::abs(s.second.x - s.first.x);
         const int dy = std::abs(s.second.y - s.first.y);
         const int x = (s.first.x + s.second.x) / 2;
         if (dx * 4 <= dy && dy * 10 >= height * 7) {
-            leftStem += x - xMin <= slack;
-            rightStem += xMax - x <= slack;
+            n.leftStem += x - n.xMin <= slack;
+            n.rightStem += n.xMax - x <= slack;
             continue;
         }
         // Top left to bottom right.
         const BasicPoint<int>& upper = s.first.y <= s.second.y ? s.first : s.second;
         const BasicPoint<int>& lower = s.first.y <= s.second.y ? s.second : s.first;
-        if (upper.x < lower.x && dx * 10 >= width * 6 && dy * 10 >= height * 6)
-            ++diagonal;
+        if (upper.x < lower.x && dx * 10 >= width * 6 && dy * 10 >= height * 6) {
+            ++n.diagonal;
+            n.head = upper;
+            n.foot = lower;
+        }
     }
-    return leftStem == 1 && rightStem == 1 && diagonal == 1;
+    return n;
+}
+
+} // namespace
+
+int LineStandingForStem(const LetterOnLine& letter)
+{
+    if (letter.strokes.size() != 2)
+        return -1;
+    const NStrokes n = nStrokesOf(letter);
+    if (n.diagonal != 1 || n.leftStem + n.rightStem != 1)
+        return -1;
+    const int height = n.yMax - n.yMin + 1;
+    const int slack = std::max(2, (n.xMax - n.xMin + 1) / 4);
+    const bool right = n.leftStem == 1;
+    for (size_t k = 0; k < letter.leaving.size(); ++k) {
+        const CcxVectorShape& s = letter.leaving[k];
+        const BasicPoint<int>& lower = s.first.y >= s.second.y ? s.first : s.second;
+        const BasicPoint<int>& upper = s.first.y >= s.second.y ? s.second : s.first;
+        const int dx = std::abs(s.second.x - s.first.x);
+        if (2 * dx > lower.y - upper.y)
+            continue;
+        // The right stem rises from the diagonal's foot past the letter's
+        // top quarter; the left one falls from its head past the bottom
+        // quarter.
+        if (right && std::abs(lower.x - n.foot.x) <= slack && lower.y <= n.foot.y + slack
+            && 2 * (n.foot.y - lower.y) <= height && 4 * (upper.y - n.yMin) <= height)
+            return static_cast<int>(k);
+        if (!right && std::abs(upper.x - n.head.x) <= slack && upper.y >= n.head.y - slack
+            && 2 * (upper.y - n.head.y) <= height && 4 * (n.yMax - lower.y) <= height)
+            return static_cast<int>(k);
+    }
+    return -1;
+}
+
+bool StrokesDrawN(const LetterOnLine& letter)
+{
+    if (letter.strokes.size() == 2)
+        return LineStandingForStem(letter) >= 0;
+    if (letter.strokes.size() != 3)
+        return false;
+    const NStrokes n = nStrokesOf(letter);
+    return n.leftStem == 1 && n.rightStem == 1 && n.diagonal == 1;
 }
 
 namespace {

@@ -72,8 +72,14 @@ struct LetterOnLine {
 std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCharSize);
 // The strokes draw an N: two upright stems at the two sides of the box,
 // each spanning most of its height, and a diagonal from the top of the
-// left one to the bottom of the right one.
+// left one to the bottom of the right one. One stem may instead run on into
+// a line leaving the letter (see LineStandingForStem).
 bool StrokesDrawN(const LetterOnLine& letter);
+// Of an N of two strokes, a stem and the diagonal, the index of the leaving
+// line that carries its other stem: rising from the diagonal's foot past the
+// letter's top quarter, or falling from its head past the bottom quarter,
+// steeper than two in one; -1 when none does.
+int LineStandingForStem(const LetterOnLine& letter);
 // The component's ink inside the letter's box without the ink of the lines
 // leaving it, trimmed to its own extent; empty when nothing is left.
 // extent receives the page box the glyph covers.

@@ -381,3 +381,103 @@ TEST(LetterOnLine, StrokesDrawAnNOnlyWithTwoStemsAndTheFallingDiagonal)
         EXPECT_EQ(c.n, StrokesDrawN(letter)) << c.what;
     }
 }
+
+// The N's right stem and a line rising from its foot come out as one
+// vector: the left stem and the diagonal are its strokes, and the line,
+// starting up to a third of the height above the foot, stands for the stem.
+// The left stem and a line falling from the diagonal's head likewise.
+TEST(LetterOnLine, ALineRunningOnFromTheDiagonalIsAStem)
+{
+    const std::vector<CcxVectorShape> stemAndDiagonal = {stroke(1, 18, 0, 0), stroke(12, 15, 1, 0)};
+    struct Case {
+        const char* what;
+        std::vector<CcxVectorShape> strokes;
+        std::vector<CcxVectorShape> leaving;
+        bool n;
+    };
+    const Case cases[] = {
+        {"the line leaving from the stem's middle", stemAndDiagonal, {stroke(13, 9, 26, -34)}, true},
+        {"the line leaving from the foot", stemAndDiagonal, {stroke(12, 15, 21, -35)}, true},
+        {"no line", stemAndDiagonal, {}, false},
+        {"a line leaving the foot flat", stemAndDiagonal, {stroke(12, 15, 50, 10)}, false},
+        {"a line leaving the foot downwards", stemAndDiagonal, {stroke(12, 15, 20, 50)}, false},
+        {"a line rising from the left stem", stemAndDiagonal, {stroke(1, 9, 10, -34)}, false},
+        {"a line rising only to the letter's middle", stemAndDiagonal, {stroke(12, 15, 13, 9)}, false},
+        {"a rising diagonal", {stroke(1, 18, 0, 0), stroke(1, 18, 12, 0)}, {stroke(12, 3, 20, -35)}, false},
+        {"three strokes and the line", kLetterStrokes, {stroke(9, 0, 12, -30)}, true},
+        {"the left stem falling from the head into a line", {stroke(13, 18, 13, 0), stroke(1, 1, 13, 18)},
+         {stroke(0, 23, 1, 1)}, true},
+        {"a line falling from the head only to the middle", {stroke(13, 18, 13, 0), stroke(1, 1, 13, 18)},
+         {stroke(0, 9, 1, 1)}, false},
+        {"a line falling from the right stem's top", {stroke(13, 18, 13, 0), stroke(1, 1, 13, 18)},
+         {stroke(13, 0, 14, 30)}, false},
+    };
+    for (const Case& c : cases) {
+        LetterOnLine letter;
+        letter.strokes = c.strokes;
+        letter.leaving = c.leaving;
+        EXPECT_EQ(c.n, StrokesDrawN(letter)) << c.what;
+    }
+    // The line's index among the leaving ones.
+    LetterOnLine letter;
+    letter.strokes = stemAndDiagonal;
+    letter.leaving = {stroke(12, 15, 50, 10), stroke(13, 9, 26, -34)};
+    EXPECT_EQ(1, LineStandingForStem(letter));
+    letter.leaving.pop_back();
+    EXPECT_EQ(-1, LineStandingForStem(letter));
+    letter.strokes = kLetterStrokes;
+    letter.leaving = {stroke(9, 0, 12, -30)};
+    EXPECT_EQ(-1, LineStandingForStem(letter)) << "an N of three strokes";
+}
+
+// The vectoriser leaves the turns of a curved letter (an S) out, so that
+// its strokes end apart: up to about a third of a character they still make
+// one letter, further apart they do not.
+TEST(LetterOnLine, StrokesOfACurvedLetterJoinAcrossItsTurns)
+{
+    std::vector<CCX> components = GlyphTest::componentsFromAscii(kLetterOnLine);
+    ASSERT_EQ(1u, components.size());
+    CCX& line = components[0];
+    struct Case {
+        const char* what;
+        CcxVectorShape middle;
+        size_t found;
+    };
+    const Case cases[] = {
+        {"turns five pixels wide at a character of 20", stroke(1, 5, 8, 8), 1},
+        {"a lower turn over eight pixels wide", stroke(1, 5, 6, 5), 0},
+    };
+    for (const Case& c : cases) {
+        GivenShapes given{{stroke(9, 0, 3, 0), c.middle, stroke(9, 13, 2, 13), kLeavingLine}};
+        giveShapes(line, given);
+        const std::vector<LetterOnLine> letters = FindLettersOnLines(line, 20);
+        ASSERT_EQ(c.found, letters.size()) << c.what;
+        if (c.found == 0)
+            continue;
+        EXPECT_EQ(3u, letters[0].strokes.size()) << c.what;
+        EXPECT_EQ(1u, letters[0].leaving.size()) << c.what;
+    }
+    GivenShapes given{{stroke(9, 0, 3, 0), stroke(1, 5, 8, 8), stroke(9, 13, 2, 13), kLeavingLine}};
+    giveShapes(line, given);
+    EXPECT_TRUE(FindLettersOnLines(line, 12).empty()) << "the same gaps at a character of 12";
+}
+
+// A blob's reach covers the line beside the letter: the letter's box still
+// ends at the letter's right stem.
+TEST(LetterOnLine, TheLineBesideABlobIsNotTheLetters)
+{
+    std::vector<CCX> components = GlyphTest::componentsFromAscii(kLetterOnLine);
+    ASSERT_EQ(1u, components.size());
+    CCX& line = components[0];
+    // The leaving line vectorised one pixel wide, thinner than the strokes.
+    GivenShapes given{{stroke(0, 13, 0, 8), stroke(3, 4, 7, 4, 10), stroke(9, 13, 9, 3), stroke(10, 0, 40, 0, 1)}};
+    giveShapes(line, given);
+    const std::vector<LetterOnLine> letters = FindLettersOnLines(line, 16);
+    ASSERT_EQ(1u, letters.size());
+    EXPECT_EQ(3u, letters[0].strokes.size());
+    ASSERT_EQ(1u, letters[0].leaving.size());
+    EXPECT_EQ(0, letters[0].box.xMin);
+    EXPECT_LE(letters[0].box.xMax, 10);
+    EXPECT_EQ(0, letters[0].box.yMin);
+    EXPECT_EQ(13, letters[0].box.yMax);
+}
