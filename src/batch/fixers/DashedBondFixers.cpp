@@ -44,6 +44,27 @@ const int kMaxSpeckRowDashLength = 3;
 // Lines of about a pixel (150 dpi): thicker ones leave no dash a speck.
 const float kMaxSpeckRowLineWidth = 1.2f;
 
+// A section seen from one of its ends: that end, the other, and the
+// direction from the other to it.
+struct SectionEnd {
+    BasicPoint<int> end;
+    BasicPoint<int> other;
+    float dx = 0;
+    float dy = 0;
+    float length = 0;
+};
+
+SectionEnd sectionEnd(const Vectorizers::Section& section, bool atStart)
+{
+    SectionEnd e;
+    e.end = atStart ? section.first : section.second;
+    e.other = atStart ? section.second : section.first;
+    e.dx = static_cast<float>(e.end.x - e.other.x);
+    e.dy = static_cast<float>(e.end.y - e.other.y);
+    e.length = std::sqrt(e.dx * e.dx + e.dy * e.dy);
+    return e;
+}
+
 // The plain lines of the store: their ends, and the drawn bond length taken
 // as their upper quartile (lines shortened at labels and the inner lines of
 // double bonds pull the median below it). False for fewer than three lines.
@@ -82,11 +103,10 @@ bool collectPlainLines(PlainLines& lines)
 const BasicPoint<int>* lineEndOnAxis(const PlainLines& lines, const Vectorizers::Section& section, bool atStart,
                                      float& nearest)
 {
-    const BasicPoint<int> end = atStart ? section.first : section.second;
-    const BasicPoint<int> other = atStart ? section.second : section.first;
-    const float dx = static_cast<float>(end.x - other.x);
-    const float dy = static_cast<float>(end.y - other.y);
-    const float length = std::sqrt(dx * dx + dy * dy);
+    const SectionEnd axis = sectionEnd(section, atStart);
+    const BasicPoint<int>& end = axis.end;
+    const BasicPoint<int>& other = axis.other;
+    const float dx = axis.dx, dy = axis.dy, length = axis.length;
     nearest = 1e9f;
     if (length < 1.0f)
         return nullptr;
@@ -136,11 +156,9 @@ std::vector<BasicBox<int>> labelBoxes()
 const BasicBox<int>* labelOnAxis(const std::vector<BasicBox<int>>& labels, const Vectorizers::Section& section,
                                  bool atStart, float reach)
 {
-    const BasicPoint<int> end = atStart ? section.first : section.second;
-    const BasicPoint<int> other = atStart ? section.second : section.first;
-    const float dx = static_cast<float>(end.x - other.x);
-    const float dy = static_cast<float>(end.y - other.y);
-    const float length = std::sqrt(dx * dx + dy * dy);
+    const SectionEnd axis = sectionEnd(section, atStart);
+    const BasicPoint<int>& end = axis.end;
+    const float dx = axis.dx, dy = axis.dy, length = axis.length;
     if (length < 1.0f)
         return nullptr;
     const BasicBox<int>* nearest = nullptr;
@@ -537,11 +555,9 @@ bool LostDashFixer::fixItem()
 
 bool ShortDashedBondFixer::reachLabel(BondLineItem& x, bool atStart, const BasicBox<int>& label)
 {
-    const BasicPoint<int> end = atStart ? x.mSection.first : x.mSection.second;
-    const BasicPoint<int> other = atStart ? x.mSection.second : x.mSection.first;
-    const float dx = static_cast<float>(end.x - other.x);
-    const float dy = static_cast<float>(end.y - other.y);
-    const float length = std::sqrt(dx * dx + dy * dy);
+    const SectionEnd axis = sectionEnd(x.mSection, atStart);
+    const BasicPoint<int>& end = axis.end;
+    const float dx = axis.dx, dy = axis.dy, length = axis.length;
     if (length < 1.0f)
         return false;
     // Step along the axis until a pixel or two from the letter.
