@@ -78,8 +78,12 @@ void BaseCcxVectorizerDataFixer::fix()
 
 void NarrowWedgeFixer::init()
 {
-    widthLimit = Image::CcxImageMetricsMeta::getAvgLongVectorWidthOfAllGraphics(false);
-    shortWidthLimit = widthLimit + 4;
+    const int lineWidth = Image::CcxImageMetricsMeta::getAvgLongVectorWidthOfAllGraphics(false);
+    // The mean is truncated from whole-pixel widths: lines two or more pixels
+    // wide measure up to a pixel over it. A wedge turned back here is still
+    // kept when its ink widens.
+    widthLimit = lineWidth >= 2 ? lineWidth + 1 : lineWidth;
+    shortWidthLimit = lineWidth + 4;
     const int size = Image::CcxImageMetricsMeta::getAvgCharacterSizeInGraphics(false);
     shortLengthLimit = size <= 10 ? 10 : size;
 }
