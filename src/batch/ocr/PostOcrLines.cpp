@@ -461,6 +461,9 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
     else if (F.ch == 'J' && (last == first || !std::islower(boxes[first + 1].ch)))
         // No element begins with J: a speck-worn S.
         F.ch = 'S';
+    else if (F.ch == '<' && last > first && among(boxes[first + 1].ch, "l|1I"))
+        // A serif C whose bowl thins at the back, before the stem of an l.
+        F.ch = 'C';
 
     int a = first;
     while (a <= last && !std::isalnum(boxes[a].ch))

@@ -245,6 +245,12 @@ TEST(PostOcrGraphicalLine, LabelRules)
         {"J before H is S", "JH", 7, 0, "SH"},
         {"J before a small letter stays", "Je", 7, 0, "Je"},
         {"J after a letter stays", "NJ", 7, 0, "NJ"},
+        {"< before a tall stroke is C", "<l", 7, 0, "Cl"},
+        {"< before a bar is C", "<|", 7, 0, "Cl"},
+        {"< before I is C", "<I", 7, 0, "Cl"},
+        {"lone < stays", "<", 7, 0, "<"},
+        {"< before a capital stays", "<N", 7, 0, "<N"},
+        {"< after a letter stays", "N<", 7, 0, "N<"},
     };
     for (const Case& c : cases) {
         int word = 0;
