@@ -761,6 +761,31 @@ class RealProgram(unittest.TestCase):
             float(row[3])
             int(row[4])
 
+    def test_thick_lines_at_600_dpi_and_serif_labels_at_300_dpi(self):
+        # A ring bond into a carbonyl junction stayed a solid wedge beside the
+        # drawn hash; a serif C of Cl read as "<" lost the atom.
+        root, program = install_tree("drawn-cases")
+        manifest = os.path.join(root, "cases.json")
+        with open(manifest, "w", encoding="utf-8") as handle:
+            json.dump({"name": "cases", "strict": True,
+                       "molecules": [{"id": "benzylhydantoin", "smiles": "O=C1NC(=O)[C@H](Cc2ccccc2)N1"},
+                                     {"id": "dichloroethylbenzene", "smiles": "C[C@H](Cl)c1ccc(Cl)cc1"}],
+                       "styles": [{"name": "dejavu600", "dpi": 600, "bond_inch": 0.25, "font": "dejavu-sans",
+                                   "line_width": 1.5, "degrade": ["bilevel"]},
+                                  {"name": "serif300", "dpi": 300, "bond_inch": 0.17, "font": "liberation-serif",
+                                   "degrade": ["bilevel"]}]}, handle)
+        drawings = os.path.join(root, "set")
+        result = run([PYTHON, os.path.join(TOOLS, "make-set"), manifest, "--out", drawings, "--quiet"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = os.path.join(root, "out")
+        result = run([PYTHON, os.path.join(TOOLS, "score"), drawings, "--out", out, "--program", program,
+                      "--home", os.path.join(root, "home")], timeout=600)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        _, rows = report_rows(out)
+        self.assertEqual(len(rows), 4)
+        for row in rows:
+            self.assertEqual(row[2], "exact", "see %s/%s/stderr.txt" % (out, os.path.splitext(row[0])[0]))
+
     def stage_dump(self):
         return stage_dump_program()
 
