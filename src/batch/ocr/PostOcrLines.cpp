@@ -496,6 +496,9 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
             B.ch = 'C';
         else if ((B.ch == '@' || B.ch == 'a') && Q.ch == 'M')
             B.ch = 'e';
+        else if (B.ch == 'c' && Q.ch == 'B' && i == a + 1)
+            // No element is Bc: a serif r whose arm curls down.
+            B.ch = 'r';
         if (among(B.ch, "l|1I")) {
             if (B.pos_in_line == 7 && !among(Q.ch, "ACT"))
                 B.ch = 'I';

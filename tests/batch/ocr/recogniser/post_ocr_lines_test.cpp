@@ -278,6 +278,28 @@ TEST(PostOcrGraphicalLine, SmallLettersAfterTheFirst)
     EXPECT_EQ('c', boxes[2].ch);
 }
 
+// A small c after a capital: the r of a serif Br only right after a leading B.
+TEST(PostOcrGraphicalLine, SmallCAfterB)
+{
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {{"Bc", "Br"}, {"OBc", "OBc"}, {"Nc", "Nc"}};
+    for (const Case& c : cases) {
+        int word = 0;
+        std::vector<MI_CharBox> boxes;
+        for (size_t i = 0; i + 1 < c.text.size(); ++i)
+            boxes.push_back(charBox(20 * static_cast<int>(i), 100, 18, 25, c.text[i]));
+        boxes.push_back(charBox(20 * static_cast<int>(c.text.size() - 1), 110, 12, 15, 'c'));
+        for (MI_CharBox& b : boxes)
+            b.word = &word;
+        MI_LineBox line = lineOver(0, static_cast<int>(boxes.size()) - 1);
+        Grap_LinePostProcess(&line, boxes.data());
+        EXPECT_EQ(c.expected, textOf(boxes)) << c.text;
+    }
+}
+
 // Boxes as drawn: N and H 25 high, a sign of 11 over (or beside) a subscript
 // digit of 17 that hangs below the letters.
 TEST(PostOcrGraphicalLine, ChargeOverASubscriptFollowsIt)
