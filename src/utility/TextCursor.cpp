@@ -152,6 +152,23 @@ void gatherFloat(Source& source, NumberText& text)
     }
 }
 
+std::size_t afterBlanks(const std::string& bytes, std::size_t position)
+{
+    while (position < bytes.size() && isSpace(static_cast<unsigned char>(bytes[position])))
+        ++position;
+    return position;
+}
+
+// Skips blanks before a number; the read fails when nothing follows them.
+bool numberAhead(const std::string& bytes, std::size_t& position, bool& failed)
+{
+    if (failed)
+        return false;
+    position = afterBlanks(bytes, position);
+    failed = position == bytes.size();
+    return !failed;
+}
+
 struct BufferSource {
     std::streambuf& buffer;
     int current() { return buffer.sgetc(); }
@@ -232,30 +249,12 @@ bool TextCursor::open(const char* path)
     return true;
 }
 
-void TextCursor::skipBlanks()
-{
-    while (mPosition < mBytes.size() && isSpace(static_cast<unsigned char>(mBytes[mPosition])))
-        ++mPosition;
-}
-
-bool TextCursor::numberAhead()
-{
-    if (mFailed)
-        return false;
-    skipBlanks();
-    if (mPosition == mBytes.size()) {
-        mFailed = true;
-        return false;
-    }
-    return true;
-}
-
 Token TextCursor::readToken(std::string& token, std::size_t limit)
 {
     token.clear();
     if (mFailed)
         return Token::End;
-    skipBlanks();
+    mPosition = afterBlanks(mBytes, mPosition);
     const std::size_t size = mBytes.size();
     if (mPosition == size)
         return Token::End;
@@ -269,7 +268,7 @@ Token TextCursor::readToken(std::string& token, std::size_t limit)
 
 bool TextCursor::readFloat(float& value)
 {
-    if (!numberAhead())
+    if (!numberAhead(mBytes, mPosition, mFailed))
         return false;
     const std::size_t size = mBytes.size();
     // Most values are plain decimals followed by a blank.
@@ -288,7 +287,7 @@ bool TextCursor::readFloat(float& value)
 
 bool TextCursor::readInt(int& value)
 {
-    if (!numberAhead())
+    if (!numberAhead(mBytes, mPosition, mFailed))
         return false;
     const std::size_t size = mBytes.size();
     // The sign and digits the number facet would take.

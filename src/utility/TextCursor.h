@@ -46,10 +46,6 @@ public:
     void skipLine();
 
 private:
-    void skipBlanks();
-    // Skips blanks; the read fails when nothing follows them.
-    bool numberAhead();
-
     std::string mBytes;
     std::size_t mPosition = 0;
     bool mComplete = true;
