@@ -1,102 +1,12 @@
 #include "batch/geometry/IntTable.h"
 
-#include <charconv>
+#include "utility/TextCursor.h"
+
 #include <cstdint>
 #include <fstream>
-#include <istream>
 #include <locale>
-#include <sstream>
-#include <string>
-#include <system_error>
-#include <utility>
 
 namespace {
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// A file's bytes read as a stream in the classic locale reads them: the
-// same values, and the same end-of-file and failure states.
-class ClassicText {
-public:
-    explicit ClassicText(std::string bytes) : mBytes(std::move(bytes)) { }
-
-    bool failed() const { return mFailed; }
-
-    // `in >> value`: the sign and digits the number facet would take,
-    // converted at once; an overflow goes through the facet itself.
-    bool readInt(int& value)
-    {
-        if (!good()) {
-            mFailed = true;
-            return false;
-        }
-        const std::size_t size = mBytes.size();
-        while (mPosition < size && isSpace(mBytes[mPosition]))
-            ++mPosition;
-        if (mPosition == size) {
-            mAtEnd = true;
-            mFailed = true;
-            return false;
-        }
-        const std::size_t start = mPosition;
-        if (mBytes[mPosition] == '+' || mBytes[mPosition] == '-')
-            ++mPosition;
-        while (mPosition < size && mBytes[mPosition] >= '0' && mBytes[mPosition] <= '9')
-            ++mPosition;
-        if (mPosition == size)
-            mAtEnd = true;
-        if (mPosition == start) {
-            value = 0;
-            mFailed = true;
-            return false;
-        }
-        const char* first = mBytes.data() + start;
-        const char* last = mBytes.data() + mPosition;
-        if (*first == '+')
-            ++first;
-        int parsed = 0;
-        const std::from_chars_result result = std::from_chars(first, last, parsed);
-        if (first != last && result.ec == std::errc() && result.ptr == last) {
-            value = parsed;
-            return true;
-        }
-        std::istringstream rest(mBytes.substr(start, mPosition - start));
-        rest.imbue(std::locale::classic());
-        rest >> value;
-        if (rest.fail())
-            mFailed = true;
-        return !mFailed;
-    }
-
-    // Skips up to and including the next line feed or carriage return.
-    // Running into the end sets only the end-of-file state.
-    void skipLine()
-    {
-        // Already at the end: a look-ahead would fail.
-        if (!good())
-            return;
-        for (;;) {
-            if (mPosition == mBytes.size()) {
-                mAtEnd = true;
-                return;
-            }
-            const char c = mBytes[mPosition++];
-            if (c == '\n' || c == '\r')
-                return;
-        }
-    }
-
-private:
-    bool good() const { return !mAtEnd && !mFailed; }
-
-    std::string mBytes;
-    std::size_t mPosition = 0;
-    bool mAtEnd = false;
-    bool mFailed = false;
-};
 
 int clamp(int value, int low, int high)
 {
@@ -166,23 +76,9 @@ bool IntTable::Set(int row, int col, int value)
 bool IntTable::Load(const char* path)
 {
     Destroy();
-    if (!path)
+    Utility::TextCursor text;
+    if (!text.open(path) || !text.complete())
         return false;
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff fileSize = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (!in)
-        return false;
-    std::string bytes;
-    char chunk[65536];
-    while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0)
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-    if (in.bad())
-        return false;
-    ClassicText text(std::move(bytes));
 
     text.readInt(mRowMin);
     text.readInt(mRowMax);
@@ -194,9 +90,10 @@ bool IntTable::Load(const char* path)
         return false;
     // Every value takes at least two characters of the file, so larger
     // ranges cannot be filled from it.
+    const int64_t fileSize = static_cast<int64_t>(text.size());
     const int64_t rowCount = int64_t(mRowMax) - mRowMin + 1;
     const int64_t colCount = int64_t(mColMax) - mColMin + 1;
-    if (fileSize < 0 || rowCount > fileSize / 2 || colCount > fileSize / 2 || rowCount * colCount > fileSize / 2)
+    if (rowCount > fileSize / 2 || colCount > fileSize / 2 || rowCount * colCount > fileSize / 2)
         return false;
 
     Init(mRowMin, mRowMax, mColMin, mColMax);

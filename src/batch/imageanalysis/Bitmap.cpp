@@ -248,32 +248,34 @@ void Bitmap::init(int width, int height)
         paintWhite();
 }
 
-void Bitmap::reserve(int width, int height)
+bool Bitmap::reuseStorage(int width, int height)
 {
     long long count = static_cast<long long>(width) * height;
-    if (width < 0 || height < 0 || count > mPixelCount || !mpPixels) {
-        init(width, height);
-        return;
-    }
+    if (width < 0 || height < 0 || count > mPixelCount || !mpPixels)
+        return false;
     mWidth = width;
     mHeight = height;
     mBackgroundColor = DefaultBackground;
     mBinaryThreshold = DefaultThreshold;
+    return true;
+}
+
+void Bitmap::reserve(int width, int height)
+{
+    if (!reuseStorage(width, height)) {
+        init(width, height);
+        return;
+    }
     paintWhite();
 }
 
 void Bitmap::reserveInUse(int width, int height)
 {
-    long long count = static_cast<long long>(width) * height;
-    if (width < 0 || height < 0 || count > mPixelCount || !mpPixels || mXorDrawing) {
+    if (mXorDrawing || !reuseStorage(width, height)) {
         reserve(width, height);
         return;
     }
-    mWidth = width;
-    mHeight = height;
-    mBackgroundColor = DefaultBackground;
-    mBinaryThreshold = DefaultThreshold;
-    std::memset(mpPixels, 0xFF, static_cast<size_t>(count) * 3);
+    std::memset(mpPixels, 0xFF, static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
 }
 
 void Bitmap::copy(const Bitmap& other)

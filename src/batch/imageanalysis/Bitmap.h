@@ -157,6 +157,10 @@ private:
     bool inkAt(long long index) const;
     unsigned long colourAt(long long index) const;
     bool allocate(long long count);
+    // Takes width x height in the present storage when it is large enough,
+    // settings back to the defaults but the resolution; false, changing
+    // nothing, otherwise.
+    bool reuseStorage(int width, int height);
     void releasePixels();
     void paintWhite();
     void resetSettings();

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "batch/imageanalysis/Ccx.h"
-#include "batch/ocr/DataTokens.h"
+#include "utility/TextCursor.h"
 
 namespace {
 
@@ -570,7 +570,7 @@ bool CharBitmap::Load(const char* path)
 {
     if (!path)
         return false;
-    OcrData::TextCursor in;
+    Utility::TextCursor in;
     if (!in.open(path))
         return false;
     return Load(in);
@@ -581,12 +581,12 @@ bool CharBitmap::Load(std::istream& in)
     const bool classic = in.getloc() == std::locale::classic();
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < columns; ++x)
-            if (!(classic ? OcrData::readClassicFloat(in, cells[x][y]) : static_cast<bool>(in >> cells[x][y])))
+            if (!(classic ? Utility::readClassicFloat(in, cells[x][y]) : static_cast<bool>(in >> cells[x][y])))
                 return false;
     return true;
 }
 
-bool CharBitmap::Load(OcrData::TextCursor& in)
+bool CharBitmap::Load(Utility::TextCursor& in)
 {
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < columns; ++x)
@@ -601,7 +601,7 @@ bool CharBitmap::InitLoad(std::istream& in, int rowCount, int columnCount)
     return Load(in);
 }
 
-bool CharBitmap::InitLoad(OcrData::TextCursor& in, int rowCount, int columnCount)
+bool CharBitmap::InitLoad(Utility::TextCursor& in, int rowCount, int columnCount)
 {
     Init(rowCount, columnCount);
     return Load(in);

@@ -13,7 +13,7 @@
 
 class CCX;
 class CharFilter;
-namespace OcrData {
+namespace Utility {
 class TextCursor;
 }
 
@@ -147,9 +147,9 @@ public:
     // Reads rows x columns values into the sized matrix, row after row.
     bool Load(const char* path);
     bool Load(std::istream& in);
-    bool Load(OcrData::TextCursor& in);
+    bool Load(Utility::TextCursor& in);
     bool InitLoad(std::istream& in, int rows, int columns);
-    bool InitLoad(OcrData::TextCursor& in, int rows, int columns);
+    bool InitLoad(Utility::TextCursor& in, int rows, int columns);
     bool LoadRow_Averaged(std::istream& in, int row);
     static bool IntVectorLoad(std::istream& in, int* v, int n);
     static bool FloatVectorLoad(std::istream& in, float* v, int n);

@@ -1,6 +1,7 @@
 #include "batch/ocr/CharCompare.h"
 
 #include "batch/ocr/DataTokens.h"
+#include "utility/TextCursor.h"
 
 #include <fstream>
 #include <iostream>
@@ -15,8 +16,8 @@ CharCompare::CharCompare() : templates(TemplateCount) { }
 
 bool CharCompare::loadFile(const char* path, int offset)
 {
-    using OcrData::Token;
-    OcrData::TextCursor in;
+    using Utility::Token;
+    Utility::TextCursor in;
     if (!OcrData::openData(in, path, "Unable to open input file: ", "\n"))
         return false;
     std::string token;

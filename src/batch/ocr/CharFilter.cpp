@@ -1,6 +1,7 @@
 #include "batch/ocr/CharFilter.h"
 
 #include "batch/ocr/DataTokens.h"
+#include "utility/TextCursor.h"
 
 #include <fstream>
 #include <iostream>
@@ -131,8 +132,8 @@ bool CharFilter::operator==(const CharFilter& other) const
 
 bool FilterSet::Load(const char* path)
 {
-    using OcrData::Token;
-    OcrData::TextCursor in;
+    using Utility::Token;
+    Utility::TextCursor in;
     if (!OcrData::openData(in, path, "ERROR: Can not open input file: <", ">.\n"))
         return false;
     std::string token;
@@ -150,7 +151,7 @@ bool FilterSet::Load(const char* path)
     filters.assign(count, CharFilter());
     filterNum = count;
 
-    OcrData::TextCursor again;
+    Utility::TextCursor again;
     if (!OcrData::openData(again, path, "ERR: in <", "> file opening\n"))
         return false;
     int handled = 0;

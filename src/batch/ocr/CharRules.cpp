@@ -1,6 +1,7 @@
 #include "batch/ocr/CharRules.h"
 
 #include "batch/ocr/DataTokens.h"
+#include "utility/TextCursor.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -39,7 +40,7 @@ int CharRules::GetPostSymbol(const std::string& pattern, const std::vector<std::
 
 bool CharRules::Load(const char* path)
 {
-    using OcrData::Token;
+    using Utility::Token;
     std::ifstream in;
     if (!OcrData::openData(in, path, "ERR: Can not open input file: <", ">.\n"))
         return false;
@@ -47,7 +48,7 @@ bool CharRules::Load(const char* path)
     std::vector<std::string> names;
     std::vector<Problem> readProblems;
     std::string token, first, second;
-    auto next = [&](std::string& out) { return OcrData::readToken(in, out, kTokenLimit); };
+    auto next = [&](std::string& out) { return Utility::readToken(in, out, kTokenLimit); };
     for (;;) {
         const Token read = next(token);
         if (read == Token::End)
@@ -153,7 +154,7 @@ NonStd_CharSet_Handler::NonStd_CharSet_Handler() : values() { }
 
 bool NonStd_CharSet_Handler::Load(const char* path)
 {
-    using OcrData::Token;
+    using Utility::Token;
     if (values[FirstCode] != 0)
         return true;
     std::ifstream in;
@@ -162,7 +163,7 @@ bool NonStd_CharSet_Handler::Load(const char* path)
     int16_t read[CodeCount] = {};
     std::string token, number;
     for (;;) {
-        const Token t = OcrData::readToken(in, token, kTokenLimit);
+        const Token t = Utility::readToken(in, token, kTokenLimit);
         if (t == Token::End)
             break;
         if (t == Token::TooLong)
@@ -170,7 +171,7 @@ bool NonStd_CharSet_Handler::Load(const char* path)
         for (int code = FirstCode; code < CodeCount; ++code) {
             if (token != char_names[code])
                 continue;
-            if (OcrData::readToken(in, number, kTokenLimit) != Token::Read)
+            if (Utility::readToken(in, number, kTokenLimit) != Token::Read)
                 return OcrData::badFormat(path);
             errno = 0;
             char* end = nullptr;

@@ -14,6 +14,7 @@
 #include "batch/ocr/CharBoxGeometry.h"
 #include "batch/ocr/CharCompare.h"
 #include "batch/ocr/DataTokens.h"
+#include "utility/TextCursor.h"
 #include "batch/ocr/PageStructure.h"
 #include "batch/ocr/PostOcrLines.h"
 #include "batch/ocr/RecognitionData.h"
@@ -58,9 +59,9 @@ template <class Parse, class Store> bool readConfig(const char* path, Parse pars
     if (!path || !OcrData::openData(in, path, "Unable to open input file: ", "\n"))
         return false;
     std::string token, first, second;
-    while (OcrData::readToken(in, token, kTokenLimit) != OcrData::Token::End) {
-        if (OcrData::readToken(in, first, kTokenLimit) == OcrData::Token::End
-            || OcrData::readToken(in, second, kTokenLimit) == OcrData::Token::End)
+    while (Utility::readToken(in, token, kTokenLimit) != Utility::Token::End) {
+        if (Utility::readToken(in, first, kTokenLimit) == Utility::Token::End
+            || Utility::readToken(in, second, kTokenLimit) == Utility::Token::End)
             break;
         const unsigned char code = static_cast<unsigned char>(token[0]);
         if (code < CharInfoCount)

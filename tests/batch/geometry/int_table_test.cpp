@@ -242,5 +242,6 @@ TEST_F(IntTableTest, LoadRefusesBrokenFiles)
     IntTable table;
     EXPECT_FALSE(table.Load(file("missing.txt").c_str()));
     EXPECT_FALSE(table.Load(nullptr));
+    EXPECT_FALSE(table.Load(mDir.string().c_str())); // opens, but cannot be read
     EXPECT_FALSE(twelveColumns().Save(file("no/such/folder.txt").c_str()));
 }

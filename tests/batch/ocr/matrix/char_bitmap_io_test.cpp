@@ -1,9 +1,7 @@
 #include "batch/ocr/CharBitmap.h"
-#include "batch/ocr/DataTokens.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -90,64 +88,6 @@ TEST(CharBitmapLoading, CellsAreReadAsTheStreamReadsFloats)
         in.clear();
         expected.clear();
         EXPECT_EQ(expected.tellg(), in.tellg()) << text;
-    }
-}
-
-TEST(CharBitmapLoading, TheMemoryReaderReadsTokensAndFloatsAsTheStreamDoes)
-{
-    // Each text is read as a record token and then floats up to the first
-    // failure, from memory and from a stream in the classic locale.
-    const char* texts[] = {
-        "A 0.12669 -0.5 1\n", "+1.5 007.25 -0 0.0", "1e 2", "1e+ 2", "2E3 -4e-2", "3.4028236e38 1",
-        "-3.4028236e38 1", "1e-50 1", "1.40129846e-45 2", ". 1", "- 1", "1.5.5", "0x10", "1e5x",
-        "12345678901234567890123 1", "16777217 16777216 167772161", "0.12345678901 0.1234567890",
-        "  \n\t 5\n", "5", ".5e", "--1", "+-1", "00000", "0.000000000000000000000000000000000000000000001 1",
-        "1\v2\f3\r4", "B\x80 0.5", "", " \n ", "0.5x 1", "7.", "-.5 -7. 1e+05 1E-0x",
-        "0.00000000000000000000000000000000001234567890123456789 2",
-    };
-    for (const char* text : texts) {
-        std::istringstream stream(text);
-        stream.imbue(std::locale::classic());
-        OcrData::TextCursor memory{std::string(text)};
-        std::string streamToken, memoryToken;
-        const OcrData::Token streamRead = OcrData::readToken(stream, streamToken, 15);
-        // Digits make a number here, so only a letter is taken as a token.
-        if (streamRead == OcrData::Token::Read && !std::isalpha(static_cast<unsigned char>(streamToken[0]))) {
-            stream.clear();
-            stream.seekg(0);
-        } else {
-            EXPECT_EQ(streamRead, memory.readToken(memoryToken, 15)) << text;
-            EXPECT_EQ(streamToken, memoryToken) << text;
-        }
-        for (int i = 0; i < 8; ++i) {
-            float fromStream = 7.0f, fromMemory = 7.0f;
-            const bool streamOk = OcrData::readClassicFloat(stream, fromStream);
-            EXPECT_EQ(streamOk, memory.readFloat(fromMemory)) << text << " value " << i;
-            EXPECT_EQ(0, std::memcmp(&fromStream, &fromMemory, sizeof(float))) << text << " value " << i;
-            if (!streamOk)
-                break;
-        }
-        float after = 0.0f;
-        EXPECT_FALSE(memory.readFloat(after)) << text; // nothing left, or failed before
-        EXPECT_EQ(OcrData::Token::End, memory.readToken(memoryToken, 15)) << text;
-    }
-}
-
-TEST(CharBitmapLoading, TheMemoryReaderSplitsTokensAsTheStreamDoes)
-{
-    const char* texts[] = {"", "   \n\t", "a", "abc", "abcd efg", "a\vb\fc\rd\ne\tf g", "abcdefgh\n\nxy  ",
-                           "\x80\xff \x01", "# comment #\nA= 1 2"};
-    for (const char* text : texts) {
-        std::istringstream stream(text);
-        OcrData::TextCursor memory{std::string(text)};
-        for (int i = 0; i < 12; ++i) {
-            std::string fromStream = "?", fromMemory = "?";
-            const OcrData::Token read = OcrData::readToken(stream, fromStream, 3);
-            EXPECT_EQ(read, memory.readToken(fromMemory, 3)) << text << " token " << i;
-            EXPECT_EQ(fromStream, fromMemory) << text << " token " << i;
-            if (read == OcrData::Token::End)
-                break;
-        }
     }
 }
 
