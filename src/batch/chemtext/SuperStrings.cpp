@@ -68,6 +68,54 @@ SuperAtomInfo& queries()
     return *SuperAtomInfoFactory::create();
 }
 
+// The digit a character set lower than its label's capitals stands for:
+// small digits are misread as look-alike letters, and a thin 2 as a 1.
+char asSubscriptDigit(char c, bool oneToo)
+{
+    switch (c) {
+    case 'o':
+    case 'O':
+        return '0';
+    case 'i':
+    case 'I':
+    case 'l':
+    case '|':
+        return '1';
+    case 's':
+    case 'S':
+        return '5';
+    case 'q':
+        return '9';
+    case '1':
+        return oneToo ? '2' : c;
+    default:
+        return c >= '0' && c <= '9' ? c : '2';
+    }
+}
+
+// The text with its lowered characters read as digits; empty when none is
+// lowered or the reading changes nothing. A lowered character is no taller
+// than the tallest one, starts below its middle and ends below it.
+std::string withSubscriptDigits(const std::string& text, const std::vector<BasicBox<int>>& boxes, bool oneToo)
+{
+    if (text.size() < 2 || text.size() != boxes.size())
+        return std::string();
+    size_t tallest = 0;
+    for (size_t j = 1; j < boxes.size(); ++j)
+        if (heightOf(boxes[j]) > heightOf(boxes[tallest]))
+            tallest = j;
+    const BasicBox<int>& capital = boxes[tallest];
+    std::string result = text;
+    for (size_t j = 0; j < boxes.size(); ++j) {
+        const BasicBox<int>& box = boxes[j];
+        if (j == tallest || heightOf(box) >= heightOf(capital) || box.yMax <= capital.yMax
+            || 2LL * (box.yMin - capital.yMin) <= heightOf(capital))
+            continue;
+        result[j] = asSubscriptDigit(text[j], oneToo);
+    }
+    return result == text ? std::string() : result;
+}
+
 const std::string& emptyString()
 {
     static const std::string empty;
@@ -323,7 +371,14 @@ void SuperStrings::FindSuperatoms()
         const int c = partnerOf(i);
         if (c < 0) {
             std::string text = mStrings[t];
-            if (FindInDataBase(text, flags, code)) {
+            bool found = FindInDataBase(text, flags, code);
+            // A label no group matches may hold a subscript digit read as
+            // something else.
+            for (int oneToo = 0; oneToo < 2 && !found; ++oneToo) {
+                text = withSubscriptDigits(mStrings[t], mCharBoxes[t], oneToo != 0);
+                found = !text.empty() && FindInDataBase(text, flags, code) && (flags & SUPERATOM);
+            }
+            if (found) {
                 mStrings[t] = text;
                 mFlags[t] = flags;
                 mCodes[t] = storedCode(code, i);

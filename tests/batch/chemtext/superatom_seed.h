@@ -137,6 +137,7 @@ inline const std::vector<SeedRecord>& seedRecords()
         {"O", "oxygen", "atom", 8, 2, "", 0, 0, {8}, {1}, {}},
         {"Boc", "tert-butoxycarbonyl", "superatom_mnemo", 1009, 1, "", 0, 0, {}, {}, {}},
         {"OCH3", "methoxy", "superatom_group", 1010, 1, "OMe", 0, 0, {8, 6}, {1}, {}},
+        {"NH2", "amino", "superatom_group", 1011, 1, "", 2, 0, {7}, {1}, {}},
     };
     return records;
 }

@@ -237,6 +237,41 @@ TEST_F(SuperStringsTest, UnresolvedTextsBecomeQuestionMarks)
     EXPECT_EQ(strings.size(), strings.cursor());
 }
 
+TEST_F(SuperStringsTest, LoweredCharacterOfAnUnknownTextIsReadAsADigit)
+{
+    struct Case {
+        const char* what;
+        char last;
+        int top;
+        int height;
+        std::string text;
+        std::string recognised;
+    };
+    // After a 10 x 20 "NH" whose rows are 10 to 29.
+    const std::vector<Case> cases = {
+        {"Z below the line", 'Z', 22, 12, "NH2", "NH2"},
+        {"1 below the line", '1', 22, 12, "NH2", "NH2"},
+        {"d below the line", 'd', 22, 12, "NH2", "NH2"},
+        {"Z on the line", 'Z', 10, 20, "?", "NHZ"},
+        {"small Z above the middle", 'Z', 16, 12, "?", "NHZ"},
+        {"tall Z reaching below", 'Z', 14, 20, "?", "NHZ"},
+        {"lowered letter of no group", 'q', 22, 12, "?", "NHq"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<MI_CharBox> boxes =
+            join({word("NH", 10, 10, 0), {glyph(c.last, 30, c.top, 0, 0, 20, 8, c.height)}});
+        SuperStrings strings;
+        strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+        correctSuperatoms(strings);
+        ASSERT_EQ(1, strings.size()) << c.what;
+        EXPECT_EQ(c.text, strings.getSuperatomString(0)) << c.what;
+        EXPECT_EQ(c.recognised, strings.getRecognisedString(0)) << c.what;
+        if (c.text != "?") {
+            EXPECT_EQ(1011, strings.getCode(0)) << c.what;
+        }
+    }
+}
+
 TEST_F(SuperStringsTest, StringLookupRules)
 {
     struct Case {
