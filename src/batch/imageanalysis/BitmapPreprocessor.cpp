@@ -45,8 +45,13 @@ const float LetterCoreShare = 0.41f;
 const int LetterCoreMinPixels = 12;
 const double LetterCoreMinFill = 0.25;
 const double LetterCoreMinSpreadRatio = 0.15;
-// The faint pixels this close to a letter core are its blur, cleared.
+// The pixels this close to a letter core are its strokes, its blur or the
+// blur that bridges it to a stroke; the page sharpened tells them apart.
 const int LetterHaloReach = 2;
+// There the sharpened page is ink when darker than this share of the way
+// from the background to black. The blurred letters of a 150-dpi scan keep
+// their thin parts (a crossbar, the ends of an S) and the gaps between them.
+const float SharpLetterShare = 0.5f;
 // Only a page whose faint pixels lie mostly away from the cores (strokes
 // drawn in faint pixels alone) is blurred; elsewhere they are a fringe.
 const double FaintStrokeMinShare = 0.25;
@@ -72,6 +77,47 @@ bool pixelExtent(const Bitmap* bitmap, int& width, int& height)
     width = bitmap->getWidth();
     height = bitmap->getHeight();
     return width > 0 && height > 0 && static_cast<long long>(width) * height <= bitmap->getPixelCount();
+}
+
+// Unsharp masking in place: each channel plus the gain times its difference
+// from a Gaussian blur; a grey page filters one channel and copies it.
+void unsharpMask(unsigned char* pixels, int width, int height, bool grey)
+{
+    const long long count = static_cast<long long>(width) * height;
+    const int reach = static_cast<int>(std::ceil(3 * SharpenSigma));
+    std::vector<float> kernel(static_cast<size_t>(2 * reach + 1));
+    float total = 0;
+    for (int k = -reach; k <= reach; ++k)
+        total += kernel[k + reach] = static_cast<float>(std::exp(-k * k / (2 * SharpenSigma * SharpenSigma)));
+    for (float& weight : kernel)
+        weight /= total;
+    // Rows, then columns; pixels beyond the page repeat its edge.
+    std::vector<float> rows(static_cast<size_t>(count));
+    for (int channel = 0; channel < (grey ? 1 : 3); ++channel) {
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* row = pixels + 3 * static_cast<long long>(y) * width + channel;
+            float* out = rows.data() + static_cast<long long>(y) * width;
+            for (int x = 0; x < width; ++x) {
+                float sum = 0;
+                for (int k = -reach; k <= reach; ++k)
+                    sum += kernel[k + reach] * row[3 * std::min(width - 1, std::max(0, x + k))];
+                out[x] = sum;
+            }
+        }
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                float blurred = 0;
+                for (int k = -reach; k <= reach; ++k) {
+                    const long long row = std::min(height - 1, std::max(0, y + k));
+                    blurred += kernel[k + reach] * rows[row * width + x];
+                }
+                unsigned char* pixel = pixels + 3 * (static_cast<long long>(y) * width + x);
+                const float value = pixel[channel] + static_cast<float>(SharpenGain) * (pixel[channel] - blurred);
+                pixel[channel] = static_cast<unsigned char>(std::lround(std::min(255.0f, std::max(0.0f, value))));
+                if (grey)
+                    pixel[1] = pixel[2] = pixel[0];
+            }
+    }
 }
 
 // Remembers, per exact colour, the cluster that took it. Clusters are only
@@ -685,40 +731,7 @@ bool BitmapPreprocessor::sharpenScan(std::vector<unsigned char>* inkBefore)
             (*inkBefore)[i] = mpBitmap->is_set(static_cast<int>(i)) ? 1 : 0;
     }
 
-    const int reach = static_cast<int>(std::ceil(3 * SharpenSigma));
-    std::vector<float> kernel(static_cast<size_t>(2 * reach + 1));
-    float total = 0;
-    for (int k = -reach; k <= reach; ++k)
-        total += kernel[k + reach] = static_cast<float>(std::exp(-k * k / (2 * SharpenSigma * SharpenSigma)));
-    for (float& weight : kernel)
-        weight /= total;
-    // Rows, then columns; pixels beyond the page repeat its edge.
-    std::vector<float> rows(static_cast<size_t>(count));
-    for (int channel = 0; channel < (grey ? 1 : 3); ++channel) {
-        for (int y = 0; y < height; ++y) {
-            const unsigned char* row = pixels + 3 * static_cast<long long>(y) * width + channel;
-            float* out = rows.data() + static_cast<long long>(y) * width;
-            for (int x = 0; x < width; ++x) {
-                float sum = 0;
-                for (int k = -reach; k <= reach; ++k)
-                    sum += kernel[k + reach] * row[3 * std::min(width - 1, std::max(0, x + k))];
-                out[x] = sum;
-            }
-        }
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                float blurred = 0;
-                for (int k = -reach; k <= reach; ++k) {
-                    const long long row = std::min(height - 1, std::max(0, y + k));
-                    blurred += kernel[k + reach] * rows[row * width + x];
-                }
-                unsigned char* pixel = pixels + 3 * (static_cast<long long>(y) * width + x);
-                const float value = pixel[channel] + static_cast<float>(SharpenGain) * (pixel[channel] - blurred);
-                pixel[channel] = static_cast<unsigned char>(std::lround(std::min(255.0f, std::max(0.0f, value))));
-                if (grey)
-                    pixel[1] = pixel[2] = pixel[0];
-            }
-    }
+    unsharpMask(pixels, width, height, grey);
     return true;
 }
 
@@ -857,16 +870,58 @@ bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsign
         }
     }
 
-    // The faint pixels around a letter core are cleared: they are its blur,
-    // or the blur that bridges it to a stroke.
+    // Around a letter core the sharpened page decides what is ink: the thin
+    // parts of the letter stay, its blur and the gaps to the next letter
+    // open up.
+    std::vector<unsigned char> sharp(pixels, pixels + 3 * count);
+    bool grey = true;
+    for (long long i = 0; i < count && grey; ++i)
+        grey = sharp[3 * i] == sharp[3 * i + 1] && sharp[3 * i + 1] == sharp[3 * i + 2];
+    unsharpMask(sharp.data(), width, height, grey);
+    const int dark = BitmapColorAnalyzer::inkThreshold(background, 0x000000, SharpLetterShare);
     auto letterCore = [&](long long j) { return label[j] >= 0 && letter[label[j]]; };
+    // 0 outside, 1 in the zone and light when sharpened, 2 dark.
+    std::vector<unsigned char> zone(static_cast<size_t>(count), 0);
     for (long long i = 0; i < count; ++i) {
-        if (level[i] != 1 || !near(i, LetterHaloReach, letterCore))
+        if (!near(i, LetterHaloReach, letterCore))
+            continue;
+        const unsigned char* sharpened = sharp.data() + 3 * i;
+        const int sum = std::abs(sharpened[0] - channels[0]) + std::abs(sharpened[1] - channels[1])
+                        + std::abs(sharpened[2] - channels[2]);
+        zone[i] = sum > dark ? 2 : 1;
+    }
+    // Pieces of the dark pixels there that were no core: a piece that
+    // reaches a stroke beyond the zone, or a core other than a letter's, is
+    // the blur bridging the letter to it and stays background.
+    std::vector<char> bridge;
+    std::vector<int> added;
+    labelPieces(
+        width, height, [&](long long i) { return zone[i] == 2 && level[i] != 2; }, added,
+        [&](int id, int x, int y) {
+            if (id >= static_cast<int>(bridge.size()))
+                bridge.resize(static_cast<size_t>(id) + 1, 0);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= width || ny >= height)
+                        continue;
+                    const long long j = static_cast<long long>(ny) * width + nx;
+                    if ((zone[j] == 0 && level[j] != 0) || (level[j] == 2 && !letterCore(j)))
+                        bridge[id] = 1;
+                }
+        });
+    for (long long i = 0; i < count; ++i)
+        if (added[i] >= 0 && bridge[added[i]])
+            zone[i] = 1;
+    const unsigned char inkChannels[3] = {static_cast<unsigned char>(GetCOLORComponent(ink, COLOR_RED)),
+                                          static_cast<unsigned char>(GetCOLORComponent(ink, COLOR_GREEN)),
+                                          static_cast<unsigned char>(GetCOLORComponent(ink, COLOR_BLUE))};
+    for (long long i = 0; i < count; ++i) {
+        if (zone[i] == 0)
             continue;
         unsigned char* pixel = pixels + 3 * i;
-        pixel[0] = static_cast<unsigned char>(channels[0]);
-        pixel[1] = static_cast<unsigned char>(channels[1]);
-        pixel[2] = static_cast<unsigned char>(channels[2]);
+        for (int c = 0; c < 3; ++c)
+            pixel[c] = zone[i] == 2 ? inkChannels[c] : static_cast<unsigned char>(channels[c]);
     }
     mpBitmap->setBinaryThreshold(faint);
     return true;

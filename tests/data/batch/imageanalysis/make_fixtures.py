@@ -8,6 +8,9 @@ scan.jpg    clean.png made grey, blurred, noisy and JPEG-compressed
 scan150.jpg not drawn here: egfr-ZINC00007282-scan150.jpg of
             `tools/bench/make-set degraded --split tune`, a 150-dpi drawing
             blurred and JPEG-compressed, whose bonds come out grey
+scan150s.jpg not drawn here: pubchem.200-3244766-scan150.jpg of
+            `tools/bench/make-set degraded --split tune`, a blurred 150-dpi
+            drawing whose S labels have light ends
 hashscan.jpg not drawn here: egfr-ZINC03815356-scan.jpg of
             `tools/bench/make-set stereostyles --split tune`, a 300-dpi
             scan whose hashed bond, from (146, 63) to (119, 13), is grey
