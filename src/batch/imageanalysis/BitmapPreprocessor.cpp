@@ -689,12 +689,23 @@ void BitmapPreprocessor::binarize()
         return;
     chooseThreshold();
     const int background = mAnalyzer.getBackgroundIndex();
-    if (background < 0 || !mAnalyzer.isBlackWhite() || mAnalyzer.hasFringe())
+    if (background < 0 || !mAnalyzer.isBlackWhite())
         return;
-    // Without a fringe the threshold fell to the upper bound, which breaks
-    // the faint strokes of a blurred grey scan.
     const unsigned long backgroundColour = mAnalyzer.get(background).getColor();
     const unsigned long foregroundColour = mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor();
+    if (mAnalyzer.hasFringe()) {
+        // The blur of a pale scan makes a fringe cluster too. Its letters are
+        // cut free as on any blurred page, measured against the threshold
+        // without a fringe; elsewhere the fringe threshold stays.
+        const int fringe = mpBitmap->getBinaryThreshold();
+        mpBitmap->setBinaryThreshold(
+            BitmapColorAnalyzer::inkThreshold(backgroundColour, foregroundColour, UpperThresholdFactor));
+        if (!separateBlurredLetters(backgroundColour, foregroundColour))
+            mpBitmap->setBinaryThreshold(fringe);
+        return;
+    }
+    // Without a fringe the threshold fell to the upper bound, which breaks
+    // the faint strokes of a blurred grey scan.
     if (separateBlurredLetters(backgroundColour, foregroundColour))
         return;
     std::vector<unsigned char> unsharpened;

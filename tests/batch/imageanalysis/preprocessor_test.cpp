@@ -364,6 +364,34 @@ TEST(Binarization, BlurredLowResolutionLettersStandApart)
     EXPECT_GE(largest->size, 400);
 }
 
+// A pale blurred 150-dpi drawing (grey ink): its blur makes a fringe
+// cluster, whose threshold glued every O to its bonds. Each O is a piece of
+// its own inside its drawn box (boxes of the bench truth).
+TEST(Binarization, PaleBlurredLowResolutionLettersStandApart)
+{
+    struct Box {
+        int xMin, yMin, xMax, yMax;
+    };
+    const Box letters[] = {{251, 27, 262, 40}, {298, 5, 309, 18},  {157, 71, 169, 84},
+                           {95, 64, 107, 77},  {43, 98, 54, 111}, {16, 54, 27, 67}};
+    Bitmap bitmap;
+    ASSERT_TRUE(loadImage(fixturePath("scan150pale.jpg"), bitmap));
+    binarise(bitmap);
+    const std::vector<InkPiece> pieces = inkPieceBoxes(inkMask(bitmap), bitmap.getWidth(), bitmap.getHeight());
+    for (const Box& letter : letters) {
+        const int height = letter.yMax - letter.yMin + 1;
+        const bool apart = std::any_of(pieces.begin(), pieces.end(), [&](const InkPiece& piece) {
+            return piece.xMin >= letter.xMin - 2 && piece.xMax <= letter.xMax + 2 && piece.yMin >= letter.yMin - 2
+                   && piece.yMax <= letter.yMax + 2 && 5 * (piece.yMax - piece.yMin + 1) >= 4 * height;
+        });
+        EXPECT_TRUE(apart) << "O at " << letter.xMin << ", " << letter.yMin;
+    }
+    const auto largest = std::max_element(pieces.begin(), pieces.end(),
+                                          [](const InkPiece& a, const InkPiece& b) { return a.size < b.size; });
+    ASSERT_NE(largest, pieces.end());
+    EXPECT_GE(largest->size, 300);
+}
+
 // A 300-dpi scan's faint pixels are only the fringe of its dark strokes:
 // nothing is cleared, the page keeps its pixels.
 TEST(Binarization, SharpScanKeepsItsPixels)

@@ -11,6 +11,9 @@ scan150.jpg not drawn here: egfr-ZINC00007282-scan150.jpg of
 scan150s.jpg not drawn here: pubchem.200-3244766-scan150.jpg of
             `tools/bench/make-set degraded --split tune`, a blurred 150-dpi
             drawing whose S labels have light ends
+scan150pale.jpg not drawn here: pubchem.200-2055778-scan150.jpg of
+            `tools/bench/make-set degraded --split tune`, a blurred 150-dpi
+            drawing in pale grey ink
 hashscan.jpg not drawn here: egfr-ZINC03815356-scan.jpg of
             `tools/bench/make-set stereostyles --split tune`, a 300-dpi
             scan whose hashed bond, from (146, 63) to (119, 13), is grey
