@@ -120,6 +120,25 @@ void unsharpMask(unsigned char* pixels, int width, int height, bool grey)
     }
 }
 
+// A scan's background is noise around one grey level; a rendered page's is
+// that level exactly. `grey` tells whether every pixel is grey.
+bool scannedPage(const unsigned char* pixels, long long count, bool& grey)
+{
+    std::vector<long long> levels(3 * 255 + 1, 0);
+    grey = true;
+    for (long long i = 0; i < count; ++i) {
+        const unsigned char* pixel = pixels + 3 * i;
+        ++levels[pixel[0] + pixel[1] + pixel[2]];
+        grey = grey && pixel[0] == pixel[1] && pixel[1] == pixel[2];
+    }
+    const int common = static_cast<int>(std::max_element(levels.begin(), levels.end()) - levels.begin());
+    long long near = 0;
+    for (int level = std::max(0, common - ScanBackgroundReach);
+         level <= std::min(3 * 255, common + ScanBackgroundReach); ++level)
+        near += levels[level];
+    return static_cast<double>(levels[common]) < ScanBackgroundMaxShare * static_cast<double>(near);
+}
+
 // Remembers, per exact colour, the cluster that took it. Clusters are only
 // ever appended, so the first match of a colour never changes once found.
 class ClusterCache {
@@ -722,19 +741,8 @@ bool BitmapPreprocessor::sharpenScan(std::vector<unsigned char>* inkBefore)
         return false;
     const long long count = static_cast<long long>(width) * height;
     unsigned char* pixels = mpBitmap->getBuffer();
-    std::vector<long long> levels(3 * 255 + 1, 0);
     bool grey = true;
-    for (long long i = 0; i < count; ++i) {
-        const unsigned char* pixel = pixels + 3 * i;
-        ++levels[pixel[0] + pixel[1] + pixel[2]];
-        grey = grey && pixel[0] == pixel[1] && pixel[1] == pixel[2];
-    }
-    const int common = static_cast<int>(std::max_element(levels.begin(), levels.end()) - levels.begin());
-    long long near = 0;
-    for (int level = std::max(0, common - ScanBackgroundReach);
-         level <= std::min(3 * 255, common + ScanBackgroundReach); ++level)
-        near += levels[level];
-    if (static_cast<double>(levels[common]) >= ScanBackgroundMaxShare * static_cast<double>(near))
+    if (!scannedPage(pixels, count, grey))
         return false;
     if (inkBefore) {
         inkBefore->resize(static_cast<size_t>(count));
@@ -881,49 +889,56 @@ bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsign
         }
     }
 
-    // Around a letter core the sharpened page decides what is ink: the thin
-    // parts of the letter stay, its blur and the gaps to the next letter
-    // open up.
-    std::vector<unsigned char> sharp(pixels, pixels + 3 * count);
-    bool grey = true;
-    for (long long i = 0; i < count && grey; ++i)
-        grey = sharp[3 * i] == sharp[3 * i + 1] && sharp[3 * i + 1] == sharp[3 * i + 2];
-    unsharpMask(sharp.data(), width, height, grey);
-    const int dark = BitmapColorAnalyzer::inkThreshold(background, 0x000000, SharpLetterShare);
     auto letterCore = [&](long long j) { return label[j] >= 0 && letter[label[j]]; };
-    // 0 outside, 1 in the zone and light when sharpened, 2 dark.
+    // 0 outside the zone around the letter cores, 1 background there, 2 ink.
     std::vector<unsigned char> zone(static_cast<size_t>(count), 0);
-    for (long long i = 0; i < count; ++i) {
-        if (!near(i, LetterHaloReach, letterCore))
-            continue;
-        const unsigned char* sharpened = sharp.data() + 3 * i;
-        const int sum = std::abs(sharpened[0] - channels[0]) + std::abs(sharpened[1] - channels[1])
-                        + std::abs(sharpened[2] - channels[2]);
-        zone[i] = sum > dark ? 2 : 1;
+    bool grey = true;
+    if (!scannedPage(pixels, count, grey)) {
+        // A rendered page has no blur for sharpening to undo: the faint
+        // pixels there, a letter's soft edge or the thin stroke it touches,
+        // are cleared and the letter is cut free at its core.
+        for (long long i = 0; i < count; ++i)
+            if (level[i] == 1 && near(i, LetterHaloReach, letterCore))
+                zone[i] = 1;
+    } else {
+        // On a scan the sharpened page decides what is ink there: the thin
+        // parts of a letter stay, its blur and the gaps to the next letter
+        // open up.
+        std::vector<unsigned char> sharp(pixels, pixels + 3 * count);
+        unsharpMask(sharp.data(), width, height, grey);
+        const int dark = BitmapColorAnalyzer::inkThreshold(background, 0x000000, SharpLetterShare);
+        for (long long i = 0; i < count; ++i) {
+            if (!near(i, LetterHaloReach, letterCore))
+                continue;
+            const unsigned char* sharpened = sharp.data() + 3 * i;
+            const int sum = std::abs(sharpened[0] - channels[0]) + std::abs(sharpened[1] - channels[1])
+                            + std::abs(sharpened[2] - channels[2]);
+            zone[i] = sum > dark ? 2 : 1;
+        }
+        // Pieces of the dark pixels there that were no core: a piece that
+        // reaches a stroke beyond the zone, or a core other than a letter's,
+        // is the blur bridging the letter to it and stays background.
+        std::vector<char> bridge;
+        std::vector<int> added;
+        labelPieces(
+            width, height, [&](long long i) { return zone[i] == 2 && level[i] != 2; }, added,
+            [&](int id, int x, int y) {
+                if (id >= static_cast<int>(bridge.size()))
+                    bridge.resize(static_cast<size_t>(id) + 1, 0);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= width || ny >= height)
+                            continue;
+                        const long long j = static_cast<long long>(ny) * width + nx;
+                        if ((zone[j] == 0 && level[j] != 0) || (level[j] == 2 && !letterCore(j)))
+                            bridge[id] = 1;
+                    }
+            });
+        for (long long i = 0; i < count; ++i)
+            if (added[i] >= 0 && bridge[added[i]])
+                zone[i] = 1;
     }
-    // Pieces of the dark pixels there that were no core: a piece that
-    // reaches a stroke beyond the zone, or a core other than a letter's, is
-    // the blur bridging the letter to it and stays background.
-    std::vector<char> bridge;
-    std::vector<int> added;
-    labelPieces(
-        width, height, [&](long long i) { return zone[i] == 2 && level[i] != 2; }, added,
-        [&](int id, int x, int y) {
-            if (id >= static_cast<int>(bridge.size()))
-                bridge.resize(static_cast<size_t>(id) + 1, 0);
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= width || ny >= height)
-                        continue;
-                    const long long j = static_cast<long long>(ny) * width + nx;
-                    if ((zone[j] == 0 && level[j] != 0) || (level[j] == 2 && !letterCore(j)))
-                        bridge[id] = 1;
-                }
-        });
-    for (long long i = 0; i < count; ++i)
-        if (added[i] >= 0 && bridge[added[i]])
-            zone[i] = 1;
     const unsigned char inkChannels[3] = {static_cast<unsigned char>(GetCOLORComponent(ink, COLOR_RED)),
                                           static_cast<unsigned char>(GetCOLORComponent(ink, COLOR_GREEN)),
                                           static_cast<unsigned char>(GetCOLORComponent(ink, COLOR_BLUE))};

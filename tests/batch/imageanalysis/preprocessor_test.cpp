@@ -392,6 +392,67 @@ TEST(Binarization, PaleBlurredLowResolutionLettersStandApart)
     EXPECT_GE(largest->size, 300);
 }
 
+// A clean render of thin letters (as a thinned glyph is drawn): dark stems
+// joined by a crossbar lighter than the faint threshold, and far off thin
+// faint lines, so the page passes for blurred. A render has no blur to
+// sharpen away: the crossbars stay background and every ink pixel was
+// already darker than the faint threshold. The same page with scan noise is
+// sharpened and its crossbars become ink.
+TEST(Binarization, RenderedThinLettersAreNotSharpened)
+{
+    const unsigned long Stem = 0x202020, Crossbar = 0xB9B9B9, Faint = 0xA5A5A5;
+    auto draw = [&](bool noisy) {
+        Bitmap page;
+        page.init(120, 60);
+        for (int letter = 0; letter < 6; ++letter) {
+            const int left = 6 + 18 * letter;
+            for (int y = 6; y < 14; ++y) {
+                page.horizontal(y, left, left + 3, Stem);
+                page.horizontal(y, left + 8, left + 11, Stem);
+            }
+            page.horizontal(10, left + 4, left + 7, Crossbar);
+        }
+        for (int y = 30; y < 60; y += 6)
+            page.horizontal(y, 4, 115, Faint);
+        if (noisy) {
+            unsigned state = 12345;
+            unsigned char* pixel = page.getBuffer();
+            for (int i = 0; i < page.getPixelCount(); ++i, pixel += 3) {
+                state = state * 1103515245u + 12345u;
+                const int value = std::max(0, pixel[0] - static_cast<int>((state >> 16) % 7));
+                pixel[0] = pixel[1] = pixel[2] = static_cast<unsigned char>(value);
+            }
+        }
+        return page;
+    };
+    auto crossbarInk = [](Bitmap& page) {
+        int ink = 0;
+        for (int letter = 0; letter < 6; ++letter)
+            for (int x = 10 + 18 * letter; x < 14 + 18 * letter; ++x)
+                ink += page.is_set(10 * page.getWidth() + x) ? 1 : 0;
+        return ink;
+    };
+
+    Bitmap page = draw(false);
+    Bitmap before = draw(false);
+    const Binarised b = binarise(page);
+    ASSERT_EQ(b.foreground, Stem);
+    ASSERT_EQ(b.threshold, BitmapColorAnalyzer::inkThreshold(White, Stem, 0.37f)) << "not taken for blurred";
+    EXPECT_EQ(crossbarInk(page), 0);
+    before.setBackgroundColor(b.background);
+    before.setBinaryThreshold(b.threshold);
+    for (int i = 0; i < page.getPixelCount(); ++i) {
+        if (page.is_set(i)) {
+            ASSERT_TRUE(before.is_set(i)) << "ink added at " << i % page.getWidth() << ", " << i / page.getWidth();
+        }
+    }
+
+    Bitmap scan = draw(true);
+    binarise(scan);
+    // At least the middle of every crossbar.
+    EXPECT_GE(crossbarInk(scan), 12);
+}
+
 // A 300-dpi scan's faint pixels are only the fringe of its dark strokes:
 // nothing is cleared, the page keeps its pixels.
 TEST(Binarization, SharpScanKeepsItsPixels)
