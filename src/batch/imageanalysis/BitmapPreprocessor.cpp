@@ -43,6 +43,10 @@ const float LetterCoreShare = 0.41f;
 // A letter core: at least this many pixels, filling at least this share of
 // its box, and not line-like (smaller over larger spread of its pixels).
 const int LetterCoreMinPixels = 12;
+// A scan's blur darkens the spots where bonds meet into small cores as well;
+// there a letter core holds at least this many pixels (an r's some 20 on a
+// 150-dpi scan).
+const int ScanLetterCoreMinPixels = 18;
 const double LetterCoreMinFill = 0.25;
 const double LetterCoreMinSpreadRatio = 0.15;
 // The pixels this close to a letter core are its strokes, its blur or the
@@ -875,12 +879,15 @@ bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsign
             c.yMin = std::min(c.yMin, y);
             c.yMax = std::max(c.yMax, y);
         });
+    bool grey = true;
+    const bool scanned = scannedPage(pixels, count, grey);
+    const int minPixels = scanned ? ScanLetterCoreMinPixels : LetterCoreMinPixels;
     std::vector<char> letter(cores.size(), 0);
     for (size_t id = 0; id < cores.size(); ++id) {
         const CoreShape& c = cores[id];
         const long long n = c.n;
         const double box = static_cast<double>(c.xMax - c.xMin + 1) * (c.yMax - c.yMin + 1);
-        if (n >= LetterCoreMinPixels && n >= LetterCoreMinFill * box) {
+        if (n >= minPixels && n >= LetterCoreMinFill * box) {
             const double mx = c.sx / n, my = c.sy / n;
             const double vxx = c.sxx / n - mx * mx, vyy = c.syy / n - my * my, vxy = c.sxy / n - mx * my;
             const double half = (vxx + vyy) / 2;
@@ -892,8 +899,7 @@ bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsign
     auto letterCore = [&](long long j) { return label[j] >= 0 && letter[label[j]]; };
     // 0 outside the zone around the letter cores, 1 background there, 2 ink.
     std::vector<unsigned char> zone(static_cast<size_t>(count), 0);
-    bool grey = true;
-    if (!scannedPage(pixels, count, grey)) {
+    if (!scanned) {
         // A rendered page has no blur for sharpening to undo: the faint
         // pixels there, a letter's soft edge or the thin stroke it touches,
         // are cleared and the letter is cut free at its core.

@@ -392,6 +392,25 @@ TEST(Binarization, PaleBlurredLowResolutionLettersStandApart)
     EXPECT_GE(largest->size, 300);
 }
 
+// A blurred 150-dpi drawing whose bonds meet in a dark spot at (159, 88),
+// as dark as a letter's core but smaller than any letter's. Cut free as a
+// letter, it was read as one; it stays with its bonds.
+TEST(Binarization, BlurredBondJointIsNoLetter)
+{
+    Bitmap bitmap;
+    ASSERT_TRUE(loadImage(fixturePath("scan150joint.jpg"), bitmap));
+    binarise(bitmap);
+    const std::vector<InkPiece> pieces = inkPieceBoxes(inkMask(bitmap), bitmap.getWidth(), bitmap.getHeight());
+    for (const InkPiece& piece : pieces)
+        EXPECT_FALSE(piece.xMin >= 152 && piece.xMax <= 171 && piece.yMin >= 80 && piece.yMax <= 99)
+            << "a piece of " << piece.size << " at " << piece.xMin << ", " << piece.yMin;
+    const auto joint = std::find_if(pieces.begin(), pieces.end(), [](const InkPiece& piece) {
+        return piece.xMin <= 159 && piece.xMax >= 164 && piece.yMin <= 88 && piece.yMax >= 91;
+    });
+    ASSERT_NE(joint, pieces.end());
+    EXPECT_GE(joint->size, 300);
+}
+
 // A clean render of thin letters (as a thinned glyph is drawn): dark stems
 // joined by a crossbar lighter than the faint threshold, and far off thin
 // faint lines, so the page passes for blurred. A render has no blur to

@@ -14,6 +14,9 @@ scan150s.jpg not drawn here: pubchem.200-3244766-scan150.jpg of
 scan150pale.jpg not drawn here: pubchem.200-2055778-scan150.jpg of
             `tools/bench/make-set degraded --split tune`, a blurred 150-dpi
             drawing in pale grey ink
+scan150joint.jpg not drawn here: pubchem.200-5748605-scan150.jpg of
+            `tools/bench/make-set degraded --split tune`, a blurred 150-dpi
+            drawing whose bonds meet in a dark spot at (159, 88)
 hashscan.jpg not drawn here: egfr-ZINC03815356-scan.jpg of
             `tools/bench/make-set stereostyles --split tune`, a 300-dpi
             scan whose hashed bond, from (146, 63) to (119, 13), is grey
