@@ -810,6 +810,26 @@ class RealProgram(unittest.TestCase):
         for key in ("components", "page_strings", "special_graphics_strings", "seconds"):
             self.assertIsInstance(images[0][key], list)
 
+    def test_blurred_150_dpi_scan_reads_its_letters(self):
+        # The S labels of this blurred 150-dpi drawing lost their light ends
+        # with the blur cleared around them and were read as "?".
+        root = scratch("stage-dump-scan150")
+        image = os.path.join(SOURCE, "tests", "data", "batch", "imageanalysis", "scan150s.jpg")
+        dump = os.path.join(root, "d.json")
+        env = dict(os.environ, HOME=os.path.join(root, "home"))
+        os.makedirs(env["HOME"])
+        result = run([self.stage_dump(), "--until", "13", "--json", dump, image], env=env)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(dump, encoding="utf-8") as handle:
+            page = [p for p in json.load(handle)["pages"] if p["kind"] == "image"][0]
+        texts = sorted(s["text"] for s in page["page_strings"])
+        self.assertEqual(texts, ["HN", "N", "N", "O", "O", "S", "S"])
+        # Each S where it is drawn (boxes of the bench truth).
+        for box in ([180, 65, 188, 78], [32, 87, 40, 100]):
+            found = [s for s in page["page_strings"] if s["text"] == "S"
+                     and abs(s["box"][0] - box[0]) <= 2 and abs(s["box"][1] - box[1]) <= 2]
+            self.assertEqual(len(found), 1, box)
+
     def test_stage_dump_rejects_bad_arguments(self):
         root = scratch("stage-dump-args")
         image = os.path.join(SMOKE, "chloroaniline-bw.png")

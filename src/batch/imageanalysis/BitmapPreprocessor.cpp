@@ -43,10 +43,19 @@ const float LetterCoreShare = 0.41f;
 // A letter core: at least this many pixels, filling at least this share of
 // its box, and not line-like (smaller over larger spread of its pixels).
 const int LetterCoreMinPixels = 12;
+// A scan's blur darkens the spots where bonds meet into small cores as well;
+// there a letter core holds at least this many pixels (an r's some 20 on a
+// 150-dpi scan).
+const int ScanLetterCoreMinPixels = 18;
 const double LetterCoreMinFill = 0.25;
 const double LetterCoreMinSpreadRatio = 0.15;
-// The faint pixels this close to a letter core are its blur, cleared.
+// The pixels this close to a letter core are its strokes, its blur or the
+// blur that bridges it to a stroke; the page sharpened tells them apart.
 const int LetterHaloReach = 2;
+// There the sharpened page is ink when darker than this share of the way
+// from the background to black. The blurred letters of a 150-dpi scan keep
+// their thin parts (a crossbar, the ends of an S) and the gaps between them.
+const float SharpLetterShare = 0.5f;
 // Only a page whose faint pixels lie mostly away from the cores (strokes
 // drawn in faint pixels alone) is blurred; elsewhere they are a fringe.
 const double FaintStrokeMinShare = 0.25;
@@ -72,6 +81,66 @@ bool pixelExtent(const Bitmap* bitmap, int& width, int& height)
     width = bitmap->getWidth();
     height = bitmap->getHeight();
     return width > 0 && height > 0 && static_cast<long long>(width) * height <= bitmap->getPixelCount();
+}
+
+// Unsharp masking in place: each channel plus the gain times its difference
+// from a Gaussian blur; a grey page filters one channel and copies it.
+void unsharpMask(unsigned char* pixels, int width, int height, bool grey)
+{
+    const long long count = static_cast<long long>(width) * height;
+    const int reach = static_cast<int>(std::ceil(3 * SharpenSigma));
+    std::vector<float> kernel(static_cast<size_t>(2 * reach + 1));
+    float total = 0;
+    for (int k = -reach; k <= reach; ++k)
+        total += kernel[k + reach] = static_cast<float>(std::exp(-k * k / (2 * SharpenSigma * SharpenSigma)));
+    for (float& weight : kernel)
+        weight /= total;
+    // Rows, then columns; pixels beyond the page repeat its edge.
+    std::vector<float> rows(static_cast<size_t>(count));
+    for (int channel = 0; channel < (grey ? 1 : 3); ++channel) {
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* row = pixels + 3 * static_cast<long long>(y) * width + channel;
+            float* out = rows.data() + static_cast<long long>(y) * width;
+            for (int x = 0; x < width; ++x) {
+                float sum = 0;
+                for (int k = -reach; k <= reach; ++k)
+                    sum += kernel[k + reach] * row[3 * std::min(width - 1, std::max(0, x + k))];
+                out[x] = sum;
+            }
+        }
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                float blurred = 0;
+                for (int k = -reach; k <= reach; ++k) {
+                    const long long row = std::min(height - 1, std::max(0, y + k));
+                    blurred += kernel[k + reach] * rows[row * width + x];
+                }
+                unsigned char* pixel = pixels + 3 * (static_cast<long long>(y) * width + x);
+                const float value = pixel[channel] + static_cast<float>(SharpenGain) * (pixel[channel] - blurred);
+                pixel[channel] = static_cast<unsigned char>(std::lround(std::min(255.0f, std::max(0.0f, value))));
+                if (grey)
+                    pixel[1] = pixel[2] = pixel[0];
+            }
+    }
+}
+
+// A scan's background is noise around one grey level; a rendered page's is
+// that level exactly. `grey` tells whether every pixel is grey.
+bool scannedPage(const unsigned char* pixels, long long count, bool& grey)
+{
+    std::vector<long long> levels(3 * 255 + 1, 0);
+    grey = true;
+    for (long long i = 0; i < count; ++i) {
+        const unsigned char* pixel = pixels + 3 * i;
+        ++levels[pixel[0] + pixel[1] + pixel[2]];
+        grey = grey && pixel[0] == pixel[1] && pixel[1] == pixel[2];
+    }
+    const int common = static_cast<int>(std::max_element(levels.begin(), levels.end()) - levels.begin());
+    long long near = 0;
+    for (int level = std::max(0, common - ScanBackgroundReach);
+         level <= std::min(3 * 255, common + ScanBackgroundReach); ++level)
+        near += levels[level];
+    return static_cast<double>(levels[common]) < ScanBackgroundMaxShare * static_cast<double>(near);
 }
 
 // Remembers, per exact colour, the cluster that took it. Clusters are only
@@ -643,12 +712,23 @@ void BitmapPreprocessor::binarize()
         return;
     chooseThreshold();
     const int background = mAnalyzer.getBackgroundIndex();
-    if (background < 0 || !mAnalyzer.isBlackWhite() || mAnalyzer.hasFringe())
+    if (background < 0 || !mAnalyzer.isBlackWhite())
         return;
-    // Without a fringe the threshold fell to the upper bound, which breaks
-    // the faint strokes of a blurred grey scan.
     const unsigned long backgroundColour = mAnalyzer.get(background).getColor();
     const unsigned long foregroundColour = mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor();
+    if (mAnalyzer.hasFringe()) {
+        // The blur of a pale scan makes a fringe cluster too. Its letters are
+        // cut free as on any blurred page, measured against the threshold
+        // without a fringe; elsewhere the fringe threshold stays.
+        const int fringe = mpBitmap->getBinaryThreshold();
+        mpBitmap->setBinaryThreshold(
+            BitmapColorAnalyzer::inkThreshold(backgroundColour, foregroundColour, UpperThresholdFactor));
+        if (!separateBlurredLetters(backgroundColour, foregroundColour))
+            mpBitmap->setBinaryThreshold(fringe);
+        return;
+    }
+    // Without a fringe the threshold fell to the upper bound, which breaks
+    // the faint strokes of a blurred grey scan.
     if (separateBlurredLetters(backgroundColour, foregroundColour))
         return;
     std::vector<unsigned char> unsharpened;
@@ -665,19 +745,8 @@ bool BitmapPreprocessor::sharpenScan(std::vector<unsigned char>* inkBefore)
         return false;
     const long long count = static_cast<long long>(width) * height;
     unsigned char* pixels = mpBitmap->getBuffer();
-    std::vector<long long> levels(3 * 255 + 1, 0);
     bool grey = true;
-    for (long long i = 0; i < count; ++i) {
-        const unsigned char* pixel = pixels + 3 * i;
-        ++levels[pixel[0] + pixel[1] + pixel[2]];
-        grey = grey && pixel[0] == pixel[1] && pixel[1] == pixel[2];
-    }
-    const int common = static_cast<int>(std::max_element(levels.begin(), levels.end()) - levels.begin());
-    long long near = 0;
-    for (int level = std::max(0, common - ScanBackgroundReach);
-         level <= std::min(3 * 255, common + ScanBackgroundReach); ++level)
-        near += levels[level];
-    if (static_cast<double>(levels[common]) >= ScanBackgroundMaxShare * static_cast<double>(near))
+    if (!scannedPage(pixels, count, grey))
         return false;
     if (inkBefore) {
         inkBefore->resize(static_cast<size_t>(count));
@@ -685,40 +754,7 @@ bool BitmapPreprocessor::sharpenScan(std::vector<unsigned char>* inkBefore)
             (*inkBefore)[i] = mpBitmap->is_set(static_cast<int>(i)) ? 1 : 0;
     }
 
-    const int reach = static_cast<int>(std::ceil(3 * SharpenSigma));
-    std::vector<float> kernel(static_cast<size_t>(2 * reach + 1));
-    float total = 0;
-    for (int k = -reach; k <= reach; ++k)
-        total += kernel[k + reach] = static_cast<float>(std::exp(-k * k / (2 * SharpenSigma * SharpenSigma)));
-    for (float& weight : kernel)
-        weight /= total;
-    // Rows, then columns; pixels beyond the page repeat its edge.
-    std::vector<float> rows(static_cast<size_t>(count));
-    for (int channel = 0; channel < (grey ? 1 : 3); ++channel) {
-        for (int y = 0; y < height; ++y) {
-            const unsigned char* row = pixels + 3 * static_cast<long long>(y) * width + channel;
-            float* out = rows.data() + static_cast<long long>(y) * width;
-            for (int x = 0; x < width; ++x) {
-                float sum = 0;
-                for (int k = -reach; k <= reach; ++k)
-                    sum += kernel[k + reach] * row[3 * std::min(width - 1, std::max(0, x + k))];
-                out[x] = sum;
-            }
-        }
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                float blurred = 0;
-                for (int k = -reach; k <= reach; ++k) {
-                    const long long row = std::min(height - 1, std::max(0, y + k));
-                    blurred += kernel[k + reach] * rows[row * width + x];
-                }
-                unsigned char* pixel = pixels + 3 * (static_cast<long long>(y) * width + x);
-                const float value = pixel[channel] + static_cast<float>(SharpenGain) * (pixel[channel] - blurred);
-                pixel[channel] = static_cast<unsigned char>(std::lround(std::min(255.0f, std::max(0.0f, value))));
-                if (grey)
-                    pixel[1] = pixel[2] = pixel[0];
-            }
-    }
+    unsharpMask(pixels, width, height, grey);
     return true;
 }
 
@@ -843,12 +879,15 @@ bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsign
             c.yMin = std::min(c.yMin, y);
             c.yMax = std::max(c.yMax, y);
         });
+    bool grey = true;
+    const bool scanned = scannedPage(pixels, count, grey);
+    const int minPixels = scanned ? ScanLetterCoreMinPixels : LetterCoreMinPixels;
     std::vector<char> letter(cores.size(), 0);
     for (size_t id = 0; id < cores.size(); ++id) {
         const CoreShape& c = cores[id];
         const long long n = c.n;
         const double box = static_cast<double>(c.xMax - c.xMin + 1) * (c.yMax - c.yMin + 1);
-        if (n >= LetterCoreMinPixels && n >= LetterCoreMinFill * box) {
+        if (n >= minPixels && n >= LetterCoreMinFill * box) {
             const double mx = c.sx / n, my = c.sy / n;
             const double vxx = c.sxx / n - mx * mx, vyy = c.syy / n - my * my, vxy = c.sxy / n - mx * my;
             const double half = (vxx + vyy) / 2;
@@ -857,16 +896,64 @@ bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsign
         }
     }
 
-    // The faint pixels around a letter core are cleared: they are its blur,
-    // or the blur that bridges it to a stroke.
     auto letterCore = [&](long long j) { return label[j] >= 0 && letter[label[j]]; };
+    // 0 outside the zone around the letter cores, 1 background there, 2 ink.
+    std::vector<unsigned char> zone(static_cast<size_t>(count), 0);
+    if (!scanned) {
+        // A rendered page has no blur for sharpening to undo: the faint
+        // pixels there, a letter's soft edge or the thin stroke it touches,
+        // are cleared and the letter is cut free at its core.
+        for (long long i = 0; i < count; ++i)
+            if (level[i] == 1 && near(i, LetterHaloReach, letterCore))
+                zone[i] = 1;
+    } else {
+        // On a scan the sharpened page decides what is ink there: the thin
+        // parts of a letter stay, its blur and the gaps to the next letter
+        // open up.
+        std::vector<unsigned char> sharp(pixels, pixels + 3 * count);
+        unsharpMask(sharp.data(), width, height, grey);
+        const int dark = BitmapColorAnalyzer::inkThreshold(background, 0x000000, SharpLetterShare);
+        for (long long i = 0; i < count; ++i) {
+            if (!near(i, LetterHaloReach, letterCore))
+                continue;
+            const unsigned char* sharpened = sharp.data() + 3 * i;
+            const int sum = std::abs(sharpened[0] - channels[0]) + std::abs(sharpened[1] - channels[1])
+                            + std::abs(sharpened[2] - channels[2]);
+            zone[i] = sum > dark ? 2 : 1;
+        }
+        // Pieces of the dark pixels there that were no core: a piece that
+        // reaches a stroke beyond the zone, or a core other than a letter's,
+        // is the blur bridging the letter to it and stays background.
+        std::vector<char> bridge;
+        std::vector<int> added;
+        labelPieces(
+            width, height, [&](long long i) { return zone[i] == 2 && level[i] != 2; }, added,
+            [&](int id, int x, int y) {
+                if (id >= static_cast<int>(bridge.size()))
+                    bridge.resize(static_cast<size_t>(id) + 1, 0);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= width || ny >= height)
+                            continue;
+                        const long long j = static_cast<long long>(ny) * width + nx;
+                        if ((zone[j] == 0 && level[j] != 0) || (level[j] == 2 && !letterCore(j)))
+                            bridge[id] = 1;
+                    }
+            });
+        for (long long i = 0; i < count; ++i)
+            if (added[i] >= 0 && bridge[added[i]])
+                zone[i] = 1;
+    }
+    const unsigned char inkChannels[3] = {static_cast<unsigned char>(GetCOLORComponent(ink, COLOR_RED)),
+                                          static_cast<unsigned char>(GetCOLORComponent(ink, COLOR_GREEN)),
+                                          static_cast<unsigned char>(GetCOLORComponent(ink, COLOR_BLUE))};
     for (long long i = 0; i < count; ++i) {
-        if (level[i] != 1 || !near(i, LetterHaloReach, letterCore))
+        if (zone[i] == 0)
             continue;
         unsigned char* pixel = pixels + 3 * i;
-        pixel[0] = static_cast<unsigned char>(channels[0]);
-        pixel[1] = static_cast<unsigned char>(channels[1]);
-        pixel[2] = static_cast<unsigned char>(channels[2]);
+        for (int c = 0; c < 3; ++c)
+            pixel[c] = zone[i] == 2 ? inkChannels[c] : static_cast<unsigned char>(channels[c]);
     }
     mpBitmap->setBinaryThreshold(faint);
     return true;

@@ -364,6 +364,114 @@ TEST(Binarization, BlurredLowResolutionLettersStandApart)
     EXPECT_GE(largest->size, 400);
 }
 
+// A pale blurred 150-dpi drawing (grey ink): its blur makes a fringe
+// cluster, whose threshold glued every O to its bonds. Each O is a piece of
+// its own inside its drawn box (boxes of the bench truth).
+TEST(Binarization, PaleBlurredLowResolutionLettersStandApart)
+{
+    struct Box {
+        int xMin, yMin, xMax, yMax;
+    };
+    const Box letters[] = {{251, 27, 262, 40}, {298, 5, 309, 18},  {157, 71, 169, 84},
+                           {95, 64, 107, 77},  {43, 98, 54, 111}, {16, 54, 27, 67}};
+    Bitmap bitmap;
+    ASSERT_TRUE(loadImage(fixturePath("scan150pale.jpg"), bitmap));
+    binarise(bitmap);
+    const std::vector<InkPiece> pieces = inkPieceBoxes(inkMask(bitmap), bitmap.getWidth(), bitmap.getHeight());
+    for (const Box& letter : letters) {
+        const int height = letter.yMax - letter.yMin + 1;
+        const bool apart = std::any_of(pieces.begin(), pieces.end(), [&](const InkPiece& piece) {
+            return piece.xMin >= letter.xMin - 2 && piece.xMax <= letter.xMax + 2 && piece.yMin >= letter.yMin - 2
+                   && piece.yMax <= letter.yMax + 2 && 5 * (piece.yMax - piece.yMin + 1) >= 4 * height;
+        });
+        EXPECT_TRUE(apart) << "O at " << letter.xMin << ", " << letter.yMin;
+    }
+    const auto largest = std::max_element(pieces.begin(), pieces.end(),
+                                          [](const InkPiece& a, const InkPiece& b) { return a.size < b.size; });
+    ASSERT_NE(largest, pieces.end());
+    EXPECT_GE(largest->size, 300);
+}
+
+// A blurred 150-dpi drawing whose bonds meet in a dark spot at (159, 88),
+// as dark as a letter's core but smaller than any letter's. Cut free as a
+// letter, it was read as one; it stays with its bonds.
+TEST(Binarization, BlurredBondJointIsNoLetter)
+{
+    Bitmap bitmap;
+    ASSERT_TRUE(loadImage(fixturePath("scan150joint.jpg"), bitmap));
+    binarise(bitmap);
+    const std::vector<InkPiece> pieces = inkPieceBoxes(inkMask(bitmap), bitmap.getWidth(), bitmap.getHeight());
+    for (const InkPiece& piece : pieces)
+        EXPECT_FALSE(piece.xMin >= 152 && piece.xMax <= 171 && piece.yMin >= 80 && piece.yMax <= 99)
+            << "a piece of " << piece.size << " at " << piece.xMin << ", " << piece.yMin;
+    const auto joint = std::find_if(pieces.begin(), pieces.end(), [](const InkPiece& piece) {
+        return piece.xMin <= 159 && piece.xMax >= 164 && piece.yMin <= 88 && piece.yMax >= 91;
+    });
+    ASSERT_NE(joint, pieces.end());
+    EXPECT_GE(joint->size, 300);
+}
+
+// A clean render of thin letters (as a thinned glyph is drawn): dark stems
+// joined by a crossbar lighter than the faint threshold, and far off thin
+// faint lines, so the page passes for blurred. A render has no blur to
+// sharpen away: the crossbars stay background and every ink pixel was
+// already darker than the faint threshold. The same page with scan noise is
+// sharpened and its crossbars become ink.
+TEST(Binarization, RenderedThinLettersAreNotSharpened)
+{
+    const unsigned long Stem = 0x202020, Crossbar = 0xB9B9B9, Faint = 0xA5A5A5;
+    auto draw = [&](bool noisy) {
+        Bitmap page;
+        page.init(120, 60);
+        for (int letter = 0; letter < 6; ++letter) {
+            const int left = 6 + 18 * letter;
+            for (int y = 6; y < 14; ++y) {
+                page.horizontal(y, left, left + 3, Stem);
+                page.horizontal(y, left + 8, left + 11, Stem);
+            }
+            page.horizontal(10, left + 4, left + 7, Crossbar);
+        }
+        for (int y = 30; y < 60; y += 6)
+            page.horizontal(y, 4, 115, Faint);
+        if (noisy) {
+            unsigned state = 12345;
+            unsigned char* pixel = page.getBuffer();
+            for (int i = 0; i < page.getPixelCount(); ++i, pixel += 3) {
+                state = state * 1103515245u + 12345u;
+                const int value = std::max(0, pixel[0] - static_cast<int>((state >> 16) % 7));
+                pixel[0] = pixel[1] = pixel[2] = static_cast<unsigned char>(value);
+            }
+        }
+        return page;
+    };
+    auto crossbarInk = [](Bitmap& page) {
+        int ink = 0;
+        for (int letter = 0; letter < 6; ++letter)
+            for (int x = 10 + 18 * letter; x < 14 + 18 * letter; ++x)
+                ink += page.is_set(10 * page.getWidth() + x) ? 1 : 0;
+        return ink;
+    };
+
+    Bitmap page = draw(false);
+    Bitmap before = draw(false);
+    const Binarised b = binarise(page);
+    ASSERT_EQ(b.foreground, Stem);
+    ASSERT_EQ(b.threshold, BitmapColorAnalyzer::inkThreshold(White, Stem, 0.37f)) << "not taken for blurred";
+    EXPECT_EQ(crossbarInk(page), 0);
+    before.setBackgroundColor(b.background);
+    before.setBinaryThreshold(b.threshold);
+    for (int i = 0; i < page.getPixelCount(); ++i) {
+        if (page.is_set(i)) {
+            ASSERT_TRUE(before.is_set(i)) << "ink added at " << i % page.getWidth() << ", " << i / page.getWidth();
+        }
+    }
+
+    Bitmap scan = draw(true);
+    binarise(scan);
+    // At least the middle of every crossbar.
+    EXPECT_GE(crossbarInk(scan), 12);
+}
+
 // A 300-dpi scan's faint pixels are only the fringe of its dark strokes:
 // nothing is cleared, the page keeps its pixels.
 TEST(Binarization, SharpScanKeepsItsPixels)

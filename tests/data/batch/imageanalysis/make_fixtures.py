@@ -8,6 +8,15 @@ scan.jpg    clean.png made grey, blurred, noisy and JPEG-compressed
 scan150.jpg not drawn here: egfr-ZINC00007282-scan150.jpg of
             `tools/bench/make-set degraded --split tune`, a 150-dpi drawing
             blurred and JPEG-compressed, whose bonds come out grey
+scan150s.jpg not drawn here: pubchem.200-3244766-scan150.jpg of
+            `tools/bench/make-set degraded --split tune`, a blurred 150-dpi
+            drawing whose S labels have light ends
+scan150pale.jpg not drawn here: pubchem.200-2055778-scan150.jpg of
+            `tools/bench/make-set degraded --split tune`, a blurred 150-dpi
+            drawing in pale grey ink
+scan150joint.jpg not drawn here: pubchem.200-5748605-scan150.jpg of
+            `tools/bench/make-set degraded --split tune`, a blurred 150-dpi
+            drawing whose bonds meet in a dark spot at (159, 88)
 hashscan.jpg not drawn here: egfr-ZINC03815356-scan.jpg of
             `tools/bench/make-set stereostyles --split tune`, a 300-dpi
             scan whose hashed bond, from (146, 63) to (119, 13), is grey
