@@ -176,6 +176,19 @@ private:
     std::vector<Entry> mEntries;
 };
 
+// Calls `at(j)` for the index of every pixel of the 3 x 3 block around
+// (x, y) that lies on the page, (x, y) itself included.
+template <class At>
+void forEachNeighbour(int width, int height, int x, int y, At at)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx >= 0 && ny >= 0 && nx < width && ny < height)
+                at(static_cast<long long>(ny) * width + nx);
+        }
+}
+
 // Numbers the 8-connected pieces of the pixels `in` holds, in raster order of
 // their first pixel, into `label` (-1 elsewhere); calls `visit(piece, x, y)`
 // for every pixel. Returns the number of pieces.
@@ -197,17 +210,12 @@ int labelPieces(int width, int height, In in, std::vector<int>& label, Visit vis
             stack.pop_back();
             const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
             visit(id, x, y);
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= width || ny >= height)
-                        continue;
-                    const long long j = static_cast<long long>(ny) * width + nx;
-                    if (label[j] < 0 && in(j)) {
-                        label[j] = id;
-                        stack.push_back(j);
-                    }
+            forEachNeighbour(width, height, x, y, [&](long long j) {
+                if (label[j] < 0 && in(j)) {
+                    label[j] = id;
+                    stack.push_back(j);
                 }
+            });
         }
     }
     return pieces;
@@ -777,16 +785,12 @@ int BitmapPreprocessor::clearAddedBridges(const std::vector<unsigned char>& inkB
         [&](int id, int x, int y) {
             if (id >= static_cast<int>(touched.size()))
                 touched.resize(static_cast<size_t>(id) + 1);
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= width || ny >= height)
-                        continue;
-                    const int piece = before[static_cast<long long>(ny) * width + nx];
-                    std::vector<int>& pieces = touched[id];
-                    if (piece >= 0 && std::find(pieces.begin(), pieces.end(), piece) == pieces.end())
-                        pieces.push_back(piece);
-                }
+            forEachNeighbour(width, height, x, y, [&](long long j) {
+                const int piece = before[j];
+                std::vector<int>& pieces = touched[id];
+                if (piece >= 0 && std::find(pieces.begin(), pieces.end(), piece) == pieces.end())
+                    pieces.push_back(piece);
+            });
         });
     std::vector<char> bridge(touched.size(), 0);
     for (size_t id = 0; id < touched.size(); ++id)
@@ -931,15 +935,10 @@ bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsign
             [&](int id, int x, int y) {
                 if (id >= static_cast<int>(bridge.size()))
                     bridge.resize(static_cast<size_t>(id) + 1, 0);
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int nx = x + dx, ny = y + dy;
-                        if (nx < 0 || ny < 0 || nx >= width || ny >= height)
-                            continue;
-                        const long long j = static_cast<long long>(ny) * width + nx;
-                        if ((zone[j] == 0 && level[j] != 0) || (level[j] == 2 && !letterCore(j)))
-                            bridge[id] = 1;
-                    }
+                forEachNeighbour(width, height, x, y, [&](long long j) {
+                    if ((zone[j] == 0 && level[j] != 0) || (level[j] == 2 && !letterCore(j)))
+                        bridge[id] = 1;
+                });
             });
         for (long long i = 0; i < count; ++i)
             if (added[i] >= 0 && bridge[added[i]])
