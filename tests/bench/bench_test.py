@@ -324,6 +324,25 @@ class Generator(unittest.TestCase):
         self.assertIn("held-out", result.stderr)
         self.assertFalse(os.path.exists(os.path.join(root, "out")))
 
+    def test_a_tune_set_refuses_a_molecule_of_the_check_split(self):
+        # Listed by hand, with its stereo inverted or as a salt: still a check
+        # molecule, and a tune set must not draw it. As a check set it is drawn.
+        root = scratch("tune-check")
+        cases = [("stereo-1-inverted", "C[C@@H](O)c1ccc(Br)cc1F"),
+                 ("delorazepam-salt", "O=C1CN=C(c2ccccc2Cl)c2cc(Cl)ccc2N1.Cl")]
+        for name, smiles in cases:
+            manifest = os.path.join(root, name + ".json")
+            with open(manifest, "w", encoding="utf-8") as handle:
+                json.dump({"name": name, "molecules": [{"id": "ethanol", "smiles": "CCO"}, {"id": name, "smiles": smiles}],
+                           "styles": [{"name": "bw", "degrade": ["bilevel"]}]}, handle)
+            out = os.path.join(root, name)
+            result = run([PYTHON, os.path.join(TOOLS, "make-set"), manifest, "--split", "tune", "--out", out])
+            self.assertEqual(result.returncode, 2, name)
+            self.assertIn("of the check split", result.stderr, name)
+            self.assertFalse(os.path.exists(out), name)
+        result = run([PYTHON, os.path.join(TOOLS, "make-set"), manifest, "--out", out, "--quiet"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+
     def test_make_page_is_deterministic_and_its_boxes_lie_on_ink(self):
         root = scratch("make-page")
         pages = []

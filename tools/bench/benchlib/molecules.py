@@ -104,6 +104,31 @@ def refuse_held_out(entries):
             raise SetError("refused: %s (%s) is a held-out molecule" % (molecule_id, canonical(mol)))
 
 
+_split_cache = {}
+
+
+def split_smiles(sources):
+    """Flat canonical SMILES of every molecule of the sources, and of its largest fragment."""
+    key = tuple(sources)
+    if key not in _split_cache:
+        found = set()
+        for source in sources:
+            for _, mol in read_source(source):
+                found.add(canonical(mol, stereo=False))
+                found.add(canonical(largest_fragment(mol), stereo=False))
+        _split_cache[key] = found
+    return _split_cache[key]
+
+
+def refuse_split(entries, sources, split):
+    """Raises SetError when a molecule of entries [(id, mol)] is one of the sources'."""
+    taken = split_smiles(sources)
+    for molecule_id, mol in entries:
+        for form in (mol, largest_fragment(mol)):
+            if canonical(form, stereo=False) in taken:
+                raise SetError("refused: %s (%s) is a molecule of the %s split" % (molecule_id, canonical(mol), split))
+
+
 def stereo_centres(mol):
     """(assigned, unassigned) tetrahedral centre counts."""
     centres = Chem.FindMolChiralCenters(mol, includeUnassigned=True, useLegacyImplementation=False)

@@ -25,6 +25,15 @@ def load_manifest(name_or_path):
     return manifest
 
 
+def split_sources(split):
+    """The source files of a split."""
+    with open(os.path.join(SETS_DIR, "splits.json"), encoding="utf-8") as handle:
+        splits = json.load(handle)
+    if split not in splits:
+        raise SetError("unknown split %s" % split)
+    return splits[split]
+
+
 def entries_of(manifest, split):
     """The set's molecules as (id, mol)."""
     if "molecules" in manifest:
@@ -35,11 +44,7 @@ def entries_of(manifest, split):
                 raise SetError("bad SMILES for %s" % item["id"])
             entries.append((item["id"], mol))
         return entries
-    with open(os.path.join(SETS_DIR, "splits.json"), encoding="utf-8") as handle:
-        splits = json.load(handle)
-    if split not in splits:
-        raise SetError("unknown split %s" % split)
-    sources = splits[split]
+    sources = split_sources(split)
     # "sources" names, per split, the files of the split the set draws from.
     chosen = manifest.get("sources", {}).get(split)
     if chosen is not None:
@@ -60,6 +65,10 @@ def make_set(manifest, out_dir, split="check", quiet=False):
     """Renders every molecule of the set in every style of the manifest into out_dir."""
     entries = entries_of(manifest, split)
     molecules.refuse_held_out(entries)
+    if split == "tune":
+        # A tune set, its molecules listed by hand or not, never draws a
+        # molecule the check split reports on.
+        molecules.refuse_split(entries, split_sources("check"), "check")
     styles = [render.style_of(s) for s in manifest["styles"]]
     os.makedirs(out_dir, exist_ok=True)
     names = []
