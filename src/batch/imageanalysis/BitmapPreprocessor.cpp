@@ -189,6 +189,29 @@ void forEachNeighbour(int width, int height, int x, int y, At at)
         }
 }
 
+// Per pixel, whether a pixel `in` holds lies within `reach` of it in x and
+// in y: the marks spread along the rows, then down the columns.
+template <class In>
+std::vector<char> nearAny(int width, int height, int reach, In in)
+{
+    const long long count = static_cast<long long>(width) * height;
+    std::vector<char> rows(static_cast<size_t>(count), 0);
+    for (int y = 0; y < height; ++y) {
+        const long long row = static_cast<long long>(y) * width;
+        for (int x = 0; x < width; ++x)
+            if (in(row + x))
+                for (int nx = std::max(0, x - reach); nx <= std::min(width - 1, x + reach); ++nx)
+                    rows[row + nx] = 1;
+    }
+    std::vector<char> result(static_cast<size_t>(count), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (rows[static_cast<long long>(y) * width + x])
+                for (int ny = std::max(0, y - reach); ny <= std::min(height - 1, y + reach); ++ny)
+                    result[static_cast<long long>(ny) * width + x] = 1;
+    return result;
+}
+
 // Numbers the 8-connected pieces of the pixels `in` holds, in raster order of
 // their first pixel, into `label` (-1 elsewhere); calls `visit(piece, x, y)`
 // for every pixel. Returns the number of pieces.
@@ -840,20 +863,11 @@ bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsign
     }
     if (faintPixels == 0)
         return false;
-    auto near = [&](long long i, int reach, auto&& test) {
-        const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
-        for (int dy = -reach; dy <= reach; ++dy)
-            for (int dx = -reach; dx <= reach; ++dx) {
-                const int nx = x + dx, ny = y + dy;
-                if (nx >= 0 && ny >= 0 && nx < width && ny < height
-                    && test(static_cast<long long>(ny) * width + nx))
-                    return true;
-            }
-        return false;
-    };
+    const std::vector<char> nearCore =
+        nearAny(width, height, LetterHaloReach, [&](long long j) { return level[j] == 2; });
     long long alone = 0;
     for (long long i = 0; i < count; ++i)
-        if (level[i] == 1 && !near(i, LetterHaloReach, [&](long long j) { return level[j] == 2; }))
+        if (level[i] == 1 && !nearCore[i])
             ++alone;
     if (alone < FaintStrokeMinShare * static_cast<double>(faintPixels))
         return false;
@@ -901,6 +915,7 @@ bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsign
     }
 
     auto letterCore = [&](long long j) { return label[j] >= 0 && letter[label[j]]; };
+    const std::vector<char> nearLetter = nearAny(width, height, LetterHaloReach, letterCore);
     // 0 outside the zone around the letter cores, 1 background there, 2 ink.
     std::vector<unsigned char> zone(static_cast<size_t>(count), 0);
     if (!scanned) {
@@ -908,7 +923,7 @@ bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsign
         // pixels there, a letter's soft edge or the thin stroke it touches,
         // are cleared and the letter is cut free at its core.
         for (long long i = 0; i < count; ++i)
-            if (level[i] == 1 && near(i, LetterHaloReach, letterCore))
+            if (level[i] == 1 && nearLetter[i])
                 zone[i] = 1;
     } else {
         // On a scan the sharpened page decides what is ink there: the thin
@@ -918,7 +933,7 @@ bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsign
         unsharpMask(sharp.data(), width, height, grey);
         const int dark = BitmapColorAnalyzer::inkThreshold(background, 0x000000, SharpLetterShare);
         for (long long i = 0; i < count; ++i) {
-            if (!near(i, LetterHaloReach, letterCore))
+            if (!nearLetter[i])
                 continue;
             const unsigned char* sharpened = sharp.data() + 3 * i;
             const int sum = std::abs(sharpened[0] - channels[0]) + std::abs(sharpened[1] - channels[1])
