@@ -189,6 +189,26 @@ struct MemorySource {
     }
 };
 
+// Skips blanks, then takes the bytes up to the next blank or the end; of a
+// token longer than limit only limit + 1 bytes are kept. token starts empty.
+template <typename Source>
+Token gatherToken(Source& source, std::string& token, std::size_t limit)
+{
+    int c = source.current();
+    while (c != kEnd && isSpace(c))
+        c = source.advance();
+    if (c == kEnd)
+        return Token::End;
+    std::size_t length = 0;
+    while (c != kEnd && !isSpace(c)) {
+        if (length <= limit)
+            token.push_back(static_cast<char>(c));
+        ++length;
+        c = source.advance();
+    }
+    return length > limit ? Token::TooLong : Token::Read;
+}
+
 } // namespace
 
 Token readToken(std::istream& in, std::string& token, std::size_t limit)
@@ -197,23 +217,11 @@ Token readToken(std::istream& in, std::string& token, std::size_t limit)
     std::streambuf* buffer = in.rdbuf();
     if (!buffer || !in.good())
         return Token::End;
-    int c = buffer->sgetc();
-    while (c != kEnd && isSpace(c))
-        c = buffer->snextc();
-    if (c == kEnd) {
+    BufferSource source{*buffer};
+    const Token read = gatherToken(source, token, limit);
+    if (source.current() == kEnd)
         in.setstate(std::ios::eofbit);
-        return Token::End;
-    }
-    std::size_t length = 0;
-    while (c != kEnd && !isSpace(c)) {
-        if (length <= limit)
-            token.push_back(static_cast<char>(c));
-        ++length;
-        c = buffer->snextc();
-    }
-    if (c == kEnd)
-        in.setstate(std::ios::eofbit);
-    return length > limit ? Token::TooLong : Token::Read;
+    return read;
 }
 
 bool readClassicFloat(std::istream& in, float& value)
@@ -254,16 +262,8 @@ Token TextCursor::readToken(std::string& token, std::size_t limit)
     token.clear();
     if (mFailed)
         return Token::End;
-    mPosition = afterBlanks(mBytes, mPosition);
-    const std::size_t size = mBytes.size();
-    if (mPosition == size)
-        return Token::End;
-    const std::size_t start = mPosition;
-    while (mPosition < size && !isSpace(static_cast<unsigned char>(mBytes[mPosition])))
-        ++mPosition;
-    const std::size_t length = mPosition - start;
-    token.assign(mBytes, start, length <= limit ? length : limit + 1);
-    return length > limit ? Token::TooLong : Token::Read;
+    MemorySource source{mBytes, mPosition};
+    return gatherToken(source, token, limit);
 }
 
 bool TextCursor::readFloat(float& value)

@@ -11,6 +11,8 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <boost/filesystem.hpp>
 
@@ -71,6 +73,74 @@ TEST(TextCursor, SplitsTokensAsTheStreamDoes)
         }
     }
 }
+
+TEST(TextCursor, KeepsOneByteMoreOfALongToken)
+{
+    // Tokens with limit 3, read to the end from a stream and from memory.
+    using Utility::Token;
+    const struct {
+        const char* text;
+        std::vector<std::pair<Token, std::string>> tokens;
+    } cases[] = {
+        {"", {}},
+        {" \t\n\v\f\r", {}},
+        {"abc", {{Token::Read, "abc"}}},
+        {"abcd", {{Token::TooLong, "abcd"}}},
+        {"abcdefgh xy", {{Token::TooLong, "abcd"}, {Token::Read, "xy"}}},
+        {"\n\na\rbb\fccc\vdddd ",
+         {{Token::Read, "a"}, {Token::Read, "bb"}, {Token::Read, "ccc"}, {Token::TooLong, "dddd"}}},
+        {"\x80\xff\x01\x7f\x02", {{Token::TooLong, "\x80\xff\x01\x7f"}}},
+    };
+    for (const auto& c : cases) {
+        std::istringstream stream(c.text);
+        Utility::TextCursor memory{std::string(c.text)};
+        for (const auto& expected : c.tokens) {
+            std::string fromStream = "?", fromMemory = "?";
+            EXPECT_EQ(expected.first, Utility::readToken(stream, fromStream, 3)) << c.text;
+            EXPECT_EQ(expected.second, fromStream) << c.text;
+            EXPECT_EQ(expected.first, memory.readToken(fromMemory, 3)) << c.text;
+            EXPECT_EQ(expected.second, fromMemory) << c.text;
+        }
+        std::string token = "?";
+        EXPECT_EQ(Token::End, Utility::readToken(stream, token, 3)) << c.text;
+        EXPECT_EQ("", token) << c.text;
+        EXPECT_TRUE(stream.eof()) << c.text;
+        EXPECT_FALSE(stream.fail()) << c.text;
+        token = "?";
+        EXPECT_EQ(Token::End, memory.readToken(token, 3)) << c.text;
+        EXPECT_EQ("", token) << c.text;
+    }
+}
+
+TEST(TextCursor, TokenReadsStopAtEndOfStreamOrAFailedRead)
+{
+    // A token ending the stream sets its end flag; one before a blank does not.
+    std::istringstream stream("ab cd");
+    std::string token;
+    ASSERT_EQ(Utility::Token::Read, Utility::readToken(stream, token, 5));
+    EXPECT_FALSE(stream.eof());
+    ASSERT_EQ(Utility::Token::Read, Utility::readToken(stream, token, 5));
+    EXPECT_EQ("cd", token);
+    EXPECT_TRUE(stream.eof());
+
+    // A stream that failed, or has no buffer, gives nothing.
+    std::istringstream failed("ab");
+    failed.setstate(std::ios::failbit);
+    token = "?";
+    EXPECT_EQ(Utility::Token::End, Utility::readToken(failed, token, 5));
+    EXPECT_EQ("", token);
+    std::istream unbuffered(nullptr);
+    EXPECT_EQ(Utility::Token::End, Utility::readToken(unbuffered, token, 5));
+
+    // After a failed number read the cursor gives no more tokens.
+    Utility::TextCursor memory{std::string("x 1 y")};
+    int value = 0;
+    EXPECT_FALSE(memory.readInt(value));
+    token = "?";
+    EXPECT_EQ(Utility::Token::End, memory.readToken(token, 5));
+    EXPECT_EQ("", token);
+}
+
 TEST(TextCursor, ReadsIntsAsTheStreamDoes)
 {
     // Values up to the first failure, each with what the stream leaves in
