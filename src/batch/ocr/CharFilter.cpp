@@ -136,44 +136,35 @@ bool FilterSet::Load(const char* path)
     Utility::TextCursor in;
     if (!OcrData::openData(in, path, "ERROR: Can not open input file: <", ">.\n"))
         return false;
+    // A header outside a comment starts a filter; the token after it gives
+    // the members unless it is itself a header or a comment mark.
+    std::vector<CharFilter> loaded;
     std::string token;
-    Token read;
-    int count = 0;
+    Token read = Token::End;
     bool inComment = false;
-    while ((read = in.readToken(token, kTokenLimit)) != Token::End) {
+    bool pending = false; // token already read and not yet looked at
+    for (;;) {
+        if (!pending)
+            read = in.readToken(token, kTokenLimit);
+        pending = false;
+        if (read == Token::End)
+            break;
         if (read == Token::TooLong)
             return OcrData::badFormat(path);
-        if (opensComment(token))
-            inComment = !inComment;
-        else if (!inComment && isHeader(token))
-            ++count;
-    }
-    filters.assign(count, CharFilter());
-    filterNum = count;
-
-    Utility::TextCursor again;
-    if (!OcrData::openData(again, path, "ERR: in <", "> file opening\n"))
-        return false;
-    int handled = 0;
-    inComment = false;
-    bool pending = false; // token already read and not yet looked at
-    while (handled < filterNum) {
-        if (!pending && again.readToken(token, kTokenLimit) != Token::Read)
-            break;
-        pending = false;
         if (opensComment(token)) {
             inComment = !inComment;
             continue;
         }
         if (inComment || !isHeader(token))
             continue;
-        CharFilter& filter = filters[handled++];
-        if (again.readToken(token, kTokenLimit) != Token::Read)
-            break;
-        if (token.size() >= 2 && (token[1] == '=' || token[1] == '_'))
-            pending = true;
+        loaded.emplace_back();
+        read = in.readToken(token, kTokenLimit);
+        if (read == Token::Read && !(token.size() >= 2 && (token[1] == '=' || token[1] == '_')))
+            loaded.back().Load(token.c_str());
         else
-            filter.Load(token.c_str());
+            pending = true;
     }
+    filters.swap(loaded);
+    filterNum = static_cast<int>(filters.size());
     return true;
 }

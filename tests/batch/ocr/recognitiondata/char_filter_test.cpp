@@ -115,6 +115,7 @@ TEST(FilterSetTest, ReadsHeadersCommentsAndMembers)
         {"header in a comment", "== note 9_x hidden == 0_a ab", {"ab"}},
         {"header after header", "0_a 1_b cd", {"", "cd"}},
         {"member token like a comment", "0_a x=yz 1_b q", {"", "q"}},
+        {"comment mark after a header", "0_a == 1_b cd == 2_c ef", {"", "ef"}},
         {"open comment at the end", "0_a ab == 1_b cd", {"ab"}},
         {"header at the end", "0_a ab 1_b", {"ab", ""}},
         {"no filter", "# placeholder\n", {}},
@@ -134,17 +135,24 @@ TEST(FilterSetTest, ReadsHeadersCommentsAndMembers)
 TEST(FilterSetTest, LongTokenOrMissingFileFails)
 {
     datatest::ScratchFolder folder;
-    const std::string path = folder.write("filters.txt", "0_a ab 1_b " + std::string(128, 'c') + "\n");
-    FilterSet set;
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(set.Load(path.c_str()));
-    EXPECT_EQ("ERR: bad file format for: <" + path + ">.\n", testing::internal::GetCapturedStderr());
-
-    // Inside a comment too.
-    folder.write("filters.txt", "== " + std::string(300, 'c') + " ==");
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(FilterSet().Load(path.c_str()));
-    testing::internal::GetCapturedStderr();
+    const std::string path = folder.path("filters.txt");
+    const std::string tooLong(128, 'c');
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"as the members", "0_a ab 1_b " + tooLong + "\n"},
+        {"inside a comment", "== " + std::string(300, 'c') + " =="},
+        {"after the last filter", "0_a ab 1_b cd " + tooLong},
+        {"as a header", "0_a ab 1_" + tooLong + " cd"},
+    };
+    for (const auto& c : cases) {
+        folder.write("filters.txt", c.text);
+        FilterSet set;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(set.Load(path.c_str())) << c.what;
+        EXPECT_EQ("ERR: bad file format for: <" + path + ">.\n", testing::internal::GetCapturedStderr()) << c.what;
+    }
 
     const std::string missing = folder.path("none.txt");
     testing::internal::CaptureStderr();
@@ -153,6 +161,26 @@ TEST(FilterSetTest, LongTokenOrMissingFileFails)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(FilterSet().Load(nullptr));
     testing::internal::GetCapturedStderr();
+}
+
+TEST(FilterSetTest, LoadingAgainReplacesTheFiltersUnlessItFails)
+{
+    datatest::ScratchFolder folder;
+    FilterSet set;
+    ASSERT_TRUE(set.Load(folder.write("first.txt", "0_a ab 1_b cd 2_c ef").c_str()));
+    ASSERT_TRUE(set.Load(folder.write("second.txt", "0_x xy").c_str()));
+    EXPECT_EQ(std::vector<std::string>{"xy"}, loadedMembers(set));
+    EXPECT_EQ(1u, set.filters.size());
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(set.Load(folder.write("bad.txt", "0_a ab " + std::string(200, 'q')).c_str()));
+    EXPECT_FALSE(set.Load(folder.path("none.txt").c_str()));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::vector<std::string>{"xy"}, loadedMembers(set));
+
+    ASSERT_TRUE(set.Load(folder.write("empty.txt", "").c_str()));
+    EXPECT_EQ(0, set.GetFilterNum());
+    EXPECT_TRUE(set.filters.empty());
 }
 
 } // namespace
