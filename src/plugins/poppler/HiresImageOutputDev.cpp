@@ -27,6 +27,39 @@ Rgb toRgb(const GfxRGB& rgb)
     return {toByte(rgb.r), toByte(rgb.g), toByte(rgb.b)};
 }
 
+// Visits the samples of a one-bit image as visit(x, y, bit): rows start on a
+// byte, the high bit first; data missing at the end reads as ones.
+template <typename Visit>
+void forEachBit(Stream* str, int width, int height, Visit visit)
+{
+    const int rowBytes = (width + 7) / 8;
+    str->reset();
+    for (int y = 0; y < height; ++y)
+        for (int b = 0; b < rowBytes; ++b)
+        {
+            int byte = str->getChar();
+            if (byte == EOF)
+                byte = 0xFF;
+            for (int k = 7; k >= 0; --k)
+            {
+                const int x = 8 * b + 7 - k;
+                if (x >= width)
+                    break;
+                visit(x, y, (byte >> k) & 1);
+            }
+        }
+    str->close();
+}
+
+// Sets the sample at (x, y) of a width x height image where it lands on the
+// page turned by rotation.
+void setTurned(HiresImage& image, int rotation, int width, int height, int x, int y, const Rgb& rgb)
+{
+    int outX, outY;
+    rotateCoords(rotation, width, height, x, y, outX, outY);
+    image.SetPixel(outX, outY, rgb.r, rgb.g, rgb.b);
+}
+
 } // namespace
 
 HiresImage::HiresImage(int width, int height)
@@ -195,26 +228,11 @@ void HiresImageOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* st
 
     // A sample that, after the invert flag, is 1 stays unpainted: white.
     const int rotation = state->getRotate();
-    const int rowBytes = (width + 7) / 8;
-    str->reset();
-    for (int y = 0; y < height; ++y)
-        for (int b = 0; b < rowBytes; ++b)
-        {
-            int byte = str->getChar();
-            if (byte == EOF)
-                byte = 0xFF;
-            for (int k = 7; k >= 0; --k)
-            {
-                const int x = 8 * b + 7 - k;
-                if (x >= width)
-                    break;
-                const unsigned char value = (((byte >> k) & 1) ^ (invert ? 1 : 0)) ? 255 : 0;
-                int outX, outY;
-                rotateCoords(rotation, width, height, x, y, outX, outY);
-                image->SetPixel(outX, outY, value, value, value);
-            }
-        }
-    str->close();
+    const Rgb shades[2] = {{0, 0, 0}, {255, 255, 255}};
+    const int flip = invert ? 1 : 0;
+    forEachBit(str, width, height, [&](int x, int y, int bit) {
+        setTurned(*image, rotation, width, height, x, y, shades[bit ^ flip]);
+    });
     SaveImage(std::move(image));
 }
 
@@ -233,11 +251,7 @@ void HiresImageOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, i
     const int rotation = state->getRotate();
     const int components = colorMap->getNumPixelComps();
     const int bits = colorMap->getBits();
-    auto put = [&](int x, int y, const Rgb& rgb) {
-        int outX, outY;
-        rotateCoords(rotation, width, height, x, y, outX, outY);
-        image->SetPixel(outX, outY, rgb.r, rgb.g, rgb.b);
-    };
+    auto put = [&](int x, int y, const Rgb& rgb) { setTurned(*image, rotation, width, height, x, y, rgb); };
 
     if (components == 1 && bits == 1)
     {
@@ -250,23 +264,7 @@ void HiresImageOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, i
             colorMap->getRGB(&sample, &rgb);
             colours[sample] = toRgb(rgb);
         }
-        const int rowBytes = (width + 7) / 8;
-        str->reset();
-        for (int y = 0; y < height; ++y)
-            for (int b = 0; b < rowBytes; ++b)
-            {
-                int byte = str->getChar();
-                if (byte == EOF)
-                    byte = 0xFF;
-                for (int k = 7; k >= 0; --k)
-                {
-                    const int x = 8 * b + 7 - k;
-                    if (x >= width)
-                        break;
-                    put(x, y, colours[(byte >> k) & 1]);
-                }
-            }
-        str->close();
+        forEachBit(str, width, height, [&](int x, int y, int bit) { put(x, y, colours[bit]); });
     }
     else
     {
