@@ -907,9 +907,7 @@ void CdxWriterImp::writeProperty(unsigned short tag, short length, const std::st
 
 void CdxWriterImp::writePropertyByte(unsigned short tag, int8_t value)
 {
-    writeTag(tag);
-    writeLen(1);
-    writeByte(value);
+    writePropertyUByte(tag, static_cast<uint8_t>(value));
 }
 
 void CdxWriterImp::writePropertyUByte(unsigned short tag, uint8_t value)
@@ -921,16 +919,12 @@ void CdxWriterImp::writePropertyUByte(unsigned short tag, uint8_t value)
 
 void CdxWriterImp::writePropertyBoolean(unsigned short tag, bool value)
 {
-    writeTag(tag);
-    writeLen(1);
-    writeBoolean(value);
+    writePropertyUByte(tag, value ? 1 : 0);
 }
 
 void CdxWriterImp::writePropertyShort(unsigned short tag, int16_t value)
 {
-    writeTag(tag);
-    writeLen(2);
-    writeShort(value);
+    writePropertyUShort(tag, static_cast<uint16_t>(value));
 }
 
 void CdxWriterImp::writePropertyUShort(unsigned short tag, uint16_t value)
@@ -949,16 +943,12 @@ void CdxWriterImp::writePropertyInt(unsigned short tag, int32_t value)
 
 void CdxWriterImp::writePropertyId(unsigned short tag, int32_t id)
 {
-    writeTag(tag);
-    writeLen(4);
-    writeId(id);
+    writePropertyInt(tag, id);
 }
 
 void CdxWriterImp::writePropertyCoordinate(unsigned short tag, int32_t value)
 {
-    writeTag(tag);
-    writeLen(4);
-    writeCoordinate(value);
+    writePropertyInt(tag, value);
 }
 
 void CdxWriterImp::writePropertyRectangle(unsigned short tag, const CDXRectangle& rectangle)
