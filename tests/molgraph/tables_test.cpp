@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -127,6 +128,29 @@ TEST(Tables, BondingElectronsAndOrbitals)
     EXPECT_EQ(bondingElectrons(111), 0);
     EXPECT_EQ(bondingOrbitalsMax(0), 0);
     EXPECT_EQ(bondingOrbitalsMax(-3), 0);
+}
+
+TEST(Tables, LookupsByAtomicNumberAnswerZeroOutsideTheirTable)
+{
+    struct Case {
+        const char* name;
+        double (*lookup)(int);
+        int last; // the highest atomic number with an entry
+        double lastValue;
+    };
+    const Case cases[] = {
+        {"mostCommonIsotope", [](int z) { return double(mostCommonIsotope(z)); }, 103, 260.0},
+        {"atomicWeight", [](int z) { return atomicWeight(z); }, 103, 257.0},
+        {"bondingElectrons", [](int z) { return double(bondingElectrons(z)); }, 110, 8.0},
+        {"bondingOrbitalsMin", [](int z) { return double(bondingOrbitalsMin(z)); }, 110, 0.0},
+        {"bondingOrbitalsMax", [](int z) { return double(bondingOrbitalsMax(z)); }, 110, 9.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.lastValue, c.lookup(c.last)) << c.name;
+        for (int z : {c.last + 1, c.last + 2, 1000, 0, -1, std::numeric_limits<int>::min(),
+                      std::numeric_limits<int>::max()})
+            EXPECT_EQ(0.0, c.lookup(z)) << c.name << " of " << z;
+    }
 }
 
 TEST(Tables, Valences)

@@ -1,6 +1,7 @@
 #include "molgraph/tables/Tables.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "molgraph/tables/TablesDetail.h"
@@ -197,12 +198,18 @@ void PeriodicTable::initValences()
 namespace {
 
 const int kSymbolCount = 119;
-const int kNuclearLimit = 103;
 const int kPeriodicLimit = 110;
 
 bool endsSymbol(char c)
 {
     return c == '\0' || c == ' ';
+}
+
+// The entry of element z in a table by atomic number; 0 outside it.
+template <typename T, std::size_t N>
+T entryOf(const T (&table)[N], int z)
+{
+    return z >= 1 && static_cast<std::size_t>(z) < N ? table[z] : T();
 }
 
 } // namespace
@@ -268,37 +275,27 @@ double exactMass(int z, int a)
 
 int mostCommonIsotope(int z)
 {
-    if (z < 1 || z > kNuclearLimit)
-        return 0;
-    return detail::NuclearTable::mMostCommonIsotope[z];
+    return entryOf(detail::NuclearTable::mMostCommonIsotope, z);
 }
 
 double atomicWeight(int z)
 {
-    if (z < 1 || z > kNuclearLimit)
-        return 0.0;
-    return detail::NuclearTable::mNaturalWeights[z];
+    return entryOf(detail::NuclearTable::mNaturalWeights, z);
 }
 
 int bondingElectrons(int z)
 {
-    if (z < 1 || z > kPeriodicLimit)
-        return 0;
-    return detail::PeriodicTable::mBondingElectrons[z];
+    return entryOf(detail::PeriodicTable::mBondingElectrons, z);
 }
 
 int bondingOrbitalsMin(int z)
 {
-    if (z < 1 || z > kPeriodicLimit)
-        return 0;
-    return detail::PeriodicTable::mBondingOrbitalsMin[z];
+    return entryOf(detail::PeriodicTable::mBondingOrbitalsMin, z);
 }
 
 int bondingOrbitalsMax(int z)
 {
-    if (z < 1 || z > kPeriodicLimit)
-        return 0;
-    return detail::PeriodicTable::mBondingOrbitalsMax[z];
+    return entryOf(detail::PeriodicTable::mBondingOrbitalsMax, z);
 }
 
 const std::vector<int>& valence(int z)
