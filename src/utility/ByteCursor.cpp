@@ -1,21 +1,27 @@
 #include "utility/ByteCursor.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace Utility {
 
 template <typename T>
-bool ByteCursor::readUnsigned(T& value, bool bigEndian)
+bool ByteCursor::readValue(T& value, bool bigEndian)
 {
+    static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8,
+                  "values of 1, 2, 4 or 8 bytes");
+    using Bits = std::conditional_t<sizeof(T) == 1, uint8_t,
+                                    std::conditional_t<sizeof(T) == 2, uint16_t,
+                                                       std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
     if (sizeof(T) > remaining())
         return false;
     const unsigned char* bytes = mpData + mPosition;
-    T result = 0;
+    Bits bits = 0;
     for (size_t i = 0; i < sizeof(T); ++i) {
         const size_t shift = 8 * (bigEndian ? sizeof(T) - 1 - i : i);
-        result = static_cast<T>(result | static_cast<T>(static_cast<T>(bytes[i]) << shift));
+        bits = static_cast<Bits>(bits | static_cast<Bits>(static_cast<Bits>(bytes[i]) << shift));
     }
-    value = result;
+    std::memcpy(&value, &bits, sizeof(value));
     mPosition += sizeof(T);
     return true;
 }
@@ -40,71 +46,47 @@ bool ByteCursor::readBytes(void* target, uint64_t count)
 
 bool ByteCursor::readUInt8(uint8_t& value)
 {
-    return readBytes(&value, 1);
+    return readValue(value, false);
 }
 
 bool ByteCursor::readInt16(int16_t& value)
 {
-    uint16_t bits = 0;
-    if (!readUnsigned(bits, false))
-        return false;
-    value = static_cast<int16_t>(bits);
-    return true;
+    return readValue(value, false);
 }
 
 bool ByteCursor::readUInt16(uint16_t& value)
 {
-    return readUnsigned(value, false);
+    return readValue(value, false);
 }
 
 bool ByteCursor::readInt32(int32_t& value)
 {
-    uint32_t bits = 0;
-    if (!readUnsigned(bits, false))
-        return false;
-    value = static_cast<int32_t>(bits);
-    return true;
+    return readValue(value, false);
 }
 
 bool ByteCursor::readUInt32(uint32_t& value)
 {
-    return readUnsigned(value, false);
+    return readValue(value, false);
 }
 
 bool ByteCursor::readInt64(int64_t& value)
 {
-    uint64_t bits = 0;
-    if (!readUnsigned(bits, false))
-        return false;
-    value = static_cast<int64_t>(bits);
-    return true;
+    return readValue(value, false);
 }
 
 bool ByteCursor::readFloat(float& value)
 {
-    uint32_t bits = 0;
-    if (!readUnsigned(bits, false))
-        return false;
-    std::memcpy(&value, &bits, sizeof(value));
-    return true;
+    return readValue(value, false);
 }
 
 bool ByteCursor::readBigEndianInt16(int16_t& value)
 {
-    uint16_t bits = 0;
-    if (!readUnsigned(bits, true))
-        return false;
-    value = static_cast<int16_t>(bits);
-    return true;
+    return readValue(value, true);
 }
 
 bool ByteCursor::readBigEndianInt32(int32_t& value)
 {
-    uint32_t bits = 0;
-    if (!readUnsigned(bits, true))
-        return false;
-    value = static_cast<int32_t>(bits);
-    return true;
+    return readValue(value, true);
 }
 
 bool ByteCursor::skip(uint64_t count)

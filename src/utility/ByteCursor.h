@@ -38,8 +38,9 @@ public:
     bool readCount(int32_t& count, uint64_t itemSize);
 
 private:
+    // Reads the bytes of a T and takes them as its bits.
     template <typename T>
-    bool readUnsigned(T& value, bool bigEndian);
+    bool readValue(T& value, bool bigEndian);
 
     const unsigned char* mpData; // not owned
     uint64_t mSize;
