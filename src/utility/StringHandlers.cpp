@@ -265,7 +265,7 @@ void StringHandler::copy(char* destination, const char* source, unsigned long n)
 
 void StringHandler::copy(char* destination, const char* source)
 {
-    std::strncpy(destination, source, std::strlen(source) + 1);
+    std::memcpy(destination, source, std::strlen(source) + 1);
 }
 
 char* StringHandler::concatenate(char* destination, const char* source, unsigned long n)
