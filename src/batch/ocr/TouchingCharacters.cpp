@@ -558,6 +558,14 @@ int LineStandingForStem(const LetterOnLine& letter)
     return -1;
 }
 
+bool StrokesDrawPartOfN(const LetterOnLine& letter)
+{
+    if (letter.strokes.size() < 2 || letter.strokes.size() > 3)
+        return false;
+    const NStrokes n = nStrokesOf(letter);
+    return n.diagonal == 1 && n.leftStem + n.rightStem >= 1 && n.leftStem <= 1 && n.rightStem <= 1;
+}
+
 bool StrokesDrawN(const LetterOnLine& letter)
 {
     if (letter.strokes.size() == 2)

@@ -75,6 +75,10 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
 // left one to the bottom of the right one. One stem may instead run on into
 // a line leaving the letter (see LineStandingForStem).
 bool StrokesDrawN(const LetterOnLine& letter);
+// The strokes hold the falling diagonal of an N, spanning most of the box,
+// and at least one upright stem at a side of it: an N whose other stem was
+// taken into the line leaving it, or cut short by it.
+bool StrokesDrawPartOfN(const LetterOnLine& letter);
 // Of an N of two strokes, a stem and the diagonal, the index of the leaving
 // line that carries its other stem: rising from the diagonal's foot past the
 // letter's top quarter, or falling from its head past the bottom quarter,

@@ -382,6 +382,37 @@ TEST(LetterOnLine, StrokesDrawAnNOnlyWithTwoStemsAndTheFallingDiagonal)
     }
 }
 
+// A line touching an N takes one stem into its own vector or cuts it short:
+// the falling diagonal and one stem still hold the letter.
+TEST(LetterOnLine, TheDiagonalAndOneStemHoldPartOfAnN)
+{
+    struct Case {
+        const char* what;
+        std::vector<CcxVectorShape> strokes;
+        bool n;
+    };
+    const Case cases[] = {
+        {"an N", kLetterStrokes, true},
+        {"the diagonal and the right stem", {stroke(1, 0, 8, 13), stroke(8, 13, 8, 0)}, true},
+        {"the left stem and the diagonal", {stroke(0, 13, 0, 0), stroke(1, 0, 8, 13)}, true},
+        {"the left stem cut short", {stroke(0, 13, 0, 6), stroke(1, 0, 8, 13), stroke(8, 13, 8, 0)}, true},
+        {"both stems cut short", {stroke(0, 13, 0, 6), stroke(1, 0, 8, 13), stroke(8, 13, 8, 6)}, false},
+        {"the diagonal alone", {stroke(1, 0, 8, 13)}, false},
+        {"a rising diagonal and a stem", {stroke(0, 13, 0, 0), stroke(0, 13, 8, 0)}, false},
+        {"an H", {stroke(0, 0, 0, 13), stroke(0, 7, 8, 7), stroke(8, 0, 8, 13)}, false},
+        {"a V", {stroke(0, 0, 4, 13), stroke(4, 13, 8, 0)}, false},
+        {"two stems on one side", {stroke(0, 0, 0, 13), stroke(1, 0, 8, 13), stroke(1, 0, 1, 13)}, false},
+        {"an M",
+         {stroke(0, 13, 0, 0), stroke(0, 0, 4, 13), stroke(4, 13, 8, 0), stroke(8, 0, 8, 13)},
+         false},
+    };
+    for (const Case& c : cases) {
+        LetterOnLine letter;
+        letter.strokes = c.strokes;
+        EXPECT_EQ(c.n, StrokesDrawPartOfN(letter)) << c.what;
+    }
+}
+
 // The N's right stem and a line rising from its foot come out as one
 // vector: the left stem and the diagonal are its strokes, and the line,
 // starting up to a third of the height above the foot, stands for the stem.
