@@ -88,3 +88,9 @@ int LineStandingForStem(const LetterOnLine& letter);
 // leaving it, trimmed to its own extent; empty when nothing is left.
 // extent receives the page box the glyph covers.
 CharBitmap GlyphOfLetter(const CCX& component, const LetterOnLine& letter, BasicBox<int>& extent);
+
+// The l of Cl drawn touching the bond that leaves it: an upright run of the
+// line component's ink in the few columns right after the C (inclusive
+// page box c), as tall as the C and standing on its baseline. l receives
+// the run's box.
+bool FindLAfterC(const CCX& line, const BasicBox<int>& c, BasicBox<int>& l);

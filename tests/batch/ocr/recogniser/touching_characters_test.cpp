@@ -512,3 +512,48 @@ TEST(LetterOnLine, TheLineBesideABlobIsNotTheLetters)
     EXPECT_EQ(0, letters[0].box.yMin);
     EXPECT_EQ(13, letters[0].box.yMax);
 }
+
+// The l of Cl touching the bond that leaves it, right after a C at
+// (0, 0) - (8, 12): an upright run of the line's ink as tall as the C on
+// its baseline.
+TEST(LetterOnLine, AnLAfterACIsAnUprightRunAsTallAsTheC)
+{
+    const BasicBox<int> c = box(0, 0, 8, 12);
+    // An upright stroke in one column (two when wide) from row first to row
+    // last, and a bond rising from near its top to the right.
+    const auto picture = [](int column, int first, int last, bool wide) {
+        std::vector<std::string> rows(20, std::string(24, '.'));
+        for (int y = first; y <= last; ++y) {
+            rows[static_cast<size_t>(y)][static_cast<size_t>(column)] = '#';
+            if (wide)
+                rows[static_cast<size_t>(y)][static_cast<size_t>(column + 1)] = '#';
+        }
+        for (int k = 1; k <= 6; ++k)
+            rows[static_cast<size_t>(6 - k)][static_cast<size_t>(column + (wide ? 1 : 0) + k)] = '#';
+        return rows;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> picture;
+        bool found;
+        BasicBox<int> l;
+    };
+    const Case cases[] = {
+        {"an l touching its bond", picture(10, 0, 12, false), true, box(10, 0, 10, 12)},
+        {"an l two pixels wide", picture(10, 0, 12, true), true, box(10, 0, 11, 12)},
+        {"an l right against the C", picture(9, 0, 12, false), true, box(9, 0, 9, 12)},
+        {"a line running past the C", picture(10, 0, 19, false), false, BasicBox<int>()},
+        {"a stroke half as tall", picture(10, 6, 12, false), false, BasicBox<int>()},
+        {"a stroke standing lower", picture(10, 4, 16, false), false, BasicBox<int>()},
+        {"a stroke beyond the C's reach", picture(14, 0, 12, false), false, BasicBox<int>()},
+    };
+    for (const Case& k : cases) {
+        std::vector<CCX> components = GlyphTest::componentsFromAscii(k.picture);
+        ASSERT_EQ(1u, components.size()) << k.what;
+        BasicBox<int> l;
+        ASSERT_EQ(k.found, FindLAfterC(components[0], c, l)) << k.what;
+        if (k.found) {
+            EXPECT_TRUE(l == k.l) << k.what << ": " << l.xMin << " " << l.yMin << " " << l.xMax << " " << l.yMax;
+        }
+    }
+}
