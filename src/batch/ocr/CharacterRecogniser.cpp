@@ -376,17 +376,12 @@ unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const 
     // A small letter drawn as its capital is that capital on a line.
     if (read != 0 && std::strchr("cosvwxz", read) && filter.IsInFilter(static_cast<char>(read - 'a' + 'A')))
         read = static_cast<char>(read - 'a' + 'A');
-    // A thin N the feature reader misses stands when the classifier reads
-    // only N and the strokes draw one; an N whose right stem runs on into
-    // the line needs N among the classifier's readings.
-    if (read < 'A' || read > 'Z') {
-        int capitals = 0;
-        for (char c = 'A'; c <= 'Z'; ++c)
-            capitals += filter.IsInFilter(static_cast<unsigned char>(c));
-        const bool stemInLine = letter.strokes.size() == 2;
-        if ((capitals == 1 || stemInLine) && filter.IsInFilter('N') && StrokesDrawN(letter))
-            read = 'N';
-    }
+    // An N the feature reader misses stands when N is among the
+    // classifier's readings and the strokes hold its falling diagonal and a
+    // stem: the line touching it may have taken the other stem or cut it
+    // short, and the classifier reads a thin N as M or H too.
+    if ((read < 'A' || read > 'Z') && filter.IsInFilter('N') && StrokesDrawPartOfN(letter))
+        read = 'N';
     // Only a capital that no stroke of a line reads as, confirmed by both
     // classifiers.
     if (read < 'A' || read > 'Z' || read == 'I' || !filter.IsInFilter(read))

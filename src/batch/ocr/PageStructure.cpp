@@ -450,6 +450,28 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
         CCX* component = image->getCcx(it);
         if (!component || (component->regionKind != 1 && component->regionKind != 2))
             continue;
+        const BasicBox<int> lineBox = componentBox(*component);
+        const size_t placed = out.boxes.size();
+        for (size_t i = 0; i < placed; ++i) {
+            const MI_CharBox& c = out.boxes[i];
+            // The glyph reader reads a C alone as c too.
+            if (!c.ccx || (c.ccx->character != 'C' && c.ccx->character != 'c')
+                || out.regions[static_cast<size_t>(c.region)].type == 0 || lineBox.xMin > c.right + 1
+                || lineBox.xMax <= c.right || lineBox.yMax < c.top || lineBox.yMin > c.bottom)
+                continue;
+            BasicBox<int> capital;
+            capital.xMin = c.left;
+            capital.xMax = c.right;
+            capital.yMin = c.top;
+            capital.yMax = c.bottom;
+            BasicBox<int> l;
+            if (!FindLAfterC(*component, capital, l))
+                continue;
+            MI_CharBox letter;
+            SetCharBox_Letter(&letter, l, 'l', c.region, component->StrokeWidth(), 1);
+            out.boxes.push_back(letter);
+            ++perRegion[static_cast<size_t>(c.region)];
+        }
         for (const LetterOnLine& found : FindLettersOnLines(*component, average)) {
             const int region = FindRegionForCCX(out.regions.data(), regionCount, 0, found.box);
             if (region < 0 || out.regions[static_cast<size_t>(region)].type == 0)

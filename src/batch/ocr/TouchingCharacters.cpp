@@ -558,6 +558,14 @@ int LineStandingForStem(const LetterOnLine& letter)
     return -1;
 }
 
+bool StrokesDrawPartOfN(const LetterOnLine& letter)
+{
+    if (letter.strokes.size() < 2 || letter.strokes.size() > 3)
+        return false;
+    const NStrokes n = nStrokesOf(letter);
+    return n.diagonal == 1 && n.leftStem + n.rightStem >= 1 && n.leftStem <= 1 && n.rightStem <= 1;
+}
+
 bool StrokesDrawN(const LetterOnLine& letter)
 {
     if (letter.strokes.size() == 2)
@@ -614,4 +622,66 @@ CharBitmap GlyphOfLetter(const CCX& component, const LetterOnLine& letter, Basic
     for (const BasicPoint<int>& p : ink)
         glyph.draw_pixel(p.x - xMin, p.y - yMin, 0);
     return glyph;
+}
+
+bool FindLAfterC(const CCX& line, const BasicBox<int>& c, BasicBox<int>& l)
+{
+    const int height = c.yMax - c.yMin + 1;
+    const int width = c.xMax - c.xMin + 1;
+    if (height < 8 || width < 4)
+        return false;
+    const int slack = std::max(1, height / 8);
+    const int first = c.xMax + 1;
+    const int last = c.xMax + std::max(3, width * 2 / 5);
+    // Rows half a C beyond it, so that a line running past the C is seen
+    // longer than an l.
+    const int top = c.yMin - height / 2;
+    const int bottom = c.yMax + height / 2;
+    const int columns = last - first + 1;
+    const int rows = bottom - top + 1;
+    std::vector<char> ink(static_cast<size_t>(columns * rows), 0);
+    for (const CcxSegmentRow& row : line.runs.rows) {
+        if (row.row < top || row.row > bottom)
+            continue;
+        for (const CcxSegment& run : row.segments)
+            for (int x = std::max<int>(run.start, first); x <= std::min<int>(run.end, last); ++x)
+                ink[static_cast<size_t>((row.row - top) * columns + (x - first))] = 1;
+    }
+    // The leftmost column holding a run as tall as the C; the l is that
+    // column and the columns right of it inked along most of the run.
+    for (int x = 0; x < columns; ++x) {
+        int runTop = -1, bestTop = -1, bestBottom = -2;
+        for (int y = 0; y <= rows; ++y) {
+            const bool set = y < rows && ink[static_cast<size_t>(y * columns + x)];
+            if (set && runTop < 0)
+                runTop = y;
+            if (!set && runTop >= 0) {
+                if (y - runTop > bestBottom - bestTop + 1) {
+                    bestTop = runTop;
+                    bestBottom = y - 1;
+                }
+                runTop = -1;
+            }
+        }
+        const int length = bestBottom - bestTop + 1;
+        if (length * 10 < height * 9 || length * 8 > height * 9)
+            continue;
+        if (std::abs(top + bestBottom - c.yMax) > slack)
+            continue;
+        int right = x;
+        while (right + 1 < columns && right - x < 2) {
+            int count = 0;
+            for (int y = bestTop; y <= bestBottom; ++y)
+                count += ink[static_cast<size_t>(y * columns + right + 1)];
+            if (count * 2 < length)
+                break;
+            ++right;
+        }
+        l.xMin = first + x;
+        l.xMax = first + right;
+        l.yMin = top + bestTop;
+        l.yMax = top + bestBottom;
+        return true;
+    }
+    return false;
 }

@@ -75,6 +75,10 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
 // left one to the bottom of the right one. One stem may instead run on into
 // a line leaving the letter (see LineStandingForStem).
 bool StrokesDrawN(const LetterOnLine& letter);
+// The strokes hold the falling diagonal of an N, spanning most of the box,
+// and at least one upright stem at a side of it: an N whose other stem was
+// taken into the line leaving it, or cut short by it.
+bool StrokesDrawPartOfN(const LetterOnLine& letter);
 // Of an N of two strokes, a stem and the diagonal, the index of the leaving
 // line that carries its other stem: rising from the diagonal's foot past the
 // letter's top quarter, or falling from its head past the bottom quarter,
@@ -84,3 +88,9 @@ int LineStandingForStem(const LetterOnLine& letter);
 // leaving it, trimmed to its own extent; empty when nothing is left.
 // extent receives the page box the glyph covers.
 CharBitmap GlyphOfLetter(const CCX& component, const LetterOnLine& letter, BasicBox<int>& extent);
+
+// The l of Cl drawn touching the bond that leaves it: an upright run of the
+// line component's ink in the few columns right after the C (inclusive
+// page box c), as tall as the C and standing on its baseline. l receives
+// the run's box.
+bool FindLAfterC(const CCX& line, const BasicBox<int>& c, BasicBox<int>& l);

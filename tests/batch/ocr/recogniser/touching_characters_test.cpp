@@ -382,6 +382,37 @@ TEST(LetterOnLine, StrokesDrawAnNOnlyWithTwoStemsAndTheFallingDiagonal)
     }
 }
 
+// A line touching an N takes one stem into its own vector or cuts it short:
+// the falling diagonal and one stem still hold the letter.
+TEST(LetterOnLine, TheDiagonalAndOneStemHoldPartOfAnN)
+{
+    struct Case {
+        const char* what;
+        std::vector<CcxVectorShape> strokes;
+        bool n;
+    };
+    const Case cases[] = {
+        {"an N", kLetterStrokes, true},
+        {"the diagonal and the right stem", {stroke(1, 0, 8, 13), stroke(8, 13, 8, 0)}, true},
+        {"the left stem and the diagonal", {stroke(0, 13, 0, 0), stroke(1, 0, 8, 13)}, true},
+        {"the left stem cut short", {stroke(0, 13, 0, 6), stroke(1, 0, 8, 13), stroke(8, 13, 8, 0)}, true},
+        {"both stems cut short", {stroke(0, 13, 0, 6), stroke(1, 0, 8, 13), stroke(8, 13, 8, 6)}, false},
+        {"the diagonal alone", {stroke(1, 0, 8, 13)}, false},
+        {"a rising diagonal and a stem", {stroke(0, 13, 0, 0), stroke(0, 13, 8, 0)}, false},
+        {"an H", {stroke(0, 0, 0, 13), stroke(0, 7, 8, 7), stroke(8, 0, 8, 13)}, false},
+        {"a V", {stroke(0, 0, 4, 13), stroke(4, 13, 8, 0)}, false},
+        {"two stems on one side", {stroke(0, 0, 0, 13), stroke(1, 0, 8, 13), stroke(1, 0, 1, 13)}, false},
+        {"an M",
+         {stroke(0, 13, 0, 0), stroke(0, 0, 4, 13), stroke(4, 13, 8, 0), stroke(8, 0, 8, 13)},
+         false},
+    };
+    for (const Case& c : cases) {
+        LetterOnLine letter;
+        letter.strokes = c.strokes;
+        EXPECT_EQ(c.n, StrokesDrawPartOfN(letter)) << c.what;
+    }
+}
+
 // The N's right stem and a line rising from its foot come out as one
 // vector: the left stem and the diagonal are its strokes, and the line,
 // starting up to a third of the height above the foot, stands for the stem.
@@ -480,4 +511,49 @@ TEST(LetterOnLine, TheLineBesideABlobIsNotTheLetters)
     EXPECT_LE(letters[0].box.xMax, 10);
     EXPECT_EQ(0, letters[0].box.yMin);
     EXPECT_EQ(13, letters[0].box.yMax);
+}
+
+// The l of Cl touching the bond that leaves it, right after a C at
+// (0, 0) - (8, 12): an upright run of the line's ink as tall as the C on
+// its baseline.
+TEST(LetterOnLine, AnLAfterACIsAnUprightRunAsTallAsTheC)
+{
+    const BasicBox<int> c = box(0, 0, 8, 12);
+    // An upright stroke in one column (two when wide) from row first to row
+    // last, and a bond rising from near its top to the right.
+    const auto picture = [](int column, int first, int last, bool wide) {
+        std::vector<std::string> rows(20, std::string(24, '.'));
+        for (int y = first; y <= last; ++y) {
+            rows[static_cast<size_t>(y)][static_cast<size_t>(column)] = '#';
+            if (wide)
+                rows[static_cast<size_t>(y)][static_cast<size_t>(column + 1)] = '#';
+        }
+        for (int k = 1; k <= 6; ++k)
+            rows[static_cast<size_t>(6 - k)][static_cast<size_t>(column + (wide ? 1 : 0) + k)] = '#';
+        return rows;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> picture;
+        bool found;
+        BasicBox<int> l;
+    };
+    const Case cases[] = {
+        {"an l touching its bond", picture(10, 0, 12, false), true, box(10, 0, 10, 12)},
+        {"an l two pixels wide", picture(10, 0, 12, true), true, box(10, 0, 11, 12)},
+        {"an l right against the C", picture(9, 0, 12, false), true, box(9, 0, 9, 12)},
+        {"a line running past the C", picture(10, 0, 19, false), false, BasicBox<int>()},
+        {"a stroke half as tall", picture(10, 6, 12, false), false, BasicBox<int>()},
+        {"a stroke standing lower", picture(10, 4, 16, false), false, BasicBox<int>()},
+        {"a stroke beyond the C's reach", picture(14, 0, 12, false), false, BasicBox<int>()},
+    };
+    for (const Case& k : cases) {
+        std::vector<CCX> components = GlyphTest::componentsFromAscii(k.picture);
+        ASSERT_EQ(1u, components.size()) << k.what;
+        BasicBox<int> l;
+        ASSERT_EQ(k.found, FindLAfterC(components[0], c, l)) << k.what;
+        if (k.found) {
+            EXPECT_TRUE(l == k.l) << k.what << ": " << l.xMin << " " << l.yMin << " " << l.xMax << " " << l.yMax;
+        }
+    }
 }
