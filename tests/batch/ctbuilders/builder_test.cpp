@@ -407,6 +407,80 @@ TEST_F(GroupBuilding, MergerJoinsLinesMeetingAtAJunction)
     EXPECT_EQ(2u, destination.mAtomItemGroupMemberStore.get(1).mBondLineItemGroupMemberIds.size());
 }
 
+// A double bond drawn as two offset strokes meets the neighbouring lines
+// beside its atom: the short pieces of those lines between the meeting
+// points and the atom are no bonds. Atoms 1 and 4 are the meeting points
+// and 2 the atom; 5 is the far end of the double bond.
+TEST_F(GroupBuilding, PiecesBetweenAMultipleBondAndItsAtomAreContracted)
+{
+    struct Line {
+        int x1, y1, x2, y2, a, b;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Line> lines;
+        int labelledAtom;   // -1: none
+        int liveAtoms;      // atoms with lines afterwards
+        int detachedLines;  // lines taken out
+        int doubleBondAtom; // where both strokes end afterwards; -1: unchecked
+    };
+    // Letters of a 600-dpi drawing.
+    setCharacterSize(40);
+    const Line a{150, 0, 10, 6, 0, 1}, d1{10, 6, -65, 136, 1, 5};
+    const std::vector<Case> cases = {
+        {"two pieces, one each side",
+         {a, {10, 6, 0, 0, 1, 2}, {0, 0, -10, -6, 2, 4}, {-75, -130, -10, -6, 3, 4}, d1, {-10, -6, -85, 124, 4, 5}},
+         -1, 4, 2, 1},
+        {"a piece ending in nothing",
+         {a, {10, 6, 0, 0, 1, 2}, {-75, -130, 10, 6, 3, 1}, d1, {-10, -6, -85, 124, 1, 5}},
+         -1, 4, 1, 1},
+        {"a piece at a label", {a, {10, 6, 0, 0, 1, 2}, {-75, -130, 10, 6, 3, 1}, d1, {-10, -6, -85, 124, 1, 5}},
+         2, 5, 0, -1},
+        {"no multiple bond at either end",
+         {a, {10, 6, 0, 0, 1, 2}, {-75, -130, 0, 0, 3, 2}, {0, 0, -75, 130, 2, 5}, {10, 6, 150, 60, 1, 4}},
+         -1, 6, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.clear();
+        AtomItem& oxygen = addLabel(mStore.mAtomItemStore, "O", -85, 128);
+        AtomItem& other = addLabel(mStore.mAtomItemStore, "N", -6, -8);
+        CtItemGroup group;
+        for (int i = 0; i < 6; ++i)
+            group.mAtomItemGroupMemberStore.create();
+        group.mAtomItemGroupMemberStore.get(5).mpItem = &oxygen;
+        if (c.labelledAtom >= 0)
+            group.mAtomItemGroupMemberStore.get(c.labelledAtom).mpItem = &other;
+        for (const Line& l : c.lines)
+            CtItemGroupBuilder().createBondLine(group, &addLine(mStore.mBondLineItemStore, l.x1, l.y1, l.x2, l.y2),
+                                                group.mAtomItemGroupMemberStore.get(l.a),
+                                                group.mAtomItemGroupMemberStore.get(l.b));
+        while (CtItemGroupStoreBuilder::contractJunctionStubs(group)) {
+        }
+        int live = 0;
+        for (const auto& atom : group.mAtomItemGroupMemberStore)
+            live += atom.second.mBondLineItemGroupMemberIds.empty() ? 0 : 1;
+        int detached = 0;
+        std::vector<int> strokeAtoms;
+        for (const auto& member : group.mBondLineItemGroupMemberStore) {
+            const int* ids = member.second.mAtomItemGroupMemberIds;
+            if (ids[0] < 0 && ids[1] < 0) {
+                ++detached;
+                continue;
+            }
+            for (int end = 0; end < 2; ++end)
+                ASSERT_FALSE(group.mAtomItemGroupMemberStore.get(ids[end]).mBondLineItemGroupMemberIds.empty());
+            if (ids[0] == 5 || ids[1] == 5)
+                strokeAtoms.push_back(ids[0] == 5 ? ids[1] : ids[0]);
+        }
+        EXPECT_EQ(c.liveAtoms, live);
+        EXPECT_EQ(c.detachedLines, detached);
+        if (c.doubleBondAtom >= 0) {
+            EXPECT_EQ(std::vector<int>(2, c.doubleBondAtom), strokeAtoms);
+        }
+    }
+}
+
 // A line of one group drawn to a label of the other: its end at the label
 // maps onto the label's member, both ways round.
 TEST_F(GroupBuilding, MergerMapsLineEndsOntoLabelsOfTheOtherGroup)
