@@ -135,6 +135,10 @@ bool CtItemGroupBuilder::createFromTouchingBondLines(CtItemGroup& group, const B
         return false;
     if (BondLineItemPairMetrics<float>::getDistanceTol(*a, *b) < smallestEndDistance(*a, *b))
         return false;
+    // Strokes of one multiple bond never meet: at high resolution their
+    // ends lie within the touching distance.
+    if (BondLineItemPairMetrics<float>::parallel(*a, *b, -1))
+        return false;
     // The ends of the closest pair share atom 1; the other ends get 0 and 2.
     seedPair(group, a, b, pair, {1, 0, 1, 2});
     return true;
@@ -162,7 +166,8 @@ bool CtItemGroupBuilder::addTouchingBondLine(CtItemGroup& group, const BondLineI
         const BondLineItem* p = entry.second.mpItem;
         if (!p)
             continue;
-        if (rejectedWedgePair(ItemGeometry::closestEndPair(x->mSection, p->mSection), x->mStyle, p->mStyle))
+        if (rejectedWedgePair(ItemGeometry::closestEndPair(x->mSection, p->mSection), x->mStyle, p->mStyle)
+            || BondLineItemPairMetrics<float>::parallel(*x, *p, -1))
             continue;
         const float tolerance = BondLineItemPairMetrics<float>::getDistanceTol(*x, *p);
         const int dStart = std::min(pointDistance(x->mSection.first, p->mSection.first),

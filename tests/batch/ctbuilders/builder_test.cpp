@@ -369,6 +369,40 @@ TEST_F(GroupBuilding, LinesMeetingAtAPointShareTheMiddleAtom)
     EXPECT_EQ(2u, group.mAtomItemGroupMemberStore.get(1).mBondLineItemGroupMemberIds.size());
 }
 
+// At 600 dpi the strokes of a double bond between two labels end within the
+// touching distance of each other; they join the same two atoms, not one
+// shared atom. Lines at an angle that close still meet.
+TEST_F(GroupBuilding, StrokesOfADoubleBondNeverMeetAsTouchingLines)
+{
+    setCharacterSize(64);
+    struct Case {
+        const char* name;
+        int bx1, by1, bx2, by2; // the second line; the first runs (905,174)-(937,132)
+        bool touching;
+        int atoms; // atoms of the built group
+    };
+    const Case cases[] = {
+        {"double bond strokes", 924, 188, 956, 146, false, 2},
+        {"lines at an angle", 925, 180, 985, 190, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.clear();
+        mGroups.clear();
+        const BondLineItem& a = addLine(mStore.mBondLineItemStore, 905, 174, 937, 132);
+        const BondLineItem& b = addLine(mStore.mBondLineItemStore, c.bx1, c.by1, c.bx2, c.by2);
+        CtItemGroup group;
+        EXPECT_EQ(c.touching, CtItemGroupBuilder().createFromTouchingBondLines(group, &a, &b));
+        CtItemStoreHolderFactory::create()->resetMetrics();
+        CtItemGroupStoreBuilder().build();
+        ASSERT_EQ(1, mGroups.size());
+        int atoms = 0;
+        for (const auto& atom : mGroups.get(0).mAtomItemGroupMemberStore)
+            atoms += atom.second.mBondLineItemGroupMemberIds.empty() ? 0 : 1;
+        EXPECT_EQ(c.atoms, atoms);
+    }
+}
+
 TEST_F(GroupBuilding, WedgesFacingEachOtherAreNotJoined)
 {
     const BondLineItem& solid = addLine(mStore.mBondLineItemStore, 0, 0, 40, 0, 5);
