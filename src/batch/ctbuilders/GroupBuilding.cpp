@@ -135,6 +135,10 @@ bool CtItemGroupBuilder::createFromTouchingBondLines(CtItemGroup& group, const B
         return false;
     if (BondLineItemPairMetrics<float>::getDistanceTol(*a, *b) < smallestEndDistance(*a, *b))
         return false;
+    // Strokes of one multiple bond never meet: at high resolution their
+    // ends lie within the touching distance.
+    if (BondLineItemPairMetrics<float>::parallel(*a, *b, -1))
+        return false;
     // The ends of the closest pair share atom 1; the other ends get 0 and 2.
     seedPair(group, a, b, pair, {1, 0, 1, 2});
     return true;
@@ -162,7 +166,8 @@ bool CtItemGroupBuilder::addTouchingBondLine(CtItemGroup& group, const BondLineI
         const BondLineItem* p = entry.second.mpItem;
         if (!p)
             continue;
-        if (rejectedWedgePair(ItemGeometry::closestEndPair(x->mSection, p->mSection), x->mStyle, p->mStyle))
+        if (rejectedWedgePair(ItemGeometry::closestEndPair(x->mSection, p->mSection), x->mStyle, p->mStyle)
+            || BondLineItemPairMetrics<float>::parallel(*x, *p, -1))
             continue;
         const float tolerance = BondLineItemPairMetrics<float>::getDistanceTol(*x, *p);
         const int dStart = std::min(pointDistance(x->mSection.first, p->mSection.first),
@@ -519,6 +524,7 @@ void CtItemGroupStoreBuilder::buildGroups()
     mergeGroups();
     addAtomsToGroups();
     mergeParallelBondLines();
+    contractJunctionStubs();
 }
 
 void CtItemGroupStoreBuilder::createGroupsFromBondLines()
@@ -703,6 +709,92 @@ void CtItemGroupStoreBuilder::mergeParallelPair(CtItemGroup& group, BondLineItem
         if (AtomItemGroupMember* atom = atomMember(group, atomId))
             atom->removeBondLineGroupMemberId(m2.getId());
     m2.clear();
+}
+
+void CtItemGroupStoreBuilder::contractJunctionStubs()
+{
+    CtItemGroupStore* groups = store();
+    for (int g = 0; g < groups->size(); ++g)
+        while (contractJunctionStubs(groups->get(g))) {
+        }
+}
+
+bool CtItemGroupStoreBuilder::contractJunctionStubs(CtItemGroup& group)
+{
+    auto& lines = group.mBondLineItemGroupMemberStore;
+    auto attached = [&group](const BondLineItemGroupMember& m) {
+        return m.mpItem && m.mAtomItemGroupMemberIds[0] != m.mAtomItemGroupMemberIds[1]
+               && atomMember(group, m.mAtomItemGroupMemberIds[0]) && atomMember(group, m.mAtomItemGroupMemberIds[1]);
+    };
+    std::vector<int> lengths;
+    for (const auto& entry : lines)
+        if (attached(entry.second))
+            lengths.push_back(entry.second.mpItem->mSection.length);
+    if (lengths.size() < 4)
+        return false;
+    std::nth_element(lengths.begin(), lengths.begin() + static_cast<long>(lengths.size() / 2), lengths.end());
+    const float stubLength = 0.15f * static_cast<float>(lengths[lengths.size() / 2]);
+    // A line at the atom with a partner stroke: one joining the same two
+    // atoms, or a parallel one sharing the far atom.
+    auto endsMultipleBond = [&](const AtomItemGroupMember& atom, int stubId) {
+        for (int id : atom.mBondLineItemGroupMemberIds) {
+            if (id == stubId || !lines.has(id) || !attached(lines.get(id)))
+                continue;
+            const BondLineItemGroupMember& line = lines.get(id);
+            const int far = line.mAtomItemGroupMemberIds[0] == atom.getId() ? line.mAtomItemGroupMemberIds[1]
+                                                                            : line.mAtomItemGroupMemberIds[0];
+            for (const auto& other : lines) {
+                if (other.first == id || other.first == stubId || !attached(other.second))
+                    continue;
+                if (sharesBothAtoms(line, other.second)
+                    || (hasAtom(other.second, far) && !hasAtom(other.second, atom.getId())
+                        && ItemGeometry::isSolidFamily(other.second.mpItem->mStyle)
+                        && BondLineItemPairMetrics<float>::parallel(*line.mpItem, *other.second.mpItem, -1)))
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (auto& entry : lines) {
+        BondLineItemGroupMember& stub = entry.second;
+        if (!attached(stub) || stub.mpItem->mStyle != 0 || stub.mpItem->mDashed
+            || static_cast<float>(stub.mpItem->mSection.length) > stubLength)
+            continue;
+        const int pId = stub.mAtomItemGroupMemberIds[0];
+        const int qId = stub.mAtomItemGroupMemberIds[1];
+        AtomItemGroupMember& p = group.mAtomItemGroupMemberStore.get(pId);
+        AtomItemGroupMember& q = group.mAtomItemGroupMemberStore.get(qId);
+        if (p.mpItem || q.mpItem || (!endsMultipleBond(p, entry.first) && !endsMultipleBond(q, entry.first)))
+            continue;
+        // Another line between the two atoms keeps them apart.
+        bool parallelLine = false;
+        for (int id : q.mBondLineItemGroupMemberIds)
+            if (id != entry.first && lines.has(id) && hasAtom(lines.get(id), pId))
+                parallelLine = true;
+        if (parallelLine)
+            continue;
+        // The atom with fewer lines goes into the other.
+        const bool keepP = p.mBondLineItemGroupMemberIds.size() >= q.mBondLineItemGroupMemberIds.size();
+        AtomItemGroupMember& keep = keepP ? p : q;
+        AtomItemGroupMember& gone = keepP ? q : p;
+        const int keepId = keep.getId();
+        const int goneId = gone.getId();
+        keep.removeBondLineGroupMemberId(entry.first);
+        gone.removeBondLineGroupMemberId(entry.first);
+        for (int id : gone.mBondLineItemGroupMemberIds) {
+            if (!lines.has(id))
+                continue;
+            BondLineItemGroupMember& line = lines.get(id);
+            for (int end = 0; end < 2; ++end)
+                if (line.mAtomItemGroupMemberIds[end] == goneId)
+                    line.mAtomItemGroupMemberIds[end] = keepId;
+            keep.mBondLineItemGroupMemberIds.insert(id);
+        }
+        gone.clear();
+        stub.clear();
+        return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- group fixer

@@ -154,6 +154,13 @@ public:
     virtual void mergeGroups();
     virtual void addAtomsToGroups();
     virtual void mergeParallelBondLines();
+    // Short lines between two unlabelled atoms at the end of a multiple
+    // bond: at high resolution the offset strokes of a double bond meet the
+    // neighbouring lines beside the atom, and the piece of a neighbouring
+    // line between the two points is no bond. The two atoms become one; a
+    // piece whose other end meets nothing is dropped.
+    void contractJunctionStubs();
+    static bool contractJunctionStubs(CtItemGroup& group);
 
     bool findGroup(const BondLineItem* line, bool touching);
     bool findBondLine(const BondLineItem* line, bool touching);

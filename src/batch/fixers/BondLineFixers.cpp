@@ -211,9 +211,58 @@ bool ExtraShortBondLineFixer::fixItem()
 {
     if (!mpItem)
         return false;
-    if (fixBrokenLine(*mpItem))
+    if (fixBrokenLine(*mpItem) || fixCoveredLine(*mpItem))
         return true;
     return fixShortLine(*mpItem);
+}
+
+bool ExtraShortBondLineFixer::fixCoveredLine(BondLineItem& x)
+{
+    BondLineItemStore* store = bondLineStore();
+    if (!store || x.mStyle != 0 || x.mDashed || x.mSection.length <= 0)
+        return false;
+    const double length = x.mSection.length;
+    // Strokes of a multiple bond lie a sixth of a bond apart or more.
+    const double near = std::max(2.0, 0.06 * length);
+    for (auto& entry : *store) {
+        BondLineItem& y = entry.second;
+        if (&y == &x || isFixed(entry.first) || y.mStyle != 0 || y.mDashed || y.mSection.length < length)
+            continue;
+        const BasicPoint<int>& p = y.mSection.first;
+        const double dx = y.mSection.second.x - p.x;
+        const double dy = y.mSection.second.y - p.y;
+        const double span = std::sqrt(dx * dx + dy * dy);
+        if (span <= 0)
+            continue;
+        // Offset across y's line and position along it, of x's two ends.
+        double across[2], along[2];
+        const BasicPoint<int>* ends[2] = {&x.mSection.first, &x.mSection.second};
+        for (int k = 0; k < 2; ++k) {
+            const double ex = ends[k]->x - p.x, ey = ends[k]->y - p.y;
+            across[k] = std::fabs(dx * ey - dy * ex) / span;
+            along[k] = (dx * ex + dy * ey) / span;
+        }
+        if (across[0] > near || across[1] > near)
+            continue;
+        const double low = std::max(0.0, std::min(along[0], along[1]));
+        const double high = std::min(span, std::max(along[0], along[1]));
+        if (high - low < 0.8 * length)
+            continue;
+        // The ends of x outside y's span lengthen y.
+        for (int k = 0; k < 2; ++k) {
+            const bool free = k == 0 ? x.mStartFree : x.mEndFree;
+            if (along[k] < 0 && along[k] <= along[1 - k]) {
+                y.setSection(*ends[k], y.mSection.second);
+                y.mStartFree = free;
+            } else if (along[k] > span && along[k] >= along[1 - k]) {
+                y.setSection(y.mSection.first, *ends[k]);
+                y.mEndFree = free;
+            }
+        }
+        y.mWidth = std::max(y.mWidth, x.mWidth);
+        return true;
+    }
+    return false;
 }
 
 bool ExtraShortBondLineFixer::fixBrokenLine(BondLineItem& x)

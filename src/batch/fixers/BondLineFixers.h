@@ -90,6 +90,10 @@ public:
 private:
     bool fixBrokenLine(BondLineItem& line);
     bool fixShortLine(BondLineItem& line);
+    // A line lying along a longer one within the width of a stroke, as the
+    // vectoriser leaves a stroke traced twice from two junctions: the longer
+    // line takes the span of both.
+    bool fixCoveredLine(BondLineItem& line);
 };
 
 class BaseLongBondLineFixer : public BaseBondLineItemFixer {

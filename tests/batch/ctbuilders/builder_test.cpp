@@ -369,6 +369,40 @@ TEST_F(GroupBuilding, LinesMeetingAtAPointShareTheMiddleAtom)
     EXPECT_EQ(2u, group.mAtomItemGroupMemberStore.get(1).mBondLineItemGroupMemberIds.size());
 }
 
+// At 600 dpi the strokes of a double bond between two labels end within the
+// touching distance of each other; they join the same two atoms, not one
+// shared atom. Lines at an angle that close still meet.
+TEST_F(GroupBuilding, StrokesOfADoubleBondNeverMeetAsTouchingLines)
+{
+    setCharacterSize(64);
+    struct Case {
+        const char* name;
+        int bx1, by1, bx2, by2; // the second line; the first runs (905,174)-(937,132)
+        bool touching;
+        int atoms; // atoms of the built group
+    };
+    const Case cases[] = {
+        {"double bond strokes", 924, 188, 956, 146, false, 2},
+        {"lines at an angle", 925, 180, 985, 190, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.clear();
+        mGroups.clear();
+        const BondLineItem& a = addLine(mStore.mBondLineItemStore, 905, 174, 937, 132);
+        const BondLineItem& b = addLine(mStore.mBondLineItemStore, c.bx1, c.by1, c.bx2, c.by2);
+        CtItemGroup group;
+        EXPECT_EQ(c.touching, CtItemGroupBuilder().createFromTouchingBondLines(group, &a, &b));
+        CtItemStoreHolderFactory::create()->resetMetrics();
+        CtItemGroupStoreBuilder().build();
+        ASSERT_EQ(1, mGroups.size());
+        int atoms = 0;
+        for (const auto& atom : mGroups.get(0).mAtomItemGroupMemberStore)
+            atoms += atom.second.mBondLineItemGroupMemberIds.empty() ? 0 : 1;
+        EXPECT_EQ(c.atoms, atoms);
+    }
+}
+
 TEST_F(GroupBuilding, WedgesFacingEachOtherAreNotJoined)
 {
     const BondLineItem& solid = addLine(mStore.mBondLineItemStore, 0, 0, 40, 0, 5);
@@ -405,6 +439,80 @@ TEST_F(GroupBuilding, MergerJoinsLinesMeetingAtAJunction)
     EXPECT_EQ(1, added.mAtomItemGroupMemberIds[0]);
     EXPECT_EQ(2, added.mAtomItemGroupMemberIds[1]);
     EXPECT_EQ(2u, destination.mAtomItemGroupMemberStore.get(1).mBondLineItemGroupMemberIds.size());
+}
+
+// A double bond drawn as two offset strokes meets the neighbouring lines
+// beside its atom: the short pieces of those lines between the meeting
+// points and the atom are no bonds. Atoms 1 and 4 are the meeting points
+// and 2 the atom; 5 is the far end of the double bond.
+TEST_F(GroupBuilding, PiecesBetweenAMultipleBondAndItsAtomAreContracted)
+{
+    struct Line {
+        int x1, y1, x2, y2, a, b;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Line> lines;
+        int labelledAtom;   // -1: none
+        int liveAtoms;      // atoms with lines afterwards
+        int detachedLines;  // lines taken out
+        int doubleBondAtom; // where both strokes end afterwards; -1: unchecked
+    };
+    // Letters of a 600-dpi drawing.
+    setCharacterSize(40);
+    const Line a{150, 0, 10, 6, 0, 1}, d1{10, 6, -65, 136, 1, 5};
+    const std::vector<Case> cases = {
+        {"two pieces, one each side",
+         {a, {10, 6, 0, 0, 1, 2}, {0, 0, -10, -6, 2, 4}, {-75, -130, -10, -6, 3, 4}, d1, {-10, -6, -85, 124, 4, 5}},
+         -1, 4, 2, 1},
+        {"a piece ending in nothing",
+         {a, {10, 6, 0, 0, 1, 2}, {-75, -130, 10, 6, 3, 1}, d1, {-10, -6, -85, 124, 1, 5}},
+         -1, 4, 1, 1},
+        {"a piece at a label", {a, {10, 6, 0, 0, 1, 2}, {-75, -130, 10, 6, 3, 1}, d1, {-10, -6, -85, 124, 1, 5}},
+         2, 5, 0, -1},
+        {"no multiple bond at either end",
+         {a, {10, 6, 0, 0, 1, 2}, {-75, -130, 0, 0, 3, 2}, {0, 0, -75, 130, 2, 5}, {10, 6, 150, 60, 1, 4}},
+         -1, 6, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.clear();
+        AtomItem& oxygen = addLabel(mStore.mAtomItemStore, "O", -85, 128);
+        AtomItem& other = addLabel(mStore.mAtomItemStore, "N", -6, -8);
+        CtItemGroup group;
+        for (int i = 0; i < 6; ++i)
+            group.mAtomItemGroupMemberStore.create();
+        group.mAtomItemGroupMemberStore.get(5).mpItem = &oxygen;
+        if (c.labelledAtom >= 0)
+            group.mAtomItemGroupMemberStore.get(c.labelledAtom).mpItem = &other;
+        for (const Line& l : c.lines)
+            CtItemGroupBuilder().createBondLine(group, &addLine(mStore.mBondLineItemStore, l.x1, l.y1, l.x2, l.y2),
+                                                group.mAtomItemGroupMemberStore.get(l.a),
+                                                group.mAtomItemGroupMemberStore.get(l.b));
+        while (CtItemGroupStoreBuilder::contractJunctionStubs(group)) {
+        }
+        int live = 0;
+        for (const auto& atom : group.mAtomItemGroupMemberStore)
+            live += atom.second.mBondLineItemGroupMemberIds.empty() ? 0 : 1;
+        int detached = 0;
+        std::vector<int> strokeAtoms;
+        for (const auto& member : group.mBondLineItemGroupMemberStore) {
+            const int* ids = member.second.mAtomItemGroupMemberIds;
+            if (ids[0] < 0 && ids[1] < 0) {
+                ++detached;
+                continue;
+            }
+            for (int end = 0; end < 2; ++end)
+                ASSERT_FALSE(group.mAtomItemGroupMemberStore.get(ids[end]).mBondLineItemGroupMemberIds.empty());
+            if (ids[0] == 5 || ids[1] == 5)
+                strokeAtoms.push_back(ids[0] == 5 ? ids[1] : ids[0]);
+        }
+        EXPECT_EQ(c.liveAtoms, live);
+        EXPECT_EQ(c.detachedLines, detached);
+        if (c.doubleBondAtom >= 0) {
+            EXPECT_EQ(std::vector<int>(2, c.doubleBondAtom), strokeAtoms);
+        }
+    }
 }
 
 // A line of one group drawn to a label of the other: its end at the label

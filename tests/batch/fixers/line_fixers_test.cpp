@@ -265,6 +265,44 @@ TEST_F(LineFixerTest, PiecesOfALineCutByAGapAreJoined)
     }
 }
 
+// One stroke traced twice, from the atom and from where a double bond's
+// offset stroke meets it: the longer line spans both. Strokes of a multiple
+// bond lie further apart and stay two lines.
+TEST_F(LineFixerTest, LineTracedTwiceAlongOneStrokeBecomesOne)
+{
+    struct Case {
+        const char* name;
+        int x1, y1, x2, y2; // the second line; the first runs (228,368)-(216,269)
+        bool merged;
+        int startX, startY, endX, endY; // the kept line afterwards
+    };
+    const Case cases[] = {
+        {"reaching past the far end", 223, 358, 213, 261, true, 228, 368, 213, 261},
+        {"reaching past the near end", 230, 380, 218, 280, true, 230, 380, 216, 269},
+        {"inside", 226, 350, 219, 290, true, 228, 368, 216, 269},
+        {"double bond stroke", 240, 360, 229, 278, false, 0, 0, 0, 0},
+        {"overlapping a fifth", 219, 290, 210, 210, false, 0, 0, 0, 0},
+        {"crossing", 180, 330, 260, 310, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.clear();
+        addLine(mStore.mBondLineItemStore, 228, 368, 216, 269, 0, false, false);
+        addLine(mStore.mBondLineItemStore, c.x1, c.y1, c.x2, c.y2, 0, false, true);
+        ExtraShortBondLineFixer fixer;
+        EXPECT_EQ(c.merged, fixer.fix());
+        if (!c.merged) {
+            EXPECT_EQ(2, mStore.mBondLineItemStore.size());
+            continue;
+        }
+        ASSERT_EQ(1, mStore.mBondLineItemStore.size());
+        const BondLineItem& kept = mStore.mBondLineItemStore.begin()->second;
+        EXPECT_EQ(point(c.startX, c.startY), kept.mSection.first);
+        EXPECT_EQ(point(c.endX, c.endY), kept.mSection.second);
+        EXPECT_EQ(c.endX == c.x2 && c.endY == c.y2, kept.mEndFree);
+    }
+}
+
 TEST_F(LineFixerTest, SequenceJoinsAStrokeCutFromALineInsteadOfReadingAnIodine)
 {
     // A ring line cut twice by light pixels: the middle piece is as tall as
