@@ -8,6 +8,7 @@
 #include "batch/settings/Parameters.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -69,8 +70,9 @@ SuperAtomInfo& queries()
 }
 
 // The digit a character set lower than its label's capitals stands for:
-// small digits are misread as look-alike letters, and a thin 2 as a 1.
-char asSubscriptDigit(char c, bool oneToo)
+// small digits are misread as look-alike letters; a thin 2 is read as a
+// stroke, a 1 or an s.
+char asSubscriptDigit(char c, bool thin)
 {
     switch (c) {
     case 'o':
@@ -80,23 +82,25 @@ char asSubscriptDigit(char c, bool oneToo)
     case 'I':
     case 'l':
     case '|':
-        return '1';
+        return thin ? '2' : '1';
     case 's':
     case 'S':
-        return '5';
+        return thin ? '2' : '5';
     case 'q':
         return '9';
     case '1':
-        return oneToo ? '2' : c;
+        return thin ? '2' : c;
     default:
         return c >= '0' && c <= '9' ? c : '2';
     }
 }
 
-// The text with its lowered characters read as digits; empty when none is
-// lowered or the reading changes nothing. A lowered character is no taller
-// than the tallest one, starts below its middle and ends below it.
-std::string withSubscriptDigits(const std::string& text, const std::vector<BasicBox<int>>& boxes, bool oneToo)
+// The text with its lowered characters read as digits (a digit read kept
+// as it is with keepDigits); empty when none is lowered or the reading
+// changes nothing. A lowered character is no taller than the tallest one,
+// starts below its middle and ends below it.
+std::string withSubscriptDigits(const std::string& text, const std::vector<BasicBox<int>>& boxes, bool thin,
+                                bool keepDigits)
 {
     if (text.size() < 2 || text.size() != boxes.size())
         return std::string();
@@ -111,7 +115,9 @@ std::string withSubscriptDigits(const std::string& text, const std::vector<Basic
         if (j == tallest || heightOf(box) >= heightOf(capital) || box.yMax <= capital.yMax
             || 2LL * (box.yMin - capital.yMin) <= heightOf(capital))
             continue;
-        result[j] = asSubscriptDigit(text[j], oneToo);
+        if (keepDigits && std::isdigit(static_cast<unsigned char>(text[j])))
+            continue;
+        result[j] = asSubscriptDigit(text[j], thin);
     }
     return result == text ? std::string() : result;
 }
@@ -372,11 +378,21 @@ void SuperStrings::FindSuperatoms()
         if (c < 0) {
             std::string text = mStrings[t];
             bool found = FindInDataBase(text, flags, code);
-            // A label no group matches may hold a subscript digit read as
-            // something else.
-            for (int oneToo = 0; oneToo < 2 && !found; ++oneToo) {
-                text = withSubscriptDigits(mStrings[t], mCharBoxes[t], oneToo != 0);
-                found = !text.empty() && FindInDataBase(text, flags, code) && (flags & SUPERATOM);
+            // A lowered character is a subscript digit: a label no group
+            // matches may hold one read as something else, and one read as a
+            // letter is the digit even where the letter names a group too
+            // (NHs is NH2, not NHS).
+            for (int thin = 0; thin < 2; ++thin) {
+                std::string digits = withSubscriptDigits(mStrings[t], mCharBoxes[t], thin != 0, found);
+                unsigned char digitFlags = 0;
+                int digitCode = 0;
+                if (!digits.empty() && FindInDataBase(digits, digitFlags, digitCode) && (digitFlags & SUPERATOM)) {
+                    text = digits;
+                    flags = digitFlags;
+                    code = digitCode;
+                    found = true;
+                    break;
+                }
             }
             if (found) {
                 mStrings[t] = text;

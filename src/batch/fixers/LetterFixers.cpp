@@ -136,6 +136,21 @@ bool isSpeckPiece(const ComposedBondBuilders::ComposingLine& piece)
     return boxSize(piece.mBox) <= 2;
 }
 
+// A short stroke standing on the base line right of a lone character that
+// is a worn B (read 8, 6, 9, D, O or not at all): the r of Br. At 150 dpi the
+// r is a few pixels and is read as a stroke, f or F.
+bool isBromineStroke(char first, const BasicBox<int>& character, const BasicBox<int>& stroke)
+{
+    if (first == '\0' || !std::strchr("B8690DOob?*", first))
+        return false;
+    const int h = boxHeight(character);
+    if (h < 6 || stroke.xMin <= character.xMax || stroke.xMin - character.xMax > h / 2)
+        return false;
+    // Lower case: its top well below the capital's, its foot on the base line.
+    return 4 * (stroke.yMin - character.yMin) >= h && 3 * (stroke.yMin - character.yMin) <= 2 * h
+           && std::abs(stroke.yMax - character.yMax) <= std::max(1, h / 6) && boxWidth(stroke) <= h / 2 + 1;
+}
+
 } // namespace
 
 bool BaseBondLineItemLetterPerceiver::isLetter(BondLineItem* item)
@@ -322,6 +337,8 @@ void BaseBondLineItemLetterPerceiver::buildSymbol(const BasicBox<int>& box)
         }
     } else if (k >= n) {
         mLabel = label + mLetter;
+        if (n == 1 && isBromineStroke(label[0], mCharacterBox, box))
+            mLabel = "Br";
     } else if (k <= 0) {
         mLabel = mLetter + label;
     } else {

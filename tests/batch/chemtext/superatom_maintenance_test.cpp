@@ -251,7 +251,7 @@ TEST_F(MaintenanceTest, CodeOfOtherNaturesIsTheFreeCode)
     Console console("");
     info().InputCode(record);
     EXPECT_EQ("", console.output());
-    EXPECT_EQ(1012, record.code);
+    EXPECT_EQ(1013, record.code);
 }
 
 TEST_F(MaintenanceTest, BondedLetterPromptAsksOncePerConnection)

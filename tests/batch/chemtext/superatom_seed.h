@@ -138,6 +138,7 @@ inline const std::vector<SeedRecord>& seedRecords()
         {"Boc", "tert-butoxycarbonyl", "superatom_mnemo", 1009, 1, "", 0, 0, {}, {}, {}},
         {"OCH3", "methoxy", "superatom_group", 1010, 1, "OMe", 0, 0, {8, 6}, {1}, {}},
         {"NH2", "amino", "superatom_group", 1011, 1, "", 2, 0, {7}, {1}, {}},
+        {"NHS", "succinimidyloxy", "superatom_mnemo", 1012, 1, "", 0, 0, {}, {}, {}},
     };
     return records;
 }

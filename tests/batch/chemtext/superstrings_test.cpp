@@ -256,6 +256,9 @@ TEST_F(SuperStringsTest, LoweredCharacterOfAnUnknownTextIsReadAsADigit)
         {"small Z above the middle", 'Z', 16, 12, "?", "NHZ"},
         {"tall Z reaching below", 'Z', 14, 20, "?", "NHZ"},
         {"lowered letter of no group", 'q', 22, 12, "?", "NHq"},
+        {"I below the line", 'I', 22, 12, "NH2", "NH2"},
+        {"s below the line, not the NHS group", 's', 22, 12, "NH2", "NH2"},
+        {"S on the line names the NHS group", 'S', 10, 20, "NHS", "NHS"},
     };
     for (const Case& c : cases) {
         const std::vector<MI_CharBox> boxes =
@@ -267,7 +270,7 @@ TEST_F(SuperStringsTest, LoweredCharacterOfAnUnknownTextIsReadAsADigit)
         EXPECT_EQ(c.text, strings.getSuperatomString(0)) << c.what;
         EXPECT_EQ(c.recognised, strings.getRecognisedString(0)) << c.what;
         if (c.text != "?") {
-            EXPECT_EQ(1011, strings.getCode(0)) << c.what;
+            EXPECT_EQ(c.text == "NH2" ? 1011 : 1012, strings.getCode(0)) << c.what;
         }
     }
 }

@@ -348,6 +348,40 @@ TEST_F(LetterFixerTest, ShortStrokeBesideACharacterReadsByItsHeight)
     }
 }
 
+TEST_F(LetterFixerTest, LowStrokeRightOfAWornBReadsBromine)
+{
+    struct Case {
+        const char* name;
+        const char* label;
+        int x, y1, y2;
+        bool bromine;
+    };
+    // The character spans x 100 to 111 and y 100 to 115.
+    const Case cases[] = {
+        {"B", "B", 114, 106, 115, true},
+        {"B read 8", "8", 114, 106, 115, true},
+        {"B read 6", "6", 113, 105, 115, true},
+        {"B read D", "D", 114, 106, 115, true},
+        {"unread B", "?", 114, 106, 115, true},
+        {"C keeps its l", "C", 114, 106, 115, false},
+        {"full height stroke is no r", "8", 114, 100, 115, false},
+        {"stroke above the base line", "8", 114, 104, 111, false},
+        {"stroke far off", "8", 120, 106, 115, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.mAtomItemStore.restart();
+        mStore.mBondLineItemStore.restart();
+        addLabel(atoms(), c.label, 100, 100, 16, -2);
+        BondLineItem& stroke = addLine(lines(), c.x, c.y1, c.x, c.y2);
+        VerticalLetterPerceiver perceiver;
+        ASSERT_TRUE(perceiver.isLetter(&stroke));
+        EXPECT_EQ(c.bromine, perceiver.mLabel == "Br") << perceiver.mLabel;
+        EXPECT_EQ(c.bromine ? 35 : perceiver.mAtomCode, perceiver.mAtomCode);
+        EXPECT_EQ(2u, perceiver.mCharacterBoxes.size());
+    }
+}
+
 // ---------------------------------------------------------------- dots and flat strokes
 
 TEST_F(LetterFixerTest, DotAboveTheLOfClRewritesItToI)

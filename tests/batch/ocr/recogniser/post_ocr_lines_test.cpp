@@ -300,6 +300,39 @@ TEST(PostOcrGraphicalLine, SmallCAfterB)
     }
 }
 
+// A worn B read as a look-alike before the small stroke of its r.
+TEST(PostOcrGraphicalLine, WornBAndItsR)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        int secondTop, secondHeight;
+        std::string expected;
+    };
+    // The first character spans y 100 to 124.
+    const Case cases[] = {
+        {"8 and r", "8r", 110, 15, "Br"},
+        {"6 and f", "6f", 109, 16, "Br"},
+        {"D and F", "DF", 110, 15, "Br"},
+        {"B and t", "Bt", 110, 15, "Br"},
+        {"full height F stays", "8F", 100, 25, "8F"},
+        {"r after a letter of an element stays", "Cr", 110, 15, "Cr"},
+        {"longer label stays", "8rN", 110, 15, "8rN"},
+    };
+    for (const Case& c : cases) {
+        int word = 0;
+        std::vector<MI_CharBox> boxes;
+        boxes.push_back(charBox(0, 100, 18, 25, c.text[0]));
+        for (size_t i = 1; i < c.text.size(); ++i)
+            boxes.push_back(charBox(20 * static_cast<int>(i), c.secondTop, 12, c.secondHeight, c.text[i]));
+        for (MI_CharBox& b : boxes)
+            b.word = &word;
+        MI_LineBox line = lineOver(0, static_cast<int>(boxes.size()) - 1);
+        Grap_LinePostProcess(&line, boxes.data());
+        EXPECT_EQ(c.expected, textOf(boxes)) << c.what;
+    }
+}
+
 // Boxes as drawn: N and H 25 high, a sign of 11 over (or beside) a subscript
 // digit of 17 that hangs below the letters.
 TEST(PostOcrGraphicalLine, ChargeOverASubscriptFollowsIt)
