@@ -566,16 +566,6 @@ bool StrokesDrawPartOfN(const LetterOnLine& letter)
     return n.diagonal == 1 && n.leftStem + n.rightStem >= 1 && n.leftStem <= 1 && n.rightStem <= 1;
 }
 
-bool StrokesDrawN(const LetterOnLine& letter)
-{
-    if (letter.strokes.size() == 2)
-        return LineStandingForStem(letter) >= 0;
-    if (letter.strokes.size() != 3)
-        return false;
-    const NStrokes n = nStrokesOf(letter);
-    return n.leftStem == 1 && n.rightStem == 1 && n.diagonal == 1;
-}
-
 namespace {
 
 bool leavingInk(const BasicPoint<int>& p, const LetterOnLine& letter)

@@ -70,11 +70,6 @@ struct LetterOnLine {
     std::vector<CcxVectorShape> leaving;
 };
 std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCharSize);
-// The strokes draw an N: two upright stems at the two sides of the box,
-// each spanning most of its height, and a diagonal from the top of the
-// left one to the bottom of the right one. One stem may instead run on into
-// a line leaving the letter (see LineStandingForStem).
-bool StrokesDrawN(const LetterOnLine& letter);
 // The strokes hold the falling diagonal of an N, spanning most of the box,
 // and at least one upright stem at a side of it: an N whose other stem was
 // taken into the line leaving it, or cut short by it.

@@ -359,29 +359,6 @@ TEST(LetterOnLine, ALineStubOrALineEndingInsideTheLetterLeavesIt)
     }
 }
 
-TEST(LetterOnLine, StrokesDrawAnNOnlyWithTwoStemsAndTheFallingDiagonal)
-{
-    struct Case {
-        const char* what;
-        std::vector<CcxVectorShape> strokes;
-        bool n;
-    };
-    const Case cases[] = {
-        {"an N", kLetterStrokes, true},
-        {"an N drawn the other way round", {stroke(8, 0, 8, 13), stroke(8, 13, 1, 0), stroke(0, 0, 0, 13)}, true},
-        {"an H", {stroke(0, 0, 0, 13), stroke(0, 7, 8, 7), stroke(8, 0, 8, 13)}, false},
-        {"a mirrored N", {stroke(0, 0, 0, 13), stroke(0, 13, 8, 0), stroke(8, 0, 8, 13)}, false},
-        {"two stems on one side", {stroke(0, 0, 0, 13), stroke(1, 0, 8, 13), stroke(1, 0, 1, 13)}, false},
-        {"short stems", {stroke(0, 13, 0, 6), stroke(1, 0, 8, 13), stroke(8, 13, 8, 6)}, false},
-        {"two strokes", {stroke(0, 13, 0, 0), stroke(1, 0, 8, 13)}, false},
-    };
-    for (const Case& c : cases) {
-        LetterOnLine letter;
-        letter.strokes = c.strokes;
-        EXPECT_EQ(c.n, StrokesDrawN(letter)) << c.what;
-    }
-}
-
 // A line touching an N takes one stem into its own vector or cuts it short:
 // the falling diagonal and one stem still hold the letter.
 TEST(LetterOnLine, TheDiagonalAndOneStemHoldPartOfAnN)
@@ -393,6 +370,8 @@ TEST(LetterOnLine, TheDiagonalAndOneStemHoldPartOfAnN)
     };
     const Case cases[] = {
         {"an N", kLetterStrokes, true},
+        {"an N drawn the other way round", {stroke(8, 0, 8, 13), stroke(8, 13, 1, 0), stroke(0, 0, 0, 13)}, true},
+        {"a mirrored N", {stroke(0, 0, 0, 13), stroke(0, 13, 8, 0), stroke(8, 0, 8, 13)}, false},
         {"the diagonal and the right stem", {stroke(1, 0, 8, 13), stroke(8, 13, 8, 0)}, true},
         {"the left stem and the diagonal", {stroke(0, 13, 0, 0), stroke(1, 0, 8, 13)}, true},
         {"the left stem cut short", {stroke(0, 13, 0, 6), stroke(1, 0, 8, 13), stroke(8, 13, 8, 0)}, true},
@@ -435,7 +414,6 @@ TEST(LetterOnLine, ALineRunningOnFromTheDiagonalIsAStem)
         {"a line rising from the left stem", stemAndDiagonal, {stroke(1, 9, 10, -34)}, false},
         {"a line rising only to the letter's middle", stemAndDiagonal, {stroke(12, 15, 13, 9)}, false},
         {"a rising diagonal", {stroke(1, 18, 0, 0), stroke(1, 18, 12, 0)}, {stroke(12, 3, 20, -35)}, false},
-        {"three strokes and the line", kLetterStrokes, {stroke(9, 0, 12, -30)}, true},
         {"the left stem falling from the head into a line", {stroke(13, 18, 13, 0), stroke(1, 1, 13, 18)},
          {stroke(0, 23, 1, 1)}, true},
         {"a line falling from the head only to the middle", {stroke(13, 18, 13, 0), stroke(1, 1, 13, 18)},
@@ -447,7 +425,7 @@ TEST(LetterOnLine, ALineRunningOnFromTheDiagonalIsAStem)
         LetterOnLine letter;
         letter.strokes = c.strokes;
         letter.leaving = c.leaving;
-        EXPECT_EQ(c.n, StrokesDrawN(letter)) << c.what;
+        EXPECT_EQ(c.n, LineStandingForStem(letter) >= 0) << c.what;
     }
     // The line's index among the leaving ones.
     LetterOnLine letter;
