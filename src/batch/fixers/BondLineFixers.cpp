@@ -216,6 +216,18 @@ bool ExtraShortBondLineFixer::fixItem()
     return fixShortLine(*mpItem);
 }
 
+namespace {
+
+bool sameEnds(const Vectorizers::Section& a, const Vectorizers::Section& b)
+{
+    auto near = [](const BasicPoint<int>& p, const BasicPoint<int>& q) {
+        return std::abs(p.x - q.x) <= 1 && std::abs(p.y - q.y) <= 1;
+    };
+    return (near(a.first, b.first) && near(a.second, b.second)) || (near(a.first, b.second) && near(a.second, b.first));
+}
+
+} // namespace
+
 bool ExtraShortBondLineFixer::fixCoveredLine(BondLineItem& x)
 {
     BondLineItemStore* store = bondLineStore();
@@ -243,6 +255,10 @@ bool ExtraShortBondLineFixer::fixCoveredLine(BondLineItem& x)
             along[k] = (dx * ex + dy * ey) / span;
         }
         if (across[0] > near || across[1] > near)
+            continue;
+        // Two lines with the same ends are no stroke traced from two
+        // junctions: a vector drawing gives a multiple bond so. Both stay.
+        if (sameEnds(x.mSection, y.mSection))
             continue;
         const double low = std::max(0.0, std::min(along[0], along[1]));
         const double high = std::min(span, std::max(along[0], along[1]));

@@ -283,6 +283,7 @@ TEST_F(LineFixerTest, LineTracedTwiceAlongOneStrokeBecomesOne)
         {"double bond stroke", 240, 360, 229, 278, false, 0, 0, 0, 0},
         {"overlapping a fifth", 219, 290, 210, 210, false, 0, 0, 0, 0},
         {"crossing", 180, 330, 260, 310, false, 0, 0, 0, 0},
+        {"the same line again", 216, 269, 228, 368, false, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
