@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <set>
 
 #include "batch/imageanalysis/Ccx.h"
 #include "batch/imageanalysis/CcxImage.h"
@@ -444,6 +445,7 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
     if (average <= 0)
         return;
     const int regionCount = static_cast<int>(out.regions.size());
+    std::set<size_t> withL; // the C boxes already given the l of a line
     const int mask = Image::groupMaskOf(Image::Graphics) | Image::groupMaskOf(Image::SmallGraphics);
     Image::CcxGroupMaskIter it(mask);
     for (image->first(it); it.group < Image::GroupCount && it.holder; image->next(it)) {
@@ -455,9 +457,10 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
         for (size_t i = 0; i < placed; ++i) {
             const MI_CharBox& c = out.boxes[i];
             // The glyph reader reads a C alone as c too.
-            if (!c.ccx || (c.ccx->character != 'C' && c.ccx->character != 'c')
-                || out.regions[static_cast<size_t>(c.region)].type == 0 || lineBox.xMin > c.right + 1
-                || lineBox.xMax <= c.right || lineBox.yMax < c.top || lineBox.yMin > c.bottom)
+            if (!c.ccx || (c.ccx->character != 'C' && c.ccx->character != 'c') || c.region < 0
+                || c.region >= regionCount || out.regions[static_cast<size_t>(c.region)].type == 0
+                || lineBox.xMin > c.right + 1 || lineBox.xMax <= c.right || lineBox.yMax < c.top
+                || lineBox.yMin > c.bottom || withL.count(i))
                 continue;
             BasicBox<int> capital;
             capital.xMin = c.left;
@@ -467,10 +470,13 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
             BasicBox<int> l;
             if (!FindLAfterC(*component, capital, l))
                 continue;
+            withL.insert(i);
+            // c is not used past here: the push may move the boxes.
+            const int region = c.region;
             MI_CharBox letter;
-            SetCharBox_Letter(&letter, l, 'l', c.region, component->StrokeWidth(), 1);
+            SetCharBox_Letter(&letter, l, 'l', region, component->StrokeWidth(), 1);
             out.boxes.push_back(letter);
-            ++perRegion[static_cast<size_t>(c.region)];
+            ++perRegion[static_cast<size_t>(region)];
         }
         for (const LetterOnLine& found : FindLettersOnLines(*component, average)) {
             const int region = FindRegionForCCX(out.regions.data(), regionCount, 0, found.box);
