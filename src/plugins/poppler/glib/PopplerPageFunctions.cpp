@@ -5,6 +5,9 @@
 #include <cmath>
 #include <climits>
 #include <cstring>
+#include <mutex>
+
+#include <dlfcn.h>
 
 #include <Page.h>
 #include <TextOutputDev.h>
@@ -30,6 +33,24 @@ Page* drawablePage(PopplerPage* page)
     return engineReady() ? corePageOf(page) : nullptr;
 }
 
+// GDK brings the window-system libraries with it, some thirty whose loading
+// would cost every run; only rendered pages need its one conversion, so the
+// library is opened on the first page drawn.
+using PixbufFromSurface = decltype(&::gdk_pixbuf_get_from_surface);
+
+// Null when the library or the function is missing.
+PixbufFromSurface openPixbufFromSurface()
+{
+    static std::once_flag once;
+    static PixbufFromSurface function = nullptr;
+    std::call_once(once, [] {
+        // The handle stays open for the run.
+        if (void* handle = dlopen(TALVO_GDK_LIBRARY, RTLD_NOW | RTLD_LOCAL))
+            function = reinterpret_cast<PixbufFromSurface>(dlsym(handle, "gdk_pixbuf_get_from_surface"));
+    });
+    return function;
+}
+
 GdkPixbuf* pixbufFromSurface(cairo_surface_t* surface)
 {
     if (!surface)
@@ -40,8 +61,10 @@ GdkPixbuf* pixbufFromSurface(cairo_surface_t* surface)
         return nullptr;
     }
     cairo_surface_flush(surface);
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, cairo_image_surface_get_width(surface),
-                                                    cairo_image_surface_get_height(surface));
+    PixbufFromSurface fromSurface = openPixbufFromSurface();
+    GdkPixbuf* pixbuf = fromSurface ? fromSurface(surface, 0, 0, cairo_image_surface_get_width(surface),
+                                                  cairo_image_surface_get_height(surface))
+                                    : nullptr;
     cairo_surface_destroy(surface);
     return pixbuf;
 }
