@@ -264,6 +264,8 @@ void BitmapColorAnalyzer::reset(Bitmap* bitmap)
     mThreshold = Bitmap::DefaultThreshold;
     mColorTolerance = DefaultTolerance;
     mFringe = false;
+    mMembership.clear();
+    mMembershipHeight = 0;
 }
 
 void BitmapColorAnalyzer::collectBitmapColors()
@@ -278,6 +280,9 @@ void BitmapColorAnalyzer::collectBitmapColors()
     // column-major buffer, so that the raster is read along its rows.
     const int stripWidth = std::max(1, std::min(width, StripCells / height));
     std::vector<uint32_t> strip(static_cast<size_t>(stripWidth) * height);
+    static_assert(MaxClusters <= INT8_MAX, "a cluster index fits a byte");
+    mMembership.assign(static_cast<size_t>(width) * height, -1);
+    mMembershipHeight = height;
     unsigned long lastColour = SkippedColor;
     int lastCluster = ClusterCache::Dropped;
     for (int left = 0; left < width; left += stripWidth) {
@@ -291,6 +296,7 @@ void BitmapColorAnalyzer::collectBitmapColors()
         for (int i = 0; i < columns; ++i) {
             const int x = left + i;
             const uint32_t* column = strip.data() + static_cast<size_t>(i) * height;
+            int8_t* membership = mMembership.data() + static_cast<size_t>(x) * height;
             for (int y = 0; y < height; ++y) {
                 const unsigned long colour = column[y];
                 if (colour == SkippedColor)
@@ -308,22 +314,44 @@ void BitmapColorAnalyzer::collectBitmapColors()
                         }
                     }
                     if (cluster == ClusterCache::Dropped && size() < MaxClusters) {
-                        add(BitmapColor(colour, x, y)); // holds its first pixel
+                        add(BitmapColor(colour)); // counts its first pixel
                         cluster = size() - 1;
                         founded = true;
-                        // The first colour met is mostly the background.
-                        if (cluster == 0)
-                            mElements[0].reservePositions(static_cast<long long>(width) * height - 1);
                     }
                     cache.store(colour, cluster);
                 }
                 lastColour = colour;
                 lastCluster = cluster;
-                if (cluster >= 0 && !founded)
-                    mElements[cluster].addPixel(x, y);
+                if (cluster >= 0) {
+                    membership[y] = static_cast<int8_t>(cluster);
+                    if (!founded)
+                        mElements[cluster].addPixel();
+                }
             }
         }
     }
+}
+
+template <class Visit>
+void BitmapColorAnalyzer::forEachClusterPixel(int index, Visit visit) const
+{
+    if (mMembershipHeight <= 0)
+        return;
+    int visited = 0;
+    for (size_t i = 0; i < mMembership.size() && visited < MaxPositions; ++i) {
+        if (mMembership[i] != index)
+            continue;
+        visit(static_cast<int>(i / static_cast<size_t>(mMembershipHeight)),
+              static_cast<int>(i % static_cast<size_t>(mMembershipHeight)));
+        ++visited;
+    }
+}
+
+std::vector<BasicPoint<int>> BitmapColorAnalyzer::clusterPixels(int index) const
+{
+    std::vector<BasicPoint<int>> pixels;
+    forEachClusterPixel(index, [&pixels](int x, int y) { pixels.emplace_back(x, y); });
+    return pixels;
 }
 
 bool BitmapColorAnalyzer::nearForeground(int x, int y, unsigned long foreground)
@@ -368,14 +396,16 @@ void BitmapColorAnalyzer::calcBlackWhiteBinaryThreshold()
     }
     const unsigned long foreground = mForeground >= 0 ? get(mForeground).getColor() : 0;
     int best = -1;
-    for (const BitmapColor& cluster : mElements) {
+    for (int index = 0; index < size(); ++index) {
+        const BitmapColor& cluster = mElements[static_cast<size_t>(index)];
         int d = GetCOLORComponentDiffSum(cluster.getColor(), reference);
         if (d < lower || d >= upper || d <= best || cluster.getCount() <= 0)
             continue;
         long long touching = 0;
-        for (const BasicPoint<int>& position : cluster.getPixels())
-            if (nearForeground(position.x, position.y, foreground))
+        forEachClusterPixel(index, [&](int x, int y) {
+            if (nearForeground(x, y, foreground))
                 ++touching;
+        });
         if (static_cast<double>(touching) / cluster.getCount() >= FringeTouchRatio)
             best = d;
     }

@@ -696,9 +696,10 @@ void expectSurveyLikeColumnWalk(Bitmap& bitmap, const std::string& name)
         const BitmapColor& cluster = analyzer.get(i);
         EXPECT_EQ(expected[i].colour, cluster.getColor()) << name << " cluster " << i;
         ASSERT_EQ(expected[i].count, cluster.getCount()) << name << " cluster " << i;
-        ASSERT_EQ(expected[i].pixels.size(), cluster.getPixels().size()) << name << " cluster " << i;
+        const std::vector<BasicPoint<int>> pixels = analyzer.clusterPixels(i);
+        ASSERT_EQ(expected[i].pixels.size(), pixels.size()) << name << " cluster " << i;
         for (size_t k = 0; k < expected[i].pixels.size(); ++k) {
-            const BasicPoint<int>& p = cluster.getPixels()[k];
+            const BasicPoint<int>& p = pixels[k];
             ASSERT_EQ(expected[i].pixels[k], std::make_pair(p.x, p.y)) << name << " cluster " << i << " pixel " << k;
         }
     }
