@@ -83,6 +83,13 @@ bool pixelExtent(const Bitmap* bitmap, int& width, int& height)
     return width > 0 && height > 0 && static_cast<long long>(width) * height <= bitmap->getPixelCount();
 }
 
+// Rounds as std::lround does a value of [0, 255].
+inline int roundedLevel(float value)
+{
+    const int level = static_cast<int>(value);
+    return level + (value - static_cast<float>(level) >= 0.5f ? 1 : 0);
+}
+
 // Unsharp masking in place: each channel plus the gain times its difference
 // from a Gaussian blur; a grey page filters one channel and copies it.
 void unsharpMask(unsigned char* pixels, int width, int height, bool grey)
@@ -95,32 +102,49 @@ void unsharpMask(unsigned char* pixels, int width, int height, bool grey)
         total += kernel[k + reach] = static_cast<float>(std::exp(-k * k / (2 * SharpenSigma * SharpenSigma)));
     for (float& weight : kernel)
         weight /= total;
-    // Rows, then columns; pixels beyond the page repeat its edge.
+    // Rows, then columns; pixels beyond the page repeat its edge. Every sum
+    // adds its terms from the lowest offset up, inside the page as at its
+    // edges, so that the result does not depend on where a pixel lies.
     std::vector<float> rows(static_cast<size_t>(count));
+    std::vector<float> padded(static_cast<size_t>(width + 2 * reach));
+    std::vector<float> blurred(static_cast<size_t>(width));
+    std::vector<int> levels(static_cast<size_t>(width));
+    const float gain = static_cast<float>(SharpenGain);
     for (int channel = 0; channel < (grey ? 1 : 3); ++channel) {
         for (int y = 0; y < height; ++y) {
             const unsigned char* row = pixels + 3 * static_cast<long long>(y) * width + channel;
+            for (int i = 0; i < width + 2 * reach; ++i)
+                padded[i] = row[3 * std::min(width - 1, std::max(0, i - reach))];
             float* out = rows.data() + static_cast<long long>(y) * width;
-            for (int x = 0; x < width; ++x) {
-                float sum = 0;
-                for (int k = -reach; k <= reach; ++k)
-                    sum += kernel[k + reach] * row[3 * std::min(width - 1, std::max(0, x + k))];
-                out[x] = sum;
+            std::fill(out, out + width, 0.0f);
+            for (int k = 0; k <= 2 * reach; ++k) {
+                const float weight = kernel[k];
+                const float* source = padded.data() + k;
+                for (int x = 0; x < width; ++x)
+                    out[x] += weight * source[x];
             }
         }
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                float blurred = 0;
-                for (int k = -reach; k <= reach; ++k) {
-                    const long long row = std::min(height - 1, std::max(0, y + k));
-                    blurred += kernel[k + reach] * rows[row * width + x];
-                }
-                unsigned char* pixel = pixels + 3 * (static_cast<long long>(y) * width + x);
-                const float value = pixel[channel] + static_cast<float>(SharpenGain) * (pixel[channel] - blurred);
-                pixel[channel] = static_cast<unsigned char>(std::lround(std::min(255.0f, std::max(0.0f, value))));
-                if (grey)
-                    pixel[1] = pixel[2] = pixel[0];
+        for (int y = 0; y < height; ++y) {
+            std::fill(blurred.begin(), blurred.end(), 0.0f);
+            for (int k = -reach; k <= reach; ++k) {
+                const float weight = kernel[k + reach];
+                const long long row = std::min(height - 1, std::max(0, y + k));
+                const float* source = rows.data() + row * width;
+                for (int x = 0; x < width; ++x)
+                    blurred[x] += weight * source[x];
             }
+            unsigned char* pixel = pixels + 3 * static_cast<long long>(y) * width + channel;
+            for (int x = 0; x < width; ++x) {
+                const float level = pixel[3 * x];
+                const float value = level + gain * (level - blurred[x]);
+                levels[x] = roundedLevel(std::min(255.0f, std::max(0.0f, value)));
+            }
+            for (int x = 0; x < width; ++x)
+                pixel[3 * x] = static_cast<unsigned char>(levels[x]);
+            if (grey)
+                for (int x = 0; x < width; ++x)
+                    pixel[3 * x + 1] = pixel[3 * x + 2] = pixel[3 * x];
+        }
     }
 }
 
