@@ -168,13 +168,14 @@ bool scannedPage(const unsigned char* pixels, long long count, bool& grey)
 }
 
 // Remembers, per exact colour, the cluster that took it. Clusters are only
-// ever appended, so the first match of a colour never changes once found.
+// ever appended, so the first match of a colour never changes once found,
+// and a colour whose entry another took is matched again to the same one.
 class ClusterCache {
 public:
     static const int Unknown = -1;
     static const int Dropped = -2;
 
-    ClusterCache() : mEntries(1 << 16) {}
+    ClusterCache() : mEntries(Slots) {}
 
     // Colours are 24-bit RGB values.
     int find(unsigned long colour) const
@@ -190,12 +191,15 @@ public:
     }
 
 private:
-    // Eight bytes, so the table is half a megabyte of memory to fault in.
+    // Eight bytes an entry: 32 KiB, written once per survey. A grey page has
+    // 256 colours at most; a bigger table costs more to fault in and fill
+    // than a colour page's collisions cost to match again.
     struct Entry {
         uint32_t colour = ~0U;
         int32_t cluster = Unknown;
     };
-    static size_t slot(unsigned long colour) { return ((colour * 2654435761UL) >> 8) & 0xFFFF; }
+    static const size_t Slots = 1 << 12;
+    static size_t slot(unsigned long colour) { return ((colour * 2654435761UL) >> 8) & (Slots - 1); }
 
     std::vector<Entry> mEntries;
 };
