@@ -133,7 +133,7 @@ public:
     void reorganizeDashes();
     void reorganizeSigns();
     void reorganizeNoise();
-    void reorganizeSpeckRows();
+    bool reorganizeSpeckRows();
     void findGraphicsInTextReg2(RegionDetection& layout, CcxGroupMask mask);
     void findGraphicsInTextReg(RegionDetection& layout);
     // The vectoriser and the glyph reader of the classification; without

@@ -376,6 +376,41 @@ TEST(CcxReorganisation, NoiseBesideSmallDashBecomesOne)
     EXPECT_EQ(NoiseObjects, image.getCcxAt(3)->group);
 }
 
+TEST(CcxReorganisation, SpecksOfASpeckledPageStayNoise)
+{
+    struct Case {
+        const char* name;
+        int loneSpecks;
+        std::vector<int> groups; // of the 2 x 2 dash, its speck, the speck beside the stroke and the next one
+    };
+    // Beside a 2 x 2 dash, a speck joins the dashes unless most specks of the
+    // page stand alone; then the dash is a speck too. Beside a 6 x 3 stroke a
+    // speck joins either way, but the speck beyond it (out of the stroke's
+    // reach) does not follow it.
+    const Case cases[] = {
+        {"a few stray specks", 4, {SmallDashes, SmallDashes, SmallDashes, NoiseObjects}},
+        {"a speckled page", 12, {NoiseObjects, NoiseObjects, SmallDashes, NoiseObjects}},
+    };
+    for (const Case& c : cases) {
+        CcxImage image;
+        std::vector<Shape> shapes = {block(0, 0, 20, 20),     block(40, 0, 20, 20),    block(80, 0, 20, 20),
+                                     block(120, 0, 20, 20),   block(500, 500, 2, 2),   block(506, 500, 1, 1),
+                                     block(900, 900, 6, 3),   block(915, 901, 1, 1),   block(928, 901, 1, 1)};
+        for (int i = 0; i < c.loneSpecks; ++i)
+            shapes.push_back(block(40 * (i % 6), 200 + 40 * (i / 6), 1, 1));
+        build(image, shapes);
+        image.move(image.getCcxAt(4), SmallDashes);
+        image.move(image.getCcxAt(6), SmallDashes);
+        for (int i = 5; i < static_cast<int>(shapes.size()); ++i)
+            if (i != 6)
+                image.move(image.getCcxAt(i), NoiseObjects);
+        image.reorganizeNoise();
+        const std::vector<int> groups = groupOf(image);
+        EXPECT_EQ(c.groups, (std::vector<int>{groups[4], groups[5], groups[7], groups[8]})) << c.name;
+        EXPECT_EQ(SmallDashes, groups[6]) << c.name;
+    }
+}
+
 TEST(CcxReorganisation, SpecksInARowBecomeSmallDashes)
 {
     struct Case {
