@@ -132,6 +132,7 @@ public:
     void reorganizeDashesAndLines();
     void reorganizeDashes();
     void reorganizeSigns();
+    void reorganizeLetterBars();
     void reorganizeNoise();
     bool reorganizeSpeckRows();
     void findGraphicsInTextReg2(RegionDetection& layout, CcxGroupMask mask);

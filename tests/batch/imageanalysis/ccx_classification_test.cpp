@@ -446,6 +446,40 @@ TEST(CcxReorganisation, SpecksInARowBecomeSmallDashes)
     }
 }
 
+TEST(CcxReorganisation, LoneLetterBarFiledAsLineBecomesACharacter)
+{
+    struct Case {
+        const char* name;
+        Shape bar;
+        int bond; // the length of the bond's vector
+        int group;
+    };
+    // Letters 10 x 13: an upright bar as tall as the letters (a small sans I)
+    // and well short of a bond is a letter when it stands alone.
+    const Case cases[] = {
+        {"alone", block(200, 200, 2, 13, 1, '|'), 30, Characters},
+        {"read as I", block(200, 200, 2, 13, 1, 'I'), 30, Characters},
+        {"beside a letter", block(134, 0, 2, 13, 1, '|'), 30, Lines},
+        {"as tall as a bond", block(200, 200, 2, 28, 1, '|'), 30, Lines},
+        {"over half a bond", block(200, 200, 2, 13, 1, '|'), 20, Lines},
+        {"much shorter than the letters", block(200, 200, 2, 8, 1, '|'), 30, Lines},
+        {"lying", block(200, 200, 13, 2, 1, '-'), 30, Lines},
+        {"read as a dash", block(200, 200, 2, 13, 1, '-'), 30, Lines},
+        {"in a text block", block(200, 200, 2, 13, 0, '|'), 30, Lines},
+    };
+    for (const Case& c : cases) {
+        CcxImage image;
+        build(image, {block(0, 0, 10, 13), block(40, 0, 10, 13), block(80, 0, 10, 13), block(120, 0, 10, 13),
+                      block(0, 100, c.bond + 1, 2), c.bar});
+        image.move(image.getCcxAt(4), Graphics);
+        addVector(image.getCcxAt(4), 0, 100, c.bond, 100, 2);
+        image.move(image.getCcxAt(5), Lines);
+        image.reorganizeLetterBars();
+        EXPECT_EQ(c.group, image.getCcxAt(5)->group) << c.name;
+        EXPECT_EQ(Graphics, image.getCcxAt(4)->group) << c.name;
+    }
+}
+
 TEST(CcxReorganisation, SmallPlusBesideALetterBecomesACharacter)
 {
     struct Case {
