@@ -318,7 +318,8 @@ void CcxImage::reorganizeSigns()
 void CcxImage::reorganizeNoise()
 {
     if (reorganizeSpeckRows()) {
-        // On a speckled page a dash of a pixel or two is one more speck.
+        // On a speckled page a dash of a pixel or two is one more speck, and
+        // specks beside dashes are chance.
         std::vector<CCX*> specks;
         walk(SmallDashes, [&](CCX* component) {
             if (component->width <= 2 && component->height <= 2)
@@ -326,6 +327,7 @@ void CcxImage::reorganizeNoise()
         });
         for (CCX* component : specks)
             move(component, NoiseObjects);
+        return;
     }
     CcxNeighbourListener& neighbours = *mNeighbourListener;
     // Only a speck beside a dash that was one before this pass joins: moved

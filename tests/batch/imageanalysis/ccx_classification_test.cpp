@@ -383,13 +383,12 @@ TEST(CcxReorganisation, SpecksOfASpeckledPageStayNoise)
         int loneSpecks;
         std::vector<int> groups; // of the 2 x 2 dash, its speck, the speck beside the stroke and the next one
     };
-    // Beside a 2 x 2 dash, a speck joins the dashes unless most specks of the
-    // page stand alone; then the dash is a speck too. Beside a 6 x 3 stroke a
-    // speck joins either way, but the speck beyond it (out of the stroke's
-    // reach) does not follow it.
+    // A speck beside a dash joins the dashes, but the speck beyond it (out of
+    // the dash's reach) does not follow it. When most specks of the page stand
+    // alone, none joins, and the 2 x 2 dash is a speck too.
     const Case cases[] = {
         {"a few stray specks", 4, {SmallDashes, SmallDashes, SmallDashes, NoiseObjects}},
-        {"a speckled page", 12, {NoiseObjects, NoiseObjects, SmallDashes, NoiseObjects}},
+        {"a speckled page", 12, {NoiseObjects, NoiseObjects, NoiseObjects, NoiseObjects}},
     };
     for (const Case& c : cases) {
         CcxImage image;
