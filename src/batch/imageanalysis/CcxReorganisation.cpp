@@ -1,8 +1,6 @@
 // Corrections of the first split by each component's surroundings.
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -361,8 +359,6 @@ bool CcxImage::reorganizeSpeckRows()
         if (component->regionKind != 0)
             specks.push_back(component);
     });
-    // Ten lone specks and more: a page, not a few stray pixels.
-    const size_t manyAlone = 10;
     if (specks.size() > 2000)
         return true;
     if (specks.size() < 3)
@@ -396,7 +392,9 @@ bool CcxImage::reorganizeSpeckRows()
                 if (inRow(m, near[m][x], near[m][y]))
                     marked[m] = marked[near[m][x]] = marked[near[m][y]] = true;
     }
-    // On a speckled page most specks stand alone and rows among them are chance.
+    // On a speckled page most specks stand alone and rows among them are
+    // chance; ten lone specks and more make a speckled page, not a few strays.
+    const size_t manyAlone = 10;
     const size_t inRows = static_cast<size_t>(std::count(marked.begin(), marked.end(), true));
     if (n - inRows > inRows)
         return n - inRows >= manyAlone;
