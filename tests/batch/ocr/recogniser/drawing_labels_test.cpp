@@ -108,8 +108,6 @@ struct DrawingLabels {
         }
         if (components.size() != truth.size())
             return false;
-        tiny.graphic(box(0, 0, 3999, 3999));
-        image.Init(nullptr);
         std::vector<char> stroke(components.size(), 0);
         for (size_t k = 0; k < components.size(); ++k) {
             CCX& c = components[k];
@@ -118,6 +116,30 @@ struct DrawingLabels {
                     stroke[k] = 1;
                     c.Move(c.xmin + strokeShiftX, c.ymin + strokeShiftY);
                 }
+        }
+        return recognise(stroke, words);
+    }
+
+    // Glyphs of a drawing, one atom each, set in a row 40 pixels apart.
+    bool readGlyphs(const std::vector<std::vector<std::string>>& glyphs, std::multimap<int, std::string>& words)
+    {
+        for (size_t k = 0; k < glyphs.size(); ++k) {
+            std::vector<CCX> parts = GlyphTest::componentsFromAscii(glyphs[k]);
+            if (parts.size() != 1)
+                return false;
+            parts.front().Move(20 + 40 * static_cast<int>(k), 20);
+            components.push_back(parts.front());
+            atomOf.push_back(static_cast<int>(k));
+        }
+        return recognise(std::vector<char>(components.size(), 0), words);
+    }
+
+    // stroke: per component, whether it is filed as a line.
+    bool recognise(const std::vector<char>& stroke, std::multimap<int, std::string>& words)
+    {
+        tiny.graphic(box(0, 0, 3999, 3999));
+        image.Init(nullptr);
+        for (CCX& c : components) {
             tiny.graphicLetter(box(c.xmin, c.ymin, c.xmin + c.width - 1, c.ymin + c.height - 1));
             image.addCCX(c);
         }
@@ -228,6 +250,31 @@ TEST(DrawingLabels, StackedLettersStayTwoWordsAndALoneFiveReadsS)
         for (auto it = range.first; it != range.second; ++it)
             found += (found.empty() ? "" : "|") + it->second;
         EXPECT_EQ(c.words, found) << "atom " << c.atom;
+    }
+}
+
+// S labels of 150-dpi scans as binarised: the blur leaves both ends flat, so
+// both gaps run out of the letter and the glyph reader answers *; the
+// filter classifier reads them S.
+TEST(DrawingLabels, ScannedSWithOpenEndsReadsS)
+{
+    const std::vector<std::vector<std::string>> glyphs = {
+        {"..#####..", ".#######.", ".##......", "###......", "###......", ".####....", "..#####..",
+         "....####.", "......###", "......###", "......###", ".#######.", ".######.."},
+        {"..#####.", ".######.", "###.....", "###.....", ".##.....", ".####...", "..#####.",
+         "....####", "......##", "......##", "......##", ".#######", ".######."},
+        {"..####..", "######..", "##......", "##......", "###.....", "####....", ".#####..",
+         "....###.", ".....###", "......##", ".....###", ".######.", ".#####.."},
+    };
+    DrawingLabels page;
+    std::multimap<int, std::string> words;
+    ASSERT_TRUE(page.readGlyphs(glyphs, words));
+    for (int atom = 0; atom < static_cast<int>(glyphs.size()); ++atom) {
+        const auto range = words.equal_range(atom);
+        std::string found;
+        for (auto it = range.first; it != range.second; ++it)
+            found += (found.empty() ? "" : "|") + it->second;
+        EXPECT_EQ("S", found) << "glyph " << atom;
     }
 }
 
