@@ -278,6 +278,60 @@ TEST(DrawingLabels, ScannedSWithOpenEndsReadsS)
     }
 }
 
+// A label written downwards whose two capitals touch on a 150-dpi scan (N
+// over H, H over N): one component, which the glyph reader alone takes
+// for a K, an L or an h. It is read as two pieces, the upper one first. An
+// N standing on a blob no classifier reads stays one box.
+TEST(DrawingLabels, TouchingStackedCapitalsReadAsTwoPieces)
+{
+    const std::vector<std::string> nOverH1 = {
+        "###.....##", "###.....##", "####....##", ".####...##", "##.###..##", "##..##..##", "##..##..##",
+        "##....####", "##....####", "##....####", ".#.....###", ".#......##", ".#........", "#........#",
+        "##.......#", "##......##", "##......##", "##......##", "##......##", "##########", "#####.####",
+        "##......##", "##......##", "##......##", "##......##", "##......##", ".#........"};
+    const std::vector<std::string> nOverH2 = {
+        "##......##", "###.....##", "####....##", "####....##", "#####...##", "##..##..##", "##..##..##",
+        "##...#####", "##....####", "##....####", "##....####", "##.....###", "#.......#.", "#.........",
+        "##.......#", "##......##", "##......##", "##......##", "##......##", "##########", "##########",
+        "##......##", "##......##", "##......##", "##......##", "##......##"};
+    const std::vector<std::string> hOverN = {
+        "##.......##", "##.......##", "##.......##", "##......###", "###.....##.", "###########", "#####.#####",
+        "###......##", "##.......##", "##......###", "##.......#.", ".#.......##", ".........#.", ".........#.",
+        ".##......#.", "####....##.", ".###....###", ".####....#.", ".#..##...#.", ".#...#...##", "##...##..##",
+        "##....####.", ".#....####.", ".##....###.", "###....###.", ".#......##."};
+    std::vector<std::string> nOnBlob(nOverH1.begin(), nOverH1.begin() + 13);
+    for (int row = 0; row < 13; ++row)
+        nOnBlob.push_back("##########");
+
+    DrawingLabels page;
+    std::multimap<int, std::string> words;
+    ASSERT_TRUE(page.readGlyphs({nOverH1, nOverH2, hOverN, nOnBlob}, words));
+    const char* expected[] = {"NH", "NH", "HN"};
+    for (int atom = 0; atom < 3; ++atom) {
+        const auto range = words.equal_range(atom);
+        std::string found;
+        for (auto it = range.first; it != range.second; ++it)
+            found += (found.empty() ? "" : "|") + it->second;
+        EXPECT_EQ(expected[atom], found) << "glyph " << atom;
+    }
+    for (const MI_CharBox& b : page.structure.boxes) {
+        if (b.left != page.components[3].xmin || b.top != page.components[3].ymin)
+            continue;
+        EXPECT_NE(0, b.ch);
+        EXPECT_EQ(nullptr, b.pieces);
+    }
+    // The pieces cover the halves, the upper one first.
+    for (const MI_CharBox& b : page.structure.boxes) {
+        if (b.left != page.components[0].xmin || b.top != page.components[0].ymin)
+            continue;
+        ASSERT_NE(nullptr, b.pieces);
+        ASSERT_NE(nullptr, b.pieces->next);
+        EXPECT_EQ(b.top, b.pieces->top);
+        EXPECT_LT(b.pieces->bottom, b.pieces->next->top);
+        EXPECT_EQ(b.bottom, b.pieces->next->bottom);
+    }
+}
+
 // Serif labels: the glyph reader takes the F for an r, which the filter
 // classifier does not keep; the r of Br it keeps.
 TEST(DrawingLabels, SerifCapitalsTheGlyphReaderTakesForSmallLetters)
