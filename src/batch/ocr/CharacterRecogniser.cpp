@@ -44,12 +44,12 @@ bool isRareSymbol(char c)
 }
 
 // Readings the glyph reader gives for label capitals of serif and scanned
-// drawings (F as r, S as J, B as 8, N as w, and * for a blurred S whose two
-// ends no longer curl in); in a drawing they stand only when the filter
-// classifier keeps them too.
+// drawings (F as r, S as J, B as 8, N as w, * for a blurred S whose two ends
+// no longer curl in, u or n for an O whose ring a bond broke); in a drawing
+// they stand only when the filter classifier keeps them too.
 bool isDoubtfulInDrawing(char c)
 {
-    return c == 'r' || c == 'J' || c == '8' || c == 'w' || c == '*';
+    return c == 'r' || c == 'J' || c == '8' || c == 'w' || c == '*' || c == 'u' || c == 'n';
 }
 
 // Records of a token and two numbers; each complete record calls store with

@@ -278,6 +278,31 @@ TEST(DrawingLabels, ScannedSWithOpenEndsReadsS)
     }
 }
 
+// O labels of 150-dpi drawings whose ring the bond leaving them broke or
+// thinned at the top or bottom: the glyph reader takes them for a u or an
+// n; the filter classifier reads them O.
+TEST(DrawingLabels, ScannedOWithAGapInItsRingReadsO)
+{
+    const std::vector<std::vector<std::string>> glyphs = {
+        {".....##.#...", "..##.######.", ".###....###.", ".##......###", "###.......##", "##........##", "##........##",
+         "##........##", "##........##", ".##.......##", ".###.....###", "..####.####.", "...#######.."},
+        {".......#....", "...#######..", "..###...###.", ".##......###", ".##.......##", ".##.......##", "###.......##",
+         "###.......##", ".##.......##", ".##.......##", ".###.....###", "..##....###.", "..##.#####..", ".....####..."},
+        {"...#######..", "..##....###.", ".##......##.", ".##.......##", ".#........##", "##........##", "##........##",
+         ".#........##", ".##.......##", ".##......##.", "..##....###.", "...##.####.."},
+    };
+    DrawingLabels page;
+    std::multimap<int, std::string> words;
+    ASSERT_TRUE(page.readGlyphs(glyphs, words));
+    for (int atom = 0; atom < static_cast<int>(glyphs.size()); ++atom) {
+        const auto range = words.equal_range(atom);
+        std::string found;
+        for (auto it = range.first; it != range.second; ++it)
+            found += (found.empty() ? "" : "|") + it->second;
+        EXPECT_EQ("O", found) << "glyph " << atom;
+    }
+}
+
 // A label written downwards whose two capitals touch on a 150-dpi scan (N
 // over H, H over N): one component, which the glyph reader alone takes
 // for a K, an L or an h. It is read as two pieces, the upper one first. An
