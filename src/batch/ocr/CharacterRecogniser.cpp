@@ -395,8 +395,8 @@ char CharacterRecogniser::ReadBothWays(const CharBitmap& glyph, int contours, Ch
     CharBitmap G(glyph);
     G.SlantNormalization();
     G.CalculateCharacter(data->mCharFilterSet.filters.data(), data->mCharFilterSet.GetFilterNum(),
-                         data->mHelpFilterSet.filters.data(), data->mHelpFilterSet.GetFilterNum(), &filter, contours,
-                         0, data->mSideFuncTypes, data->mSideFuncMinDistances, data->mCharAttributes);
+                         data->mHelpFilterSet.filters.data(), data->mHelpFilterSet.GetFilterNum(), &filter, contours, 0,
+                         data->mSideFuncTypes, data->mSideFuncMinDistances, data->mCharAttributes);
     return read;
 }
 

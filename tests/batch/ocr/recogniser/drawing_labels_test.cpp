@@ -89,6 +89,9 @@ struct DrawingLabels {
     bool strokesAsLines = false;
     int strokeShiftX = 0;
     int strokeShiftY = 0;
+    // Line components of the drawing (bonds, with any letter ink touching
+    // them), filed as graphics; letters on them are looked for.
+    std::vector<CCX> lines;
 
     bool read(const std::string& base, std::multimap<int, std::string>& words)
     {
@@ -143,12 +146,18 @@ struct DrawingLabels {
             tiny.graphicLetter(box(c.xmin, c.ymin, c.xmin + c.width - 1, c.ymin + c.height - 1));
             image.addCCX(c);
         }
+        for (CCX& c : lines)
+            image.addCCX(c);
         image.finishCcxRegistration();
-        for (size_t k = 0; k < components.size(); ++k) {
+        for (size_t k = 0; k < components.size() + lines.size(); ++k) {
             CCX* placed = image.getCcxAt(static_cast<int>(k));
             placed->regionKind = 1;
-            if (stroke[k])
+            if (k >= components.size())
+                image.move(placed, Image::Graphics);
+            else if (stroke[k])
                 image.move(placed, Image::Lines);
+            else
+                placed->CalcChar();
         }
         if (!loadTables(tables)
             || !CharacterRecogniser::getConfig(dataPath("OCR_LineConf.txt").c_str(),
@@ -159,7 +168,11 @@ struct DrawingLabels {
         parts.layout = &tiny.layout();
         CharacterRecogniser recogniser(parts);
         recogniser.setTables(&tables);
-        if (!createNewPageStructure(&image, &tiny.layout(), structure, false, OCR_Phase1))
+        const LetterOnLineReader noLetters = [](CCX&, const LetterOnLine&, BasicBox<int>&) {
+            return static_cast<unsigned char>(0);
+        };
+        if (!createNewPageStructure(&image, &tiny.layout(), structure, false, OCR_Phase1,
+                                    lines.empty() ? LetterOnLineReader() : noLetters))
             return false;
         recogniser.CcxsClassifying(structure.boxes.data(), static_cast<int>(structure.boxes.size()),
                                    structure.lines.data(), static_cast<int>(structure.lines.size()), info, fonts,
@@ -259,12 +272,12 @@ TEST(DrawingLabels, StackedLettersStayTwoWordsAndALoneFiveReadsS)
 TEST(DrawingLabels, ScannedSWithOpenEndsReadsS)
 {
     const std::vector<std::vector<std::string>> glyphs = {
-        {"..#####..", ".#######.", ".##......", "###......", "###......", ".####....", "..#####..",
-         "....####.", "......###", "......###", "......###", ".#######.", ".######.."},
-        {"..#####.", ".######.", "###.....", "###.....", ".##.....", ".####...", "..#####.",
-         "....####", "......##", "......##", "......##", ".#######", ".######."},
-        {"..####..", "######..", "##......", "##......", "###.....", "####....", ".#####..",
-         "....###.", ".....###", "......##", ".....###", ".######.", ".#####.."},
+        {"..#####..", ".#######.", ".##......", "###......", "###......", ".####....", "..#####..", "....####.",
+         "......###", "......###", "......###", ".#######.", ".######.."},
+        {"..#####.", ".######.", "###.....", "###.....", ".##.....", ".####...", "..#####.", "....####", "......##",
+         "......##", "......##", ".#######", ".######."},
+        {"..####..", "######..", "##......", "##......", "###.....", "####....", ".#####..", "....###.", ".....###",
+         "......##", ".....###", ".######.", ".#####.."},
     };
     DrawingLabels page;
     std::multimap<int, std::string> words;
@@ -287,7 +300,8 @@ TEST(DrawingLabels, ScannedOWithAGapInItsRingReadsO)
         {".....##.#...", "..##.######.", ".###....###.", ".##......###", "###.......##", "##........##", "##........##",
          "##........##", "##........##", ".##.......##", ".###.....###", "..####.####.", "...#######.."},
         {".......#....", "...#######..", "..###...###.", ".##......###", ".##.......##", ".##.......##", "###.......##",
-         "###.......##", ".##.......##", ".##.......##", ".###.....###", "..##....###.", "..##.#####..", ".....####..."},
+         "###.......##", ".##.......##", ".##.......##", ".###.....###", "..##....###.", "..##.#####..",
+         ".....####..."},
         {"...#######..", "..##....###.", ".##......##.", ".##.......##", ".#........##", "##........##", "##........##",
          ".#........##", ".##.......##", ".##......##.", "..##....###.", "...##.####.."},
     };
@@ -300,6 +314,50 @@ TEST(DrawingLabels, ScannedOWithAGapInItsRingReadsO)
         for (auto it = range.first; it != range.second; ++it)
             found += (found.empty() ? "" : "|") + it->second;
         EXPECT_EQ("O", found) << "glyph " << atom;
+    }
+}
+
+// The l of Cl drawn into the bond that leaves it, a pixel or two right of
+// the C: the l is read from the line's ink beside the C; a line starting
+// farther away holds no l.
+TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
+{
+    const std::vector<std::string> c = {".....###.", "...######", ".###....#", ".##......", "###......",
+                                        "###......", "##.......", "##.......", "###......", ".##......",
+                                        ".###.....", "..###.##.", "...######"};
+    // An upright stroke 13 rows tall with a bond rising to the right from
+    // its top.
+    std::vector<std::string> line(19, std::string(7, '.'));
+    for (int y = 6; y <= 18; ++y)
+        line[static_cast<size_t>(y)][0] = '#';
+    for (int k = 1; k <= 6; ++k)
+        line[static_cast<size_t>(6 - k)][static_cast<size_t>(k)] = '#';
+    struct Case {
+        const char* what;
+        int gap; // blank columns between the C and the stroke
+        const char* label;
+    };
+    const Case cases[] = {
+        {"one blank column", 1, "Cl"},
+        {"two blank columns", 2, "Cl"},
+        {"right against the C", 0, "Cl"},
+        {"a C width away", 9, "C"},
+    };
+    for (const Case& k : cases) {
+        DrawingLabels page;
+        std::vector<CCX> parts = GlyphTest::componentsFromAscii(line);
+        ASSERT_EQ(1u, parts.size()) << k.what;
+        // The C's box runs from (20, 20) to (28, 32); the stroke stands on
+        // its baseline.
+        parts.front().Move(29 + k.gap, 14);
+        page.lines.push_back(parts.front());
+        std::multimap<int, std::string> words;
+        ASSERT_TRUE(page.readGlyphs({c}, words)) << k.what;
+        const auto range = words.equal_range(0);
+        std::string found;
+        for (auto it = range.first; it != range.second; ++it)
+            found += (found.empty() ? "" : "|") + it->second;
+        EXPECT_EQ(k.label, found) << k.what;
     }
 }
 
