@@ -178,14 +178,18 @@ void SuperAtomSymbolTable_::init()
     }
     bool whole = true;
     SuperAtom read;
+    SuperAtomSummary loaded;
     for (size_t i = 1; i < addresses.size(); ++i) {
         // A kept record is looked at in place; its attachments do not count here.
-        const SuperAtom* kept = database->keptRecord(addresses[i]);
-        if (!kept && !info->Load(read, addresses[i])) {
-            whole = false;
-            continue;
+        const SuperAtomSummary* kept = database->keptSummary(addresses[i]);
+        if (!kept) {
+            if (!info->Load(read, addresses[i])) {
+                whole = false;
+                continue;
+            }
+            loaded.assign(read);
         }
-        const SuperAtom& record = kept ? *kept : read;
+        const SuperAtomSummary& record = kept ? *kept : loaded;
         if (record.code >= 1 && record.code <= 399)
             continue;
         using Utility::Handlers::StringHandler;

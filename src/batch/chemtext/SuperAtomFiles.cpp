@@ -626,6 +626,15 @@ void SuperAtom::GetString(char* field, std::istream& in)
     setText(field, line.c_str());
 }
 
+void SuperAtomSummary::assign(const SuperAtom& record)
+{
+    std::memcpy(item, record.item, SuperAtom::TextBytes);
+    std::memcpy(nature, record.nature, SuperAtom::TextBytes);
+    std::memcpy(equivalent, record.equivalent, SuperAtom::TextBytes);
+    code = record.code;
+    is_chemical_formula = record.is_chemical_formula;
+}
+
 void SuperAtom::loadAttachments()
 {
     if (is_subcon_tab != 1)
@@ -851,11 +860,17 @@ void SuperAtomDBase::keepRecord(int address, const SuperAtom& record, int length
     kept.length = length;
 }
 
-const SuperAtom* SuperAtomDBase::keptRecord(int address)
+const SuperAtomSummary* SuperAtomDBase::keptSummary(int address)
 {
     stampRecords();
+    const auto summary = mSummaries.find(address);
+    if (summary != mSummaries.end())
+        return &summary->second.summary;
     const auto kept = mRecords.find(address);
-    return kept != mRecords.end() && kept->second.length != 0 ? &kept->second.record : nullptr;
+    if (kept == mRecords.end() || kept->second.length == 0)
+        return nullptr;
+    mScratchSummary.assign(kept->second.record);
+    return &mScratchSummary;
 }
 
 unsigned long long SuperAtomDBase::recordsGeneration()
@@ -874,6 +889,40 @@ int SuperAtomDBase::Read(SuperAtom& record, int address)
         record = kept->second.record;
         return kept->second.length;
     }
+    bool whole = false;
+    const int length = readRecord(record, address, stamp, whole);
+    if (whole)
+        keepRecord(address, record, length);
+    return length;
+}
+
+int SuperAtomDBase::ReadSummary(SuperAtomSummary& summary, int address)
+{
+    const FileStamp stamp = stampRecords();
+    const auto kept = mSummaries.find(address);
+    if (kept != mSummaries.end()) {
+        summary = kept->second.summary;
+        return kept->second.length;
+    }
+    const auto keptRecord = mRecords.find(address);
+    if (keptRecord != mRecords.end()) {
+        summary.assign(keptRecord->second.record);
+        return keptRecord->second.length;
+    }
+    bool whole = false;
+    const int length = readRecord(mScratchRecord, address, stamp, whole);
+    // A failed read leaves the record as it was: so does it the summary.
+    if (length == 0)
+        return 0;
+    summary.assign(mScratchRecord);
+    if (whole)
+        mSummaries.try_emplace(address, ReadSummaryRecord{summary, length});
+    return length;
+}
+
+int SuperAtomDBase::readRecord(SuperAtom& record, int address, const FileStamp& stamp, bool& whole)
+{
+    whole = false;
     // A record inside the file is read from its bytes in memory.
     if (stamp.valid && address >= 0 && loadFileBytes(stamp) &&
         static_cast<long long>(address) + 4 <= static_cast<long long>(mFileBytes.size())) {
@@ -883,8 +932,7 @@ int SuperAtomDBase::Read(SuperAtom& record, int address)
         cursor.readBigEndianInt32(length);
         const long long left = static_cast<long long>(cursor.remaining());
         const long long limit = length >= 4 && length - 4LL <= left ? length - 4LL : -1;
-        if (record.Get(cursor, limit))
-            keepRecord(address, record, length);
+        whole = record.Get(cursor, limit);
         return length;
     }
     FILE* file = StdioHandler::fopen(mPath.c_str(), "rb");
@@ -907,10 +955,8 @@ int SuperAtomDBase::Read(SuperAtom& record, int address)
     // then read up to the end of the file at most.
     const long long left = SuperAtomFiles::bytesLeft(file);
     const long long limit = length >= 4 && left >= 0 && length - 4LL <= left ? length - 4LL : -1;
-    const bool whole = record.Get(file, limit);
+    whole = record.Get(file, limit) && stamp.valid;
     StdioHandler::fclose(file);
-    if (whole && stamp.valid)
-        keepRecord(address, record, length);
     return length;
 }
 

@@ -104,6 +104,9 @@ public:
     // The rest of the line, blanks trimmed, at most 40 characters, into a
     // field of TextBytes bytes.
     static void GetString(char* field, std::istream& in);
+    // Text as NewItem and the other text setters keep it, into a field of
+    // TextBytes bytes.
+    static void CopyTrimmed(char* field, const char* text) { setText(field, text); }
 
     void loadAttachments();
 
@@ -139,6 +142,18 @@ private:
     bool getFields(SuperAtomFileReader& reader);
 };
 
+// The fields of a record that the sorted keys and the formula symbols look
+// at, as a read of the whole record gives them.
+struct SuperAtomSummary {
+    char item[SuperAtom::TextBytes] = {};
+    char nature[SuperAtom::TextBytes] = {};
+    char equivalent[SuperAtom::TextBytes] = {};
+    int code = 0;
+    int is_chemical_formula = 0;
+
+    void assign(const SuperAtom& record);
+};
+
 // The data file. One process-wide object through
 // Utility::BaseSingletonFactory<SuperAtomDBase>; every operation opens the
 // file, works and closes it, except between New and Close.
@@ -155,6 +170,10 @@ public:
     void Init();
     // The record length read, 0 on failure.
     int Read(SuperAtom& record, int address);
+    // The summary of the record Read would give, and the same length. Keeps
+    // the summary alone of a record read whole: for loops over every record,
+    // which need little of each.
+    int ReadSummary(SuperAtomSummary& summary, int address);
     // 0 on failure.
     int FileLength();
     // Address -1: at the current position of the file left open by New.
@@ -174,10 +193,10 @@ public:
     // changes whenever the records kept from the file are dropped: the file
     // was opened again, written or found changed.
     unsigned long long recordsGeneration();
-    // The record at address as a read would give it, when it is kept
-    // already (the file's state looked at as a read does); null otherwise.
-    // Valid until the next call on this object.
-    const SuperAtom* keptRecord(int address);
+    // The summary of the record at address as a read would give it, when the
+    // record or its summary is kept already (the file's state looked at as a
+    // read does); null otherwise. Valid until the next call on this object.
+    const SuperAtomSummary* keptSummary(int address);
 
     // While one is alive, reads look at the data file's state once, at the
     // first read, rather than at every read: for loops over many records.
@@ -214,6 +233,10 @@ private:
         SuperAtom record;
         int length = 0;
     };
+    struct ReadSummaryRecord {
+        SuperAtomSummary summary;
+        int length = 0;
+    };
 
     void loadPaths();
     void report(const char* message, const std::string& tail) const;
@@ -221,11 +244,15 @@ private:
     FileStamp stampForRead();
     // The state a read sees; the kept records are dropped when it changed.
     FileStamp stampRecords();
+    // Reads the record at address from the file in the given state; whole
+    // tells whether it was read whole. The record length read, 0 on failure.
+    int readRecord(SuperAtom& record, int address, const FileStamp& stamp, bool& whole);
     // Keeps a record read whole (address not kept yet).
     void keepRecord(int address, const SuperAtom& record, int length);
     void forgetRecords()
     {
         mRecords.clear();
+        mSummaries.clear();
         mFileBytes.clear();
         mHasFileBytes = false;
         mBatchStamped = false;
@@ -243,6 +270,10 @@ private:
     bool mReadOnly;
     // Records read whole, by address, while the file keeps mRecordsStamp.
     std::map<int, ReadRecord> mRecords;
+    // Summaries of records read whole by ReadSummary, likewise.
+    std::map<int, ReadSummaryRecord> mSummaries;
+    SuperAtom mScratchRecord;
+    SuperAtomSummary mScratchSummary;
     std::string mFileBytes;
     bool mHasFileBytes = false;
     FileStamp mRecordsStamp;

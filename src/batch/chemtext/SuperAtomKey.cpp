@@ -27,13 +27,6 @@ int sign(int value)
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
 }
 
-void copyTrimmed(char* field, const char* text)
-{
-    SuperAtom scratch;
-    scratch.NewItem(text);
-    std::memcpy(field, scratch.item, SuperAtom::TextBytes);
-}
-
 } // namespace
 
 SuperAtomKey::SuperAtomKey() : mField(0), mSeenOperation(0), mSortedArray(SuperAtomAdFile::ArraySize, 0) {}
@@ -121,15 +114,15 @@ void SuperAtomKey::LoadSuperAtoms()
     SuperAtomDBase* database = Utility::BaseSingletonFactory<SuperAtomDBase>::create();
     const SuperAtomDBase::ReadBatch batch(*database);
     const int n = std::min(record_address[0], static_cast<int>(item_value.size()) - 1);
-    SuperAtom record;
+    SuperAtomSummary record;
     for (int j = 1; j <= n; ++j) {
         MI_ItemValue& value = item_value[static_cast<size_t>(j)];
         value = MI_ItemValue();
-        if (database->Read(record, record_address[static_cast<size_t>(j)]) == 0)
+        if (database->ReadSummary(record, record_address[static_cast<size_t>(j)]) == 0)
             continue;
         value.code = record.code;
-        copyTrimmed(value.item, record.item);
-        copyTrimmed(value.equivalent, record.equivalent);
+        SuperAtom::CopyTrimmed(value.item, record.item);
+        SuperAtom::CopyTrimmed(value.equivalent, record.equivalent);
     }
 }
 

@@ -23,9 +23,10 @@ const int kMaxTextLength = 40;
 // Height of a text of a vector-graphics group.
 const int kLineTextHeight = 20;
 
+// A box cut into pieces stands for the pieces' characters.
 bool isBlank(const MI_CharBox& box)
 {
-    return box.ch == 0 || box.ch == ' ';
+    return (box.ch == 0 && !box.pieces) || box.ch == ' ';
 }
 
 BasicBox<int> boxOf(const MI_CharBox& box)
@@ -193,11 +194,28 @@ void SuperStrings::createSuperAtomInfo(const MI_CharBox* boxes, int count)
             continue;
         }
         Built text;
-        text.text.push_back(static_cast<char>(boxes[k].ch));
         text.box = boxOf(boxes[k]);
-        text.chars.push_back(text.box);
-        text.heightSum = boxes[k].font_size;
+        text.heightSum = 0;
         text.region = boxes[k].region;
+        const auto append = [&text](const MI_CharBox& box) {
+            if (box.ch != 0) {
+                text.text.push_back(static_cast<char>(box.ch));
+                text.chars.push_back(boxOf(box));
+                text.heightSum += box.font_size;
+            }
+            for (const MI_SubCharBox* piece = box.ch == 0 ? box.pieces : nullptr; piece; piece = piece->next) {
+                text.text.push_back(static_cast<char>(piece->ch));
+                BasicBox<int> pieceBox;
+                pieceBox.xMin = std::min(piece->left, piece->right);
+                pieceBox.xMax = std::max(piece->left, piece->right);
+                pieceBox.yMin = std::min(piece->top, piece->bottom);
+                pieceBox.yMax = std::max(piece->top, piece->bottom);
+                text.chars.push_back(pieceBox);
+                text.heightSum += piece->font_size;
+            }
+            text.box = unite(text.box, boxOf(box));
+        };
+        append(boxes[k]);
         int l = k + 1;
         for (; l < count; ++l) {
             const MI_CharBox& box = boxes[l];
@@ -211,11 +229,7 @@ void SuperStrings::createSuperAtomInfo(const MI_CharBox* boxes, int count)
                 break;
             if (isBlank(box))
                 continue;
-            text.text.push_back(static_cast<char>(box.ch));
-            const BasicBox<int> charBox = boxOf(box);
-            text.chars.push_back(charBox);
-            text.box = unite(text.box, charBox);
-            text.heightSum += box.font_size;
+            append(box);
         }
         built.push_back(text);
         k = l;

@@ -83,6 +83,13 @@ bool pixelExtent(const Bitmap* bitmap, int& width, int& height)
     return width > 0 && height > 0 && static_cast<long long>(width) * height <= bitmap->getPixelCount();
 }
 
+// Rounds as std::lround does a value of [0, 255].
+inline int roundedLevel(float value)
+{
+    const int level = static_cast<int>(value);
+    return level + (value - static_cast<float>(level) >= 0.5f ? 1 : 0);
+}
+
 // Unsharp masking in place: each channel plus the gain times its difference
 // from a Gaussian blur; a grey page filters one channel and copies it.
 void unsharpMask(unsigned char* pixels, int width, int height, bool grey)
@@ -95,32 +102,49 @@ void unsharpMask(unsigned char* pixels, int width, int height, bool grey)
         total += kernel[k + reach] = static_cast<float>(std::exp(-k * k / (2 * SharpenSigma * SharpenSigma)));
     for (float& weight : kernel)
         weight /= total;
-    // Rows, then columns; pixels beyond the page repeat its edge.
+    // Rows, then columns; pixels beyond the page repeat its edge. Every sum
+    // adds its terms from the lowest offset up, inside the page as at its
+    // edges, so that the result does not depend on where a pixel lies.
     std::vector<float> rows(static_cast<size_t>(count));
+    std::vector<float> padded(static_cast<size_t>(width + 2 * reach));
+    std::vector<float> blurred(static_cast<size_t>(width));
+    std::vector<int> levels(static_cast<size_t>(width));
+    const float gain = static_cast<float>(SharpenGain);
     for (int channel = 0; channel < (grey ? 1 : 3); ++channel) {
         for (int y = 0; y < height; ++y) {
             const unsigned char* row = pixels + 3 * static_cast<long long>(y) * width + channel;
+            for (int i = 0; i < width + 2 * reach; ++i)
+                padded[i] = row[3 * std::min(width - 1, std::max(0, i - reach))];
             float* out = rows.data() + static_cast<long long>(y) * width;
-            for (int x = 0; x < width; ++x) {
-                float sum = 0;
-                for (int k = -reach; k <= reach; ++k)
-                    sum += kernel[k + reach] * row[3 * std::min(width - 1, std::max(0, x + k))];
-                out[x] = sum;
+            std::fill(out, out + width, 0.0f);
+            for (int k = 0; k <= 2 * reach; ++k) {
+                const float weight = kernel[k];
+                const float* source = padded.data() + k;
+                for (int x = 0; x < width; ++x)
+                    out[x] += weight * source[x];
             }
         }
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                float blurred = 0;
-                for (int k = -reach; k <= reach; ++k) {
-                    const long long row = std::min(height - 1, std::max(0, y + k));
-                    blurred += kernel[k + reach] * rows[row * width + x];
-                }
-                unsigned char* pixel = pixels + 3 * (static_cast<long long>(y) * width + x);
-                const float value = pixel[channel] + static_cast<float>(SharpenGain) * (pixel[channel] - blurred);
-                pixel[channel] = static_cast<unsigned char>(std::lround(std::min(255.0f, std::max(0.0f, value))));
-                if (grey)
-                    pixel[1] = pixel[2] = pixel[0];
+        for (int y = 0; y < height; ++y) {
+            std::fill(blurred.begin(), blurred.end(), 0.0f);
+            for (int k = -reach; k <= reach; ++k) {
+                const float weight = kernel[k + reach];
+                const long long row = std::min(height - 1, std::max(0, y + k));
+                const float* source = rows.data() + row * width;
+                for (int x = 0; x < width; ++x)
+                    blurred[x] += weight * source[x];
             }
+            unsigned char* pixel = pixels + 3 * static_cast<long long>(y) * width + channel;
+            for (int x = 0; x < width; ++x) {
+                const float level = pixel[3 * x];
+                const float value = level + gain * (level - blurred[x]);
+                levels[x] = roundedLevel(std::min(255.0f, std::max(0.0f, value)));
+            }
+            for (int x = 0; x < width; ++x)
+                pixel[3 * x] = static_cast<unsigned char>(levels[x]);
+            if (grey)
+                for (int x = 0; x < width; ++x)
+                    pixel[3 * x + 1] = pixel[3 * x + 2] = pixel[3 * x];
+        }
     }
 }
 
@@ -144,13 +168,14 @@ bool scannedPage(const unsigned char* pixels, long long count, bool& grey)
 }
 
 // Remembers, per exact colour, the cluster that took it. Clusters are only
-// ever appended, so the first match of a colour never changes once found.
+// ever appended, so the first match of a colour never changes once found,
+// and a colour whose entry another took is matched again to the same one.
 class ClusterCache {
 public:
     static const int Unknown = -1;
     static const int Dropped = -2;
 
-    ClusterCache() : mEntries(1 << 16) {}
+    ClusterCache() : mEntries(Slots) {}
 
     // Colours are 24-bit RGB values.
     int find(unsigned long colour) const
@@ -166,12 +191,15 @@ public:
     }
 
 private:
-    // Eight bytes, so the table is half a megabyte of memory to fault in.
+    // Eight bytes an entry: 32 KiB, written once per survey. A grey page has
+    // 256 colours at most; a bigger table costs more to fault in and fill
+    // than a colour page's collisions cost to match again.
     struct Entry {
         uint32_t colour = ~0U;
         int32_t cluster = Unknown;
     };
-    static size_t slot(unsigned long colour) { return ((colour * 2654435761UL) >> 8) & 0xFFFF; }
+    static const size_t Slots = 1 << 12;
+    static size_t slot(unsigned long colour) { return ((colour * 2654435761UL) >> 8) & (Slots - 1); }
 
     std::vector<Entry> mEntries;
 };
@@ -264,6 +292,8 @@ void BitmapColorAnalyzer::reset(Bitmap* bitmap)
     mThreshold = Bitmap::DefaultThreshold;
     mColorTolerance = DefaultTolerance;
     mFringe = false;
+    mMembership.clear();
+    mMembershipHeight = 0;
 }
 
 void BitmapColorAnalyzer::collectBitmapColors()
@@ -278,6 +308,9 @@ void BitmapColorAnalyzer::collectBitmapColors()
     // column-major buffer, so that the raster is read along its rows.
     const int stripWidth = std::max(1, std::min(width, StripCells / height));
     std::vector<uint32_t> strip(static_cast<size_t>(stripWidth) * height);
+    static_assert(MaxClusters <= INT8_MAX, "a cluster index fits a byte");
+    mMembership.assign(static_cast<size_t>(width) * height, -1);
+    mMembershipHeight = height;
     unsigned long lastColour = SkippedColor;
     int lastCluster = ClusterCache::Dropped;
     for (int left = 0; left < width; left += stripWidth) {
@@ -291,6 +324,7 @@ void BitmapColorAnalyzer::collectBitmapColors()
         for (int i = 0; i < columns; ++i) {
             const int x = left + i;
             const uint32_t* column = strip.data() + static_cast<size_t>(i) * height;
+            int8_t* membership = mMembership.data() + static_cast<size_t>(x) * height;
             for (int y = 0; y < height; ++y) {
                 const unsigned long colour = column[y];
                 if (colour == SkippedColor)
@@ -308,22 +342,44 @@ void BitmapColorAnalyzer::collectBitmapColors()
                         }
                     }
                     if (cluster == ClusterCache::Dropped && size() < MaxClusters) {
-                        add(BitmapColor(colour, x, y)); // holds its first pixel
+                        add(BitmapColor(colour)); // counts its first pixel
                         cluster = size() - 1;
                         founded = true;
-                        // The first colour met is mostly the background.
-                        if (cluster == 0)
-                            mElements[0].reservePositions(static_cast<long long>(width) * height - 1);
                     }
                     cache.store(colour, cluster);
                 }
                 lastColour = colour;
                 lastCluster = cluster;
-                if (cluster >= 0 && !founded)
-                    mElements[cluster].addPixel(x, y);
+                if (cluster >= 0) {
+                    membership[y] = static_cast<int8_t>(cluster);
+                    if (!founded)
+                        mElements[cluster].addPixel();
+                }
             }
         }
     }
+}
+
+template <class Visit>
+void BitmapColorAnalyzer::forEachClusterPixel(int index, Visit visit) const
+{
+    if (mMembershipHeight <= 0)
+        return;
+    int visited = 0;
+    for (size_t i = 0; i < mMembership.size() && visited < MaxPositions; ++i) {
+        if (mMembership[i] != index)
+            continue;
+        visit(static_cast<int>(i / static_cast<size_t>(mMembershipHeight)),
+              static_cast<int>(i % static_cast<size_t>(mMembershipHeight)));
+        ++visited;
+    }
+}
+
+std::vector<BasicPoint<int>> BitmapColorAnalyzer::clusterPixels(int index) const
+{
+    std::vector<BasicPoint<int>> pixels;
+    forEachClusterPixel(index, [&pixels](int x, int y) { pixels.emplace_back(x, y); });
+    return pixels;
 }
 
 bool BitmapColorAnalyzer::nearForeground(int x, int y, unsigned long foreground)
@@ -368,14 +424,16 @@ void BitmapColorAnalyzer::calcBlackWhiteBinaryThreshold()
     }
     const unsigned long foreground = mForeground >= 0 ? get(mForeground).getColor() : 0;
     int best = -1;
-    for (const BitmapColor& cluster : mElements) {
+    for (int index = 0; index < size(); ++index) {
+        const BitmapColor& cluster = mElements[static_cast<size_t>(index)];
         int d = GetCOLORComponentDiffSum(cluster.getColor(), reference);
         if (d < lower || d >= upper || d <= best || cluster.getCount() <= 0)
             continue;
         long long touching = 0;
-        for (const BasicPoint<int>& position : cluster.getPixels())
-            if (nearForeground(position.x, position.y, foreground))
+        forEachClusterPixel(index, [&](int x, int y) {
+            if (nearForeground(x, y, foreground))
                 ++touching;
+        });
         if (static_cast<double>(touching) / cluster.getCount() >= FringeTouchRatio)
             best = d;
     }

@@ -18,36 +18,23 @@ struct AVFrame;
 // collected (bounded) and the number of pixels (counted beyond the bound).
 class BitmapColor {
 public:
-    static const int MaxPositions = 2000000;
     static const int MaxCount = 2147483646;
 
     BitmapColor() : mColor(0xFFFFFF), mCount(0) {}
-    BitmapColor(unsigned long colour, int x, int y) : mColor(colour), mCount(0) { addPixel(x, y); }
+    // Founded by its first pixel.
+    explicit BitmapColor(unsigned long colour) : mColor(colour), mCount(1) {}
 
-    void addPixel(int x, int y)
+    void addPixel()
     {
-        if (mCount <= MaxPositions - 1)
-            mPixels.emplace_back(x, y);
         if (mCount < MaxCount)
             ++mCount;
     }
 
-    // Room for count more positions (at most the bound), so that a cluster
-    // of most of the page is not copied over and over as it grows.
-    void reservePositions(long long count)
-    {
-        const long long total =
-            std::min<long long>(static_cast<long long>(mPixels.size()) + std::max(count, 0LL), MaxPositions);
-        mPixels.reserve(static_cast<size_t>(total));
-    }
-
     unsigned long getColor() const { return mColor; }
     int getCount() const { return mCount; }
-    const std::vector<BasicPoint<int>>& getPixels() const { return mPixels; }
 
 private:
     unsigned long mColor;
-    std::vector<BasicPoint<int>> mPixels;
     int mCount;
 };
 
@@ -55,6 +42,8 @@ class BitmapColorAnalyzer : public Utility::Stores::IndexedElementStore<BitmapCo
 public:
     static const int MaxClusters = 30;
     static const unsigned long SkippedColor = 0x011011;
+    // The fringe test looks at this many pixels of a cluster at most.
+    static const int MaxPositions = 2000000;
 
     BitmapColorAnalyzer();
 
@@ -66,6 +55,9 @@ public:
     // The share factor of the way from the background to the ink, as a sum of
     // channel distances: the measure a pixel is compared with to count as ink.
     static int inkThreshold(unsigned long background, unsigned long ink, float factor);
+    // The first MaxPositions pixels of a cluster of the last survey, column
+    // by column.
+    std::vector<BasicPoint<int>> clusterPixels(int index) const;
 
     Bitmap* getBitmap() const { return mpBitmap; }
     int getBackgroundIndex() const { return mBackground; }
@@ -82,8 +74,16 @@ public:
 
 private:
     bool nearForeground(int x, int y, unsigned long foreground);
+    // Calls visit(x, y) for the first MaxPositions pixels of a cluster of the
+    // last survey, column by column.
+    template <class Visit>
+    void forEachClusterPixel(int index, Visit visit) const;
 
     Bitmap* mpBitmap; // not owned
+    // The cluster of every pixel of the last survey, column by column; -1 for
+    // none.
+    std::vector<int8_t> mMembership;
+    int mMembershipHeight = 0;
     int mBackground;
     int mForeground;
     bool mBlackWhite;

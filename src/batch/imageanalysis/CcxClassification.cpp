@@ -105,6 +105,7 @@ void CcxImage::separate(RegionDetection* layout, bool nonInterpretable)
     mOrganizerListener->getParenthesisDetector()->organize();
     detectLostCharacters();
     detectRedundantCharacters();
+    reorganizeLetterBars();
     reorganizeSigns();
     detectAromaticRingCircles();
     runOrganizer(NoiseDetectorType);
@@ -235,6 +236,37 @@ void CcxImage::detectRedundantCharacters()
                                       DashClassifiedAsCharacterDetectorType})
         if (runOrganizer(kind))
             CcxImageMetricsMeta::getAvgCharacterSize(true);
+}
+
+// A letter I or l of a sans font drawn small is a bar, filed with the lines.
+// Alone, upright, as tall as the letters and well short of a bond, read as a
+// bar or a letter, it is a letter: a bond that short ends at labels.
+void CcxImage::reorganizeLetterBars()
+{
+    const int average = characterAverage(false);
+    const int bond = CcxImageMetricsMeta::getAvgLongVectorLengthOfAllGraphics(false);
+    if (average <= 0 || bond <= 0)
+        return;
+    std::vector<BasicBox<int>> letters;
+    for (CcxHolder* holder : mGroupManager->getCcxHolders(Characters))
+        letters.push_back(ccxBoundingBox(*holder->ccx));
+    const int reach = std::max(2, average / 2);
+    std::vector<CCX*> bars;
+    walk(Lines, [&](CCX* component) {
+        const int h = component->height;
+        if (!inGraphicalRegion(*component) || 4 * component->width > h || 4 * std::abs(h - average) > average
+            || 10 * h >= 6 * bond)
+            return;
+        if (component->character != '|' && component->character != 'I' && component->character != 'l')
+            return;
+        const BasicBox<int> box = ccxBoundingBox(*component);
+        for (const BasicBox<int>& letter : letters)
+            if (box.Abs_Dist(letter) <= reach)
+                return;
+        bars.push_back(component);
+    });
+    for (CCX* component : bars)
+        move(component, Characters);
 }
 
 void CcxImage::detectAromaticRingCircles()

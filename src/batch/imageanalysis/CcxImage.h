@@ -132,8 +132,9 @@ public:
     void reorganizeDashesAndLines();
     void reorganizeDashes();
     void reorganizeSigns();
+    void reorganizeLetterBars();
     void reorganizeNoise();
-    void reorganizeSpeckRows();
+    bool reorganizeSpeckRows();
     void findGraphicsInTextReg2(RegionDetection& layout, CcxGroupMask mask);
     void findGraphicsInTextReg(RegionDetection& layout);
     // The vectoriser and the glyph reader of the classification; without

@@ -315,35 +315,54 @@ void CcxImage::reorganizeSigns()
 
 void CcxImage::reorganizeNoise()
 {
-    reorganizeSpeckRows();
+    if (reorganizeSpeckRows()) {
+        // On a speckled page a dash of a pixel or two is one more speck, and
+        // specks beside dashes are chance.
+        std::vector<CCX*> specks;
+        walk(SmallDashes, [&](CCX* component) {
+            if (component->width <= 2 && component->height <= 2)
+                specks.push_back(component);
+        });
+        for (CCX* component : specks)
+            move(component, NoiseObjects);
+        return;
+    }
     CcxNeighbourListener& neighbours = *mNeighbourListener;
+    // Only a speck beside a dash that was one before this pass joins: moved
+    // at once, specks would chain from one dash across a speckled page.
+    std::vector<CCX*> joining;
     walk(NoiseObjects, [&](CCX* component) {
         const CcxNeighbour& record = neighbours.getCcxNeighbour(component);
         for (CcxGroupId group : {SmallDashes, LargeDashes})
             for (int kind = 0; kind < 4; ++kind)
                 if (CcxNeighbourMetrics::hasCcxGroupNeighbour(component, record, static_cast<CcxNeighbourIdType>(kind),
                                                               group, true)) {
-                    move(component, SmallDashes);
+                    joining.push_back(component);
                     return;
                 }
     });
+    for (CCX* component : joining)
+        move(component, SmallDashes);
 }
 
 // The dashes of a hashed wedge drawn small (150 dpi) are specks of a pixel or
-// two: three specks in a row, each near the next, are dashes.
-void CcxImage::reorganizeSpeckRows()
+// two: three specks in a row, each near the next, are dashes. Whether the
+// page is speckled: most of many specks stand alone.
+bool CcxImage::reorganizeSpeckRows()
 {
     const int average = characterAverage(false);
     if (average <= 0)
-        return;
+        return false;
     const int reach = std::max(3, average / 2);
     std::vector<CCX*> specks;
     walk(NoiseObjects, [&](CCX* component) {
         if (component->regionKind != 0)
             specks.push_back(component);
     });
-    if (specks.size() < 3 || specks.size() > 2000)
-        return;
+    if (specks.size() > 2000)
+        return true;
+    if (specks.size() < 3)
+        return false;
     std::sort(specks.begin(), specks.end(), [](const CCX* a, const CCX* b) { return a->xmin < b->xmin; });
     const size_t n = specks.size();
     std::vector<std::vector<size_t>> near(n);
@@ -373,13 +392,16 @@ void CcxImage::reorganizeSpeckRows()
                 if (inRow(m, near[m][x], near[m][y]))
                     marked[m] = marked[near[m][x]] = marked[near[m][y]] = true;
     }
-    // On a speckled page most specks stand alone and rows among them are chance.
+    // On a speckled page most specks stand alone and rows among them are
+    // chance; ten lone specks and more make a speckled page, not a few strays.
+    const size_t manyAlone = 10;
     const size_t inRows = static_cast<size_t>(std::count(marked.begin(), marked.end(), true));
     if (n - inRows > inRows)
-        return;
+        return n - inRows >= manyAlone;
     for (size_t i = 0; i < n; ++i)
         if (marked[i])
             move(specks[i], SmallDashes);
+    return false;
 }
 
 void CcxImage::findGraphicsInTextReg2(RegionDetection& layout, CcxGroupMask mask)

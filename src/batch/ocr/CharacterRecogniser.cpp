@@ -44,11 +44,12 @@ bool isRareSymbol(char c)
 }
 
 // Readings the glyph reader gives for label capitals of serif and scanned
-// drawings (F as r, S as J, B as 8, N as w); in a drawing they stand only
-// when the filter classifier keeps them too.
+// drawings (F as r, S as J, B as 8, N as w, * for a blurred S whose two ends
+// no longer curl in, u or n for an O whose ring a bond broke); in a drawing
+// they stand only when the filter classifier keeps them too.
 bool isDoubtfulInDrawing(char c)
 {
-    return c == 'r' || c == 'J' || c == '8' || c == 'w';
+    return c == 'r' || c == 'J' || c == '8' || c == 'w' || c == '*' || c == 'u' || c == 'n';
 }
 
 // Records of a token and two numbers; each complete record calls store with
@@ -290,6 +291,8 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
     // A rare symbol from the glyph reader is kept only when neither the
     // filter classifier alone nor a cut reads the box otherwise.
     const bool graphical = regions && regions[box->region].type != 0;
+    if (graphical && ReadStackedCapitals(box))
+        return;
     char rare = 0;
     char doubtful = 0;
     if (box->pos_in_line != 3) {
@@ -359,20 +362,8 @@ unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const 
     const CharBitmap glyph = GlyphOfLetter(component, whole, extent);
     if (glyph.rows < 8 || glyph.columns < 4)
         return 0;
-    CharBitmap S(glyph);
-    if (S.columns < 18 && S.rows < 18)
-        S.Scale(S.rows < 8 ? 3 : 2);
-    char read = 0;
-    if (!OCR::read_glyph(S, read))
-        read = 0;
-    CharBitmap G(glyph);
-    G.SlantNormalization();
     CharFilter filter;
-    filter.InitAllValues();
-    G.CalculateCharacter(data->mCharFilterSet.filters.data(), data->mCharFilterSet.GetFilterNum(),
-                         data->mHelpFilterSet.filters.data(), data->mHelpFilterSet.GetFilterNum(), &filter,
-                         NumOfContours(component, extent), 0, data->mSideFuncTypes, data->mSideFuncMinDistances,
-                         data->mCharAttributes);
+    char read = ReadBothWays(glyph, NumOfContours(component, extent), filter);
     // A small letter drawn as its capital is that capital on a line.
     if (read != 0 && std::strchr("cosvwxz", read) && filter.IsInFilter(static_cast<char>(read - 'a' + 'A')))
         read = static_cast<char>(read - 'a' + 'A');
@@ -387,6 +378,97 @@ unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const 
     if (read < 'A' || read > 'Z' || read == 'I' || !filter.IsInFilter(read))
         return 0;
     return static_cast<unsigned char>(read);
+}
+
+char CharacterRecogniser::ReadBothWays(const CharBitmap& glyph, int contours, CharFilter& filter)
+{
+    Talvo::Utils::RecognitionTables* data = tables();
+    filter.InitAllValues();
+    if (!data)
+        return 0;
+    CharBitmap S(glyph);
+    if (S.columns < 18 && S.rows < 18)
+        S.Scale(S.rows < 8 ? 3 : 2);
+    char read = 0;
+    if (!OCR::read_glyph(S, read))
+        read = 0;
+    CharBitmap G(glyph);
+    G.SlantNormalization();
+    G.CalculateCharacter(data->mCharFilterSet.filters.data(), data->mCharFilterSet.GetFilterNum(),
+                         data->mHelpFilterSet.filters.data(), data->mHelpFilterSet.GetFilterNum(), &filter, contours, 0,
+                         data->mSideFuncTypes, data->mSideFuncMinDistances, data->mCharAttributes);
+    return read;
+}
+
+bool CharacterRecogniser::ReadStackedCapitals(MI_CharBox* box)
+{
+    if (!box->ccx)
+        return false;
+    const CCX& component = *box->ccx;
+    CharBitmap whole(box->ccx);
+    const int rows = whole.rows, columns = whole.columns;
+    // Two letters high and one wide; each half at least 8 rows and 4
+    // columns, as a letter read on a line.
+    if (rows < 16 || columns < 4 || 10 * rows < 18 * columns || 10 * rows > 36 * columns)
+        return false;
+    // The cut: the row of least ink in the middle fifth, nearest the middle.
+    int cut = -1, least = columns + 1;
+    for (int y = rows * 2 / 5; y <= rows * 3 / 5; ++y) {
+        int ink = 0;
+        for (int x = 0; x < columns; ++x)
+            ink += whole.cells[static_cast<size_t>(x)][static_cast<size_t>(y)] > 0.5f ? 1 : 0;
+        if (ink < least || (ink == least && std::abs(2 * y - rows) < std::abs(2 * cut - rows))) {
+            least = ink;
+            cut = y;
+        }
+    }
+    if (cut < 8 || rows - cut - 1 < 8)
+        return false;
+    struct Half {
+        int first, last;
+        char code;
+        BasicBox<int> box;
+    };
+    Half halves[2] = {{0, cut - 1, 0, {}}, {cut + 1, rows - 1, 0, {}}};
+    for (Half& half : halves) {
+        CharBitmap glyph(half.last - half.first + 1, columns);
+        for (int x = 0; x < columns; ++x)
+            for (int y = half.first; y <= half.last; ++y)
+                glyph.cells[static_cast<size_t>(x)][static_cast<size_t>(y - half.first)] =
+                    whole.cells[static_cast<size_t>(x)][static_cast<size_t>(y)];
+        const int left = glyph.Erase_LeftZeroColums();
+        const int right = glyph.Erase_RightZeroColums();
+        const int top = glyph.Erase_TopZeroRows();
+        const int bottom = glyph.Erase_BottomZeroRows();
+        if (glyph.rows < 8 || glyph.columns < 4)
+            return false;
+        half.box.xMin = component.xmin + left;
+        half.box.xMax = component.xmin + columns - 1 - right;
+        half.box.yMin = component.ymin + half.first + top;
+        half.box.yMax = component.ymin + half.last - bottom;
+        CharFilter filter;
+        const char read = ReadBothWays(glyph, NumOfContours(component, half.box), filter);
+        if (read < 'A' || read > 'Z' || read == 'I' || !filter.IsInFilter(read))
+            return false;
+        half.code = read;
+    }
+    MI_SubCharBox* upper = new MI_SubCharBox;
+    MI_SubCharBox* lower = new MI_SubCharBox;
+    MI_SubCharBox* pieces[2] = {upper, lower};
+    for (int k = 0; k < 2; ++k) {
+        MI_SubCharBox& piece = *pieces[k];
+        piece.top = static_cast<unsigned short>(halves[k].box.yMin);
+        piece.bottom = static_cast<unsigned short>(halves[k].box.yMax);
+        piece.left = static_cast<unsigned short>(halves[k].box.xMin);
+        piece.right = static_cast<unsigned short>(halves[k].box.xMax);
+        piece.ch = static_cast<unsigned char>(halves[k].code);
+        piece.filter.InitEmpty();
+        piece.filter.Add(piece.ch);
+    }
+    upper->next = lower;
+    box->ch = 0;
+    box->pieces = upper;
+    return true;
 }
 
 bool CharacterRecogniser::CutTouching(MI_CharBox* box, CharBitmap& normalised)

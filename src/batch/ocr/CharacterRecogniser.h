@@ -87,6 +87,13 @@ private:
     bool CutTouching(MI_CharBox* box, CharBitmap& normalised);
     // A letter drawn touching a line (see LetterOnLineReader).
     unsigned char ReadLetterOnLine(const CCX& component, const LetterOnLine& letter, BasicBox<int>& extent);
+    // The glyph reader's answer for one letter's glyph (0 when none), and
+    // the filter classifier's readings in filter.
+    char ReadBothWays(const CharBitmap& glyph, int contours, CharFilter& filter);
+    // A label of two capitals written one over the other whose letters
+    // touch (an N over its H): two pieces, the upper one first, each a
+    // capital both classifiers read. True when the box was so cut.
+    bool ReadStackedCapitals(MI_CharBox* box);
 
     Talvo::Document::Page* mpPage = nullptr; // not owned
     OcrPageParts mParts;

@@ -456,10 +456,12 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
         const size_t placed = out.boxes.size();
         for (size_t i = 0; i < placed; ++i) {
             const MI_CharBox& c = out.boxes[i];
-            // The glyph reader reads a C alone as c too.
+            // The glyph reader reads a C alone as c too. The l may stand a
+            // pixel or two off the C: the line need only start within a C's
+            // width of it.
             if (!c.ccx || (c.ccx->character != 'C' && c.ccx->character != 'c') || c.region < 0
                 || c.region >= regionCount || out.regions[static_cast<size_t>(c.region)].type == 0
-                || lineBox.xMin > c.right + 1 || lineBox.xMax <= c.right || lineBox.yMax < c.top
+                || lineBox.xMin > c.right + (c.right - c.left + 1) || lineBox.xMax <= c.right || lineBox.yMax < c.top
                 || lineBox.yMin > c.bottom || withL.count(i))
                 continue;
             BasicBox<int> capital;

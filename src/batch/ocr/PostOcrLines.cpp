@@ -461,9 +461,10 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
     else if (F.ch == 'J' && (last == first || !std::islower(boxes[first + 1].ch)))
         // No element begins with J: a speck-worn S.
         F.ch = 'S';
-    else if (last == first + 1 && among(F.ch, "B8690D") && among(boxes[last].ch, "rfFt")
+    else if (last == first + 1 && among(F.ch, "B8690D") && among(boxes[last].ch, "rfFtIl|\\")
              && SmallerThanFirst(F, boxes[last]) && boxes[last].top > F.top) {
-        // A worn B and the few pixels of its r: no other label reads so.
+        // A worn B and the few pixels of its r (its stem alone reads as a
+        // stroke): no other label reads so.
         F.ch = 'B';
         boxes[last].ch = 'r';
     } else if (F.ch == '<' && last > first && among(boxes[first + 1].ch, "l|1I"))

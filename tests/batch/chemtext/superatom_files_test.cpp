@@ -450,6 +450,72 @@ TEST_F(SuperAtomDataFileTest, ABatchOfReadsLooksAtTheFileOnce)
     EXPECT_STREQ("Ph", record.item);
 }
 
+// A summary is what the whole read gives, whether the record was read before
+// or not, whole or cut, and follows the file when it changes; only a record
+// read whole keeps its summary.
+TEST_F(SuperAtomDataFileTest, SummariesAgreeWithWholeReads)
+{
+    std::vector<int> addresses = writeSeedDatabase();
+    const std::string seedBytes = readFile(data("SuperAtom.dat"));
+    auto expectSame = [](const SuperAtomSummary& summary, const SuperAtom& record, const std::string& what) {
+        EXPECT_STREQ(record.item, summary.item) << what;
+        EXPECT_STREQ(record.nature, summary.nature) << what;
+        EXPECT_STREQ(record.equivalent, summary.equivalent) << what;
+        EXPECT_EQ(record.code, summary.code) << what;
+        EXPECT_EQ(record.is_chemical_formula, summary.is_chemical_formula) << what;
+    };
+    auto compareAll = [&](SuperAtomDBase& database, bool readFirst, const std::string& what) {
+        SuperAtomDBase reference;
+        reference.Init();
+        std::vector<int> probes = addresses;
+        probes.push_back(addresses.back() + 1);
+        for (int address : probes) {
+            const std::string at = what + " at " + std::to_string(address);
+            SuperAtom record, first;
+            testing::internal::CaptureStderr();
+            const int length = reference.Read(record, address);
+            if (readFirst)
+                database.Read(first, address);
+            SuperAtomSummary summary;
+            EXPECT_EQ(length, database.ReadSummary(summary, address)) << at;
+            testing::internal::GetCapturedStderr();
+            if (length != 0)
+                expectSame(summary, record, at);
+            // A second look comes from what was kept, when it was kept.
+            const SuperAtomSummary* kept = database.keptSummary(address);
+            const bool whole = reference.keptSummary(address) != nullptr;
+            EXPECT_EQ(whole, kept != nullptr) << at;
+            if (kept)
+                expectSame(*kept, record, at + " kept");
+        }
+    };
+    struct Case {
+        const char* what;
+        bool readFirst;
+        size_t cut; // bytes cut off the end of the file
+    };
+    for (const Case& c : std::vector<Case>{{"fresh", false, 0}, {"read before", true, 0}, {"cut", false, 7}}) {
+        writeFile(data("SuperAtom.dat"), seedBytes.substr(0, seedBytes.size() - c.cut));
+        SuperAtomDBase database;
+        database.Init();
+        EXPECT_EQ(nullptr, database.keptSummary(addresses[0])) << c.what;
+        compareAll(database, c.readFirst, c.what);
+        // The file replaced under the kept summaries.
+        std::vector<SuperAtom> replaced;
+        for (const SeedRecord& seed : seedRecords())
+            replaced.push_back(makeRecord(seed));
+        replaced[0].NewItem("Phenyl");
+        replaced[0].code = 4321;
+        addresses = writeDatabase(replaced);
+        compareAll(database, false, std::string(c.what) + ", replaced");
+        SuperAtomSummary summary;
+        database.ReadSummary(summary, addresses[0]);
+        EXPECT_STREQ("Phenyl", summary.item) << c.what;
+        EXPECT_EQ(4321, summary.code) << c.what;
+        addresses = writeSeedDatabase();
+    }
+}
+
 TEST_F(SuperAtomDataFileTest, ReadsOutsideTheFileFailQuietly)
 {
     writeSeedDatabase();

@@ -145,6 +145,36 @@ TEST_F(SuperStringsTest, TextKeepsItsBoxesAndAverageHeight)
     EXPECT_EQ(30, strings.CharBoxArray(0)[2].xMin);
 }
 
+// A box cut into pieces (two letters of one component, one over the other)
+// stands for its pieces' characters, each with its own box.
+TEST_F(SuperStringsTest, ACutBoxGivesItsPiecesCharacters)
+{
+    MI_SubCharBox lower;
+    lower.left = 10;
+    lower.right = 19;
+    lower.top = 24;
+    lower.bottom = 36;
+    lower.ch = 'H';
+    MI_SubCharBox upper = lower;
+    upper.top = 10;
+    upper.bottom = 22;
+    upper.ch = 'N';
+    upper.next = &lower;
+    MI_CharBox cut = glyph('\0', 10, 10, 0, 0, 20, 10, 27);
+    cut.pieces = &upper;
+    const std::vector<MI_CharBox> boxes = {glyph('O', 40, 10, 1), cut};
+    SuperStrings strings;
+    strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+    ASSERT_EQ(2, strings.size());
+    EXPECT_EQ("NH", strings.getRecognisedString(1));
+    const BasicBox<int> all = strings.getEnclosingBox(1);
+    EXPECT_EQ(10, all.yMin);
+    EXPECT_EQ(36, all.yMax);
+    ASSERT_EQ(2u, strings.CharBoxArray(1).size());
+    EXPECT_EQ(22, strings.CharBoxArray(1)[0].yMax);
+    EXPECT_EQ(24, strings.CharBoxArray(1)[1].yMin);
+}
+
 TEST_F(SuperStringsTest, LongRunKeepsEveryCharacter)
 {
     const std::string run(45, 'Q');

@@ -376,6 +376,40 @@ TEST(CcxReorganisation, NoiseBesideSmallDashBecomesOne)
     EXPECT_EQ(NoiseObjects, image.getCcxAt(3)->group);
 }
 
+TEST(CcxReorganisation, SpecksOfASpeckledPageStayNoise)
+{
+    struct Case {
+        const char* name;
+        int loneSpecks;
+        std::vector<int> groups; // of the 2 x 2 dash, its speck, the speck beside the stroke and the next one
+    };
+    // A speck beside a dash joins the dashes, but the speck beyond it (out of
+    // the dash's reach) does not follow it. When most specks of the page stand
+    // alone, none joins, and the 2 x 2 dash is a speck too.
+    const Case cases[] = {
+        {"a few stray specks", 4, {SmallDashes, SmallDashes, SmallDashes, NoiseObjects}},
+        {"a speckled page", 12, {NoiseObjects, NoiseObjects, NoiseObjects, NoiseObjects}},
+    };
+    for (const Case& c : cases) {
+        CcxImage image;
+        std::vector<Shape> shapes = {block(0, 0, 20, 20),     block(40, 0, 20, 20),    block(80, 0, 20, 20),
+                                     block(120, 0, 20, 20),   block(500, 500, 2, 2),   block(506, 500, 1, 1),
+                                     block(900, 900, 6, 3),   block(915, 901, 1, 1),   block(928, 901, 1, 1)};
+        for (int i = 0; i < c.loneSpecks; ++i)
+            shapes.push_back(block(40 * (i % 6), 200 + 40 * (i / 6), 1, 1));
+        build(image, shapes);
+        image.move(image.getCcxAt(4), SmallDashes);
+        image.move(image.getCcxAt(6), SmallDashes);
+        for (int i = 5; i < static_cast<int>(shapes.size()); ++i)
+            if (i != 6)
+                image.move(image.getCcxAt(i), NoiseObjects);
+        image.reorganizeNoise();
+        const std::vector<int> groups = groupOf(image);
+        EXPECT_EQ(c.groups, (std::vector<int>{groups[4], groups[5], groups[7], groups[8]})) << c.name;
+        EXPECT_EQ(SmallDashes, groups[6]) << c.name;
+    }
+}
+
 TEST(CcxReorganisation, SpecksInARowBecomeSmallDashes)
 {
     struct Case {
@@ -408,6 +442,40 @@ TEST(CcxReorganisation, SpecksInARowBecomeSmallDashes)
         image.reorganizeNoise();
         std::vector<int> groups = groupOf(image);
         EXPECT_EQ(c.groups, std::vector<int>(groups.begin() + 4, groups.end())) << c.name;
+    }
+}
+
+TEST(CcxReorganisation, LoneLetterBarFiledAsLineBecomesACharacter)
+{
+    struct Case {
+        const char* name;
+        Shape bar;
+        int bond; // the length of the bond's vector
+        int group;
+    };
+    // Letters 10 x 13: an upright bar as tall as the letters (a small sans I)
+    // and well short of a bond is a letter when it stands alone.
+    const Case cases[] = {
+        {"alone", block(200, 200, 2, 13, 1, '|'), 30, Characters},
+        {"read as I", block(200, 200, 2, 13, 1, 'I'), 30, Characters},
+        {"beside a letter", block(134, 0, 2, 13, 1, '|'), 30, Lines},
+        {"as tall as a bond", block(200, 200, 2, 28, 1, '|'), 30, Lines},
+        {"over half a bond", block(200, 200, 2, 13, 1, '|'), 20, Lines},
+        {"much shorter than the letters", block(200, 200, 2, 8, 1, '|'), 30, Lines},
+        {"lying", block(200, 200, 13, 2, 1, '-'), 30, Lines},
+        {"read as a dash", block(200, 200, 2, 13, 1, '-'), 30, Lines},
+        {"in a text block", block(200, 200, 2, 13, 0, '|'), 30, Lines},
+    };
+    for (const Case& c : cases) {
+        CcxImage image;
+        build(image, {block(0, 0, 10, 13), block(40, 0, 10, 13), block(80, 0, 10, 13), block(120, 0, 10, 13),
+                      block(0, 100, c.bond + 1, 2), c.bar});
+        image.move(image.getCcxAt(4), Graphics);
+        addVector(image.getCcxAt(4), 0, 100, c.bond, 100, 2);
+        image.move(image.getCcxAt(5), Lines);
+        image.reorganizeLetterBars();
+        EXPECT_EQ(c.group, image.getCcxAt(5)->group) << c.name;
+        EXPECT_EQ(Graphics, image.getCcxAt(4)->group) << c.name;
     }
 }
 

@@ -696,9 +696,10 @@ void expectSurveyLikeColumnWalk(Bitmap& bitmap, const std::string& name)
         const BitmapColor& cluster = analyzer.get(i);
         EXPECT_EQ(expected[i].colour, cluster.getColor()) << name << " cluster " << i;
         ASSERT_EQ(expected[i].count, cluster.getCount()) << name << " cluster " << i;
-        ASSERT_EQ(expected[i].pixels.size(), cluster.getPixels().size()) << name << " cluster " << i;
+        const std::vector<BasicPoint<int>> pixels = analyzer.clusterPixels(i);
+        ASSERT_EQ(expected[i].pixels.size(), pixels.size()) << name << " cluster " << i;
         for (size_t k = 0; k < expected[i].pixels.size(); ++k) {
-            const BasicPoint<int>& p = cluster.getPixels()[k];
+            const BasicPoint<int>& p = pixels[k];
             ASSERT_EQ(expected[i].pixels[k], std::make_pair(p.x, p.y)) << name << " cluster " << i << " pixel " << k;
         }
     }
@@ -955,4 +956,94 @@ TEST(PreprocessorFactory, CreatesOnceAndRecreatesAfterDestroy)
     BitmapPreprocessor* second = BitmapPreprocessorFactory::create();
     EXPECT_EQ(BitmapPreprocessor::Binarize, second->getMode());
     BitmapPreprocessorFactory::destroy();
+}
+
+namespace {
+
+// Unsharp masking as plain per-pixel loops: a Gaussian blur of sigma 1 over
+// 7 taps, rows then columns, the edge pixel repeated beyond the page, then
+// each channel plus 2.5 times its difference from the blur, rounded.
+std::vector<unsigned char> plainUnsharpMask(const Bitmap& page, bool grey)
+{
+    const int width = page.getWidth(), height = page.getHeight(), reach = 3;
+    std::vector<unsigned char> pixels(page.getBuffer(), page.getBuffer() + 3 * width * height);
+    std::vector<float> kernel(2 * reach + 1);
+    float total = 0;
+    for (int k = -reach; k <= reach; ++k)
+        total += kernel[k + reach] = static_cast<float>(std::exp(-k * k / 2.0));
+    for (float& weight : kernel)
+        weight /= total;
+    std::vector<float> rows(static_cast<size_t>(width) * height);
+    for (int channel = 0; channel < (grey ? 1 : 3); ++channel) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                float sum = 0;
+                for (int k = -reach; k <= reach; ++k)
+                    sum += kernel[k + reach] * pixels[3 * (y * width + std::min(width - 1, std::max(0, x + k))) + channel];
+                rows[y * width + x] = sum;
+            }
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                float blurred = 0;
+                for (int k = -reach; k <= reach; ++k)
+                    blurred += kernel[k + reach] * rows[std::min(height - 1, std::max(0, y + k)) * width + x];
+                unsigned char* pixel = &pixels[3 * (y * width + x)];
+                const float value = pixel[channel] + 2.5f * (pixel[channel] - blurred);
+                pixel[channel] = static_cast<unsigned char>(std::lround(std::min(255.0f, std::max(0.0f, value))));
+                if (grey)
+                    pixel[1] = pixel[2] = pixel[0];
+            }
+    }
+    return pixels;
+}
+
+} // namespace
+
+// Sharpening a scan gives, to the bit, what the plain loops give: a real
+// scan, and noisy pages in grey and in colour whose width and height are
+// shorter than the blur or no multiple of anything.
+TEST(Binarization, SharpeningMatchesThePlainUnsharpMask)
+{
+    struct Page {
+        std::string name;
+        Bitmap bitmap;
+        bool grey;
+    };
+    std::vector<Page> pages;
+    pages.push_back({"scan.jpg", Bitmap(), true});
+    ASSERT_TRUE(loadImage(fixturePath("scan.jpg"), pages.back().bitmap));
+    struct Shape {
+        int width, height;
+        bool grey;
+    };
+    for (const Shape& shape : {Shape{2, 40, false}, Shape{40, 3, true}, Shape{97, 61, true}, Shape{64, 33, false}}) {
+        pages.push_back({std::to_string(shape.width) + " x " + std::to_string(shape.height), Bitmap(), shape.grey});
+        Bitmap& bitmap = pages.back().bitmap;
+        bitmap.init(shape.width, shape.height);
+        uint32_t state = 777;
+        auto next = [&state](unsigned range) {
+            state = state * 1103515245u + 12345u;
+            return (state >> 16) % range;
+        };
+        for (int y = 0; y < shape.height; ++y)
+            for (int x = 0; x < shape.width; ++x) {
+                // A noisy light background with dark strokes every few columns.
+                const unsigned level = x % 9 < 2 ? 20 + next(60) : 215 + next(40);
+                const unsigned long colour =
+                    shape.grey ? level * 0x010101UL : (level << 16) | (next(256) << 8) | (255 - level);
+                bitmap.draw_pixel(x, y, colour);
+            }
+    }
+    for (Page& page : pages) {
+        const std::vector<unsigned char> expected = plainUnsharpMask(page.bitmap, page.grey);
+        BitmapPreprocessor preprocessor;
+        preprocessor.setBitmap(&page.bitmap);
+        ASSERT_TRUE(preprocessor.sharpenScan()) << page.name;
+        const unsigned char* sharpened = page.bitmap.getBuffer();
+        const size_t bytes = expected.size();
+        size_t differing = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            differing += sharpened[i] != expected[i];
+        EXPECT_EQ(0u, differing) << page.name << " of " << bytes << " bytes";
+    }
 }

@@ -89,6 +89,9 @@ struct DrawingLabels {
     bool strokesAsLines = false;
     int strokeShiftX = 0;
     int strokeShiftY = 0;
+    // Line components of the drawing (bonds, with any letter ink touching
+    // them), filed as graphics; letters on them are looked for.
+    std::vector<CCX> lines;
 
     bool read(const std::string& base, std::multimap<int, std::string>& words)
     {
@@ -108,8 +111,6 @@ struct DrawingLabels {
         }
         if (components.size() != truth.size())
             return false;
-        tiny.graphic(box(0, 0, 3999, 3999));
-        image.Init(nullptr);
         std::vector<char> stroke(components.size(), 0);
         for (size_t k = 0; k < components.size(); ++k) {
             CCX& c = components[k];
@@ -118,15 +119,45 @@ struct DrawingLabels {
                     stroke[k] = 1;
                     c.Move(c.xmin + strokeShiftX, c.ymin + strokeShiftY);
                 }
+        }
+        return recognise(stroke, words);
+    }
+
+    // Glyphs of a drawing, one atom each, set in a row 40 pixels apart.
+    bool readGlyphs(const std::vector<std::vector<std::string>>& glyphs, std::multimap<int, std::string>& words)
+    {
+        for (size_t k = 0; k < glyphs.size(); ++k) {
+            std::vector<CCX> parts = GlyphTest::componentsFromAscii(glyphs[k]);
+            if (parts.size() != 1)
+                return false;
+            parts.front().Move(20 + 40 * static_cast<int>(k), 20);
+            components.push_back(parts.front());
+            atomOf.push_back(static_cast<int>(k));
+        }
+        return recognise(std::vector<char>(components.size(), 0), words);
+    }
+
+    // stroke: per component, whether it is filed as a line.
+    bool recognise(const std::vector<char>& stroke, std::multimap<int, std::string>& words)
+    {
+        tiny.graphic(box(0, 0, 3999, 3999));
+        image.Init(nullptr);
+        for (CCX& c : components) {
             tiny.graphicLetter(box(c.xmin, c.ymin, c.xmin + c.width - 1, c.ymin + c.height - 1));
             image.addCCX(c);
         }
+        for (CCX& c : lines)
+            image.addCCX(c);
         image.finishCcxRegistration();
-        for (size_t k = 0; k < components.size(); ++k) {
+        for (size_t k = 0; k < components.size() + lines.size(); ++k) {
             CCX* placed = image.getCcxAt(static_cast<int>(k));
             placed->regionKind = 1;
-            if (stroke[k])
+            if (k >= components.size())
+                image.move(placed, Image::Graphics);
+            else if (stroke[k])
                 image.move(placed, Image::Lines);
+            else
+                placed->CalcChar();
         }
         if (!loadTables(tables)
             || !CharacterRecogniser::getConfig(dataPath("OCR_LineConf.txt").c_str(),
@@ -137,7 +168,11 @@ struct DrawingLabels {
         parts.layout = &tiny.layout();
         CharacterRecogniser recogniser(parts);
         recogniser.setTables(&tables);
-        if (!createNewPageStructure(&image, &tiny.layout(), structure, false, OCR_Phase1))
+        const LetterOnLineReader noLetters = [](CCX&, const LetterOnLine&, BasicBox<int>&) {
+            return static_cast<unsigned char>(0);
+        };
+        if (!createNewPageStructure(&image, &tiny.layout(), structure, false, OCR_Phase1,
+                                    lines.empty() ? LetterOnLineReader() : noLetters))
             return false;
         recogniser.CcxsClassifying(structure.boxes.data(), static_cast<int>(structure.boxes.size()),
                                    structure.lines.data(), static_cast<int>(structure.lines.size()), info, fonts,
@@ -228,6 +263,155 @@ TEST(DrawingLabels, StackedLettersStayTwoWordsAndALoneFiveReadsS)
         for (auto it = range.first; it != range.second; ++it)
             found += (found.empty() ? "" : "|") + it->second;
         EXPECT_EQ(c.words, found) << "atom " << c.atom;
+    }
+}
+
+// S labels of 150-dpi scans as binarised: the blur leaves both ends flat, so
+// both gaps run out of the letter and the glyph reader answers *; the
+// filter classifier reads them S.
+TEST(DrawingLabels, ScannedSWithOpenEndsReadsS)
+{
+    const std::vector<std::vector<std::string>> glyphs = {
+        {"..#####..", ".#######.", ".##......", "###......", "###......", ".####....", "..#####..", "....####.",
+         "......###", "......###", "......###", ".#######.", ".######.."},
+        {"..#####.", ".######.", "###.....", "###.....", ".##.....", ".####...", "..#####.", "....####", "......##",
+         "......##", "......##", ".#######", ".######."},
+        {"..####..", "######..", "##......", "##......", "###.....", "####....", ".#####..", "....###.", ".....###",
+         "......##", ".....###", ".######.", ".#####.."},
+    };
+    DrawingLabels page;
+    std::multimap<int, std::string> words;
+    ASSERT_TRUE(page.readGlyphs(glyphs, words));
+    for (int atom = 0; atom < static_cast<int>(glyphs.size()); ++atom) {
+        const auto range = words.equal_range(atom);
+        std::string found;
+        for (auto it = range.first; it != range.second; ++it)
+            found += (found.empty() ? "" : "|") + it->second;
+        EXPECT_EQ("S", found) << "glyph " << atom;
+    }
+}
+
+// O labels of 150-dpi drawings whose ring the bond leaving them broke or
+// thinned at the top or bottom: the glyph reader takes them for a u or an
+// n; the filter classifier reads them O.
+TEST(DrawingLabels, ScannedOWithAGapInItsRingReadsO)
+{
+    const std::vector<std::vector<std::string>> glyphs = {
+        {".....##.#...", "..##.######.", ".###....###.", ".##......###", "###.......##", "##........##", "##........##",
+         "##........##", "##........##", ".##.......##", ".###.....###", "..####.####.", "...#######.."},
+        {".......#....", "...#######..", "..###...###.", ".##......###", ".##.......##", ".##.......##", "###.......##",
+         "###.......##", ".##.......##", ".##.......##", ".###.....###", "..##....###.", "..##.#####..",
+         ".....####..."},
+        {"...#######..", "..##....###.", ".##......##.", ".##.......##", ".#........##", "##........##", "##........##",
+         ".#........##", ".##.......##", ".##......##.", "..##....###.", "...##.####.."},
+    };
+    DrawingLabels page;
+    std::multimap<int, std::string> words;
+    ASSERT_TRUE(page.readGlyphs(glyphs, words));
+    for (int atom = 0; atom < static_cast<int>(glyphs.size()); ++atom) {
+        const auto range = words.equal_range(atom);
+        std::string found;
+        for (auto it = range.first; it != range.second; ++it)
+            found += (found.empty() ? "" : "|") + it->second;
+        EXPECT_EQ("O", found) << "glyph " << atom;
+    }
+}
+
+// The l of Cl drawn into the bond that leaves it, a pixel or two right of
+// the C: the l is read from the line's ink beside the C; a line starting
+// farther away holds no l.
+TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
+{
+    const std::vector<std::string> c = {".....###.", "...######", ".###....#", ".##......", "###......",
+                                        "###......", "##.......", "##.......", "###......", ".##......",
+                                        ".###.....", "..###.##.", "...######"};
+    // An upright stroke 13 rows tall with a bond rising to the right from
+    // its top.
+    std::vector<std::string> line(19, std::string(7, '.'));
+    for (int y = 6; y <= 18; ++y)
+        line[static_cast<size_t>(y)][0] = '#';
+    for (int k = 1; k <= 6; ++k)
+        line[static_cast<size_t>(6 - k)][static_cast<size_t>(k)] = '#';
+    struct Case {
+        const char* what;
+        int gap; // blank columns between the C and the stroke
+        const char* label;
+    };
+    const Case cases[] = {
+        {"one blank column", 1, "Cl"},
+        {"two blank columns", 2, "Cl"},
+        {"right against the C", 0, "Cl"},
+        {"a C width away", 9, "C"},
+    };
+    for (const Case& k : cases) {
+        DrawingLabels page;
+        std::vector<CCX> parts = GlyphTest::componentsFromAscii(line);
+        ASSERT_EQ(1u, parts.size()) << k.what;
+        // The C's box runs from (20, 20) to (28, 32); the stroke stands on
+        // its baseline.
+        parts.front().Move(29 + k.gap, 14);
+        page.lines.push_back(parts.front());
+        std::multimap<int, std::string> words;
+        ASSERT_TRUE(page.readGlyphs({c}, words)) << k.what;
+        const auto range = words.equal_range(0);
+        std::string found;
+        for (auto it = range.first; it != range.second; ++it)
+            found += (found.empty() ? "" : "|") + it->second;
+        EXPECT_EQ(k.label, found) << k.what;
+    }
+}
+
+// A label written downwards whose two capitals touch on a 150-dpi scan (N
+// over H, H over N): one component, which the glyph reader alone takes
+// for a K, an L or an h. It is read as two pieces, the upper one first. An
+// N standing on a blob no classifier reads stays one box.
+TEST(DrawingLabels, TouchingStackedCapitalsReadAsTwoPieces)
+{
+    const std::vector<std::string> nOverH1 = {
+        "###.....##", "###.....##", "####....##", ".####...##", "##.###..##", "##..##..##", "##..##..##",
+        "##....####", "##....####", "##....####", ".#.....###", ".#......##", ".#........", "#........#",
+        "##.......#", "##......##", "##......##", "##......##", "##......##", "##########", "#####.####",
+        "##......##", "##......##", "##......##", "##......##", "##......##", ".#........"};
+    const std::vector<std::string> nOverH2 = {
+        "##......##", "###.....##", "####....##", "####....##", "#####...##", "##..##..##", "##..##..##",
+        "##...#####", "##....####", "##....####", "##....####", "##.....###", "#.......#.", "#.........",
+        "##.......#", "##......##", "##......##", "##......##", "##......##", "##########", "##########",
+        "##......##", "##......##", "##......##", "##......##", "##......##"};
+    const std::vector<std::string> hOverN = {
+        "##.......##", "##.......##", "##.......##", "##......###", "###.....##.", "###########", "#####.#####",
+        "###......##", "##.......##", "##......###", "##.......#.", ".#.......##", ".........#.", ".........#.",
+        ".##......#.", "####....##.", ".###....###", ".####....#.", ".#..##...#.", ".#...#...##", "##...##..##",
+        "##....####.", ".#....####.", ".##....###.", "###....###.", ".#......##."};
+    std::vector<std::string> nOnBlob(nOverH1.begin(), nOverH1.begin() + 13);
+    for (int row = 0; row < 13; ++row)
+        nOnBlob.push_back("##########");
+
+    DrawingLabels page;
+    std::multimap<int, std::string> words;
+    ASSERT_TRUE(page.readGlyphs({nOverH1, nOverH2, hOverN, nOnBlob}, words));
+    const char* expected[] = {"NH", "NH", "HN"};
+    for (int atom = 0; atom < 3; ++atom) {
+        const auto range = words.equal_range(atom);
+        std::string found;
+        for (auto it = range.first; it != range.second; ++it)
+            found += (found.empty() ? "" : "|") + it->second;
+        EXPECT_EQ(expected[atom], found) << "glyph " << atom;
+    }
+    for (const MI_CharBox& b : page.structure.boxes) {
+        if (b.left != page.components[3].xmin || b.top != page.components[3].ymin)
+            continue;
+        EXPECT_NE(0, b.ch);
+        EXPECT_EQ(nullptr, b.pieces);
+    }
+    // The pieces cover the halves, the upper one first.
+    for (const MI_CharBox& b : page.structure.boxes) {
+        if (b.left != page.components[0].xmin || b.top != page.components[0].ymin)
+            continue;
+        ASSERT_NE(nullptr, b.pieces);
+        ASSERT_NE(nullptr, b.pieces->next);
+        EXPECT_EQ(b.top, b.pieces->top);
+        EXPECT_LT(b.pieces->bottom, b.pieces->next->top);
+        EXPECT_EQ(b.bottom, b.pieces->next->bottom);
     }
 }
 

@@ -315,6 +315,8 @@ TEST(PostOcrGraphicalLine, WornBAndItsR)
         {"6 and f", "6f", 109, 16, "Br"},
         {"D and F", "DF", 110, 15, "Br"},
         {"B and t", "Bt", 110, 15, "Br"},
+        {"8 and an r read as I", "8I", 110, 15, "Br"},
+        {"B and an r read as a backslash", "B\\", 110, 15, "Br"},
         {"full height F stays", "8F", 100, 25, "8F"},
         {"r after a letter of an element stays", "Cr", 110, 15, "Cr"},
         {"longer label stays", "8rN", 110, 15, "8rN"},
