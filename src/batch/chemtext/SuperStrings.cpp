@@ -123,6 +123,21 @@ std::string withSubscriptDigits(const std::string& text, const std::vector<Basic
     return result == text ? std::string() : result;
 }
 
+// b set right after a and lower, as a subscript of a's label: smaller,
+// starting below a's middle but above its bottom, ending below it, and no
+// farther from a than the alignment tolerance.
+bool subscriptAfter(const BasicBox<int>& letter, const BasicBox<int>& digit)
+{
+    const long long height = heightOf(letter);
+    if (heightOf(digit) >= height || digit.yMax <= letter.yMax || digit.yMin > letter.yMax
+        || 2LL * (digit.yMin - letter.yMin) <= height)
+        return false;
+    const double scaled = 0.3 * static_cast<double>(height);
+    const long long tolerance = scaled <= 6 ? 6 : static_cast<long long>(std::floor(scaled + 0.5));
+    const long long gap = static_cast<long long>(digit.xMin) - letter.xMax - 1;
+    return gap >= 0 && gap <= tolerance;
+}
+
 const std::string& emptyString()
 {
     static const std::string empty;
@@ -233,6 +248,37 @@ void SuperStrings::createSuperAtomInfo(const MI_CharBox* boxes, int count)
         }
         built.push_back(text);
         k = l;
+    }
+    // A blurred subscript shares too few rows with its letter to be aligned
+    // with it: a text starting with a character set as a subscript of the
+    // text before joins it when the two make a label.
+    for (size_t t = 0; t + 1 < built.size();) {
+        Built& left = built[t];
+        const Built& right = built[t + 1];
+        bool joined = false;
+        if (left.region == right.region && !left.chars.empty() && !right.chars.empty()
+            && subscriptAfter(left.chars.back(), right.chars.front())) {
+            Built both = left;
+            both.text += right.text;
+            both.chars.insert(both.chars.end(), right.chars.begin(), right.chars.end());
+            both.box = unite(both.box, right.box);
+            both.heightSum += right.heightSum;
+            std::string text = both.text;
+            unsigned char flags = 0;
+            int code = 0;
+            bool label = FindInDataBase(text, flags, code) && (flags & SUPERATOM);
+            for (int thin = 0; thin < 2 && !label; ++thin) {
+                text = withSubscriptDigits(both.text, both.chars, thin != 0, false);
+                label = !text.empty() && FindInDataBase(text, flags, code) && (flags & SUPERATOM);
+            }
+            if (label) {
+                left = both;
+                built.erase(built.begin() + static_cast<std::ptrdiff_t>(t + 1));
+                joined = true;
+            }
+        }
+        if (!joined)
+            ++t;
     }
 
     allocate(static_cast<int>(built.size()));

@@ -305,6 +305,38 @@ TEST_F(SuperStringsTest, LoweredCharacterOfAnUnknownTextIsReadAsADigit)
     }
 }
 
+// A blurred subscript set so low that it shares too few rows with its
+// letter to be aligned with it (a separate word) joins the text before it
+// only when the two make a label.
+TEST_F(SuperStringsTest, ALowSubscriptJoinsTheTextBeforeWhenTheyMakeALabel)
+{
+    struct Case {
+        const char* what;
+        char last;
+        int left;
+        int top;
+        std::vector<std::string> texts;
+    };
+    // After a 10 x 20 "NH" whose rows are 10 to 29 and columns 10 to 29; the
+    // subscript is 8 x 10.
+    const std::vector<Case> cases = {
+        {"2 two rows into the letters", '2', 32, 28, {"NH2"}}, {"Z read for the 2", 'Z', 32, 28, {"NH2"}},
+        {"7 making no label", '7', 32, 28, {"NH", "7"}},       {"2 below the letters", '2', 32, 30, {"NH", "2"}},
+        {"2 far to the right", '2', 40, 28, {"NH", "2"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<MI_CharBox> boxes =
+            join({word("NH", 10, 10, 0), {glyph(c.last, c.left, c.top, 1, 0, 20, 8, 10)}});
+        SuperStrings strings;
+        strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+        EXPECT_EQ(c.texts, texts(strings)) << c.what;
+        if (c.texts.size() == 1) {
+            EXPECT_EQ(1011, strings.getCode(0)) << c.what;
+            ASSERT_EQ(3u, strings.CharBoxArray(0).size()) << c.what;
+        }
+    }
+}
+
 TEST_F(SuperStringsTest, StringLookupRules)
 {
     struct Case {
