@@ -46,7 +46,11 @@ void GlobalParamsFactory::create(const char* dataDir, bool force)
     // Also used by any default object the engine makes later on its own.
     GlobalParamsIniter::setCustomDataDir(dataDir ? dataDir : "");
     gIniter = std::make_unique<GlobalParamsIniter>(ignoreEngineError);
-    globalParams = std::make_unique<GlobalParams>(dataDir);
+    // The process's first initer has just made the object on that folder (an
+    // empty folder name it takes for none); building it again costs a run
+    // more than reading a small image.
+    if (!globalParams || (dataDir && !*dataDir))
+        globalParams = std::make_unique<GlobalParams>(dataDir);
 }
 
 void GlobalParamsFactory::setFontsDir(const char* dir)
