@@ -160,14 +160,8 @@ bool ComponentCloser::close(Reference<lang::XComponent>& component)
     }
     if (!model.is())
         return false;
-    try {
-        Reference<frame::XController> controller = model->getCurrentController();
-        Reference<frame::XFrame> frame = controller.is() ? controller->getFrame() : Reference<frame::XFrame>();
-        if (frame.is())
-            frame->dispose();
-    } catch (const uno::Exception& e) {
-        std::cerr << "Caught UNO exception in close() whilst disposing frame: " << Utility::toAscii(e.Message);
-    }
+    // Closing the model closes its frame with it. A frame disposed under a
+    // model still open (and busy, on a loaded machine) could end the office.
     if (closeable.is()) {
         try {
             closeable->close(true);
@@ -177,6 +171,14 @@ bool ComponentCloser::close(Reference<lang::XComponent>& component)
                       << Utility::toAscii(e.Message);
             return false;
         }
+    }
+    try {
+        Reference<frame::XController> controller = model->getCurrentController();
+        Reference<frame::XFrame> frame = controller.is() ? controller->getFrame() : Reference<frame::XFrame>();
+        if (frame.is())
+            frame->dispose();
+    } catch (const uno::Exception& e) {
+        std::cerr << "Caught UNO exception in close() whilst disposing frame: " << Utility::toAscii(e.Message);
     }
     try {
         component->dispose();
