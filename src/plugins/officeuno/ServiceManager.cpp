@@ -9,6 +9,7 @@
 #include <com/sun/star/frame/XFrame.hpp>
 #include <cppuhelper/bootstrap.hxx>
 
+#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
@@ -23,6 +24,21 @@ using com::sun::star::uno::UNO_QUERY_THROW;
 namespace Plugins {
 namespace OpenOffice {
 namespace PluginManagers {
+
+namespace {
+
+// The bridge writes to the office's pipe with plain send(): an office that
+// ended first would end this process with SIGPIPE instead of failing the
+// call. A handler the program set itself is left as it is.
+void ignoreBrokenPipes()
+{
+    struct sigaction current = {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO)
+        && current.sa_handler == SIG_DFL)
+        signal(SIGPIPE, SIG_IGN);
+}
+
+} // namespace
 
 ServiceManager::~ServiceManager()
 {
@@ -44,6 +60,7 @@ void ServiceManager::connect()
     if (mConnectAttempted || connected())
         return;
     mConnectAttempted = true;
+    ignoreBrokenPipes();
     try {
         startSOffice();
         connectToSOffice();

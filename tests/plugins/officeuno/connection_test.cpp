@@ -1,5 +1,9 @@
 #include "OfficeTestSupport.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <sstream>
 
 using Plugins::OpenOffice::PluginManagers::ServiceManager;
@@ -42,6 +46,21 @@ TEST(OfficeConnectionTest, AvailableServicesStartAndEndWithAnEmptyLine)
     EXPECT_NE(std::string::npos, text.find("\ncom.sun.star.frame.Desktop\n"));
     ASSERT_GE(text.size(), 2u);
     EXPECT_EQ("\n\n", text.substr(text.size() - 2));
+}
+
+// The bridge writes to the office with plain send(), as here: when the office
+// has ended, that must fail the call, not end this program with SIGPIPE.
+TEST(OfficeConnectionTest, AWriteToAnEndedPeerFailsWithoutEndingTheProgram)
+{
+    REQUIRE_OFFICE();
+    ASSERT_TRUE(OfficeTest::Connection::get().connected());
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, ends));
+    close(ends[1]);
+    errno = 0;
+    EXPECT_EQ(-1, send(ends[0], "x", 1, 0));
+    EXPECT_EQ(EPIPE, errno);
+    close(ends[0]);
 }
 
 int main(int argc, char** argv)
