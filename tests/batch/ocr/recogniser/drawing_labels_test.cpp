@@ -266,6 +266,25 @@ TEST(DrawingLabels, StackedLettersStayTwoWordsAndALoneFiveReadsS)
     }
 }
 
+namespace {
+
+// Each glyph, drawn as an atom label of its own, reads as the text.
+void expectEachReads(const std::vector<std::vector<std::string>>& glyphs, const std::string& text)
+{
+    DrawingLabels page;
+    std::multimap<int, std::string> words;
+    ASSERT_TRUE(page.readGlyphs(glyphs, words));
+    for (int atom = 0; atom < static_cast<int>(glyphs.size()); ++atom) {
+        const auto range = words.equal_range(atom);
+        std::string found;
+        for (auto it = range.first; it != range.second; ++it)
+            found += (found.empty() ? "" : "|") + it->second;
+        EXPECT_EQ(text, found) << "glyph " << atom;
+    }
+}
+
+} // namespace
+
 // S labels of 150-dpi scans as binarised: the blur leaves both ends flat, so
 // both gaps run out of the letter and the glyph reader answers *; the
 // filter classifier reads them S.
@@ -279,16 +298,7 @@ TEST(DrawingLabels, ScannedSWithOpenEndsReadsS)
         {"..####..", "######..", "##......", "##......", "###.....", "####....", ".#####..", "....###.", ".....###",
          "......##", ".....###", ".######.", ".#####.."},
     };
-    DrawingLabels page;
-    std::multimap<int, std::string> words;
-    ASSERT_TRUE(page.readGlyphs(glyphs, words));
-    for (int atom = 0; atom < static_cast<int>(glyphs.size()); ++atom) {
-        const auto range = words.equal_range(atom);
-        std::string found;
-        for (auto it = range.first; it != range.second; ++it)
-            found += (found.empty() ? "" : "|") + it->second;
-        EXPECT_EQ("S", found) << "glyph " << atom;
-    }
+    expectEachReads(glyphs, "S");
 }
 
 // O labels of 150-dpi drawings whose ring the bond leaving them broke or
@@ -305,16 +315,7 @@ TEST(DrawingLabels, ScannedOWithAGapInItsRingReadsO)
         {"...#######..", "..##....###.", ".##......##.", ".##.......##", ".#........##", "##........##", "##........##",
          ".#........##", ".##.......##", ".##......##.", "..##....###.", "...##.####.."},
     };
-    DrawingLabels page;
-    std::multimap<int, std::string> words;
-    ASSERT_TRUE(page.readGlyphs(glyphs, words));
-    for (int atom = 0; atom < static_cast<int>(glyphs.size()); ++atom) {
-        const auto range = words.equal_range(atom);
-        std::string found;
-        for (auto it = range.first; it != range.second; ++it)
-            found += (found.empty() ? "" : "|") + it->second;
-        EXPECT_EQ("O", found) << "glyph " << atom;
-    }
+    expectEachReads(glyphs, "O");
 }
 
 // The l of Cl drawn into the bond that leaves it, a pixel or two right of
