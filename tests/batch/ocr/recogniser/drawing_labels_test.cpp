@@ -205,6 +205,16 @@ struct DrawingLabels {
     }
 };
 
+// The words read for one atom label, joined by |.
+std::string wordsAt(const std::multimap<int, std::string>& words, int atom)
+{
+    const auto range = words.equal_range(atom);
+    std::string found;
+    for (auto it = range.first; it != range.second; ++it)
+        found += (found.empty() ? "" : "|") + it->second;
+    return found;
+}
+
 } // namespace
 
 TEST(DrawingLabels, EachLabelIsOneWordReadExactly)
@@ -232,10 +242,7 @@ TEST(DrawingLabels, EachLabelIsOneWordReadExactly)
         ASSERT_TRUE(page.read(kSmoke + stem, words)) << stem;
         for (const auto& label : labelsOf(truthChars(kSmoke + stem))) {
             ++labels;
-            const auto range = words.equal_range(label.first);
-            std::string found;
-            for (auto it = range.first; it != range.second; ++it)
-                found += (found.empty() ? "" : "|") + it->second;
+            const std::string found = wordsAt(words, label.first);
             if (found == label.second)
                 ++read;
             EXPECT_EQ(label.second, found) << stem << " atom " << label.first;
@@ -258,10 +265,7 @@ TEST(DrawingLabels, StackedLettersStayTwoWordsAndALoneFiveReadsS)
     };
     const Case cases[] = {{0, "S"}, {1, "O"}, {2, "O"}, {3, "N|H"}, {4, "N"}, {5, "N"}};
     for (const Case& c : cases) {
-        const auto range = words.equal_range(c.atom);
-        std::string found;
-        for (auto it = range.first; it != range.second; ++it)
-            found += (found.empty() ? "" : "|") + it->second;
+        const std::string found = wordsAt(words, c.atom);
         EXPECT_EQ(c.words, found) << "atom " << c.atom;
     }
 }
@@ -275,10 +279,7 @@ void expectEachReads(const std::vector<std::vector<std::string>>& glyphs, const 
     std::multimap<int, std::string> words;
     ASSERT_TRUE(page.readGlyphs(glyphs, words));
     for (int atom = 0; atom < static_cast<int>(glyphs.size()); ++atom) {
-        const auto range = words.equal_range(atom);
-        std::string found;
-        for (auto it = range.first; it != range.second; ++it)
-            found += (found.empty() ? "" : "|") + it->second;
+        const std::string found = wordsAt(words, atom);
         EXPECT_EQ(text, found) << "glyph " << atom;
     }
 }
@@ -354,10 +355,7 @@ TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
         page.lines.push_back(parts.front());
         std::multimap<int, std::string> words;
         ASSERT_TRUE(page.readGlyphs({c}, words)) << k.what;
-        const auto range = words.equal_range(0);
-        std::string found;
-        for (auto it = range.first; it != range.second; ++it)
-            found += (found.empty() ? "" : "|") + it->second;
+        const std::string found = wordsAt(words, 0);
         EXPECT_EQ(k.label, found) << k.what;
     }
 }
@@ -392,10 +390,7 @@ TEST(DrawingLabels, TouchingStackedCapitalsReadAsTwoPieces)
     ASSERT_TRUE(page.readGlyphs({nOverH1, nOverH2, hOverN, nOnBlob}, words));
     const char* expected[] = {"NH", "NH", "HN"};
     for (int atom = 0; atom < 3; ++atom) {
-        const auto range = words.equal_range(atom);
-        std::string found;
-        for (auto it = range.first; it != range.second; ++it)
-            found += (found.empty() ? "" : "|") + it->second;
+        const std::string found = wordsAt(words, atom);
         EXPECT_EQ(expected[atom], found) << "glyph " << atom;
     }
     for (const MI_CharBox& b : page.structure.boxes) {
@@ -435,10 +430,7 @@ TEST(DrawingLabels, SerifCapitalsTheGlyphReaderTakesForSmallLetters)
         DrawingLabels page;
         std::multimap<int, std::string> words;
         ASSERT_TRUE(page.read(kLabels + c.drawing, words)) << c.drawing;
-        const auto range = words.equal_range(c.atom);
-        std::string found;
-        for (auto it = range.first; it != range.second; ++it)
-            found += (found.empty() ? "" : "|") + it->second;
+        const std::string found = wordsAt(words, c.atom);
         EXPECT_EQ(c.words, found) << c.drawing << " atom " << c.atom;
     }
 }
