@@ -29,14 +29,14 @@ SETS = [("default", False), ("styles", False), ("stereo", False), ("wavy", False
         ("abbrev", False), ("simple", False), ("degraded", False),
         ("simplevector", True)]
 TABLE_HEADER = ("set\timages\ttalvo_exact\ttalvo_blind\tosra_exact\tosra_blind\ttalvo_median_s\tosra_median_s"
-                "\ttalvo_max_mib\tosra_max_mib")
+                "\ttalvo_max_mib\tosra_max_mib\ttalvo_median_cpu_s\tosra_median_cpu_s")
 
 
 def table_row(name, rows, peer_rows):
     ours, theirs = score.counts(rows), score.counts(peer_rows)
-    return "%s\t%d\t%d\t%d\t%d\t%d\t%.2f\t%.2f\t%.1f\t%.1f" % (
+    return "%s\t%d\t%d\t%d\t%d\t%d\t%.2f\t%.2f\t%.1f\t%.1f\t%.2f\t%.2f" % (
         name, len(rows), ours["exact"], ours["blind"], theirs["exact"], theirs["blind"], ours["median"],
-        theirs["median"], ours["peak"], theirs["peak"])
+        theirs["median"], ours["peak"], theirs["peak"], ours["cpu_median"], theirs["cpu_median"])
 
 
 def style_of(image):

@@ -451,7 +451,8 @@ class Scorer(unittest.TestCase):
                 self.assertEqual(summary["exact_share"] == 100.0, exact_all)
                 self.assertEqual((summary["none"], summary["crashes"]), (0, 0))
                 header, rows = report_rows(out)
-                self.assertEqual(header, ["image", "records", "verdict", "seconds", "peak_kib", "status", "program"])
+                self.assertEqual(header, ["image", "records", "verdict", "seconds", "peak_kib", "status", "program",
+                                          "cpu_seconds"])
                 self.assertEqual(len(rows), 30)
                 self.assertEqual({r[6] for r in rows}, {"talvo-batch"})
 
@@ -570,7 +571,8 @@ class Scorer(unittest.TestCase):
         self.assertEqual(len(peer_line), 1, result.stdout)
         side = [line for line in lines if line.startswith("side by side smoke: exact talvo-batch 2, osra ")]
         self.assertEqual(len(side), 1, result.stdout)
-        self.assertRegex(side[0], r"difference [+-]\d+; median s [\d.]+ / [\d.]+, ratio [\d.]+; max MiB")
+        self.assertRegex(side[0], r"difference [+-]\d+; median s [\d.]+ / [\d.]+, ratio [\d.]+; max MiB .*;"
+                                  r" median processor s [\d.]+ / [\d.]+, ratio ([\d.]+|-)$")
         _, rows = report_rows(out)
         ours = [r for r in rows if r[6] == "talvo-batch"]
         theirs = [r for r in rows if r[6] == "osra"]
@@ -578,6 +580,8 @@ class Scorer(unittest.TestCase):
         self.assertEqual(len(ours), 2)
         for row in theirs:
             self.assertIn(row[2], ("exact", "stereo-blind", "extra", "wrong", "none"))
+            # Processor seconds: user and system time, on every core.
+            self.assertGreater(float(row[7]), 0.0)
             self.assertTrue(os.path.isdir(os.path.join(out, "osra", os.path.splitext(row[0])[0])))
         # A peer's failure status is an error, a signal a crash.
         cases = [("unreadable", "exit 252", "error"), ("signal", "kill -SEGV $$", "crash")]
@@ -775,10 +779,11 @@ class RealProgram(unittest.TestCase):
         if floor is not None:
             self.assertGreaterEqual(summary["exact"], floor, "see %s/report.tsv" % out)
         for row in rows:
-            self.assertEqual(len(row), 7)
+            self.assertEqual(len(row), 8)
             self.assertIn(row[2], ("exact", "stereo-blind", "extra", "wrong", "none", "error"))
             float(row[3])
             int(row[4])
+            self.assertGreater(float(row[7]), 0.0)
 
     def test_thick_lines_at_600_dpi_and_serif_labels_at_300_dpi(self):
         # A ring bond into a carbonyl junction stayed a solid wedge beside the

@@ -15,7 +15,7 @@ RDLogger.DisableLog("rdApp.*")
 
 # Exit statuses talvo-batch documents; anything else, or a signal, is a crash.
 DOCUMENTED_STATUSES = {0, 30} | set(range(64, 79))
-REPORT_HEADER = "image\trecords\tverdict\tseconds\tpeak_kib\tstatus\tprogram"
+REPORT_HEADER = "image\trecords\tverdict\tseconds\tpeak_kib\tstatus\tprogram\tcpu_seconds"
 # Peers run on the same images in the same run; only status 0 is a normal end.
 PEERS = ("osra",)
 # "extra": the truth is among the records, but so are others (one drawing, one record).
@@ -114,13 +114,15 @@ def judge(records, truth):
 
 
 def parse_time(path):
-    """(seconds, peak KiB, signal or 0) from GNU time's output file."""
-    seconds, peak, killed = 0.0, 0, 0
+    """(seconds, peak KiB, signal or 0, processor seconds) from GNU time's
+    output file; processor seconds are user and system time of the program
+    and its children, on every core."""
+    seconds, peak, killed, cpu = 0.0, 0, 0, 0.0
     try:
         with open(path, encoding="utf-8", errors="replace") as handle:
             lines = [line.strip() for line in handle if line.strip()]
     except OSError:
-        return seconds, peak, killed
+        return seconds, peak, killed, cpu
     for line in lines:
         if line.startswith("Command terminated by signal"):
             try:
@@ -129,12 +131,13 @@ def parse_time(path):
                 killed = -1
     if lines:
         fields = lines[-1].split()
-        if len(fields) == 2:
+        if len(fields) == 4:
             try:
                 seconds, peak = float(fields[0]), int(fields[1])
+                cpu = float(fields[2]) + float(fields[3])
             except ValueError:
-                pass
-    return seconds, peak, killed
+                seconds, peak, cpu = 0.0, 0, 0.0
+    return seconds, peak, killed, cpu
 
 
 def command_for(runner, program, image_path, out_dir, truth_path):
@@ -150,14 +153,15 @@ def command_for(runner, program, image_path, out_dir, truth_path):
 
 def run_program(runner, program, image_path, out_dir, truth_path, timeout, env):
     """Runs one recogniser on one image into a fresh out_dir.
-    Returns (status or None on timeout, seconds, peak KiB, signal or 0, records)."""
+    Returns (status or None on timeout, seconds, peak KiB, signal or 0,
+    processor seconds, records)."""
     # A previous run's files must never be scored as this run's.
     shutil.rmtree(out_dir, ignore_errors=True)
     if os.path.lexists(out_dir):
         os.remove(out_dir)
     os.makedirs(out_dir)
     time_file = os.path.join(out_dir, "time.txt")
-    command = ["/usr/bin/time", "-f", "%e %M", "-o", time_file] + command_for(
+    command = ["/usr/bin/time", "-f", "%e %M %U %S", "-o", time_file] + command_for(
         runner, program, image_path, out_dir, truth_path)
     with open(os.path.join(out_dir, "stdout.txt"), "wb") as out, open(os.path.join(out_dir, "stderr.txt"), "wb") as err:
         # A session of its own, so that a timeout ends the program, not only GNU time.
@@ -168,11 +172,11 @@ def run_program(runner, program, image_path, out_dir, truth_path, timeout, env):
             os.killpg(process.pid, signal.SIGKILL)
             process.wait()
             status = None
-    seconds, peak, killed = parse_time(time_file)
+    seconds, peak, killed, cpu = parse_time(time_file)
     if status is None:
         seconds = float(timeout)
     records = read_records(os.path.join(out_dir, stem(image_path) + ".sdf"))
-    return status, seconds, peak, killed, records
+    return status, seconds, peak, killed, cpu, records
 
 
 def run_verdict(runner, status, killed):
@@ -194,11 +198,12 @@ def score_image(runner, program, set_dir, image, out_root, timeout, env):
     image_path = os.path.abspath(os.path.join(set_dir, image))
     truth_path = os.path.join(os.path.abspath(set_dir), stem(image) + ".json")
     out_dir = os.path.join(out_root, stem(image))
-    status, seconds, peak, killed, records = run_program(runner, program, image_path, out_dir, truth_path, timeout,
-                                                         env)
+    status, seconds, peak, killed, cpu, records = run_program(runner, program, image_path, out_dir, truth_path,
+                                                              timeout, env)
     verdict = run_verdict(runner, status, killed) or judge(records, load_truth(set_dir, image))
     return {"image": image, "records": len(records), "verdict": verdict, "seconds": seconds, "peak_kib": peak,
-            "status": status_field(status, killed), "program": runner if runner in PEERS else "talvo-batch"}
+            "status": status_field(status, killed), "program": runner if runner in PEERS else "talvo-batch",
+            "cpu_seconds": cpu}
 
 
 def counts(rows):
@@ -207,6 +212,7 @@ def counts(rows):
         "exact": exact,
         "blind": exact + sum(1 for r in rows if r["verdict"] == "stereo-blind"),
         "median": statistics.median([r["seconds"] for r in rows]) if rows else 0.0,
+        "cpu_median": statistics.median([r["cpu_seconds"] for r in rows]) if rows else 0.0,
         "peak": max([r["peak_kib"] for r in rows] or [0]) / 1024.0,
     }
 
@@ -233,21 +239,23 @@ def ratio(ours, theirs):
 
 def comparison(name, rows, peer, peer_rows):
     """Both programs on the same images: exact-match difference, median-time
-    and peak-memory ratios (ours over the peer's)."""
+    (elapsed and processor) and peak-memory ratios (ours over the peer's)."""
     ours, theirs = counts(rows), counts(peer_rows)
     return ("side by side %s: exact talvo-batch %d, %s %d, difference %+d; median s %.2f / %.2f, ratio %s;"
-            " max MiB %.1f / %.1f, ratio %s" % (name, ours["exact"], peer, theirs["exact"],
-                                               ours["exact"] - theirs["exact"], ours["median"], theirs["median"],
-                                               ratio(ours["median"], theirs["median"]), ours["peak"], theirs["peak"],
-                                               ratio(ours["peak"], theirs["peak"])))
+            " max MiB %.1f / %.1f, ratio %s; median processor s %.2f / %.2f, ratio %s"
+            % (name, ours["exact"], peer, theirs["exact"], ours["exact"] - theirs["exact"], ours["median"],
+               theirs["median"], ratio(ours["median"], theirs["median"]), ours["peak"], theirs["peak"],
+               ratio(ours["peak"], theirs["peak"]), ours["cpu_median"], theirs["cpu_median"],
+               ratio(ours["cpu_median"], theirs["cpu_median"])))
 
 
 def write_report(path, rows):
     with open(path, "w", encoding="utf-8") as handle:
         handle.write(REPORT_HEADER + "\n")
         for r in rows:
-            handle.write("%s\t%d\t%s\t%.2f\t%d\t%s\t%s\n" % (r["image"], r["records"], r["verdict"], r["seconds"],
-                                                            r["peak_kib"], r["status"], r["program"]))
+            handle.write("%s\t%d\t%s\t%.2f\t%d\t%s\t%s\t%.2f\n" % (
+                r["image"], r["records"], r["verdict"], r["seconds"], r["peak_kib"], r["status"], r["program"],
+                r["cpu_seconds"]))
 
 
 def run_set(set_dir, out_root, runner, program, name, limit, timeout, home, pdf=False, peer=None,
@@ -271,7 +279,8 @@ def run_set(set_dir, out_root, runner, program, name, limit, timeout, home, pdf=
 
 
 # Pages made by make-page: several drawings among body text, captions and a table.
-PAGE_HEADER = "page\tdrawings\texact\tblind\tphantom\trecords\tverdict\tseconds\tpeak_kib\tstatus\tprogram"
+PAGE_HEADER = ("page\tdrawings\texact\tblind\tphantom\trecords\tverdict\tseconds\tpeak_kib\tstatus\tprogram"
+               "\tcpu_seconds")
 
 
 def judge_page(records, drawings):
@@ -301,14 +310,14 @@ def score_page(runner, program, page_path, out_root, timeout, env):
     with open(os.path.splitext(page_path)[0] + ".json", encoding="utf-8") as handle:
         drawings = json.load(handle)["drawings"]
     out_dir = os.path.join(out_root, stem(page_path))
-    status, seconds, peak, killed, records = run_program(runner, program, os.path.abspath(page_path), out_dir,
-                                                         None, timeout, env)
+    status, seconds, peak, killed, cpu, records = run_program(runner, program, os.path.abspath(page_path), out_dir,
+                                                              None, timeout, env)
     verdict = run_verdict(runner, status, killed)
     exact, blind, phantom = judge_page(records, drawings) if verdict is None else (0, 0, 0)
     return {"image": os.path.basename(page_path), "drawings": len(drawings), "exact": exact, "blind": blind,
             "phantom": phantom, "records": len(records), "verdict": verdict or "read", "seconds": seconds,
             "peak_kib": peak, "status": status_field(status, killed),
-            "program": runner if runner in PEERS else "talvo-batch"}
+            "program": runner if runner in PEERS else "talvo-batch", "cpu_seconds": cpu}
 
 
 def page_summary(name, rows):
@@ -333,9 +342,9 @@ def write_page_report(path, rows):
     with open(path, "w", encoding="utf-8") as handle:
         handle.write(PAGE_HEADER + "\n")
         for r in rows:
-            handle.write("%s\t%d\t%d\t%d\t%d\t%d\t%s\t%.2f\t%d\t%s\t%s\n" % (
+            handle.write("%s\t%d\t%d\t%d\t%d\t%d\t%s\t%.2f\t%d\t%s\t%s\t%.2f\n" % (
                 r["image"], r["drawings"], r["exact"], r["blind"], r["phantom"], r["records"], r["verdict"],
-                r["seconds"], r["peak_kib"], r["status"], r["program"]))
+                r["seconds"], r["peak_kib"], r["status"], r["program"], r["cpu_seconds"]))
 
 
 def run_pages(pages, out_root, program, timeout, home, peer=None, peer_program=None):
