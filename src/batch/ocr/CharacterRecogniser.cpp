@@ -172,7 +172,7 @@ void CharacterRecogniser::Recognise(OCR_PhaseType phase, bool graphicsOnly, Regi
             mParts.letterStrokes(component, extent);
         return code;
     };
-    if (!createNewPageStructure(mParts.image, used, page, graphicsOnly, phase, readLetter))
+    if (!createNewPageStructure(mParts.image, used, page, graphicsOnly, phase, readLetter, mParts.letterStrokes))
         return;
     MI_CharBox* boxes = page.boxes.data();
     const int nChars = static_cast<int>(page.boxes.size());

@@ -439,7 +439,7 @@ namespace {
 // Letters touching the lines of graphics and small graphics in graphical
 // regions; each box counts for its region.
 void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<int>& perRegion,
-                       const LetterOnLineReader& readLetter)
+                       const LetterOnLineReader& readLetter, const LetterStrokeTaker& takeStrokes)
 {
     const int average = Image::CcxImageMetricsMeta::getAvgCharacterSize(image, false);
     if (average <= 0)
@@ -475,6 +475,8 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
             withL.insert(i);
             // c is not used past here: the push may move the boxes.
             const int region = c.region;
+            if (takeStrokes)
+                takeStrokes(*component, l);
             MI_CharBox letter;
             SetCharBox_Letter(&letter, l, 'l', region, component->StrokeWidth(), 1);
             out.boxes.push_back(letter);
@@ -549,7 +551,8 @@ void addStrokesBesideCharacters(Image::CcxImage* image, PageStructure& out, std:
 } // namespace
 
 bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, PageStructure& out, bool graphicsOnly,
-                            OCR_PhaseType phase, const LetterOnLineReader& readLetter)
+                            OCR_PhaseType phase, const LetterOnLineReader& readLetter,
+                            const LetterStrokeTaker& takeStrokes)
 {
     out.boxes.clear();
     out.lines.clear();
@@ -596,7 +599,7 @@ bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, Pag
     if (phase == OCR_Phase1 && !graphicsOnly) {
         addStrokesBesideCharacters(image, out, perRegion);
         if (readLetter)
-            addLettersOnLines(image, out, perRegion, readLetter);
+            addLettersOnLines(image, out, perRegion, readLetter, takeStrokes);
     }
     if (out.boxes.empty())
         return false;

@@ -92,6 +92,8 @@ struct DrawingLabels {
     // Line components of the drawing (bonds, with any letter ink touching
     // them), filed as graphics; letters on them are looked for.
     std::vector<CCX> lines;
+    // The letter boxes whose strokes the page structure took out of a line.
+    std::vector<BasicBox<int>> strokesTaken;
 
     bool read(const std::string& base, std::multimap<int, std::string>& words)
     {
@@ -171,8 +173,11 @@ struct DrawingLabels {
         const LetterOnLineReader noLetters = [](CCX&, const LetterOnLine&, BasicBox<int>&) {
             return static_cast<unsigned char>(0);
         };
+        const LetterStrokeTaker takeStrokes = [this](CCX&, const BasicBox<int>& letter) {
+            strokesTaken.push_back(letter);
+        };
         if (!createNewPageStructure(&image, &tiny.layout(), structure, false, OCR_Phase1,
-                                    lines.empty() ? LetterOnLineReader() : noLetters))
+                                    lines.empty() ? LetterOnLineReader() : noLetters, takeStrokes))
             return false;
         recogniser.CcxsClassifying(structure.boxes.data(), static_cast<int>(structure.boxes.size()),
                                    structure.lines.data(), static_cast<int>(structure.lines.size()), info, fonts,
@@ -320,8 +325,9 @@ TEST(DrawingLabels, ScannedOWithAGapInItsRingReadsO)
 }
 
 // The l of Cl drawn into the bond that leaves it, a pixel or two right of
-// the C: the l is read from the line's ink beside the C; a line starting
-// farther away holds no l.
+// the C: the l is read from the line's ink beside the C and its strokes are
+// taken out of the line, so that they make no bond; a line starting farther
+// away holds no l and keeps its strokes.
 TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
 {
     const std::vector<std::string> c = {".....###.", "...######", ".###....#", ".##......", "###......",
@@ -357,6 +363,15 @@ TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
         ASSERT_TRUE(page.readGlyphs({c}, words)) << k.what;
         const std::string found = wordsAt(words, 0);
         EXPECT_EQ(k.label, found) << k.what;
+        if (std::string(k.label) == "Cl") {
+            ASSERT_EQ(1u, page.strokesTaken.size()) << k.what;
+            const BasicBox<int>& l = page.strokesTaken.front();
+            EXPECT_EQ(29 + k.gap, l.xMin) << k.what;
+            EXPECT_EQ(20, l.yMin) << k.what;
+            EXPECT_EQ(32, l.yMax) << k.what;
+        } else {
+            EXPECT_TRUE(page.strokesTaken.empty()) << k.what;
+        }
     }
 }
 
