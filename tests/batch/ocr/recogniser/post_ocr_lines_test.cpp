@@ -314,6 +314,7 @@ TEST(PostOcrGraphicalLine, WornBAndItsR)
         {"8 and r", "8r", 110, 15, "Br"},
         {"6 and f", "6f", 109, 16, "Br"},
         {"D and F", "DF", 110, 15, "Br"},
+        {"R and r", "Rr", 110, 15, "Br"},
         {"B and t", "Bt", 110, 15, "Br"},
         {"8 and an r read as I", "8I", 110, 15, "Br"},
         {"B and an r read as a backslash", "B\\", 110, 15, "Br"},
