@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <set>
 
@@ -445,7 +446,7 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
     if (average <= 0)
         return;
     const int regionCount = static_cast<int>(out.regions.size());
-    std::set<size_t> withL; // the C boxes already given the l of a line
+    std::set<size_t> withL; // the C and B boxes already given the l or r of a line
     const int mask = Image::groupMaskOf(Image::Graphics) | Image::groupMaskOf(Image::SmallGraphics);
     Image::CcxGroupMaskIter it(mask);
     for (image->first(it); it.group < Image::GroupCount && it.holder; image->next(it)) {
@@ -456,10 +457,14 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
         const size_t placed = out.boxes.size();
         for (size_t i = 0; i < placed; ++i) {
             const MI_CharBox& c = out.boxes[i];
-            // The glyph reader reads a C alone as c too. The l may stand a
-            // pixel or two off the C: the line need only start within a C's
-            // width of it.
-            if (!c.ccx || (c.ccx->character != 'C' && c.ccx->character != 'c') || c.region < 0
+            // The glyph reader reads a C alone as c too, and a worn B as one
+            // of its look-alikes. The l or r may stand a pixel or two off the
+            // capital: the line need only start within its width of it.
+            const bool isC = c.ccx && (c.ccx->character == 'C' || c.ccx->character == 'c');
+            const bool isB = c.ccx
+                             && (c.ccx->character == CCX::NotRecognised
+                                 || (c.ccx->character != 0 && std::strchr("B8690DRb", c.ccx->character)));
+            if ((!isC && !isB) || c.region < 0
                 || c.region >= regionCount || out.regions[static_cast<size_t>(c.region)].type == 0
                 || lineBox.xMin > c.right + (c.right - c.left + 1) || lineBox.xMax <= c.right || lineBox.yMax < c.top
                 || lineBox.yMin > c.bottom || withL.count(i))
@@ -470,7 +475,7 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
             capital.yMin = c.top;
             capital.yMax = c.bottom;
             BasicBox<int> l;
-            if (!FindLAfterC(*component, capital, l))
+            if (isC ? !FindLAfterC(*component, capital, l) : !FindRAfterB(*component, capital, l))
                 continue;
             withL.insert(i);
             // c is not used past here: the push may move the boxes.
@@ -478,7 +483,7 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
             if (takeStrokes)
                 takeStrokes(*component, l);
             MI_CharBox letter;
-            SetCharBox_Letter(&letter, l, 'l', region, component->StrokeWidth(), 1);
+            SetCharBox_Letter(&letter, l, isC ? 'l' : 'r', region, component->StrokeWidth(), 1);
             out.boxes.push_back(letter);
             ++perRegion[static_cast<size_t>(region)];
         }

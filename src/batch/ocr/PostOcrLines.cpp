@@ -461,7 +461,7 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
     else if (F.ch == 'J' && (last == first || !std::islower(boxes[first + 1].ch)))
         // No element begins with J: a speck-worn S.
         F.ch = 'S';
-    else if (last == first + 1 && among(F.ch, "B8690DR") && among(boxes[last].ch, "rfFtIl|\\")
+    else if (last == first + 1 && among(F.ch, "B8690DRb") && among(boxes[last].ch, "rfFtIl|\\")
              && SmallerThanFirst(F, boxes[last]) && boxes[last].top > F.top) {
         // A worn B and the few pixels of its r (its stem alone reads as a
         // stroke): no other label reads so.

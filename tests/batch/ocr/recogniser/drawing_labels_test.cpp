@@ -375,6 +375,58 @@ TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
     }
 }
 
+// The r of Br drawn into the bond that leaves it on a 150-dpi scan: the
+// stem is read from the line's ink beside the B, and the B with it, and the
+// stem's strokes are taken out of the line; a line leaving the B at full
+// height holds no r.
+TEST(DrawingLabels, AnRInTheBondAfterABReadsWithIt)
+{
+    const std::vector<std::string> b = {"######...", "#######..", "##...###.", "##....##.", "##...###.",
+                                        "#######..", "#######..", "##...###.", "##....##.", "##....###",
+                                        "##...###.", "#######..", ".#####..."};
+    // An upright stroke from row top to 18 with a bond rising to the right
+    // from its top to row 0.
+    const auto line = [](int top) {
+        std::vector<std::string> rows(19, std::string(12, '.'));
+        for (int y = top; y <= 18; ++y)
+            rows[static_cast<size_t>(y)][0] = '#';
+        for (int k = 1; k <= top; ++k)
+            rows[static_cast<size_t>(top - k)][static_cast<size_t>(k)] = '#';
+        return rows;
+    };
+    struct Case {
+        const char* what;
+        int top; // the stroke's first row; the B spans rows 6 to 18
+        const char* label;
+    };
+    const Case cases[] = {
+        {"an r of x-height", 10, "Br"},
+        {"an r whose arm rises higher", 9, "Br"},
+        {"a stroke as tall as the B", 6, ""},
+    };
+    for (const Case& k : cases) {
+        DrawingLabels page;
+        std::vector<CCX> parts = GlyphTest::componentsFromAscii(line(k.top));
+        ASSERT_EQ(1u, parts.size()) << k.what;
+        // The B's box runs from (20, 20) to (28, 32); the stroke starts a
+        // blank column right of it and stands on its baseline.
+        parts.front().Move(30, 14);
+        page.lines.push_back(parts.front());
+        std::multimap<int, std::string> words;
+        ASSERT_TRUE(page.readGlyphs({b}, words)) << k.what;
+        const std::string found = wordsAt(words, 0);
+        if (*k.label) {
+            EXPECT_EQ(k.label, found) << k.what;
+            ASSERT_EQ(1u, page.strokesTaken.size()) << k.what;
+            EXPECT_EQ(30, page.strokesTaken.front().xMin) << k.what;
+            EXPECT_EQ(32, page.strokesTaken.front().yMax) << k.what;
+        } else {
+            EXPECT_EQ(std::string::npos, found.find('r')) << k.what << ": " << found;
+            EXPECT_TRUE(page.strokesTaken.empty()) << k.what;
+        }
+    }
+}
+
 // A label written downwards whose two capitals touch on a 150-dpi scan (N
 // over H, H over N): one component, which the glyph reader alone takes
 // for a K, an L or an h. It is read as two pieces, the upper one first. An
