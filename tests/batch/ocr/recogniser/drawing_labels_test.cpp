@@ -324,6 +324,29 @@ TEST(DrawingLabels, ScannedOWithAGapInItsRingReadsO)
     expectEachReads(glyphs, "O");
 }
 
+// H labels of 150-dpi scans whose bar blurred into the stems at one end:
+// the glyph reader takes them for an N, the filter classifier keeps H. The
+// Ns of the same scans, whose diagonal crosses the middle, stay N.
+TEST(DrawingLabels, ScannedHWithABlurredBarReadsH)
+{
+    const std::vector<std::vector<std::string>> hs = {
+        {"##........", "##......##", "##......##", "##......##", "###.....##", "###.#..###", "##########",
+         "##......##", "##......##", "##......##", "##......##", "##......##", "#........."},
+        {".#.........", ".#.......##", ".##......##", "##.......##", ".##.....###", ".###.######", ".##########",
+         ".##.....###", ".#.......##", "##.......##", "##.......##", "##.......##", ".#........."},
+        {"##......##", "##......##", "##......##", "##......##", "###....###", "##########", "##.....###",
+         "##......##", "##......##", "##......##", "##......##", "........##", ".........#"},
+    };
+    expectEachReads(hs, "H");
+    const std::vector<std::vector<std::string>> ns = {
+        {".#........", "###.....##", "####....##", "####....##", "####....##", "##..#...##", "##..##..##",
+         "##..###.##", "##...##.##", "##....####", "##....####", "##.....###", "##.....###"},
+        {"###.....##", "####....##", "####....##", "#####...##", "##.##...##", "##..##..##", "##..##..##",
+         "##...#####", "##....####", "##....####", "##.....###", "##......##"},
+    };
+    expectEachReads(ns, "N");
+}
+
 // The l of Cl drawn into the bond that leaves it, a pixel or two right of
 // the C: the l is read from the line's ink beside the C and its strokes are
 // taken out of the line, so that they make no bond; a line starting farther
