@@ -453,6 +453,10 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
         F.ch = 'O';
     else if (last == first && F.ch == 'Q')
         F.ch = 'O';
+    else if (last == first && F.ch == 'M')
+        // No element is M alone: a worn N whose diagonal thickened.
+        F.ch = 'N';
+
     else if (F.ch == 'l' || F.ch == '|')
         F.ch = 'I';
     else if ((F.ch == '5' || F.ch == '0') && (last == first || !std::isdigit(boxes[first + 1].ch)))
@@ -505,6 +509,9 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
         else if (B.ch == 'c' && Q.ch == 'B' && i == a + 1)
             // No element is Bc: a serif r whose arm curls down.
             B.ch = 'r';
+        if (B.ch == '[' && Q.ch == 'C' && i == last)
+            // The l of Cl whose foot a speck lengthened.
+            B.ch = 'l';
         if (among(B.ch, "l|1I")) {
             if (B.pos_in_line == 7 && !among(Q.ch, "ACT"))
                 B.ch = 'I';
