@@ -449,7 +449,8 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
     MI_CharBox& F = boxes[first];
     if (Lower_Upper_Eq(F.ch) && F.pos_in_line == 7)
         F.ch = toUpper(F.ch);
-    else if (last - first == 1 && F.ch == 'a' && boxes[last].ch == 'H')
+    else if (last - first == 1 && (F.ch == 'a' || F.ch == 'D') && boxes[last].ch == 'H')
+        // No label is DH: an O whose ring a bond flattened on the left.
         F.ch = 'O';
     else if (last == first && F.ch == 'Q')
         F.ch = 'O';

@@ -241,6 +241,8 @@ TEST(PostOcrGraphicalLine, LabelRules)
         {"[ after another letter stays", "N[", 7, 0, "N["},
         {"aH is OH", "aH", 7, 0, "OH"},
         {"Q before H is O", "QH", 7, 0, "OH"},
+        {"D before H is O", "DH", 7, 0, "OH"},
+        {"D before another letter stays", "DN", 7, 0, "DN"},
         {"a after M is e", "Ma", 7, 0, "Me"},
         {"lone 5 is S", "5", 7, 0, "S"},
         {"0 before H is O", "0H", 7, 0, "OH"},
