@@ -457,13 +457,14 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
         const size_t placed = out.boxes.size();
         for (size_t i = 0; i < placed; ++i) {
             const MI_CharBox& c = out.boxes[i];
-            // The glyph reader reads a C alone as c too, and a worn B as one
-            // of its look-alikes. The l or r may stand a pixel or two off the
-            // capital: the line need only start within its width of it.
-            const bool isC = c.ccx && (c.ccx->character == 'C' || c.ccx->character == 'c');
-            const bool isB = c.ccx
-                             && (c.ccx->character == CCX::NotRecognised
-                                 || (c.ccx->character != 0 && std::strchr("B8690DRb", c.ccx->character)));
+            // The glyph reader reads a C alone as c too (a scanned one with a
+            // flat arm as r), and a worn B as one of its look-alikes or not
+            // at all. The l or r may stand a pixel or two off the capital:
+            // the line need only start within its width of it.
+            const char read = c.ccx ? c.ccx->character : 0;
+            const bool unread = read == CCX::NotRecognised;
+            const bool isC = read == 'C' || read == 'c' || read == 'r';
+            const bool isB = unread || (read != 0 && std::strchr("B8690DRb", read));
             if ((!isC && !isB) || c.region < 0
                 || c.region >= regionCount || out.regions[static_cast<size_t>(c.region)].type == 0
                 || lineBox.xMin > c.right + (c.right - c.left + 1) || lineBox.xMax <= c.right || lineBox.yMax < c.top
@@ -475,7 +476,8 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
             capital.yMin = c.top;
             capital.yMax = c.bottom;
             BasicBox<int> l;
-            if (isC ? !FindLAfterC(*component, capital, l) : !FindRAfterB(*component, capital, l))
+            const bool foundL = isC && FindLAfterC(*component, capital, l);
+            if (!foundL && !(isB && FindRAfterB(*component, capital, l)))
                 continue;
             withL.insert(i);
             // c is not used past here: the push may move the boxes.
@@ -483,7 +485,7 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
             if (takeStrokes)
                 takeStrokes(*component, l);
             MI_CharBox letter;
-            SetCharBox_Letter(&letter, l, isC ? 'l' : 'r', region, component->StrokeWidth(), 1);
+            SetCharBox_Letter(&letter, l, foundL ? 'l' : 'r', region, component->StrokeWidth(), 1);
             out.boxes.push_back(letter);
             ++perRegion[static_cast<size_t>(region)];
         }

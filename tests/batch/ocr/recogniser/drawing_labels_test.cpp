@@ -356,6 +356,11 @@ TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
     const std::vector<std::string> c = {".....###.", "...######", ".###....#", ".##......", "###......",
                                         "###......", "##.......", "##.......", "###......", ".##......",
                                         ".###.....", "..###.##.", "...######"};
+    // A 150-dpi scanned C whose top arm runs flat, which the glyph reader
+    // takes for an r before the filter classifier reads it C.
+    const std::vector<std::string> flatC = {"..######.", ".########", "###......", "##.......", "##.......",
+                                            "##.......", "##.......", "##.......", "##.......", "##.......",
+                                            "###......", ".#######.", "..######."};
     // An upright stroke 13 rows tall with a bond rising to the right from
     // its top.
     std::vector<std::string> line(19, std::string(7, '.'));
@@ -367,12 +372,14 @@ TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
         const char* what;
         int gap; // blank columns between the C and the stroke
         const char* label;
+        const std::vector<std::string>* glyph;
     };
     const Case cases[] = {
-        {"one blank column", 1, "Cl"},
-        {"two blank columns", 2, "Cl"},
-        {"right against the C", 0, "Cl"},
-        {"a C width away", 9, "C"},
+        {"one blank column", 1, "Cl", &c},
+        {"two blank columns", 2, "Cl", &c},
+        {"right against the C", 0, "Cl", &c},
+        {"a C width away", 9, "C", &c},
+        {"a flat C first read r", 1, "Cl", &flatC},
     };
     for (const Case& k : cases) {
         DrawingLabels page;
@@ -383,7 +390,7 @@ TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
         parts.front().Move(29 + k.gap, 14);
         page.lines.push_back(parts.front());
         std::multimap<int, std::string> words;
-        ASSERT_TRUE(page.readGlyphs({c}, words)) << k.what;
+        ASSERT_TRUE(page.readGlyphs({*k.glyph}, words)) << k.what;
         const std::string found = wordsAt(words, 0);
         EXPECT_EQ(k.label, found) << k.what;
         if (std::string(k.label) == "Cl") {
