@@ -299,10 +299,21 @@ bool TextCursor::readInt(int& value)
     const std::size_t size = mBytes.size();
     // The sign and digits the number facet would take.
     const std::size_t start = mPosition;
-    if (mBytes[mPosition] == '+' || mBytes[mPosition] == '-')
+    const bool negative = mBytes[mPosition] == '-';
+    if (negative || mBytes[mPosition] == '+')
         ++mPosition;
-    while (mPosition < size && mBytes[mPosition] >= '0' && mBytes[mPosition] <= '9')
+    const std::size_t digits = mPosition;
+    int magnitude = 0;
+    while (mPosition < size && mBytes[mPosition] >= '0' && mBytes[mPosition] <= '9') {
+        magnitude = mPosition - digits < 9 ? magnitude * 10 + (mBytes[mPosition] - '0') : 0;
         ++mPosition;
+    }
+    // Up to nine digits cannot overflow: most values, read here at once.
+    const std::size_t digitCount = mPosition - digits;
+    if (digitCount > 0 && digitCount <= 9) {
+        value = negative ? -magnitude : magnitude;
+        return true;
+    }
     if (!convertClassic(mBytes.data() + start, mBytes.data() + mPosition, value))
         mFailed = true;
     return !mFailed;
