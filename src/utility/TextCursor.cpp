@@ -1,5 +1,6 @@
 #include "utility/TextCursor.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <fstream>
@@ -28,31 +29,37 @@ const float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e
 // its end, or null for anything else.
 const char* shortDecimalAt(const char* first, const char* last, float& value)
 {
-    if (first == last)
-        return nullptr;
     const char* p = first;
-    const bool negative = *p == '-';
+    const bool negative = p != last && *p == '-';
     if (negative)
         ++p;
     uint32_t mantissa = 0;
-    int digits = 0;
-    int decimals = -1;
-    for (; p != last; ++p) {
-        if (*p >= '0' && *p <= '9') {
+    // Digits up to the end or the first other character; false once the
+    // integer before a digit is past 2^24.
+    auto takeDigits = [&]() {
+        for (; p != last; ++p) {
+            const uint32_t digit = static_cast<uint32_t>(static_cast<unsigned char>(*p)) - '0';
+            if (digit > 9)
+                return true;
             if (mantissa > (1u << 24))
-                return nullptr;
-            mantissa = mantissa * 10 + static_cast<uint32_t>(*p - '0');
-            ++digits;
-            if (decimals >= 0)
-                ++decimals;
-        } else if (*p == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            break;
+                return false;
+            mantissa = mantissa * 10 + digit;
         }
+        return true;
+    };
+    const char* integerStart = p;
+    if (!takeDigits())
+        return nullptr;
+    const long integerDigits = p - integerStart;
+    long decimals = -1;
+    if (p != last && *p == '.') {
+        const char* fractionStart = ++p;
+        if (!takeDigits())
+            return nullptr;
+        decimals = p - fractionStart;
     }
-    if ((p != last && !isSpace(static_cast<unsigned char>(*p))) || digits == 0 || mantissa > (1u << 24) ||
-        decimals > 10)
+    if ((p != last && !isSpace(static_cast<unsigned char>(*p))) || integerDigits + std::max(0L, decimals) == 0 ||
+        mantissa > (1u << 24) || decimals > 10)
         return nullptr;
     const float magnitude = static_cast<float>(mantissa) / kPowersOfTen[decimals < 0 ? 0 : decimals];
     value = negative ? -magnitude : magnitude;
@@ -292,10 +299,21 @@ bool TextCursor::readInt(int& value)
     const std::size_t size = mBytes.size();
     // The sign and digits the number facet would take.
     const std::size_t start = mPosition;
-    if (mBytes[mPosition] == '+' || mBytes[mPosition] == '-')
+    const bool negative = mBytes[mPosition] == '-';
+    if (negative || mBytes[mPosition] == '+')
         ++mPosition;
-    while (mPosition < size && mBytes[mPosition] >= '0' && mBytes[mPosition] <= '9')
+    const std::size_t digits = mPosition;
+    int magnitude = 0;
+    while (mPosition < size && mBytes[mPosition] >= '0' && mBytes[mPosition] <= '9') {
+        magnitude = mPosition - digits < 9 ? magnitude * 10 + (mBytes[mPosition] - '0') : 0;
         ++mPosition;
+    }
+    // Up to nine digits cannot overflow: most values, read here at once.
+    const std::size_t digitCount = mPosition - digits;
+    if (digitCount > 0 && digitCount <= 9) {
+        value = negative ? -magnitude : magnitude;
+        return true;
+    }
     if (!convertClassic(mBytes.data() + start, mBytes.data() + mPosition, value))
         mFailed = true;
     return !mFailed;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -53,6 +54,36 @@ TEST(TextCursor, ReadsTokensAndFloatsAsTheStreamDoes)
         float after = 0.0f;
         EXPECT_FALSE(memory.readFloat(after)) << text; // nothing left, or failed before
         EXPECT_EQ(Utility::Token::End, memory.readToken(memoryToken, 15)) << text;
+    }
+}
+
+TEST(TextCursor, PlainDecimalsRoundAsTheFullConversion)
+{
+    // Every five-decimal fraction of the OCR tables, signed and with an
+    // integer part, and decimals near the 2^24 and ten-decimal limits of the
+    // quick reading, each against a correctly rounded conversion.
+    std::vector<std::string> texts;
+    char text[64];
+    for (int i = 0; i < 100000; i += 7) {
+        std::snprintf(text, sizeof(text), "0.%05d", i);
+        texts.emplace_back(text);
+        std::snprintf(text, sizeof(text), "-%d.%05d", i % 97, i);
+        texts.emplace_back(text);
+    }
+    for (const char* limit : {"16777216", "16777217", "1677721.6", "1.6777217", "0.0000000001", "0.00000000001",
+                              "9999999.9", "0.1234567890", "12345678.90", "-0.", "-.0", "05.50"})
+        texts.emplace_back(limit);
+    for (const std::string& t : texts) {
+        float expected = 0.0f;
+        const char* digits = t.c_str() + (t[0] == '-' ? 1 : 0);
+        const std::from_chars_result result = std::from_chars(digits, t.c_str() + t.size(), expected);
+        ASSERT_EQ(result.ec, std::errc()) << t;
+        if (t[0] == '-')
+            expected = -expected;
+        Utility::TextCursor memory{t + " "};
+        float read = 7.0f;
+        ASSERT_TRUE(memory.readFloat(read)) << t;
+        EXPECT_EQ(0, std::memcmp(&expected, &read, sizeof(float))) << t << " read " << read;
     }
 }
 

@@ -123,6 +123,20 @@ std::string withSubscriptDigits(const std::string& text, const std::vector<Basic
     return result == text ? std::string() : result;
 }
 
+// A flat stroke ending the text that stands level with the middle of the
+// letter before it, not raised as a charge: the start of a bond leaving the
+// label that a gap cut from the rest of the line.
+bool endsInBondStub(const std::string& text, const std::vector<BasicBox<int>>& boxes)
+{
+    if (text.size() < 2 || text.size() != boxes.size() || (text.back() != '-' && text.back() != '~'))
+        return false;
+    const BasicBox<int>& stub = boxes.back();
+    const BasicBox<int>& letter = boxes[boxes.size() - 2];
+    const long long height = heightOf(letter);
+    const long long middle = static_cast<long long>(stub.yMin) + stub.yMax - 2LL * letter.yMin; // twice
+    return 4 * heightOf(stub) <= height && 3 * middle >= 2 * height && 3 * middle <= 4 * height;
+}
+
 // b set right after a and lower, as a subscript of a's label: smaller,
 // starting below a's middle but above its bottom, ending below it, and no
 // farther from a than the alignment tolerance.
@@ -452,6 +466,18 @@ void SuperStrings::FindSuperatoms()
                     code = digitCode;
                     found = true;
                     break;
+                }
+            }
+            if (!found && endsInBondStub(mStrings[t], mCharBoxes[t])) {
+                std::string shorter = mStrings[t].substr(0, mStrings[t].size() - 1);
+                if (FindInDataBase(shorter, flags, code) && (flags & SUPERATOM)) {
+                    mCharBoxes[t].pop_back();
+                    BasicBox<int> box = mCharBoxes[t].front();
+                    for (const BasicBox<int>& b : mCharBoxes[t])
+                        box = unite(box, b);
+                    mBoxes[t] = box;
+                    text = shorter;
+                    found = true;
                 }
             }
             if (found) {

@@ -141,13 +141,14 @@ bool isSpeckPiece(const ComposedBondBuilders::ComposingLine& piece)
 // r is a few pixels and is read as a stroke, f or F.
 bool isBromineStroke(char first, const BasicBox<int>& character, const BasicBox<int>& stroke)
 {
-    if (first == '\0' || !std::strchr("B8690DOob?*", first))
+    if (first == '\0' || !std::strchr("B8690DOob?*R", first))
         return false;
     const int h = boxHeight(character);
     if (h < 6 || stroke.xMin <= character.xMax || stroke.xMin - character.xMax > h / 2)
         return false;
-    // Lower case: its top well below the capital's, its foot on the base line.
-    return 4 * (stroke.yMin - character.yMin) >= h && 3 * (stroke.yMin - character.yMin) <= 2 * h
+    // Lower case: its top below the capital's (the arm of an r rises a little
+    // above the x-height), its foot on the base line.
+    return 5 * (stroke.yMin - character.yMin) >= h && 3 * (stroke.yMin - character.yMin) <= 2 * h
            && std::abs(stroke.yMax - character.yMax) <= std::max(1, h / 6) && boxWidth(stroke) <= h / 2 + 1;
 }
 
@@ -746,7 +747,10 @@ bool DotPerceiver::isLetter(BondLineItem* item)
         const std::vector<BasicBox<int>>& boxes = mpFirstAtomItem->mCharacterBoxes;
         if (!boxes.empty()) {
             const BasicBox<int>& last = boxes.back();
-            if ((last.yMax + last.yMin) / 2 > bw.yMax) {
+            const std::string& label = mpFirstAtomItem->mLabel;
+            // A crumb level with the top of an r is the end of its arm.
+            const bool armOfR = !label.empty() && label.back() == 'r' && bw.yMin >= last.yMin - 1;
+            if ((last.yMax + last.yMin) / 2 > bw.yMax && !armOfR) {
                 buildPrime();
                 return true;
             }

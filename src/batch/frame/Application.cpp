@@ -223,7 +223,8 @@ void AppInitializer::initServices()
     SuperAtomInfoFactory::create()->Init(1);
     CtBuilders::installFixerBuilderServices();
     ::Tracers::StreamTracerFactory::init(nullptr);
-    Plugins::Poppler::GlobalParamsFactory::create(AppSettings::getPathC(AppSettings::PopplerDataDir, nullptr), true);
+    Plugins::Poppler::GlobalParamsFactory::createForFirstDocument(
+        AppSettings::getPathC(AppSettings::PopplerDataDir, nullptr));
     Plugins::Poppler::GlobalParamsFactory::setFontsDir(AppSettings::getPathC(AppSettings::FontsDir, nullptr));
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <type_traits>
@@ -325,8 +326,10 @@ void BitmapColorAnalyzer::collectBitmapColors()
             const int x = left + i;
             const uint32_t* column = strip.data() + static_cast<size_t>(i) * height;
             int8_t* membership = mMembership.data() + static_cast<size_t>(x) * height;
-            for (int y = 0; y < height; ++y) {
+            for (int y = 0, end = 0; y < height; y = end) {
                 const unsigned long colour = column[y];
+                for (end = y + 1; end < height && column[end] == colour;)
+                    ++end;
                 if (colour == SkippedColor)
                     continue;
                 // A colour keeps the cluster it first took, so a run of one
@@ -351,9 +354,14 @@ void BitmapColorAnalyzer::collectBitmapColors()
                 lastColour = colour;
                 lastCluster = cluster;
                 if (cluster >= 0) {
-                    membership[y] = static_cast<int8_t>(cluster);
-                    if (!founded)
-                        mElements[cluster].addPixel();
+                    if (end - y == 1) {
+                        membership[y] = static_cast<int8_t>(cluster);
+                        if (!founded)
+                            mElements[cluster].addPixel();
+                    } else {
+                        std::memset(membership + y, cluster, static_cast<size_t>(end - y));
+                        mElements[cluster].addPixels(founded ? end - y - 1 : end - y);
+                    }
                 }
             }
         }
@@ -365,10 +373,16 @@ void BitmapColorAnalyzer::forEachClusterPixel(int index, Visit visit) const
 {
     if (mMembershipHeight <= 0)
         return;
+    if (index < INT8_MIN || index > INT8_MAX)
+        return;
+    const int8_t* membership = mMembership.data();
+    const size_t count = mMembership.size();
     int visited = 0;
-    for (size_t i = 0; i < mMembership.size() && visited < MaxPositions; ++i) {
-        if (mMembership[i] != index)
-            continue;
+    for (size_t i = 0; i < count && visited < MaxPositions; ++i) {
+        const void* found = std::memchr(membership + i, static_cast<int8_t>(index), count - i);
+        if (!found)
+            break;
+        i = static_cast<size_t>(static_cast<const int8_t*>(found) - membership);
         visit(static_cast<int>(i / static_cast<size_t>(mMembershipHeight)),
               static_cast<int>(i % static_cast<size_t>(mMembershipHeight)));
         ++visited;
@@ -384,6 +398,26 @@ std::vector<BasicPoint<int>> BitmapColorAnalyzer::clusterPixels(int index) const
 
 bool BitmapColorAnalyzer::nearForeground(int x, int y, unsigned long foreground)
 {
+    int width = 0, height = 0;
+    if (pixelExtent(mpBitmap, width, height)) {
+        // The raster read in place: this runs for every pixel of a cluster.
+        const unsigned char* pixels = mpBitmap->getBuffer();
+        const int red = static_cast<int>((foreground >> 16) & 0xFF);
+        const int green = static_cast<int>((foreground >> 8) & 0xFF);
+        const int blue = static_cast<int>(foreground & 0xFF);
+        for (int ny = std::max(0, y - 2); ny <= std::min(height - 1, y + 2); ++ny) {
+            for (int nx = std::max(0, x - 2); nx <= std::min(width - 1, x + 2); ++nx) {
+                if (nx == x && ny == y)
+                    continue;
+                const unsigned char* pixel = pixels + 3 * (static_cast<long long>(ny) * width + nx);
+                const int difference =
+                    std::max(std::abs(pixel[0] - red), std::max(std::abs(pixel[1] - green), std::abs(pixel[2] - blue)));
+                if (difference <= mColorTolerance)
+                    return true;
+            }
+        }
+        return false;
+    }
     for (int dy = -2; dy <= 2; ++dy) {
         for (int dx = -2; dx <= 2; ++dx) {
             if (dx == 0 && dy == 0)

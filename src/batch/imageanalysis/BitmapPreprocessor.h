@@ -29,6 +29,12 @@ public:
         if (mCount < MaxCount)
             ++mCount;
     }
+    // As many addPixel calls.
+    void addPixels(int count)
+    {
+        if (count > 0)
+            mCount = static_cast<int>(std::min<long long>(MaxCount, static_cast<long long>(mCount) + count));
+    }
 
     unsigned long getColor() const { return mColor; }
     int getCount() const { return mCount; }

@@ -52,6 +52,21 @@ bool isDoubtfulInDrawing(char c)
     return c == 'r' || c == 'J' || c == '8' || c == 'w' || c == '*' || c == 'u' || c == 'n';
 }
 
+// The ink of the glyph's middle columns (the middle two fifths) spans at most
+// a third of its rows: the bar of an H, where an N's diagonal falls across
+// half its height or more.
+bool middleInkIsABar(CharBitmap& g)
+{
+    int top = g.rows, bottom = -1;
+    for (int x = g.columns * 3 / 10; x < (g.columns * 7 + 9) / 10; ++x)
+        for (int y = 0; y < g.rows; ++y)
+            if (g.is_set(x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return bottom >= top && 3 * (bottom - top + 1) <= g.rows;
+}
+
 // Records of a token and two numbers; each complete record calls store with
 // the token's first byte when it is a code 0..126.
 template <class Parse, class Store> bool readConfig(const char* path, Parse parse, Store store)
@@ -172,7 +187,7 @@ void CharacterRecogniser::Recognise(OCR_PhaseType phase, bool graphicsOnly, Regi
             mParts.letterStrokes(component, extent);
         return code;
     };
-    if (!createNewPageStructure(mParts.image, used, page, graphicsOnly, phase, readLetter))
+    if (!createNewPageStructure(mParts.image, used, page, graphicsOnly, phase, readLetter, mParts.letterStrokes))
         return;
     MI_CharBox* boxes = page.boxes.data();
     const int nChars = static_cast<int>(page.boxes.size());
@@ -295,6 +310,7 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
         return;
     char rare = 0;
     char doubtful = 0;
+    bool barredN = false;
     if (box->pos_in_line != 3) {
         CharBitmap S(&component);
         if (S.columns < 18 && S.rows < 18)
@@ -302,12 +318,20 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
         char code = 0;
         if (OCR::read_glyph(S, code)) {
             box->ch = static_cast<unsigned char>(code);
-            if (graphical && isDoubtfulInDrawing(code))
+            if (graphical && isDoubtfulInDrawing(code)) {
                 doubtful = code;
-            else if (!isRareSymbol(code))
+            } else if (graphical && code == 'N') {
+                // A scanned H whose bar blurs into its stems reads N too: the
+                // filter classifier decides.
+                CharBitmap plain(&component);
+                if (!middleInkIsABar(plain))
+                    return;
+                barredN = true;
+            } else if (!isRareSymbol(code)) {
                 return;
-            else
+            } else {
                 rare = code;
+            }
         }
     }
     G.CalculateCharacter(data->mCharFilterSet.filters.data(), data->mCharFilterSet.GetFilterNum(),
@@ -315,6 +339,11 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
                          box->cont == 0 ? 1 : box->cont, box->pos_in_line, data->mSideFuncTypes,
                          data->mSideFuncMinDistances, data->mCharAttributes);
     const int n = box->filter.Number_of_Elements();
+    if (barredN) {
+        if (box->filter.IsInFilter('H'))
+            box->ch = 'H';
+        return;
+    }
     if (doubtful && (n == 0 || box->filter.IsInFilter(static_cast<unsigned char>(doubtful)))) {
         box->ch = static_cast<unsigned char>(doubtful);
         return;

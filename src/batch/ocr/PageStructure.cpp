@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <set>
 
@@ -439,13 +440,13 @@ namespace {
 // Letters touching the lines of graphics and small graphics in graphical
 // regions; each box counts for its region.
 void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<int>& perRegion,
-                       const LetterOnLineReader& readLetter)
+                       const LetterOnLineReader& readLetter, const LetterStrokeTaker& takeStrokes)
 {
     const int average = Image::CcxImageMetricsMeta::getAvgCharacterSize(image, false);
     if (average <= 0)
         return;
     const int regionCount = static_cast<int>(out.regions.size());
-    std::set<size_t> withL; // the C boxes already given the l of a line
+    std::set<size_t> withL; // the C and B boxes already given the l or r of a line
     const int mask = Image::groupMaskOf(Image::Graphics) | Image::groupMaskOf(Image::SmallGraphics);
     Image::CcxGroupMaskIter it(mask);
     for (image->first(it); it.group < Image::GroupCount && it.holder; image->next(it)) {
@@ -456,10 +457,15 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
         const size_t placed = out.boxes.size();
         for (size_t i = 0; i < placed; ++i) {
             const MI_CharBox& c = out.boxes[i];
-            // The glyph reader reads a C alone as c too. The l may stand a
-            // pixel or two off the C: the line need only start within a C's
-            // width of it.
-            if (!c.ccx || (c.ccx->character != 'C' && c.ccx->character != 'c') || c.region < 0
+            // The glyph reader reads a C alone as c too (a scanned one with a
+            // flat arm as r), and a worn B as one of its look-alikes or not
+            // at all. The l or r may stand a pixel or two off the capital:
+            // the line need only start within its width of it.
+            const char read = c.ccx ? c.ccx->character : 0;
+            const bool unread = read == CCX::NotRecognised;
+            const bool isC = read == 'C' || read == 'c' || read == 'r';
+            const bool isB = unread || (read != 0 && std::strchr("B8690DRb", read));
+            if ((!isC && !isB) || c.region < 0
                 || c.region >= regionCount || out.regions[static_cast<size_t>(c.region)].type == 0
                 || lineBox.xMin > c.right + (c.right - c.left + 1) || lineBox.xMax <= c.right || lineBox.yMax < c.top
                 || lineBox.yMin > c.bottom || withL.count(i))
@@ -470,13 +476,16 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
             capital.yMin = c.top;
             capital.yMax = c.bottom;
             BasicBox<int> l;
-            if (!FindLAfterC(*component, capital, l))
+            const bool foundL = isC && FindLAfterC(*component, capital, l);
+            if (!foundL && !(isB && FindRAfterB(*component, capital, l)))
                 continue;
             withL.insert(i);
             // c is not used past here: the push may move the boxes.
             const int region = c.region;
+            if (takeStrokes)
+                takeStrokes(*component, l);
             MI_CharBox letter;
-            SetCharBox_Letter(&letter, l, 'l', region, component->StrokeWidth(), 1);
+            SetCharBox_Letter(&letter, l, foundL ? 'l' : 'r', region, component->StrokeWidth(), 1);
             out.boxes.push_back(letter);
             ++perRegion[static_cast<size_t>(region)];
         }
@@ -549,7 +558,8 @@ void addStrokesBesideCharacters(Image::CcxImage* image, PageStructure& out, std:
 } // namespace
 
 bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, PageStructure& out, bool graphicsOnly,
-                            OCR_PhaseType phase, const LetterOnLineReader& readLetter)
+                            OCR_PhaseType phase, const LetterOnLineReader& readLetter,
+                            const LetterStrokeTaker& takeStrokes)
 {
     out.boxes.clear();
     out.lines.clear();
@@ -596,7 +606,7 @@ bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, Pag
     if (phase == OCR_Phase1 && !graphicsOnly) {
         addStrokesBesideCharacters(image, out, perRegion);
         if (readLetter)
-            addLettersOnLines(image, out, perRegion, readLetter);
+            addLettersOnLines(image, out, perRegion, readLetter, takeStrokes);
     }
     if (out.boxes.empty())
         return false;

@@ -38,12 +38,19 @@ struct LetterOnLine;
 typedef std::function<unsigned char(CCX& component, const LetterOnLine& letter, BasicBox<int>& extent)>
     LetterOnLineReader;
 
+// Takes the strokes inside letter, a letter read in a line component, out of
+// the component's vectors.
+typedef std::function<void(CCX& component, const BasicBox<int>& letter)> LetterStrokeTaker;
+
 // Fills out from the components of groups 0 and 9 (phase 1) or 12 (other
 // phases); false, out empty, without regions or placed boxes. In phase 1,
 // readLetter, when given, adds the letters that touch the lines of graphics
-// in graphical regions, as boxes without a component.
+// in graphical regions, as boxes without a component; takeStrokes, when
+// given, takes the strokes of an l or r found so after a C or B out of its
+// line.
 bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, PageStructure& out, bool graphicsOnly,
-                            OCR_PhaseType phase, const LetterOnLineReader& readLetter = nullptr);
+                            OCR_PhaseType phase, const LetterOnLineReader& readLetter = nullptr,
+                            const LetterStrokeTaker& takeStrokes = nullptr);
 // A stroke filed as a line that stands right beside character c of a
 // drawing: a thin upright stroke as tall as c and aligned with it (the 'l'
 // of Cl), or a short flat stroke level with its upper half (a minus sign).

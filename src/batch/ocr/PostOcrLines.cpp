@@ -449,10 +449,14 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
     MI_CharBox& F = boxes[first];
     if (Lower_Upper_Eq(F.ch) && F.pos_in_line == 7)
         F.ch = toUpper(F.ch);
-    else if (last - first == 1 && F.ch == 'a' && boxes[last].ch == 'H')
+    else if (last - first == 1 && (F.ch == 'a' || F.ch == 'D') && boxes[last].ch == 'H')
+        // No label is DH: an O whose ring a bond flattened on the left.
         F.ch = 'O';
     else if (last == first && F.ch == 'Q')
         F.ch = 'O';
+    else if (last == first && F.ch == 'M')
+        // No element is M alone: a worn N whose diagonal thickened.
+        F.ch = 'N';
     else if (F.ch == 'l' || F.ch == '|')
         F.ch = 'I';
     else if ((F.ch == '5' || F.ch == '0') && (last == first || !std::isdigit(boxes[first + 1].ch)))
@@ -461,7 +465,7 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
     else if (F.ch == 'J' && (last == first || !std::islower(boxes[first + 1].ch)))
         // No element begins with J: a speck-worn S.
         F.ch = 'S';
-    else if (last == first + 1 && among(F.ch, "B8690D") && among(boxes[last].ch, "rfFtIl|\\")
+    else if (last == first + 1 && among(F.ch, "B8690DRb") && among(boxes[last].ch, "rfFtIl|\\")
              && SmallerThanFirst(F, boxes[last]) && boxes[last].top > F.top) {
         // A worn B and the few pixels of its r (its stem alone reads as a
         // stroke): no other label reads so.
@@ -505,6 +509,9 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
         else if (B.ch == 'c' && Q.ch == 'B' && i == a + 1)
             // No element is Bc: a serif r whose arm curls down.
             B.ch = 'r';
+        if (B.ch == '[' && Q.ch == 'C' && i == last)
+            // The l of Cl whose foot a speck lengthened.
+            B.ch = 'l';
         if (among(B.ch, "l|1I")) {
             if (B.pos_in_line == 7 && !among(Q.ch, "ACT"))
                 B.ch = 'I';

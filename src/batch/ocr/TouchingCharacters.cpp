@@ -614,6 +614,91 @@ CharBitmap GlyphOfLetter(const CCX& component, const LetterOnLine& letter, Basic
     return glyph;
 }
 
+namespace {
+
+// The line's ink in the columns from first to last and the rows from top to
+// bottom (inclusive), a row at a time.
+std::vector<char> inkWindow(const CCX& line, int first, int last, int top, int bottom)
+{
+    const int columns = last - first + 1;
+    const int rows = bottom - top + 1;
+    std::vector<char> ink(static_cast<size_t>(columns * rows), 0);
+    for (const CcxSegmentRow& row : line.runs.rows) {
+        if (row.row < top || row.row > bottom)
+            continue;
+        for (const CcxSegment& run : row.segments)
+            for (int x = std::max<int>(run.start, first); x <= std::min<int>(run.end, last); ++x)
+                ink[static_cast<size_t>((row.row - top) * columns + (x - first))] = 1;
+    }
+    return ink;
+}
+
+// The longest run of ink in column x of the window: its first and last row,
+// bottom < top when the column is empty.
+void longestRun(const std::vector<char>& ink, int columns, int rows, int x, int& top, int& bottom)
+{
+    int runTop = -1;
+    top = -1;
+    bottom = -2;
+    for (int y = 0; y <= rows; ++y) {
+        const bool set = y < rows && ink[static_cast<size_t>(y * columns + x)];
+        if (set && runTop < 0)
+            runTop = y;
+        if (!set && runTop >= 0) {
+            if (y - runTop > bottom - top + 1) {
+                top = runTop;
+                bottom = y - 1;
+            }
+            runTop = -1;
+        }
+    }
+}
+
+} // namespace
+
+bool FindRAfterB(const CCX& line, const BasicBox<int>& b, BasicBox<int>& r)
+{
+    const int height = b.yMax - b.yMin + 1;
+    const int width = b.xMax - b.xMin + 1;
+    if (height < 8 || width < 4)
+        return false;
+    const int slack = std::max(1, height / 8);
+    const int first = b.xMax + 1;
+    const int starts = std::max(3, width * 2 / 5);
+    // The stem and two columns more; rows half a B beyond it, so that a line
+    // running up or down past the B is seen longer than a stem.
+    const int columns = starts + 2;
+    const int top = b.yMin - height / 2;
+    const int bottom = b.yMax + height / 2;
+    const int rows = bottom - top + 1;
+    const std::vector<char> ink = inkWindow(line, first, first + columns - 1, top, bottom);
+    for (int x = 0; x < starts; ++x) {
+        int runTop = 0, runBottom = 0;
+        longestRun(ink, columns, rows, x, runTop, runBottom);
+        if (runBottom < runTop || std::abs(top + runBottom - b.yMax) > slack)
+            continue;
+        // Lower case: its top below the B's, above the B's middle.
+        const int drop = top + runTop - b.yMin;
+        if (5 * drop < height || 3 * drop > 2 * height)
+            continue;
+        int right = x;
+        while (right + 1 < columns && right - x < 2) {
+            int count = 0;
+            for (int y = runTop; y <= runBottom; ++y)
+                count += ink[static_cast<size_t>(y * columns + right + 1)];
+            if (count * 2 < runBottom - runTop + 1)
+                break;
+            ++right;
+        }
+        r.xMin = first + x;
+        r.xMax = first + right;
+        r.yMin = top + runTop;
+        r.yMax = top + runBottom;
+        return true;
+    }
+    return false;
+}
+
 bool FindLAfterC(const CCX& line, const BasicBox<int>& c, BasicBox<int>& l)
 {
     const int height = c.yMax - c.yMin + 1;
@@ -629,30 +714,12 @@ bool FindLAfterC(const CCX& line, const BasicBox<int>& c, BasicBox<int>& l)
     const int bottom = c.yMax + height / 2;
     const int columns = last - first + 1;
     const int rows = bottom - top + 1;
-    std::vector<char> ink(static_cast<size_t>(columns * rows), 0);
-    for (const CcxSegmentRow& row : line.runs.rows) {
-        if (row.row < top || row.row > bottom)
-            continue;
-        for (const CcxSegment& run : row.segments)
-            for (int x = std::max<int>(run.start, first); x <= std::min<int>(run.end, last); ++x)
-                ink[static_cast<size_t>((row.row - top) * columns + (x - first))] = 1;
-    }
+    const std::vector<char> ink = inkWindow(line, first, last, top, bottom);
     // The leftmost column holding a run as tall as the C; the l is that
     // column and the columns right of it inked along most of the run.
     for (int x = 0; x < columns; ++x) {
-        int runTop = -1, bestTop = -1, bestBottom = -2;
-        for (int y = 0; y <= rows; ++y) {
-            const bool set = y < rows && ink[static_cast<size_t>(y * columns + x)];
-            if (set && runTop < 0)
-                runTop = y;
-            if (!set && runTop >= 0) {
-                if (y - runTop > bestBottom - bestTop + 1) {
-                    bestTop = runTop;
-                    bestBottom = y - 1;
-                }
-                runTop = -1;
-            }
-        }
+        int bestTop = 0, bestBottom = 0;
+        longestRun(ink, columns, rows, x, bestTop, bestBottom);
         const int length = bestBottom - bestTop + 1;
         if (length * 10 < height * 9 || length * 8 > height * 9)
             continue;

@@ -89,3 +89,8 @@ CharBitmap GlyphOfLetter(const CCX& component, const LetterOnLine& letter, Basic
 // page box c), as tall as the C and standing on its baseline. l receives
 // the run's box.
 bool FindLAfterC(const CCX& line, const BasicBox<int>& c, BasicBox<int>& l);
+// The r of Br drawn into the bond that leaves it: an upright run of the line
+// component's ink in the few columns right after the B (inclusive page box
+// b), standing on its baseline with its top between a fifth and two thirds
+// of the B below the B's top. r receives the stem's box.
+bool FindRAfterB(const CCX& line, const BasicBox<int>& b, BasicBox<int>& r);

@@ -21,6 +21,11 @@ std::unique_ptr<GlobalParamsIniter> gIniter;
 std::vector<std::string> gPendingFontsDirs;
 std::vector<std::string> gFontsDirs;
 
+// The data folder of an object put off until the first document.
+bool gPending = false;
+bool gPendingHasDataDir = false;
+std::string gPendingDataDir;
+
 void ignoreEngineError(ErrorCategory, Goffset, const char*)
 {
 }
@@ -53,9 +58,28 @@ void GlobalParamsFactory::create(const char* dataDir, bool force)
         globalParams = std::make_unique<GlobalParams>(dataDir);
 }
 
+void GlobalParamsFactory::createForFirstDocument(const char* dataDir)
+{
+    destroy();
+    gPending = true;
+    gPendingHasDataDir = dataDir != nullptr;
+    gPendingDataDir = dataDir ? dataDir : "";
+}
+
+void GlobalParamsFactory::createPending()
+{
+    if (!gPending)
+        return;
+    // The font folders set meanwhile belong to the object made now.
+    std::vector<std::string> fontsDirs;
+    fontsDirs.swap(gPendingFontsDirs);
+    create(gPendingHasDataDir ? gPendingDataDir.c_str() : nullptr, true);
+    gPendingFontsDirs.swap(fontsDirs);
+}
+
 void GlobalParamsFactory::setFontsDir(const char* dir)
 {
-    if (!globalParams || !dir)
+    if ((!globalParams && !gPending) || !dir)
         return;
     // Loading fontconfig's configuration is a large share of the start-up
     // time and only documents need it: the folder reaches fontconfig when
@@ -80,6 +104,7 @@ void GlobalParamsFactory::applyFontsDirs()
 
 void GlobalParamsFactory::destroy()
 {
+    gPending = false;
     globalParams.reset();
     gIniter.reset();
     clearFontsDirs();

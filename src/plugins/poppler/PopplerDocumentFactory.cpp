@@ -50,6 +50,7 @@ PopplerDocument* PopplerDocumentFactory::openUri(const char* uri)
     if (!uri)
         return nullptr;
 
+    GlobalParamsFactory::createPending();
     GlobalParamsFactory::applyFontsDirs();
     PopplerDocument* document = poppler_document_new_from_file(uri, nullptr, nullptr);
     if (!document)

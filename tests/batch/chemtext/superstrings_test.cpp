@@ -337,6 +337,42 @@ TEST_F(SuperStringsTest, ALowSubscriptJoinsTheTextBeforeWhenTheyMakeALabel)
     }
 }
 
+// A flat stroke after a label, level with the middle of its letters: the
+// start of a bond that a gap cut off and the reader took for a minus or a
+// tilde. It leaves the label when the rest is one; a minus raised as a
+// charge stays.
+TEST_F(SuperStringsTest, ABondStubEndingALabelLeavesIt)
+{
+    struct Case {
+        const char* what;
+        char last;
+        int top;        // the stroke's row span; "OH" is 20 x 20 from row 10
+        int height;
+        std::string text;
+        size_t characters;
+    };
+    const std::vector<Case> cases = {
+        {"minus level with the middle", '-', 19, 2, "OH", 2},
+        {"tilde level with the middle", '~', 18, 3, "OH", 2},
+        {"minus raised as a charge", '-', 13, 2, "?", 3},
+        {"minus at the foot", '-', 27, 2, "?", 3},
+        {"a tall stroke is no stub", '-', 12, 16, "?", 3},
+    };
+    for (const Case& c : cases) {
+        const std::vector<MI_CharBox> boxes =
+            join({word("OH", 10, 10, 0), {glyph(c.last, 30, c.top, 0, 0, 20, 6, c.height)}});
+        SuperStrings strings;
+        strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+        correctSuperatoms(strings);
+        ASSERT_EQ(1, strings.size()) << c.what;
+        EXPECT_EQ(c.text, strings.getSuperatomString(0)) << c.what;
+        EXPECT_EQ(c.characters, strings.CharBoxArray(0).size()) << c.what;
+        if (c.text == "OH") {
+            EXPECT_EQ(29, strings.getEnclosingBox(0).xMax) << c.what;
+        }
+    }
+}
+
 TEST_F(SuperStringsTest, StringLookupRules)
 {
     struct Case {

@@ -355,13 +355,16 @@ TEST_F(LetterFixerTest, LowStrokeRightOfAWornBReadsBromine)
         const char* label;
         int x, y1, y2;
         bool bromine;
+        int height = 16;
     };
-    // The character spans x 100 to 111 and y 100 to 115.
+    // The character spans x 100 to 111 and y 100 to 115 (to 112 when 13 high).
     const Case cases[] = {
         {"B", "B", 114, 106, 115, true},
         {"B read 8", "8", 114, 106, 115, true},
         {"B read 6", "6", 113, 105, 115, true},
         {"B read D", "D", 114, 106, 115, true},
+        {"B read R", "R", 114, 106, 115, true},
+        {"an r whose arm rises above the x-height", "8", 114, 103, 112, true, 13},
         {"unread B", "?", 114, 106, 115, true},
         {"C keeps its l", "C", 114, 106, 115, false},
         {"full height stroke is no r", "8", 114, 100, 115, false},
@@ -372,7 +375,7 @@ TEST_F(LetterFixerTest, LowStrokeRightOfAWornBReadsBromine)
         SCOPED_TRACE(c.name);
         mStore.mAtomItemStore.restart();
         mStore.mBondLineItemStore.restart();
-        addLabel(atoms(), c.label, 100, 100, 16, -2);
+        addLabel(atoms(), c.label, 100, 100, c.height, -2);
         BondLineItem& stroke = addLine(lines(), c.x, c.y1, c.x, c.y2);
         VerticalLetterPerceiver perceiver;
         ASSERT_TRUE(perceiver.isLetter(&stroke));
@@ -408,15 +411,35 @@ TEST_F(LetterFixerTest, DotAboveARoundCharacterIsNotRead)
     EXPECT_EQ("CO", atomList().front()->mLabel);
 }
 
+// A tall speck high right of a label is a prime; one level with the top of
+// an r that ends the label is the tip of the r's arm, cut off on a scan.
 TEST_F(LetterFixerTest, TallSpeckHighRightOfALabelIsAPrime)
 {
-    addLabel(atoms(), "R", 100, 100, 16, -2);
-    addLine(lines(), 114, 100, 114, 104);
-    DotFixer fixer;
-    EXPECT_TRUE(fixer.fix());
-    ASSERT_EQ(1, atoms().size());
-    EXPECT_EQ("R'", atomList().front()->mLabel);
-    EXPECT_EQ(2u, atomList().front()->mCharacterBoxes.size());
+    struct Case {
+        const char* label;
+        int y1, y2;
+        const char* result;
+    };
+    // The label's characters span y 100 to 115, 12 wide each.
+    const Case cases[] = {
+        {"R", 100, 104, "R'"},
+        {"Br", 100, 104, "Br"},
+        {"Br", 96, 100, "Br'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + std::to_string(c.y1));
+        mStore.mAtomItemStore.restart();
+        mStore.mBondLineItemStore.restart();
+        addLabel(atoms(), c.label, 100, 100, 16, -2);
+        const int x = 100 + 12 * static_cast<int>(std::string(c.label).size()) + 2;
+        addLine(lines(), x, c.y1, x, c.y2);
+        DotFixer fixer;
+        const bool prime = std::string(c.result) != c.label;
+        EXPECT_EQ(prime, fixer.fix());
+        ASSERT_EQ(1, atoms().size());
+        EXPECT_EQ(c.result, atomList().front()->mLabel);
+        EXPECT_EQ(std::string(c.result).size(), atomList().front()->mCharacterBoxes.size());
+    }
 }
 
 TEST_F(LetterFixerTest, FlatStrokeNextToALabel)

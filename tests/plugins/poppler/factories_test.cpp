@@ -148,6 +148,26 @@ TEST_F(PdfGlobalParamsFactory, FontsDirBecomesAnApplicationFontDirUntilTheObject
     EXPECT_FALSE(anyFileUnder(applicationFontFiles(), dir.path()));
 }
 
+TEST_F(PdfGlobalParamsFactory, ObjectPutOffUntilTheFirstDocumentKeepsItsFontsDir)
+{
+    FontsDir dir;
+    GlobalParamsFactory::createForFirstDocument(kEngineDataDir);
+    EXPECT_EQ(globalParams.get(), nullptr);
+    GlobalParamsFactory::setFontsDir(dir.path().c_str());
+    EXPECT_EQ(globalParams.get(), nullptr);
+
+    ASSERT_TRUE(PopplerDocumentFactory::open(fixture("text.pdf").c_str()));
+    GlobalParams* made = globalParams.get();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(anyFileUnder(applicationFontFiles(), dir.path()));
+
+    // Made once: later documents keep it.
+    ASSERT_TRUE(PopplerDocumentFactory::open(fixture("vectors.pdf").c_str()));
+    EXPECT_EQ(globalParams.get(), made);
+    GlobalParamsFactory::destroy();
+    EXPECT_FALSE(anyFileUnder(applicationFontFiles(), dir.path()));
+}
+
 TEST_F(PdfGlobalParamsFactory, FontsDirBeforeCreateHasNoEffect)
 {
     FontsDir dir;

@@ -92,6 +92,8 @@ struct DrawingLabels {
     // Line components of the drawing (bonds, with any letter ink touching
     // them), filed as graphics; letters on them are looked for.
     std::vector<CCX> lines;
+    // The letter boxes whose strokes the page structure took out of a line.
+    std::vector<BasicBox<int>> strokesTaken;
 
     bool read(const std::string& base, std::multimap<int, std::string>& words)
     {
@@ -171,8 +173,11 @@ struct DrawingLabels {
         const LetterOnLineReader noLetters = [](CCX&, const LetterOnLine&, BasicBox<int>&) {
             return static_cast<unsigned char>(0);
         };
+        const LetterStrokeTaker takeStrokes = [this](CCX&, const BasicBox<int>& letter) {
+            strokesTaken.push_back(letter);
+        };
         if (!createNewPageStructure(&image, &tiny.layout(), structure, false, OCR_Phase1,
-                                    lines.empty() ? LetterOnLineReader() : noLetters))
+                                    lines.empty() ? LetterOnLineReader() : noLetters, takeStrokes))
             return false;
         recogniser.CcxsClassifying(structure.boxes.data(), static_cast<int>(structure.boxes.size()),
                                    structure.lines.data(), static_cast<int>(structure.lines.size()), info, fonts,
@@ -319,14 +324,43 @@ TEST(DrawingLabels, ScannedOWithAGapInItsRingReadsO)
     expectEachReads(glyphs, "O");
 }
 
+// H labels of 150-dpi scans whose bar blurred into the stems at one end:
+// the glyph reader takes them for an N, the filter classifier keeps H. The
+// Ns of the same scans, whose diagonal crosses the middle, stay N.
+TEST(DrawingLabels, ScannedHWithABlurredBarReadsH)
+{
+    const std::vector<std::vector<std::string>> hs = {
+        {"##........", "##......##", "##......##", "##......##", "###.....##", "###.#..###", "##########",
+         "##......##", "##......##", "##......##", "##......##", "##......##", "#........."},
+        {".#.........", ".#.......##", ".##......##", "##.......##", ".##.....###", ".###.######", ".##########",
+         ".##.....###", ".#.......##", "##.......##", "##.......##", "##.......##", ".#........."},
+        {"##......##", "##......##", "##......##", "##......##", "###....###", "##########", "##.....###",
+         "##......##", "##......##", "##......##", "##......##", "........##", ".........#"},
+    };
+    expectEachReads(hs, "H");
+    const std::vector<std::vector<std::string>> ns = {
+        {".#........", "###.....##", "####....##", "####....##", "####....##", "##..#...##", "##..##..##",
+         "##..###.##", "##...##.##", "##....####", "##....####", "##.....###", "##.....###"},
+        {"###.....##", "####....##", "####....##", "#####...##", "##.##...##", "##..##..##", "##..##..##",
+         "##...#####", "##....####", "##....####", "##.....###", "##......##"},
+    };
+    expectEachReads(ns, "N");
+}
+
 // The l of Cl drawn into the bond that leaves it, a pixel or two right of
-// the C: the l is read from the line's ink beside the C; a line starting
-// farther away holds no l.
+// the C: the l is read from the line's ink beside the C and its strokes are
+// taken out of the line, so that they make no bond; a line starting farther
+// away holds no l and keeps its strokes.
 TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
 {
     const std::vector<std::string> c = {".....###.", "...######", ".###....#", ".##......", "###......",
                                         "###......", "##.......", "##.......", "###......", ".##......",
                                         ".###.....", "..###.##.", "...######"};
+    // A 150-dpi scanned C whose top arm runs flat, which the glyph reader
+    // takes for an r before the filter classifier reads it C.
+    const std::vector<std::string> flatC = {"..######.", ".########", "###......", "##.......", "##.......",
+                                            "##.......", "##.......", "##.......", "##.......", "##.......",
+                                            "###......", ".#######.", "..######."};
     // An upright stroke 13 rows tall with a bond rising to the right from
     // its top.
     std::vector<std::string> line(19, std::string(7, '.'));
@@ -338,12 +372,14 @@ TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
         const char* what;
         int gap; // blank columns between the C and the stroke
         const char* label;
+        const std::vector<std::string>* glyph;
     };
     const Case cases[] = {
-        {"one blank column", 1, "Cl"},
-        {"two blank columns", 2, "Cl"},
-        {"right against the C", 0, "Cl"},
-        {"a C width away", 9, "C"},
+        {"one blank column", 1, "Cl", &c},
+        {"two blank columns", 2, "Cl", &c},
+        {"right against the C", 0, "Cl", &c},
+        {"a C width away", 9, "C", &c},
+        {"a flat C first read r", 1, "Cl", &flatC},
     };
     for (const Case& k : cases) {
         DrawingLabels page;
@@ -354,9 +390,70 @@ TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
         parts.front().Move(29 + k.gap, 14);
         page.lines.push_back(parts.front());
         std::multimap<int, std::string> words;
-        ASSERT_TRUE(page.readGlyphs({c}, words)) << k.what;
+        ASSERT_TRUE(page.readGlyphs({*k.glyph}, words)) << k.what;
         const std::string found = wordsAt(words, 0);
         EXPECT_EQ(k.label, found) << k.what;
+        if (std::string(k.label) == "Cl") {
+            ASSERT_EQ(1u, page.strokesTaken.size()) << k.what;
+            const BasicBox<int>& l = page.strokesTaken.front();
+            EXPECT_EQ(29 + k.gap, l.xMin) << k.what;
+            EXPECT_EQ(20, l.yMin) << k.what;
+            EXPECT_EQ(32, l.yMax) << k.what;
+        } else {
+            EXPECT_TRUE(page.strokesTaken.empty()) << k.what;
+        }
+    }
+}
+
+// The r of Br drawn into the bond that leaves it on a 150-dpi scan: the
+// stem is read from the line's ink beside the B, and the B with it, and the
+// stem's strokes are taken out of the line; a line leaving the B at full
+// height holds no r.
+TEST(DrawingLabels, AnRInTheBondAfterABReadsWithIt)
+{
+    const std::vector<std::string> b = {"######...", "#######..", "##...###.", "##....##.", "##...###.",
+                                        "#######..", "#######..", "##...###.", "##....##.", "##....###",
+                                        "##...###.", "#######..", ".#####..."};
+    // An upright stroke from row top to 18 with a bond rising to the right
+    // from its top to row 0.
+    const auto line = [](int top) {
+        std::vector<std::string> rows(19, std::string(12, '.'));
+        for (int y = top; y <= 18; ++y)
+            rows[static_cast<size_t>(y)][0] = '#';
+        for (int k = 1; k <= top; ++k)
+            rows[static_cast<size_t>(top - k)][static_cast<size_t>(k)] = '#';
+        return rows;
+    };
+    struct Case {
+        const char* what;
+        int top; // the stroke's first row; the B spans rows 6 to 18
+        const char* label;
+    };
+    const Case cases[] = {
+        {"an r of x-height", 10, "Br"},
+        {"an r whose arm rises higher", 9, "Br"},
+        {"a stroke as tall as the B", 6, ""},
+    };
+    for (const Case& k : cases) {
+        DrawingLabels page;
+        std::vector<CCX> parts = GlyphTest::componentsFromAscii(line(k.top));
+        ASSERT_EQ(1u, parts.size()) << k.what;
+        // The B's box runs from (20, 20) to (28, 32); the stroke starts a
+        // blank column right of it and stands on its baseline.
+        parts.front().Move(30, 14);
+        page.lines.push_back(parts.front());
+        std::multimap<int, std::string> words;
+        ASSERT_TRUE(page.readGlyphs({b}, words)) << k.what;
+        const std::string found = wordsAt(words, 0);
+        if (*k.label) {
+            EXPECT_EQ(k.label, found) << k.what;
+            ASSERT_EQ(1u, page.strokesTaken.size()) << k.what;
+            EXPECT_EQ(30, page.strokesTaken.front().xMin) << k.what;
+            EXPECT_EQ(32, page.strokesTaken.front().yMax) << k.what;
+        } else {
+            EXPECT_EQ(std::string::npos, found.find('r')) << k.what << ": " << found;
+            EXPECT_TRUE(page.strokesTaken.empty()) << k.what;
+        }
     }
 }
 

@@ -535,3 +535,49 @@ TEST(LetterOnLine, AnLAfterACIsAnUprightRunAsTallAsTheC)
         }
     }
 }
+
+// The r of Br drawn into the bond that leaves it, right after a B at
+// (0, 0) - (8, 12): an upright run of the line's ink shorter than the B,
+// standing on its baseline.
+TEST(LetterOnLine, AnRAfterABIsALowUprightRunOnItsBaseline)
+{
+    const BasicBox<int> b = box(0, 0, 8, 12);
+    // An upright stroke in one column (two when wide) from row first to row
+    // last, and a bond rising from near its top to the right.
+    const auto picture = [](int column, int first, int last, bool wide) {
+        std::vector<std::string> rows(24, std::string(24, '.'));
+        for (int y = first; y <= last; ++y) {
+            rows[static_cast<size_t>(y)][static_cast<size_t>(column)] = '#';
+            if (wide)
+                rows[static_cast<size_t>(y)][static_cast<size_t>(column + 1)] = '#';
+        }
+        for (int k = 1; k <= 6 && first + 1 - k >= 0; ++k)
+            rows[static_cast<size_t>(first + 1 - k)][static_cast<size_t>(column + (wide ? 1 : 0) + k)] = '#';
+        return rows;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> picture;
+        bool found;
+        BasicBox<int> r;
+    };
+    const Case cases[] = {
+        {"an r touching its bond", picture(10, 6, 12, false), true, box(10, 6, 10, 12)},
+        {"an r two pixels wide", picture(10, 6, 12, true), true, box(10, 6, 11, 12)},
+        {"an r right against the B", picture(9, 6, 12, false), true, box(9, 6, 9, 12)},
+        {"an r whose arm rises above the x-height", picture(10, 3, 12, false), true, box(10, 3, 10, 12)},
+        {"an l as tall as the capital", picture(10, 0, 12, false), false, BasicBox<int>()},
+        {"a short stroke standing off the baseline", picture(10, 6, 9, false), false, BasicBox<int>()},
+        {"a line running down past the B", picture(10, 6, 20, false), false, BasicBox<int>()},
+        {"a stroke beyond the B's reach", picture(14, 6, 12, false), false, BasicBox<int>()},
+    };
+    for (const Case& k : cases) {
+        std::vector<CCX> components = GlyphTest::componentsFromAscii(k.picture);
+        ASSERT_EQ(1u, components.size()) << k.what;
+        BasicBox<int> r;
+        ASSERT_EQ(k.found, FindRAfterB(components[0], b, r)) << k.what;
+        if (k.found) {
+            EXPECT_TRUE(r == k.r) << k.what << ": " << r.xMin << " " << r.yMin << " " << r.xMax << " " << r.yMax;
+        }
+    }
+}
