@@ -454,9 +454,6 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
         F.ch = 'O';
     else if (last == first && F.ch == 'Q')
         F.ch = 'O';
-    else if (last == first && F.ch == 'M')
-        // No element is M alone: a worn N whose diagonal thickened.
-        F.ch = 'N';
     else if (F.ch == 'l' || F.ch == '|')
         F.ch = 'I';
     else if ((F.ch == '5' || F.ch == '0') && (last == first || !std::isdigit(boxes[first + 1].ch)))

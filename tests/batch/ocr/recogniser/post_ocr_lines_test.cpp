@@ -234,7 +234,7 @@ TEST(PostOcrGraphicalLine, LabelRules)
         {"a first stroke is I", "lN", 7, 0, "IN"},
         {"G is C", "AG", 7, 0, "AC"},
         {"lone Q is O", "Q", 7, 0, "O"},
-        {"lone M is N", "M", 7, 0, "N"},
+        {"lone M stays: the generic metal", "M", 7, 0, "M"},
         {"M before a letter stays", "Me", 7, 0, "Me"},
         {"[ after C is l", "C[", 7, 0, "Cl"},
         {"[ after a c read small is l", "c[", 7, 0, "Cl"},
