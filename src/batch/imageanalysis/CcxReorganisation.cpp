@@ -170,7 +170,10 @@ void CcxImage::reorganizeDashes()
             continue;
         walk(source, [&](CCX* component) {
             CcxPixelMetrics<int>* record = pixels.find(component);
-            if (cachedCcxSize(metrics, component) < limit && (!record || !record->isCurved()))
+            // A blurred dash three pixels thick or less may have a gap in
+            // its middle row: too thin to be curved.
+            const bool thin = std::min(component->width, component->height) <= 3;
+            if (cachedCcxSize(metrics, component) < limit && (thin || !record || !record->isCurved()))
                 candidates.push_back({component, source, false});
         });
     }

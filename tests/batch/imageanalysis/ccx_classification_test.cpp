@@ -350,6 +350,32 @@ TEST(CcxReorganisation, CollinearPiecesBecomeLargeDashes)
     }
 }
 
+TEST(CcxReorganisation, ThinPieceWithAGapInItsMiddleRowIsADash)
+{
+    // A blurred dash of a scanned hashed wedge, between two others, may break
+    // in the row the curve test looks at: three rows high it is still a
+    // dash, four rows high (a ring) it is not.
+    struct Case {
+        std::vector<std::string> rows;
+        int group;
+    };
+    const Case cases[] = {
+        {{"######", "######", "##..##"}, LargeDashes},
+        {{"######", "######", "##..##", "######"}, Characters},
+    };
+    for (const Case& c : cases) {
+        CcxImage image;
+        Shape piece = block(200, 200, 6, static_cast<int>(c.rows.size()));
+        piece.rows = c.rows;
+        build(image, {block(0, 0, 20, 20), block(40, 0, 20, 20), block(80, 0, 20, 20), block(120, 0, 20, 20),
+                      block(190, 200, 6, 3), piece, block(210, 200, 6, 3)});
+        image.reorganizeDashes();
+        EXPECT_EQ(c.group, image.getCcxAt(5)->group) << c.rows.size();
+        // Without it the two others make no row.
+        EXPECT_EQ(c.group, image.getCcxAt(4)->group) << c.rows.size();
+    }
+}
+
 TEST(CcxReorganisationMends, OnlyTheMarkedOfTwoEqualBoxesMoves)
 {
     CcxImage image;
