@@ -456,6 +456,13 @@ TEST(CcxReorganisation, SpecksInARowBecomeSmallDashes)
          {block(200, 200, 1, 1), block(204, 200, 1, 1), block(208, 200, 1, 1), block(300, 300, 1, 1),
           block(340, 300, 1, 1), block(380, 300, 1, 1), block(300, 340, 1, 1)},
          {NoiseObjects, NoiseObjects, NoiseObjects, NoiseObjects, NoiseObjects, NoiseObjects, NoiseObjects}},
+        {"two alone", {block(200, 200, 1, 1), block(202, 202, 1, 1)}, {SmallDashes, SmallDashes}},
+        {"two far apart", {block(200, 200, 1, 1), block(215, 200, 1, 1)}, {NoiseObjects, NoiseObjects}},
+        {"two among ten lone specks",
+         {block(200, 200, 1, 1), block(202, 202, 1, 1), block(300, 300, 1, 1), block(340, 300, 1, 1),
+          block(380, 300, 1, 1), block(420, 300, 1, 1), block(460, 300, 1, 1), block(300, 340, 1, 1),
+          block(340, 340, 1, 1), block(380, 340, 1, 1), block(420, 340, 1, 1), block(460, 340, 1, 1)},
+         std::vector<int>(12, NoiseObjects)},
     };
     for (const Case& c : cases) {
         CcxImage image;
