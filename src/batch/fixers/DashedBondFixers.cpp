@@ -198,6 +198,93 @@ bool piecesOnAxis(const ComposedBondBuilders::ComposedBond& bond, const Vectoriz
     return true;
 }
 
+// Two specks on the way from a plain-line end to a label: what a short
+// hashed wedge drawn with lines a pixel wide keeps when the label's
+// background hides its wide dashes. The bond runs from the line end, its
+// narrow end, to a point two pixels short of the label.
+struct SpeckPairBond {
+    BasicPoint<int> lineEnd;
+    BasicPoint<int> labelEnd;
+};
+
+bool speckPairBond(const ComposedBondBuilders::ComposedBond& bond, const PlainLines& lines,
+                   const std::vector<BasicBox<int>>& labels, SpeckPairBond& found)
+{
+    if (bond.mComposingLines.size() != 2 || Meta::mAvgBondWidth <= 0 || Meta::mAvgBondWidth >= kMaxSpeckRowLineWidth
+        || lines.bondLength <= 0)
+        return false;
+    BasicPoint<int> centres[2];
+    int k = 0;
+    for (const ComposedBondBuilders::ComposingLine* piece : bond.mComposingLines) {
+        if (!piece)
+            return false;
+        const BasicBox<int>& box = piece->mBox;
+        if (std::max(box.xMax - box.xMin, box.yMax - box.yMin) + 1 > kMaxSpeckRowDashLength)
+            return false;
+        centres[k++] = ItemGeometry::centre(box);
+    }
+    const float gap = static_cast<float>(centres[0].distance(centres[1]));
+    if (gap < 1.0f || gap > 0.3f * lines.bondLength)
+        return false;
+    // The distance of a point from the line through the specks, and how far
+    // along it beyond the speck `from`, seen from the other one.
+    auto place = [&](int from, float x, float y, float& along, float& across) {
+        const BasicPoint<int>& a = centres[1 - from];
+        const BasicPoint<int>& b = centres[from];
+        const float dx = static_cast<float>(b.x - a.x) / gap, dy = static_cast<float>(b.y - a.y) / gap;
+        const float px = x - static_cast<float>(b.x), py = y - static_cast<float>(b.y);
+        along = px * dx + py * dy;
+        across = std::fabs(px * dy - py * dx);
+    };
+    for (int from = 0; from < 2; ++from) {
+        const BasicPoint<int>* end = nullptr;
+        float endAlong = 1e9f;
+        for (const BasicPoint<int>& p : lines.ends) {
+            float along = 0, across = 0;
+            place(from, static_cast<float>(p.x), static_cast<float>(p.y), along, across);
+            if (along <= 0 || along > 0.5f * lines.bondLength || across > std::max(2.0f, 0.15f * along))
+                continue;
+            if (along < endAlong) {
+                endAlong = along;
+                end = &p;
+            }
+        }
+        if (!end)
+            continue;
+        const BasicBox<int>* label = nullptr;
+        float labelDistance = 1e9f;
+        for (const BasicBox<int>& box : labels) {
+            float along = 0, across = 0;
+            place(1 - from, 0.5f * static_cast<float>(box.xMin + box.xMax), 0.5f * static_cast<float>(box.yMin + box.yMax),
+                  along, across);
+            const float half = 0.5f * static_cast<float>(std::max(box.xMax - box.xMin, box.yMax - box.yMin) + 1);
+            const float d = static_cast<float>(box.Abs_Dist(*end));
+            if (along <= 0 || across > half || d > 1.2f * lines.bondLength || d >= labelDistance)
+                continue;
+            label = &box;
+            labelDistance = d;
+        }
+        if (!label)
+            continue;
+        // Step from the line end towards the label until two pixels from it.
+        const float cx = 0.5f * static_cast<float>(label->xMin + label->xMax) - static_cast<float>(end->x);
+        const float cy = 0.5f * static_cast<float>(label->yMin + label->yMax) - static_cast<float>(end->y);
+        const float length = std::sqrt(cx * cx + cy * cy);
+        if (length < 1.0f)
+            continue;
+        for (int i = 1; i <= static_cast<int>(length); ++i) {
+            const BasicPoint<int> q(static_cast<int>(std::lround(end->x + cx * i / length)),
+                                    static_cast<int>(std::lround(end->y + cy * i / length)));
+            if (label->Abs_Dist(q) <= 2) {
+                found.lineEnd = *end;
+                found.labelEnd = q;
+                return found.lineEnd.distance(q) >= 0.4f * lines.bondLength;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<std::pair<BondLineItem*, ComposedBondBuilders::ComposedBond*>>
@@ -280,6 +367,10 @@ bool DashedBondPerceiver::isDashedBond()
             return false;
     if (n == 1)
         return isOneDashBond(*mpComposedBond->mComposingLines.front());
+    PlainLines lines;
+    SpeckPairBond pair;
+    if (n == 2 && collectPlainLines(lines) && speckPairBond(*mpComposedBond, lines, labelBoxes(), pair))
+        return true;
     return isShortDashedBond();
 }
 
@@ -585,6 +676,14 @@ bool ShortDashedBondFixer::fix()
     bool fixed = false;
     for (const auto& entry : dashedEntriesInIdOrder(*holder->mpDashedBondLineItemMap)) {
         BondLineItem& x = *entry.first;
+        SpeckPairBond pair;
+        if (entry.second && speckPairBond(*entry.second, lines, labels, pair)) {
+            x.setSection(pair.lineEnd, pair.labelEnd);
+            x.mStyle = 7;
+            x.mDashed = false;
+            fixed = true;
+            continue;
+        }
         if (!entry.second || entry.second->mComposingLines.size() < 3 || !isDashStyle(x.mStyle)
             || !piecesOnAxis(*entry.second, x.mSection))
             continue;

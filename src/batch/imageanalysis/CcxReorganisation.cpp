@@ -170,7 +170,10 @@ void CcxImage::reorganizeDashes()
             continue;
         walk(source, [&](CCX* component) {
             CcxPixelMetrics<int>* record = pixels.find(component);
-            if (cachedCcxSize(metrics, component) < limit && (!record || !record->isCurved()))
+            // A blurred dash three pixels thick or less may have a gap in
+            // its middle row: too thin to be curved.
+            const bool thin = std::min(component->width, component->height) <= 3;
+            if (cachedCcxSize(metrics, component) < limit && (thin || !record || !record->isCurved()))
                 candidates.push_back({component, source, false});
         });
     }
@@ -361,7 +364,7 @@ bool CcxImage::reorganizeSpeckRows()
     });
     if (specks.size() > 2000)
         return true;
-    if (specks.size() < 3)
+    if (specks.size() < 2)
         return false;
     std::sort(specks.begin(), specks.end(), [](const CCX* a, const CCX* b) { return a->xmin < b->xmin; });
     const size_t n = specks.size();
@@ -396,8 +399,19 @@ bool CcxImage::reorganizeSpeckRows()
     // chance; ten lone specks and more make a speckled page, not a few strays.
     const size_t manyAlone = 10;
     const size_t inRows = static_cast<size_t>(std::count(marked.begin(), marked.end(), true));
+    if (n - inRows >= manyAlone && n - inRows > inRows)
+        return true;
     if (n - inRows > inRows)
-        return n - inRows >= manyAlone;
+        std::fill(marked.begin(), marked.end(), false);
+    // Two specks near each other and no other may be what is left of a
+    // short hashed wedge; the dashed-bond fixers keep them only between a
+    // line end and a label.
+    for (size_t i = 0; i < n; ++i)
+        if (!marked[i] && near[i].size() == 1) {
+            const size_t j = near[i][0];
+            if (j > i && !marked[j] && near[j].size() == 1)
+                marked[i] = marked[j] = true;
+        }
     for (size_t i = 0; i < n; ++i)
         if (marked[i])
             move(specks[i], SmallDashes);

@@ -552,5 +552,46 @@ TEST_F(ShortDashedBondTest, RowOfSpecksOffALineEndIsADashedBond)
     }
 }
 
+// Two specks of a hashed wedge drawn at 150 dpi, the rest hidden by the
+// background of the label at its wide end: a hashed wedge from vertex B to
+// an N on the specks' line, unless the lines are wider or nothing lies at
+// one end.
+TEST_F(ShortDashedBondTest, TwoSpecksBetweenALineEndAndALabelAreAHashedWedge)
+{
+    struct Case {
+        const char* what;
+        float lineWidth;
+        int labelTop; // of an N from x = 20; none when below -100
+        bool hashed;
+    };
+    const Case cases[] = {
+        {"between B and an N", 1.0f, -8, true},
+        {"lines two pixels wide", 2.0f, -8, false},
+        {"no label", 1.0f, -200, false},
+        {"the label off the specks' line", 1.0f, -40, false},
+    };
+    for (const Case& c : cases) {
+        mStore.clear();
+        mBonds.clear();
+        mPieces.clear();
+        MetricsMetaData<float>::mAvgBondWidth = c.lineWidth;
+        addLine(mStore.mBondLineItemStore, 60, 0, 110, -30, 0, false, true);
+        addLine(mStore.mBondLineItemStore, 60, 0, 110, 30, 0, false, true);
+        addLine(mStore.mBondLineItemStore, 110, -30, 160, 0, 0, false, false);
+        const AtomItem* n = c.labelTop > -100 ? &addLabel(mStore.mAtomItemStore, "N", 20, c.labelTop) : nullptr;
+        BondLineItem& specks = addSpeckRow({52, 55});
+        WrongDashedBondFixer wrong;
+        EXPECT_EQ(!c.hashed, wrong.fix()) << c.what;
+        ASSERT_EQ(c.hashed ? 1 : 0, mStore.mDashedBondLineItemMap.size()) << c.what;
+        if (!c.hashed)
+            continue;
+        ShortDashedBondFixer fixer;
+        EXPECT_TRUE(fixer.fix()) << c.what;
+        EXPECT_EQ(BasicPoint<int>(60, 0), specks.mSection.first) << c.what;
+        EXPECT_LE(n->mCharacterBoxes.front().Abs_Dist(specks.mSection.second), 2) << c.what;
+        EXPECT_EQ(7, specks.mStyle) << c.what;
+    }
+}
+
 } // namespace CtBuildersTest
 

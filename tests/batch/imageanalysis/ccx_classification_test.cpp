@@ -350,6 +350,32 @@ TEST(CcxReorganisation, CollinearPiecesBecomeLargeDashes)
     }
 }
 
+TEST(CcxReorganisation, ThinPieceWithAGapInItsMiddleRowIsADash)
+{
+    // A blurred dash of a scanned hashed wedge, between two others, may break
+    // in the row the curve test looks at: three rows high it is still a
+    // dash, four rows high (a ring) it is not.
+    struct Case {
+        std::vector<std::string> rows;
+        int group;
+    };
+    const Case cases[] = {
+        {{"######", "######", "##..##"}, LargeDashes},
+        {{"######", "######", "##..##", "######"}, Characters},
+    };
+    for (const Case& c : cases) {
+        CcxImage image;
+        Shape piece = block(200, 200, 6, static_cast<int>(c.rows.size()));
+        piece.rows = c.rows;
+        build(image, {block(0, 0, 20, 20), block(40, 0, 20, 20), block(80, 0, 20, 20), block(120, 0, 20, 20),
+                      block(190, 200, 6, 3), piece, block(210, 200, 6, 3)});
+        image.reorganizeDashes();
+        EXPECT_EQ(c.group, image.getCcxAt(5)->group) << c.rows.size();
+        // Without it the two others make no row.
+        EXPECT_EQ(c.group, image.getCcxAt(4)->group) << c.rows.size();
+    }
+}
+
 TEST(CcxReorganisationMends, OnlyTheMarkedOfTwoEqualBoxesMoves)
 {
     CcxImage image;
@@ -430,6 +456,13 @@ TEST(CcxReorganisation, SpecksInARowBecomeSmallDashes)
          {block(200, 200, 1, 1), block(204, 200, 1, 1), block(208, 200, 1, 1), block(300, 300, 1, 1),
           block(340, 300, 1, 1), block(380, 300, 1, 1), block(300, 340, 1, 1)},
          {NoiseObjects, NoiseObjects, NoiseObjects, NoiseObjects, NoiseObjects, NoiseObjects, NoiseObjects}},
+        {"two alone", {block(200, 200, 1, 1), block(202, 202, 1, 1)}, {SmallDashes, SmallDashes}},
+        {"two far apart", {block(200, 200, 1, 1), block(215, 200, 1, 1)}, {NoiseObjects, NoiseObjects}},
+        {"two among ten lone specks",
+         {block(200, 200, 1, 1), block(202, 202, 1, 1), block(300, 300, 1, 1), block(340, 300, 1, 1),
+          block(380, 300, 1, 1), block(420, 300, 1, 1), block(460, 300, 1, 1), block(300, 340, 1, 1),
+          block(340, 340, 1, 1), block(380, 340, 1, 1), block(420, 340, 1, 1), block(460, 340, 1, 1)},
+         std::vector<int>(12, NoiseObjects)},
     };
     for (const Case& c : cases) {
         CcxImage image;
