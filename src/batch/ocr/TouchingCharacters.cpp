@@ -654,6 +654,22 @@ void longestRun(const std::vector<char>& ink, int columns, int rows, int x, int&
     }
 }
 
+// The last column of a stem found in column x from row top to bottom: the
+// columns right of it inked along half the run or more, two at most.
+int stemRight(const std::vector<char>& ink, int columns, int x, int top, int bottom)
+{
+    int right = x;
+    while (right + 1 < columns && right - x < 2) {
+        int count = 0;
+        for (int y = top; y <= bottom; ++y)
+            count += ink[static_cast<size_t>(y * columns + right + 1)];
+        if (count * 2 < bottom - top + 1)
+            break;
+        ++right;
+    }
+    return right;
+}
+
 } // namespace
 
 bool FindRAfterB(const CCX& line, const BasicBox<int>& b, BasicBox<int>& r)
@@ -681,15 +697,7 @@ bool FindRAfterB(const CCX& line, const BasicBox<int>& b, BasicBox<int>& r)
         const int drop = top + runTop - b.yMin;
         if (5 * drop < height || 3 * drop > 2 * height)
             continue;
-        int right = x;
-        while (right + 1 < columns && right - x < 2) {
-            int count = 0;
-            for (int y = runTop; y <= runBottom; ++y)
-                count += ink[static_cast<size_t>(y * columns + right + 1)];
-            if (count * 2 < runBottom - runTop + 1)
-                break;
-            ++right;
-        }
+        const int right = stemRight(ink, columns, x, runTop, runBottom);
         r.xMin = first + x;
         r.xMax = first + right;
         r.yMin = top + runTop;
@@ -725,15 +733,7 @@ bool FindLAfterC(const CCX& line, const BasicBox<int>& c, BasicBox<int>& l)
             continue;
         if (std::abs(top + bestBottom - c.yMax) > slack)
             continue;
-        int right = x;
-        while (right + 1 < columns && right - x < 2) {
-            int count = 0;
-            for (int y = bestTop; y <= bestBottom; ++y)
-                count += ink[static_cast<size_t>(y * columns + right + 1)];
-            if (count * 2 < length)
-                break;
-            ++right;
-        }
+        const int right = stemRight(ink, columns, x, bestTop, bestBottom);
         l.xMin = first + x;
         l.xMax = first + right;
         l.yMin = top + bestTop;
