@@ -670,75 +670,58 @@ int stemRight(const std::vector<char>& ink, int columns, int x, int top, int bot
     return right;
 }
 
-} // namespace
-
-bool FindRAfterB(const CCX& line, const BasicBox<int>& b, BasicBox<int>& r)
+// A stem standing on the capital's base line in the first columns right of
+// it (two fifths of its width, three at least): the leftmost column whose
+// longest run of ink ends within an eighth of the capital's height of the
+// base line and that fits(run top, run length, capital height) takes, with
+// the columns right of it along the run. The window reaches half the
+// capital's height above and below it, so that a line running past the
+// capital is seen longer than a letter; it holds extraColumns more columns
+// the stem may spread into.
+template <class Fits>
+bool findStemAfter(const CCX& line, const BasicBox<int>& capital, int extraColumns, Fits fits, BasicBox<int>& stem)
 {
-    const int height = b.yMax - b.yMin + 1;
-    const int width = b.xMax - b.xMin + 1;
+    const int height = capital.yMax - capital.yMin + 1;
+    const int width = capital.xMax - capital.xMin + 1;
     if (height < 8 || width < 4)
         return false;
     const int slack = std::max(1, height / 8);
-    const int first = b.xMax + 1;
+    const int first = capital.xMax + 1;
     const int starts = std::max(3, width * 2 / 5);
-    // The stem and two columns more; rows half a B beyond it, so that a line
-    // running up or down past the B is seen longer than a stem.
-    const int columns = starts + 2;
-    const int top = b.yMin - height / 2;
-    const int bottom = b.yMax + height / 2;
+    const int columns = starts + extraColumns;
+    const int top = capital.yMin - height / 2;
+    const int bottom = capital.yMax + height / 2;
     const int rows = bottom - top + 1;
     const std::vector<char> ink = inkWindow(line, first, first + columns - 1, top, bottom);
     for (int x = 0; x < starts; ++x) {
         int runTop = 0, runBottom = 0;
         longestRun(ink, columns, rows, x, runTop, runBottom);
-        if (runBottom < runTop || std::abs(top + runBottom - b.yMax) > slack)
+        if (runBottom < runTop || std::abs(top + runBottom - capital.yMax) > slack
+            || !fits(top + runTop - capital.yMin, runBottom - runTop + 1, height))
             continue;
-        // Lower case: its top below the B's, above the B's middle.
-        const int drop = top + runTop - b.yMin;
-        if (5 * drop < height || 3 * drop > 2 * height)
-            continue;
-        const int right = stemRight(ink, columns, x, runTop, runBottom);
-        r.xMin = first + x;
-        r.xMax = first + right;
-        r.yMin = top + runTop;
-        r.yMax = top + runBottom;
+        stem.xMin = first + x;
+        stem.xMax = first + stemRight(ink, columns, x, runTop, runBottom);
+        stem.yMin = top + runTop;
+        stem.yMax = top + runBottom;
         return true;
     }
     return false;
 }
 
+} // namespace
+
+bool FindRAfterB(const CCX& line, const BasicBox<int>& b, BasicBox<int>& r)
+{
+    // Lower case: its top below the B's, above the B's middle; two columns
+    // more for its arm.
+    return findStemAfter(
+        line, b, 2, [](int drop, int, int height) { return 5 * drop >= height && 3 * drop <= 2 * height; }, r);
+}
+
 bool FindLAfterC(const CCX& line, const BasicBox<int>& c, BasicBox<int>& l)
 {
-    const int height = c.yMax - c.yMin + 1;
-    const int width = c.xMax - c.xMin + 1;
-    if (height < 8 || width < 4)
-        return false;
-    const int slack = std::max(1, height / 8);
-    const int first = c.xMax + 1;
-    const int last = c.xMax + std::max(3, width * 2 / 5);
-    // Rows half a C beyond it, so that a line running past the C is seen
-    // longer than an l.
-    const int top = c.yMin - height / 2;
-    const int bottom = c.yMax + height / 2;
-    const int columns = last - first + 1;
-    const int rows = bottom - top + 1;
-    const std::vector<char> ink = inkWindow(line, first, last, top, bottom);
-    // The leftmost column holding a run as tall as the C; the l is that
-    // column and the columns right of it inked along most of the run.
-    for (int x = 0; x < columns; ++x) {
-        int bestTop = 0, bestBottom = 0;
-        longestRun(ink, columns, rows, x, bestTop, bestBottom);
-        const int length = bestBottom - bestTop + 1;
-        if (length * 10 < height * 9 || length * 8 > height * 9)
-            continue;
-        if (std::abs(top + bestBottom - c.yMax) > slack)
-            continue;
-        const int right = stemRight(ink, columns, x, bestTop, bestBottom);
-        l.xMin = first + x;
-        l.xMax = first + right;
-        l.yMin = top + bestTop;
-        l.yMax = top + bestBottom;
-        return true;
-    }
-    return false;
+    // As tall as the C.
+    return findStemAfter(
+        line, c, 0, [](int, int length, int height) { return length * 10 >= height * 9 && length * 8 <= height * 9; },
+        l);
 }
