@@ -1,7 +1,13 @@
+# The compiler cache keys on paths relative to the clone, so that a clone at
+# another path (CI's) finds what the work tree compiled, and it takes the
+# headers of a file from the compiler's dependency list rather than running
+# the preprocessor a second time.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
+      ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
 
 add_compile_options(-Wall -Wextra)
@@ -57,8 +63,10 @@ option(TALVO_TESTS_PER_CASE
 # talvo_add_gtest(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>]
 #                 [ENVIRONMENT <NAME=value...>] [PROPERTIES <test properties...>])
 # By default the program is one CTest test named <name> that runs all its
-# cases in one process (TIMEOUT is per case and scaled up for the whole
-# program); with TALVO_TESTS_PER_CASE every case is a test of its own.
+# cases in one process, within TIMEOUT (300 s unless given); with
+# TALVO_TESTS_PER_CASE every case is a test of its own, each within TIMEOUT.
+# A program given 600 s or more is labelled "slow", so that `ctest -LE slow`
+# is a quick loop.
 # PROPERTIES are added to every test (for example FIXTURES_REQUIRED);
 # ENVIRONMENT adds variables beside the LSan suppressions every test gets.
 function(talvo_add_gtest name)
@@ -67,10 +75,11 @@ function(talvo_add_gtest name)
     set(ARG_TIMEOUT 300)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  target_compile_definitions(${name} PRIVATE
-    TALVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TALVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} talvo_test_paths GTest::gtest GTest::gtest_main
+                        Threads::Threads)
+  # Test code is not where the time of a test goes: it compiles unoptimised,
+  # the code under test keeps the build's optimisation.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   set(environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp" ${ARG_ENVIRONMENT})
   if(TALVO_TESTS_PER_CASE)
@@ -78,10 +87,21 @@ function(talvo_add_gtest name)
                          WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests
                          PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}" ${ARG_PROPERTIES})
   else()
-    math(EXPR whole_timeout "${ARG_TIMEOUT} * 6")
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${whole_timeout} ENVIRONMENT "${environment}"
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}"
                          ${ARG_PROPERTIES})
+    talvo_mark_slow_test(${name} ${ARG_TIMEOUT})
+  endif()
+endfunction()
+
+# talvo_mark_slow_test(<test> <timeout>)
+# A test allowed 600 s or more gets the label "slow", and starts before the
+# short ones (its timeout is its cost), so a long test does not end the run
+# alone on one core.
+function(talvo_mark_slow_test test timeout)
+  if(timeout GREATER_EQUAL 600)
+    set_property(TEST ${test} APPEND PROPERTY LABELS slow)
+    set_tests_properties(${test} PROPERTIES COST ${timeout})
   endif()
 endfunction()
 

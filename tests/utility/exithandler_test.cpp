@@ -21,7 +21,7 @@ struct ProbeRun {
 ProbeRun runProbe(const std::vector<std::string>& arguments)
 {
     std::vector<gchar*> argv;
-    std::string probe = BASEKIT_EXIT_PROBE;
+    std::string probe = std::string(TALVO_BINARY_DIR) + "/tests/basekit_exit_probe";
     argv.push_back(&probe[0]);
     std::vector<std::string> copies(arguments);
     for (std::string& argument : copies)
