@@ -54,11 +54,12 @@ void CcxImage::InitParameters()
     int values[5] = {0, 0, 0, 0, 0};
     try {
         Talvo::Utils::Parameters& parameters = *Talvo::Utils::ParametersFactory::create();
-        const char* names[5] = {"AverageHeight", "CharacterMaxSize", "GapMaxHeight", "GraphicMinSize",
-                                "GapAndPeakMinWidth"};
+        using Talvo::Utils::Param;
+        const Param names[5] = {Param::AverageHeight, Param::CharacterMaxSize, Param::GapMaxHeight,
+                                Param::GraphicMinSize, Param::GapAndPeakMinWidth};
         for (int i = 0; i < 5; ++i)
             values[i] = static_cast<int>(static_cast<long long>(parameters(names[i])) * mResolution / 100);
-        mMaxHeightOfSmallDashes = parameters("MaxHeightOfSmallDashes");
+        mMaxHeightOfSmallDashes = parameters(Param::MaxHeightOfSmallDashes);
     } catch (...) {
         // The parameters were reported when they failed to load; keep 0.
     }
