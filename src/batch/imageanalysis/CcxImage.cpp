@@ -9,6 +9,21 @@
 
 namespace Image {
 
+namespace {
+
+CcxImage::Links& installedLinks()
+{
+    static CcxImage::Links links;
+    return links;
+}
+
+} // namespace
+
+void CcxImage::setLinks(const Links& links)
+{
+    installedLinks() = links;
+}
+
 CcxImage::CcxImage()
     : mHeight(0), mWidth(0), mBitmap(nullptr), mCcxCount(0), mResolution(300), mAverageHeight(0),
       mCharacterMaxSize(0), mGapAndPeakMinWidth(0), mGapMaxHeight(0), mGraphicMinSize(0),
@@ -17,6 +32,9 @@ CcxImage::CcxImage()
       mSeparationListener(new CcxSeparationListener<int>()), mNeighbourListener(new CcxNeighbourListener()),
       mCountWarned(false)
 {
+    mImageVectoriser = installedLinks().vectoriser;
+    mGlyphReader = installedLinks().glyphReader;
+    mComponentVectoriser = installedLinks().componentVectoriser;
     for (int kind = 0; kind < 3; ++kind)
         mRegionGroups.emplace_back(new CcxRegionGroup(kind));
     initCcxGroupManager();

@@ -40,7 +40,7 @@ protected:
         GError* error = nullptr;
         AppSettings::init((mRoot / "bin" / "talvo-batch").c_str(), &error);
         ASSERT_EQ(nullptr, error) << error->message;
-        RecognitionTables::install();
+        Parameters::setRecognitionDataMaker(&RecognitionTables::make);
     }
     void TearDown() override
     {

@@ -1,11 +1,9 @@
 #include "batch/document/extraction/ChemicalExtractor.h"
-#include "batch/document/extraction/VgPageLinks.h"
 
 #include "batch/chemtext/RTextParser.h"
 #include "batch/chemtext/SuperStrings.h"
 #include "batch/ctbuilders/BuilderFactories.h"
 #include "batch/document/model/Document.h"
-#include "batch/fixers/AtomValencePerceiver.h"
 #include "batch/document/model/ExtractionData.h"
 #include "batch/imageanalysis/CcxImage.h"
 #include "batch/imageanalysis/CcxImageMetricsMeta.h"
@@ -116,7 +114,6 @@ void PageChemicalExtractor::segmentVectorGraphics(Document::Page* page)
     const Document::Document* document = page->getDocument();
     if (document && document->getDocumentType() == Document::EngineDocumentType)
         dataExtractor()->extractVectorGraphics(page);
-    VectorGraphics::Engine::setVgPageLinks(&documentVgPageLinks());
     VgEngine::extractCts(page);
     dataExtractor()->extractNoninterpretableVectorGraphicsBitmaps(page);
 }
@@ -124,9 +121,6 @@ void PageChemicalExtractor::segmentVectorGraphics(Document::Page* page)
 void PageChemicalExtractor::segmentImage(Document::Page* page)
 {
     ExtractionData::ExtractionDataHolder* record = data(page);
-    // The layout asks whether big components are tables or separators.
-    record->mpCcxImage->setComponentVectoriser(
-        [](CCX* component, Image::CcxImage* image) { component->vectorize(image, false); });
     record->mpRegionDetection->InitConstants(record->mpCcxImage->getResolution());
     record->mpRegionDetection->segmentPage(*record->mpCcxImage, OCR_Phase1);
 }
@@ -184,7 +178,6 @@ void PageChemicalExtractor::buildCTs(Document::Page* page)
 {
     ExtractionData::ExtractionDataHolder* record = data(page);
     CtBuilders::MetricsMetaData<float>::mDocumentPageAvgCharacterSize = record->mpOcrTextPage->GetAvgCharSize(false, false);
-    CtBuilders::installFixerBuilderServices();
     CtBuilders::CtBuilder* builder = CtBuilders::CtBuilderFactory::create();
     builder->setCtItemStore(&record->mCtItemStore);
     builder->setCtItemGroupStore(&record->mCtItemGroupStore);
