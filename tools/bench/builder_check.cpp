@@ -114,7 +114,6 @@ int main(int argc, char** argv)
     }
     char* initArgs[] = {argv[0], nullptr};
     Talvo::Application::AppInitializer::init(1, initArgs);
-    CtBuilders::installFixerBuilderServices();
     CtBuilders::CtBuilder* builder = CtBuilders::CtBuilderFactory::create();
     CtBuilders::CtItemStore items;
     CtBuilders::CtItemGroupStore groups;

@@ -27,7 +27,6 @@
 #include "utility/Exceptions.h"
 #include "utility/ExitHandler.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -118,70 +117,27 @@ void useParameterFile(const std::string& path)
     parameters->load(path.c_str());
 }
 
-// The step of the page's state; false when component extraction failed.
-bool runStep(Page* page)
-{
-    switch (page->getState()) {
-    case Engine::PageLoaded:
-        return PageChemicalExtractor::extractConnectedComponents(page);
-    case Engine::ConnectedComponentsExtracted:
-        PageChemicalExtractor::segmentPage(page);
-        break;
-    case Engine::PageSegmented:
-        PageChemicalExtractor::classifyConnectedComponents(page);
-        break;
-    case Engine::ConnectedComponentsClassified:
-        PageChemicalExtractor::buildDashedBonds(page);
-        break;
-    case Engine::DashedBondsBuilt:
-        PageChemicalExtractor::buildWavyBonds(page);
-        break;
-    case Engine::WavyBondsBuilt:
-        PageChemicalExtractor::extractVectors(page);
-        break;
-    case Engine::VectorsExtracted:
-        PageChemicalExtractor::doOCR(page);
-        break;
-    case Engine::OcrDone:
-        PageChemicalExtractor::correctSuperatoms(page);
-        break;
-    case Engine::BlocksRecognized:
-        PageChemicalExtractor::buildCTs(page);
-        break;
-    case Engine::ConnectionTablesBuilt:
-        PageChemicalExtractor::parseGenericText(page);
-        break;
-    case Engine::TextBlocksParsed:
-        PageChemicalExtractor::connectMoleculesToGenericTextBlocks(page);
-        break;
-    default:
-        break;
-    }
-    return true;
-}
+// Notes the time of every step the page runs.
+class StepTimer : public Engine::PageStepObserver {
+public:
+    explicit StepTimer(PageRun& run) : mRun(run), mState(0) {}
+    void beforeStep(Page*, int state) override { mState = state; }
+    void afterStep(Page*, int, double seconds) override { mRun.times.push_back({mState, seconds}); }
 
-// The state machine's loop, keeping the page's intermediate data.
+private:
+    PageRun& mRun;
+    int mState;
+};
+
+// The page's steps up to the target, keeping its intermediate data.
 PageRun runPage(Page* page, int target)
 {
     PageRun run{page, {}};
     if (page->getState() >= target)
         return run;
     page->rasterize(false);
-    while (page->getState() < target) {
-        const int state = page->getState();
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = runStep(page);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        run.times.push_back({state, took.count()});
-        page->setState(ok ? state + 1 : target);
-    }
-    if (target > Engine::BlocksRecognized) {
-        Talvo::ExtractionData::PageExtractionDataBuilder::build(page);
-        PageChemicalExtractor::markUnselectedMolecules(page);
-        PageChemicalExtractor::checkExtractionData(page);
-        PageChemicalExtractor::fixExtractionData(page);
-        Talvo::Io::DocumentDataExtractorFactory::create()->extractEmbeddedObjects(page);
-    }
+    StepTimer timer(run);
+    PageChemicalExtractor::runSteps(page, static_cast<Engine::StateType>(target), {&timer});
     return run;
 }
 

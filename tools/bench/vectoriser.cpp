@@ -571,42 +571,35 @@ struct Knob {
     bool constant; // of the score tables' constants file
 };
 
-// Not varied: ImageResolution (lengths are given for 300 dpi),
-// MaxLineScoreMargin (set at run time), WedgeCorrectionRatio and
-// WedgeCorrectionLength (read by nothing), and the values that fix the
-// scales the others are given on: MinLineLength and StraightFractionLength
-// (the score unit of 8 px), LineLengthWeight (a side of one unit scores 20,
-// of five units 100), the arrow-head percentages (the head's geometry) and
-// the tables' sizes.
-const Knob kKnobs[] = {
-    {"ContourPolygonLevels", 1, 5, 1, false},
-    {"ContourPolygonStartingError", 10, 80, 5, false},
-    {"ContourPolygonMaxError", 40, 250, 10, false},
-    {"ContourPolygonSideShorting", 0, 3, 1, false},
-    {"MaxWedgeAngle", 5, 40, 1, false},
-    {"MaxDistanceError", 1, 6, 1, false},
-    {"FractionsMergeError", 10, 150, 10, false},
-    {"FractionsMergeCutOff", 1, 8, 1, false},
-    {"FractionsParallelAngle", 3, 25, 1, false},
-    {"MaxLineWidth", 8, 40, 2, false},
-    {"StraightFractionScore1", 20, 120, 5, false},
-    // Below 10 the square end of a stroke (4 px at 300 dpi) and a dot's
-    // sides become lines.
-    {"StraightFractionScore2", 10, 80, 5, false},
-    {"CurveFractionError", 80, 300, 10, false},
-    {"CurveFractionScore", 0, 100, 5, false},
-    {"ArrowHeadBorderScore", 10, 100, 5, false},
-    {"MaxLineScore", 5, 60, 1, false},
-    {"DeltaConst", 1, 12, 1, false},
-    {"EpyslonConst", 1, 8, 1, false},
-    {"LineErrorWeight", 0, 30, 1, true}, // per pixel of the level's error
+// The tuning parameters with a calibration range in Parameters.def, in
+// its order, then the score tables' constants. Not varied there:
+// ImageResolution (lengths are given for 300 dpi), MaxLineScoreMargin (set
+// at run time), WedgeCorrectionRatio and WedgeCorrectionLength (read by
+// nothing), and the values that fix the scales the others are given on:
+// MinLineLength and StraightFractionLength (the score unit of 8 px), the
+// arrow-head percentages (the head's geometry). StraightFractionScore2 stays
+// at 10 or above: below, the square end of a stroke (4 px at 300 dpi) and a
+// dot's sides become lines.
+std::vector<Knob> makeKnobs()
+{
+    std::vector<Knob> knobs;
+    size_t count = 0;
+    const Talvo::Utils::ParamInfo* declared = Talvo::Utils::Parameters::declared(count);
+    for (size_t i = 0; i < count; ++i)
+        if (declared[i].step > 0)
+            knobs.push_back({declared[i].name, declared[i].least, declared[i].most, declared[i].step, false});
+    // Not varied: LineLengthWeight (a side of one unit scores 20, of five
+    // units 100) and the tables' sizes.
+    knobs.push_back({"LineErrorWeight", 0, 30, 1, true}); // per pixel of the level's error
     // A polygon side as long as a bond (60 px at 300 dpi) stays below the
     // cap, or a corner-cutting coarse side ties with the two it replaces.
-    {"LineMaxScore", 160, 400, 20, true},
-    {"CurveLengthWeight", 1, 6, 1, true},
-    {"CurveMaxScore", 400, 1600, 100, true},
-};
-const size_t kKnobCount = sizeof(kKnobs) / sizeof(kKnobs[0]);
+    knobs.push_back({"LineMaxScore", 160, 400, 20, true});
+    knobs.push_back({"CurveLengthWeight", 1, 6, 1, true});
+    knobs.push_back({"CurveMaxScore", 400, 1600, 100, true});
+    return knobs;
+}
+const std::vector<Knob> kKnobs = makeKnobs();
+const size_t kKnobCount = kKnobs.size();
 
 typedef std::vector<int> Setting; // one value per knob
 

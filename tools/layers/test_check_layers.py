@@ -23,6 +23,15 @@ ct
 io
 cdx
 cdx/xml
+
+[src]
+utility
+molgraph
+batch
+
+[extensions]
+frame/BoxLinks.cpp defines Box::grow
+geometry/Box.h declares Application
 """
 
 CMAKE = """talvo_subsystem(geometry LIBS molgraph)
@@ -32,12 +41,12 @@ talvo_subsystem(frame
                 LIBS molgraph)
 """
 
-README = """| folder | holds |
-|---|---|
-| `geometry/` | boxes |
-| `settings/` | options |
-| `fixers/` | not yet |
-| `frame/` | main |
+README = """| folder | holds | reached from above |
+|---|---|---|
+| `geometry/` | boxes | `Box::grow` in `frame/BoxLinks.cpp`; `geometry/Box.h` names `Application` |
+| `settings/` | options | — |
+| `fixers/` | not yet | — |
+| `frame/` | main | — |
 """
 
 
@@ -48,7 +57,10 @@ class LayerCheckTest(unittest.TestCase):
         self.write("tools/layers/layers.txt", ORDER)
         self.write("src/batch/CMakeLists.txt", CMAKE)
         self.write("src/batch/README.md", README)
-        self.write("src/batch/geometry/Box.h", '#pragma once\n#include "molgraph/ct/MolCT.h"\n')
+        self.write("src/batch/geometry/Box.h",
+                   '#pragma once\n#include "molgraph/ct/MolCT.h"\nclass Application;\nclass Box {\n    void grow(int by);\n};\n')
+        self.write("src/batch/frame/BoxLinks.cpp", '#include "batch/geometry/Box.h"\n\nvoid Box::grow(int by)\n{\n}\n')
+        self.write("src/batch/frame/Application.h", "#pragma once\nclass Box;\nclass Application {\n};\n")
         self.write("src/batch/settings/Options.cpp", '#include "batch/geometry/Box.h"\n#include "batch/settings/Options.h"\n')
         self.write("src/batch/frame/Application.cpp", '#include "batch/settings/Options.h"\n#include "utility/X.h"\n')
         self.write("src/molgraph/io/Reader.cpp", '#include "molgraph/ct/MolCT.h"\n')
@@ -122,8 +134,48 @@ class LayerCheckTest(unittest.TestCase):
         self.assertEqual(1, code)
         self.assertIn("src/batch/CMakeLists.txt: src/batch/settings has no talvo_subsystem()", out)
 
+    def test_unlisted_extensions_fail(self):
+        cases = [
+            ("src/batch/settings/BoxMore.cpp", '#include "batch/geometry/Box.h"\n\nint Box::shrink(int by) const\n{\n}\n',
+             "src/batch/settings/BoxMore.cpp:3: defines a member of a lower layer's class, Box::shrink, "
+             "not listed in [extensions]"),
+            ("src/batch/settings/Options.h", "#pragma once\nnamespace App {\nclass Application;\n}\n",
+             "src/batch/settings/Options.h:3: declares a type of a layer above, Application, not listed in [extensions]"),
+        ]
+        for name, text, expected in cases:
+            with self.subTest(name=name):
+                self.tearDown()
+                self.setUp()
+                self.write(name, text)
+                code, out = self.run_check()
+                self.assertEqual(1, code, out)
+                self.assertIn(expected, out.splitlines())
+
+    def test_a_listed_extension_the_sources_lost_fails(self):
+        (self.root / "src/batch/frame/BoxLinks.cpp").unlink()
+        code, out = self.run_check()
+        self.assertEqual(1, code)
+        self.assertIn("tools/layers/layers.txt: [extensions] lists 'frame/BoxLinks.cpp defines Box::grow', "
+                      "which the sources do not hold", out)
+
+    def test_top_folders_include_only_downward(self):
+        self.write("src/molgraph/io/Reader.cpp", '#include "molgraph/ct/MolCT.h"\n#include "batch/geometry/Box.h"\n')
+        code, out = self.run_check()
+        self.assertEqual(1, code)
+        self.assertIn('src/molgraph/io/Reader.cpp:2: includes "batch/", a top folder above molgraph', out.splitlines())
+
+    def test_the_reached_column_is_made_from_the_list(self):
+        self.write("src/batch/README.md", README.replace("`Box::grow` in `frame/BoxLinks.cpp`; ", ""))
+        code, out = self.run_check()
+        self.assertEqual(1, code)
+        self.assertIn('"reached from above" of geometry is not made from [extensions]', out)
+        out = io.StringIO()
+        with redirect_stdout(out):
+            self.assertEqual(0, check_layers.main(["--root", str(self.root), "--write"]))
+        self.assertEqual(README, (self.root / "src/batch/README.md").read_text())
+
     def test_the_map_must_follow_the_order(self):
-        self.write("src/batch/README.md", README.replace("| `settings/` | options |\n", ""))
+        self.write("src/batch/README.md", README.replace("| `settings/` | options | — |\n", ""))
         code, out = self.run_check()
         self.assertEqual(1, code)
         self.assertIn("src/batch/README.md: the table lists", out)

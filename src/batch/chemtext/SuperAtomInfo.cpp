@@ -113,12 +113,18 @@ public:
 
 SuperAtomInfo::SuperAtomInfo() : mVerbose(false)
 {
+}
+
+AtomNaming::SuperAtomLookup& SuperAtomInfo::databaseLookup()
+{
     static DatabaseLookup lookup;
+    return lookup;
+}
+
+AtomNaming::LabelChemistry& SuperAtomInfo::labelChemistry()
+{
     static DatabaseLabelChemistry chemistry;
-    AtomNaming::setSuperAtomLookup(&lookup);
-    AtomNaming::setLabelChemistry(&chemistry);
-    AtomNaming::setSuperAtomCards(&databaseCards());
-    AtomNaming::setCondensedFormulaParser(&parseCondensedFormula);
+    return chemistry;
 }
 
 AtomNaming::SuperAtomCards& SuperAtomInfo::databaseCards()

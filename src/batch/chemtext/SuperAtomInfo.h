@@ -16,16 +16,20 @@
 #include <vector>
 
 namespace AtomNaming {
+class LabelChemistry;
 class SuperAtomCards;
+class SuperAtomLookup;
 }
 
 class SuperAtomInfo : public SuperAtom {
 public:
-    // Installs the database as atom naming's look-ups and records.
     SuperAtomInfo();
 
-    // The records the structure-table expansion reads, served by the
-    // process-wide database.
+    // What atom naming asks of the database, served by the process-wide
+    // database: its look-ups, the atom checker's label chemistry and the
+    // records the structure-table expansion reads.
+    static AtomNaming::SuperAtomLookup& databaseLookup();
+    static AtomNaming::LabelChemistry& labelChemistry();
     static AtomNaming::SuperAtomCards& databaseCards();
 
     // Opens index 0, the data file and the three keys. With 0 the data file

@@ -353,7 +353,7 @@ void SuperStrings::detectVerticalSuperAtoms(int first, int last, bool allowOverl
         return;
     first = std::max(first, 0);
     last = std::min(last, mSize - 1);
-    const long long tolerance = (*Talvo::Utils::ParametersFactory::create())("LeftDiffVertSatom");
+    const long long tolerance = Talvo::Utils::Parameters::get(Talvo::Utils::Param::LeftDiffVertSatom);
     for (int r = first; r <= last; ++r) {
         if (!(mFlags[static_cast<size_t>(r)] & SUPERSTRING))
             continue;

@@ -3,7 +3,7 @@
 // The structure builder and the composed-bond builder, reached through
 // process-wide factories.
 
-#include "batch/ctbuilders/BuilderServices.h"
+#include "batch/ctbuilders/BuilderLinks.h"
 #include "batch/ctbuilders/ComposedBondBuilder.h"
 #include "batch/ctbuilders/ComposedBonds.h"
 #include "batch/ctbuilders/CtItems.h"
@@ -47,7 +47,7 @@ public:
                const ComposedBondBuilders::ComposedBondStore& dashed,
                const ComposedBondBuilders::ComposedBondStore& wavy);
     // Vector route for one group; the group is read through the installed
-    // services.
+    // links.
     void build(const SuperStrings& strings, VectorGraphics::Groups::VgGroup* group,
                const ComposedBondBuilders::ComposedBondStore& dashed,
                const ComposedBondBuilders::ComposedBondStore& wavy);

@@ -758,7 +758,7 @@ void ComposedBondBuilder::buildVectorGroup(VectorGraphics::Groups::VgGroup* grou
     std::vector<CtBuilders::PrimitiveLine> primitives;
     float avgCharacterSize = -1;
     // A group that cannot be read gives no pieces.
-    if (!CtBuilders::ctBuilderServices().readVectorGroup(group, primitives, avgCharacterSize))
+    if (!CtBuilders::ctBuilderLinks().readVectorGroup(group, primitives, avgCharacterSize))
         primitives.clear();
     mpImp->build(group ? &primitives : nullptr, avgCharacterSize);
 }

@@ -3,7 +3,7 @@
 // The composed-bond builder: pieces of a page or a vector-graphics group
 // become dashed, hashed and wavy bonds in the caller's two stores.
 
-#include "batch/ctbuilders/BuilderServices.h"
+#include "batch/ctbuilders/BuilderLinks.h"
 #include "batch/ctbuilders/ComposedBondCreator.h"
 #include "batch/ctbuilders/ComposedBonds.h"
 #include "batch/ctbuilders/ComposingLines.h"
@@ -104,7 +104,7 @@ public:
 
     void buildDashedBonds(Image::CcxImage& image);
     void buildWavyBonds(Image::CcxImage& image);
-    // The group is read through the installed builder services.
+    // The group is read through the installed builder links.
     void buildDashedBonds(VectorGraphics::Groups::VgGroup* group);
     void buildWavyBonds(VectorGraphics::Groups::VgGroup* group);
     // The vector route on a group's primitives already read.

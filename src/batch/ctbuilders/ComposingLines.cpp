@@ -5,7 +5,6 @@
 #include "batch/imageanalysis/CcxGroups.h"
 #include "batch/imageanalysis/CcxImage.h"
 #include "batch/imageanalysis/CcxNeighbours.h"
-#include "batch/settings/Parameters.h"
 #include "batch/vectorisation/Vector.h"
 #include "batch/vectorisation/Vectorizers.h"
 
@@ -289,37 +288,27 @@ void ComposingLineStoreBuilder::revectorizeForWaves(CCX& component, Image::CcxIm
     // Only a traced outline can be vectorised again.
     if (!component.isVectorized() || component.externalContour.links.empty())
         return;
-    Talvo::Utils::Parameters* parameters = nullptr;
-    int garbageScore = 0;
-    int maxError = 0;
+    Vectorizers::ContourTolerances tolerances;
     try {
-        parameters = Talvo::Utils::ParametersFactory::create();
-        garbageScore = (*parameters)("StraightFractionScore2");
-        maxError = (*parameters)("ContourPolygonMaxError");
+        tolerances = Vectorizers::ContourTolerances::fromParameters();
     } catch (...) {
         // Without parameters the component keeps its vectors.
         return;
     }
-    WaveTrial& trial = mWaveTrials[&component];
-    trial.own = std::move(component.vectorData);
-    auto restoreParameters = [&]() {
-        parameters->setParameter("StraightFractionScore2", garbageScore);
-        parameters->setParameter("ContourPolygonMaxError", maxError);
-    };
     // An arc of a wave drawn at bond scale is a polygon side of a few pixels,
     // below the garbage score that suits bonds and letters; a low wave is
     // flattened by the polygon's largest error.
-    parameters->setParameter("StraightFractionScore2", garbageScore / 2);
+    tolerances.garbageScore /= 2;
     if (finePolygon)
-        parameters->setParameter("ContourPolygonMaxError", maxError / 2);
+        tolerances.polygonMaxError /= 2;
+    WaveTrial& trial = mWaveTrials[&component];
+    trial.own = std::move(component.vectorData);
     try {
-        component.vectorize(&image, true);
+        component.vectorize(&image, true, tolerances);
     } catch (...) {
-        restoreParameters();
         component.vectorData = std::move(trial.own);
         throw;
     }
-    restoreParameters();
     if (component.regionKind == 1 || component.regionKind == 2) {
         Vectorizers::CcxVectorizer* vectorizer = Vectorizers::CcxVectorizerFactory::create();
         vectorizer->setImage(&image);

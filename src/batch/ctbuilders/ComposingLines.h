@@ -3,7 +3,7 @@
 // Taking the pieces of dashed, hashed and wavy bonds from a page, linking
 // the pieces that lie next to each other and gathering them into groups.
 
-#include "batch/ctbuilders/BuilderServices.h"
+#include "batch/ctbuilders/BuilderLinks.h"
 #include "batch/ctbuilders/ComposedBonds.h"
 #include "batch/imageanalysis/Ccx.h"
 

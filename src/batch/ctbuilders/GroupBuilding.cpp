@@ -628,7 +628,7 @@ void CtItemGroupStoreBuilder::addAtomToGroups(const AtomItem* atom)
     selector.mpAtomItem = atom;
     selector.collectBondLines();
     // The atom items are the caller's; the free store names them const.
-    ctBuilderServices().perceiveValence(const_cast<AtomItem&>(*atom), selector.mBondLineItemRecords);
+    ctBuilderLinks().perceiveValence(const_cast<AtomItem&>(*atom), selector.mBondLineItemRecords);
     selector.selectBondLines();
     if (selector.mSelectedGroupCount == 0)
         return;
@@ -680,7 +680,7 @@ void CtItemGroupStoreBuilder::mergeParallelPair(CtItemGroup& group, BondLineItem
             }
         }
     const int pair = Vectorizers::SectionPairMetrics::getDistanceRelation(a.mSection, b.mSection, true);
-    if (!ctBuilderServices().isHollowWedged(a, b)) {
+    if (!ctBuilderLinks().isHollowWedged(a, b)) {
         if (shared || BondLineItemGroupMemberPairMetrics::neighouringToSameAtomWithNonParallelBonds(group, m1, m2))
             return;
         if (pair == 0 || pair == 3) {

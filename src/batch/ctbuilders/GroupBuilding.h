@@ -5,7 +5,7 @@
 // ends that point at them, groups that belong together are merged, and the
 // strokes of multiple bonds and hollow wedges are joined.
 
-#include "batch/ctbuilders/BuilderServices.h"
+#include "batch/ctbuilders/BuilderLinks.h"
 #include "batch/ctbuilders/CtItems.h"
 #include "batch/ctbuilders/ItemGroups.h"
 #include "utility/Stores.h"
@@ -182,7 +182,7 @@ protected:
 class BaseCtItemGroupFixer {
 public:
     virtual ~BaseCtItemGroupFixer() = default;
-    virtual void fixGroup() { ctBuilderServices().fixGroup(*mpCtItemGroup); }
+    virtual void fixGroup() { ctBuilderLinks().fixGroup(*mpCtItemGroup); }
 
     CtItemGroup* mpCtItemGroup = nullptr; // not owned
 };

@@ -119,7 +119,7 @@ void BondLineItemStoreBuilder::build(BondLineItemStore& store, const Image::CcxI
 
 void CtItemStoreBuilder::addAtomItems(CtItemStore& store, const SuperStrings& strings)
 {
-    const CtBuilderServices& services = ctBuilderServices();
+    const CtBuilderLinks& services = ctBuilderLinks();
     for (int i = 0; i < strings.size(); ++i) {
         if (!(strings.isSuperatom(i) || strings.isSuperstring(i) || strings.isLabel(i)) ||
             !strings.hasSuperatomString(i))

@@ -5,7 +5,7 @@
 // components (image route) or from the line primitives of a vector-graphics
 // group (vector route), and one bond-line item per composed bond.
 
-#include "batch/ctbuilders/BuilderServices.h"
+#include "batch/ctbuilders/BuilderLinks.h"
 #include "batch/ctbuilders/ComposedBonds.h"
 #include "batch/ctbuilders/CtItems.h"
 

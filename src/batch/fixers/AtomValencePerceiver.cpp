@@ -3,12 +3,7 @@
 #include "batch/chemtext/SuperAtomInfo.h"
 #include "batch/chemtext/SuperStrings.h"
 #include "batch/ctbuilders/PairMetrics.h"
-#include "batch/fixers/CrossingAtoms.h"
-#include "batch/fixers/HollowWedgePerceiver.h"
-#include "batch/fixers/ItemStoreFixer.h"
 #include "batch/fixers/SuperatomFixers.h"
-#include "batch/vectorgraphics/VgElements.h"
-#include "batch/vectorgraphics/VgMetrics.h"
 #include "molgraph/tables/Tables.h"
 
 #include <algorithm>
@@ -265,90 +260,6 @@ void AtomItemBuilder::build(AtomItem& item, int code, const std::string& label, 
     item.mBox = box;
     item.mCharacterBoxes = characterBoxes;
     perceive(item);
-}
-
-// ---------------------------------------------------------------- services
-
-FixerBuilderServices::FixerBuilderServices()
-    : mpItemStoreFixer(new CtItemStoreFixer()), mpCrossingAtomFixer(new CrossingAtomFixer())
-{
-}
-
-FixerBuilderServices::~FixerBuilderServices() = default;
-
-void FixerBuilderServices::fixItems() const
-{
-    mpItemStoreFixer->fix();
-}
-
-void FixerBuilderServices::fixGroup(CtItemGroup& group) const
-{
-    mpCrossingAtomFixer->mpCtItemGroup = &group;
-    mpCrossingAtomFixer->fixGroup();
-    mpCrossingAtomFixer->mpCtItemGroup = nullptr;
-}
-
-void FixerBuilderServices::setAtomTypeBondLineItemStore(BondLineItemStore* store) const
-{
-    SuperatomAtomTypePerceiverFactory::create()->mpBondLineItemStore = store;
-}
-
-void FixerBuilderServices::destroyAtomTypePerceiver() const
-{
-    SuperatomAtomTypePerceiverFactory::destroy();
-}
-
-void FixerBuilderServices::perceiveLabelValence(AtomItem& item) const
-{
-    AtomItemBuilder::perceive(item);
-}
-
-void FixerBuilderServices::perceiveValence(AtomItem& item, std::vector<BondLineItemRecord>& records) const
-{
-    AtomItemValencePerceiver valence;
-    valence.mpAtomItem = &item;
-    // With records in place the label rules leave the item as it is.
-    valence.mBondLineItemRecords.swap(records);
-    valence.perceiveAtomValence(10);
-    valence.perceiveBondLineValence();
-}
-
-bool FixerBuilderServices::isHollowWedged(const BondLineItem& a, const BondLineItem& b) const
-{
-    HollowWedgedBondLinePerceiver perceiver;
-    perceiver.mpFirstLine = &a;
-    perceiver.mpSecondLine = &b;
-    perceiver.mCollinearMismatch = false;
-    return perceiver.isHollowWedged();
-}
-
-bool FixerBuilderServices::readVectorGroup(const VectorGraphics::Groups::VgGroup* group,
-                                           std::vector<PrimitiveLine>& primitives, float& avgCharacterSize) const
-{
-    primitives.clear();
-    avgCharacterSize = VectorGraphics::Meta::VgDocumentMetaData<float>::mAvgCharacterSize;
-    if (!group)
-        return true;
-    for (const VectorGraphics::Primitives::VgPrimitive* primitive : group->mPrimitives) {
-        if (!primitive)
-            continue;
-        PrimitiveLine line;
-        line.mVgType = static_cast<int>(primitive->mType);
-        line.mPoints = primitive->mPoints;
-        line.mFirstEndOpen = primitive->mFirstEndOpen;
-        line.mLastEndOpen = primitive->mLastEndOpen;
-        primitives.push_back(line);
-    }
-    return true;
-}
-
-void installFixerBuilderServices()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    installCtBuilderServices(std::unique_ptr<CtBuilderServices>(new FixerBuilderServices()));
 }
 
 } // namespace CtBuilders

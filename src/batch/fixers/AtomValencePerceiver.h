@@ -5,7 +5,7 @@
 // that end at it (a metal neighbour, a four-line nitrogen, or the allowed
 // valence that matches the number of close lines).
 
-#include "batch/ctbuilders/BuilderServices.h"
+#include "batch/ctbuilders/BuilderLinks.h"
 #include "batch/ctbuilders/CtItems.h"
 
 #include <memory>
@@ -56,34 +56,5 @@ public:
 private:
     static AtomItemValencePerceiver& perceiver();
 };
-
-class CtItemStoreFixer;
-class CrossingAtomFixer;
-
-// The perceivers and fixers the structure builder asks for.
-class FixerBuilderServices : public CtBuilderServices {
-public:
-    FixerBuilderServices();
-    ~FixerBuilderServices() override;
-
-    void perceiveLabelValence(AtomItem& item) const override;
-    void perceiveValence(AtomItem& item, std::vector<BondLineItemRecord>& records) const override;
-    bool isHollowWedged(const BondLineItem& a, const BondLineItem& b) const override;
-    bool readVectorGroup(const VectorGraphics::Groups::VgGroup* group, std::vector<PrimitiveLine>& primitives,
-                         float& avgCharacterSize) const override;
-    void fixItems() const override;
-    void fixGroup(CtItemGroup& group) const override;
-    void setAtomTypeBondLineItemStore(BondLineItemStore* store) const override;
-    void destroyAtomTypePerceiver() const override;
-
-private:
-    // Kept for the life of the services; a fix changes only their work state.
-    std::unique_ptr<CtItemStoreFixer> mpItemStoreFixer;
-    std::unique_ptr<CrossingAtomFixer> mpCrossingAtomFixer;
-};
-
-// Installs the services above for the structure builder; repeated calls
-// change nothing.
-void installFixerBuilderServices();
 
 } // namespace CtBuilders

@@ -4,6 +4,7 @@
 #include "batch/chemtext/SuperAtomInfo.h"
 #include "batch/ctbuilders/BuilderFactories.h"
 #include "batch/document/extraction/Pipeline.h"
+#include "batch/document/extraction/RecognitionLinks.h"
 #include "batch/document/loaders/DocumentLoader.h"
 #include "batch/document/model/Document.h"
 #include "batch/fixers/AtomValencePerceiver.h"
@@ -218,10 +219,8 @@ void AppInitializer::initServices()
         throw Exceptions::BaseException(Exceptions::BadSettings, Exceptions::Error);
     }
     CT::Configurations::MolCTSettings::init(AppSettings::getPathC(AppSettings::BinDir, nullptr));
-    // The parameters object holds the recogniser's tables from its first use.
-    Utils::RecognitionTables::install();
+    ExtractionEngine::installRecognitionLinks();
     SuperAtomInfoFactory::create()->Init(1);
-    CtBuilders::installFixerBuilderServices();
     ::Tracers::StreamTracerFactory::init(nullptr);
     Plugins::Poppler::GlobalParamsFactory::createForFirstDocument(
         AppSettings::getPathC(AppSettings::PopplerDataDir, nullptr));

@@ -103,6 +103,7 @@ enum LineType { HorizontalLine = 0, VerticalLine = 1, FallingLine = 2, RisingLin
 
 namespace Vectorizers {
 class Vector;
+struct ContourTolerances;
 }
 
 // A component's vector data belongs to the vectoriser, which makes it with
@@ -179,6 +180,8 @@ public:
     int countVectors() const;
     void addVector(const Vectorizers::Vector& vector);
     void vectorize(Image::CcxImage* image, bool again);
+    // With tolerances other than the parameters'.
+    void vectorize(Image::CcxImage* image, bool again, const Vectorizers::ContourTolerances& tolerances);
     void fixVectors();
     void clearVectors();
     void destroyVectors();

@@ -14,10 +14,12 @@ namespace Image {
 
 namespace {
 
-int parameter(const char* name)
+using Talvo::Utils::Param;
+
+int parameter(Param key)
 {
     try {
-        return static_cast<int>((*Talvo::Utils::ParametersFactory::create())(name));
+        return static_cast<int>(Talvo::Utils::Parameters::get(key));
     } catch (...) {
         // The parameters were reported when they failed to load.
         return 0;
@@ -76,22 +78,22 @@ void CcxImage::separate(RegionDetection* layout, bool nonInterpretable)
         return;
     CcxImageMetricsMeta::configure(this);
     int width = std::max(mGapAndPeakMinWidth, mCharacterMaxSize * mAverageHeight / mCcxCount);
-    const int peakWidth = static_cast<int>(static_cast<long long>(parameter("GapAndPeakWidth")) * mResolution / 100);
+    const int peakWidth = static_cast<int>(static_cast<long long>(parameter(Param::GapAndPeakWidth)) * mResolution / 100);
     if (peakWidth < width)
         width = peakWidth;
-    const int gap = findGap(mGraphicMinSize, mCharacterMaxSize, width, mGapMaxHeight, parameter("PeakRatio"));
+    const int gap = findGap(mGraphicMinSize, mCharacterMaxSize, width, mGapMaxHeight, parameter(Param::PeakRatio));
     try {
-        Talvo::Utils::ParametersFactory::create()->setParameter("GapPosition", gap);
+        Talvo::Utils::Parameters::set(Param::GapPosition, gap);
     } catch (...) {
         // The parameters were reported when they failed to load.
     }
-    separateDashes2(gap * parameter("DashRatio") / 100, gap * parameter("LargeDashRatio") / 100,
-                    parameter("DashDiameterContourRatio"));
+    separateDashes2(gap * parameter(Param::DashRatio) / 100, gap * parameter(Param::LargeDashRatio) / 100,
+                    parameter(Param::DashDiameterContourRatio));
     separateGraphics(gap);
     int shortest = 0;
-    separateLines(nullptr, shortest, parameter("LineDiameterContourRatio"));
-    separateSmallGraphics(gap * parameter("MinSmallGraphicSizeRatio") / 100,
-                          parameter("SmallGraphicsSurfaceRatio") + 50);
+    separateLines(nullptr, shortest, parameter(Param::LineDiameterContourRatio));
+    separateSmallGraphics(gap * parameter(Param::MinSmallGraphicSizeRatio) / 100,
+                          parameter(Param::SmallGraphicsSurfaceRatio) + 50);
     if (mImageVectoriser)
         mImageVectoriser(this, AllGroupsMask, nonInterpretable);
     ocr();

@@ -9,6 +9,21 @@
 
 namespace Image {
 
+namespace {
+
+CcxImage::Links& installedLinks()
+{
+    static CcxImage::Links links;
+    return links;
+}
+
+} // namespace
+
+void CcxImage::setLinks(const Links& links)
+{
+    installedLinks() = links;
+}
+
 CcxImage::CcxImage()
     : mHeight(0), mWidth(0), mBitmap(nullptr), mCcxCount(0), mResolution(300), mAverageHeight(0),
       mCharacterMaxSize(0), mGapAndPeakMinWidth(0), mGapMaxHeight(0), mGraphicMinSize(0),
@@ -17,6 +32,9 @@ CcxImage::CcxImage()
       mSeparationListener(new CcxSeparationListener<int>()), mNeighbourListener(new CcxNeighbourListener()),
       mCountWarned(false)
 {
+    mImageVectoriser = installedLinks().vectoriser;
+    mGlyphReader = installedLinks().glyphReader;
+    mComponentVectoriser = installedLinks().componentVectoriser;
     for (int kind = 0; kind < 3; ++kind)
         mRegionGroups.emplace_back(new CcxRegionGroup(kind));
     initCcxGroupManager();
@@ -54,11 +72,12 @@ void CcxImage::InitParameters()
     int values[5] = {0, 0, 0, 0, 0};
     try {
         Talvo::Utils::Parameters& parameters = *Talvo::Utils::ParametersFactory::create();
-        const char* names[5] = {"AverageHeight", "CharacterMaxSize", "GapMaxHeight", "GraphicMinSize",
-                                "GapAndPeakMinWidth"};
+        using Talvo::Utils::Param;
+        const Param names[5] = {Param::AverageHeight, Param::CharacterMaxSize, Param::GapMaxHeight,
+                                Param::GraphicMinSize, Param::GapAndPeakMinWidth};
         for (int i = 0; i < 5; ++i)
             values[i] = static_cast<int>(static_cast<long long>(parameters(names[i])) * mResolution / 100);
-        mMaxHeightOfSmallDashes = parameters("MaxHeightOfSmallDashes");
+        mMaxHeightOfSmallDashes = parameters(Param::MaxHeightOfSmallDashes);
     } catch (...) {
         // The parameters were reported when they failed to load; keep 0.
     }

@@ -162,6 +162,14 @@ public:
     bool isBigTable(CCX* component);
     typedef void (*ComponentVectoriser)(CCX* component, CcxImage* image);
     void setComponentVectoriser(ComponentVectoriser vectoriser) { mComponentVectoriser = vectoriser; }
+    // The classification readers and the component vectoriser every new
+    // component image starts with.
+    struct Links {
+        ImageVectoriser vectoriser = nullptr;
+        GlyphReader glyphReader = nullptr;
+        ComponentVectoriser componentVectoriser = nullptr;
+    };
+    static void setLinks(const Links& links);
     void selectCCXs(const std::list<BasicBox<int>>& boxes);
     // Joins line and head vectors into reaction arrows (defined by
     // vectorisation, CcxVectors.cpp).

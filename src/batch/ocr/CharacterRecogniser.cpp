@@ -25,6 +25,8 @@
 
 namespace {
 
+CharacterRecogniser::LetterStrokes installedLetterStrokes = nullptr;
+
 using Configurations::AppSettings;
 
 // Longer tokens are read whole and kept only by their first byte.
@@ -122,6 +124,16 @@ using CharBoxGeometry::heightOf;
 using CharBoxGeometry::widthOf;
 
 } // namespace
+
+void CharacterRecogniser::setLetterStrokes(LetterStrokes strokes)
+{
+    installedLetterStrokes = strokes;
+}
+
+CharacterRecogniser::LetterStrokes CharacterRecogniser::letterStrokes()
+{
+    return installedLetterStrokes;
+}
 
 Talvo::Utils::RecognitionTables* CharacterRecogniser::tables()
 {

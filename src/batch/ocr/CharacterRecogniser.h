@@ -35,7 +35,7 @@ class FilterSet;
 struct LetterOnLine;
 
 // What the recogniser reads and fills of a page.
-struct OcrPageParts {
+struct OcrPageLinks {
     Image::CcxImage* image = nullptr;   // not owned
     RegionDetection* layout = nullptr;  // not owned
     Ocr::TextPage* textPage = nullptr;  // not owned
@@ -51,8 +51,13 @@ public:
     // The page's parts come from its current extraction data (defined by the
     // document pipeline).
     explicit CharacterRecogniser(Talvo::Document::Page* page);
-    explicit CharacterRecogniser(const OcrPageParts& parts) : mParts(parts) {}
+    explicit CharacterRecogniser(const OcrPageLinks& parts) : mParts(parts) {}
     ~CharacterRecogniser() = default;
+
+    // The letterStrokes the page form gets, installed at start-up.
+    typedef void (*LetterStrokes)(CCX& component, const BasicBox<int>& letter);
+    static void setLetterStrokes(LetterStrokes strokes);
+    static LetterStrokes letterStrokes();
 
     // layout and textPage replace the page's own when given.
     void Recognise(OCR_PhaseType phase, bool graphicsOnly, RegionDetection* layout, Ocr::TextPage* textPage);
@@ -96,6 +101,6 @@ private:
     bool ReadStackedCapitals(MI_CharBox* box);
 
     Talvo::Document::Page* mpPage = nullptr; // not owned
-    OcrPageParts mParts;
+    OcrPageLinks mParts;
     Talvo::Utils::RecognitionTables* mpTables = nullptr; // not owned
 };

@@ -14,11 +14,6 @@ const char* path(AppSettings::PathIdType id)
     return AppSettings::getPathC(id, nullptr);
 }
 
-std::unique_ptr<Parameters::RecognitionData> makeTables()
-{
-    return std::make_unique<RecognitionTables>();
-}
-
 } // namespace
 
 RecognitionTables::RecognitionTables() : mSideFuncMinDistances()
@@ -63,9 +58,9 @@ bool RecognitionTables::loadCharSet()
     return loaded(mNonStdCharSet.Load(path(AppSettings::OcrNonStdCharSetFile)), AppSettings::OcrNonStdCharSetFile);
 }
 
-void RecognitionTables::install()
+std::unique_ptr<Parameters::RecognitionData> RecognitionTables::make()
 {
-    Parameters::setRecognitionDataMaker(&makeTables);
+    return std::make_unique<RecognitionTables>();
 }
 
 RecognitionTables* RecognitionTables::get()

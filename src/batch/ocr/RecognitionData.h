@@ -24,10 +24,11 @@ public:
     bool loadTables() override;
     bool loadCharSet() override;
 
-    // Makes every later parameters object hold the tables.
-    static void install();
+    // The maker the parameters object is given, so that every later one
+    // holds the tables.
+    static std::unique_ptr<Parameters::RecognitionData> make();
     // The tables of the process-wide parameters object, made on first use;
-    // null when that object was made before install().
+    // null when that object was made before the maker was installed.
     static RecognitionTables* get();
 
     FilterSet mCharFilterSet;

@@ -55,6 +55,13 @@ bool endsLine(char c)
 
 Parameters::RecognitionDataMaker recognitionDataMaker = nullptr;
 
+const ParamInfo kDeclared[] = {
+#define TALVO_PARAMETER(name, reader, least, most, step, meaning) {#name, #reader, least, most, step, meaning},
+#include "batch/settings/Parameters.def"
+};
+static_assert(sizeof(kDeclared) / sizeof(kDeclared[0]) == static_cast<size_t>(Param::Count),
+              "one row per parameter");
+
 } // namespace
 
 void Parameters::setRecognitionDataMaker(RecognitionDataMaker maker)
@@ -171,6 +178,27 @@ int32_t& Parameters::operator()(const std::string& name)
 void Parameters::setParameter(const std::string& name, int value)
 {
     mParameters[name] = value;
+}
+
+int32_t Parameters::get(Param key)
+{
+    return (*ParametersFactory::create())(key);
+}
+
+void Parameters::set(Param key, int value)
+{
+    ParametersFactory::create()->setParameter(info(key).name, value);
+}
+
+const ParamInfo& Parameters::info(Param key)
+{
+    return kDeclared[static_cast<size_t>(key)];
+}
+
+const ParamInfo* Parameters::declared(size_t& count)
+{
+    count = static_cast<size_t>(Param::Count);
+    return kDeclared;
 }
 
 void Parameters::Print()

@@ -14,6 +14,20 @@
 namespace Talvo {
 namespace Utils {
 
+// The tuning parameters the program reads, declared in Parameters.def.
+enum class Param {
+#define TALVO_PARAMETER(name, reader, least, most, step, meaning) name,
+#include "batch/settings/Parameters.def"
+    Count
+};
+
+struct ParamInfo {
+    const char* name;
+    const char* reader; // the subsystem folder that reads it
+    int least, most, step; // the calibration range; step 0: not varied
+    const char* meaning;
+};
+
 class Parameters {
 public:
     // The character recogniser's tables live with the recogniser, which
@@ -53,6 +67,16 @@ public:
     // A name the file did not set is added with 0.
     int32_t& operator()(const std::string& name);
     void setParameter(const std::string& name, int value);
+    int32_t& operator()(Param key) { return (*this)(info(key).name); }
+
+    // The process-wide value; creating the object may throw as the
+    // constructor does.
+    static int32_t get(Param key);
+    // Sets the process-wide value, for the two written at run time.
+    static void set(Param key, int value);
+    static const ParamInfo& info(Param key);
+    // Every declared parameter, in the order of Parameters.def.
+    static const ParamInfo* declared(size_t& count);
     // Every parameter in name order: name, tab, value.
     void Print();
 

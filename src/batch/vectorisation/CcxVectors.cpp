@@ -94,6 +94,17 @@ void CCX::vectorize(Image::CcxImage* image, bool again)
     Vectorizers::CcxVectorizerFactory::create()->vectorize(this, image);
 }
 
+void CCX::vectorize(Image::CcxImage* image, bool again, const Vectorizers::ContourTolerances& tolerances)
+{
+    if (vectorData && !again)
+        return;
+    if (vectorData)
+        clearVectors();
+    else
+        vectorData = makeVectorData();
+    Vectorizers::CcxVectorizerFactory::create()->vectorize(this, image, &tolerances);
+}
+
 void CCX::fixVectors()
 {
     if (!vectorData)
@@ -197,7 +208,7 @@ namespace Image {
 void CcxImage::vectorize(CcxGroupMask mask, bool nonInterpretable)
 {
     try {
-        Talvo::Utils::ParametersFactory::create()->setParameter("MaxLineScoreMargin", nonInterpretable ? 10 : 0);
+        Talvo::Utils::Parameters::set(Talvo::Utils::Param::MaxLineScoreMargin, nonInterpretable ? 10 : 0);
     } catch (...) {
         // The parameters were reported when they failed to load.
     }

@@ -520,19 +520,19 @@ ContourBrPoints::ContourBrPoints()
 ContourBrPoints::ContourBrPoints(Image::CcxImage* image) : ContourBrPoints()
 {
     Talvo::Utils::Parameters& parameters = *Talvo::Utils::ParametersFactory::create();
-    const int resolution = parameters("ImageResolution");
+    const int resolution = parameters(Talvo::Utils::Param::ImageResolution);
     const int characterSize = Image::CcxImageMetricsMeta::getAvgCharacterSize(image, false);
-    unit = computeUnit(resolution, characterSize, parameters("MinLineLength"), parameters("StraightFractionLength"));
+    unit = computeUnit(resolution, characterSize, parameters(Talvo::Utils::Param::MinLineLength), parameters(Talvo::Utils::Param::StraightFractionLength));
     doubleUnit = std::max(1, Geometry::clampToInt(2LL * unit));
-    curveError = static_cast<float>(parameters("CurveFractionError") / 100.0);
+    curveError = static_cast<float>(parameters(Talvo::Utils::Param::CurveFractionError) / 100.0);
     sideShortening =
-        Geometry::clampToInt(static_cast<long long>(resolution) * parameters("ContourPolygonSideShorting") / 100);
-    straightScore1 = parameters("StraightFractionScore1");
-    straightScore2 = parameters("StraightFractionScore2");
-    arrowHeadBorderScore = parameters("ArrowHeadBorderScore");
-    curveScore = parameters("CurveFractionScore");
-    arrowHeadGarbagePercent = parameters("ArrowHeadGarbagePercent");
-    arrowHeadBorderPercent = parameters("ArrowHeadBorderPercent");
+        Geometry::clampToInt(static_cast<long long>(resolution) * parameters(Talvo::Utils::Param::ContourPolygonSideShorting) / 100);
+    straightScore1 = parameters(Talvo::Utils::Param::StraightFractionScore1);
+    straightScore2 = parameters(Talvo::Utils::Param::StraightFractionScore2);
+    arrowHeadBorderScore = parameters(Talvo::Utils::Param::ArrowHeadBorderScore);
+    curveScore = parameters(Talvo::Utils::Param::CurveFractionScore);
+    arrowHeadGarbagePercent = parameters(Talvo::Utils::Param::ArrowHeadGarbagePercent);
+    arrowHeadBorderPercent = parameters(Talvo::Utils::Param::ArrowHeadBorderPercent);
 }
 
 ContourBrPoints::~ContourBrPoints()

@@ -12,9 +12,11 @@ namespace Vectorizers {
 
 namespace {
 
-int parameter(const char* name)
+using Talvo::Utils::Param;
+
+int parameter(Param key)
 {
-    return (*Talvo::Utils::ParametersFactory::create())(name);
+    return Talvo::Utils::Parameters::get(key);
 }
 
 BasicBox<int> boxOf(const Section& s)
@@ -280,7 +282,7 @@ int Vector::calcScore(int, int, int)
 
 void Vector::calcType()
 {
-    const int limit = parameter("MaxLineScore") + parameter("MaxLineScoreMargin");
+    const int limit = parameter(Param::MaxLineScore) + parameter(Param::MaxLineScoreMargin);
     if (score < 0)
         kind = None;
     else if (!(kind & (ArrowBeyond | ArrowOther | WavyPiece)) && score <= limit)
@@ -306,7 +308,7 @@ bool Vector::extend(const Section& s)
         if (!vertical && !horizontal)
             return false;
     }
-    const SectionRelation r = centre.relationTo(s, 3 * parameter("EpyslonConst"), parameter("DeltaConst"));
+    const SectionRelation r = centre.relationTo(s, 3 * parameter(Param::EpyslonConst), parameter(Param::DeltaConst));
     if (!(r.relation & SectionRelation::TouchesLine))
         return false;
     const BasicPoint<int> ends[4] = {centre.first, centre.second, s.first, s.second};

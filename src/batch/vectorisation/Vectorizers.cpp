@@ -15,6 +15,8 @@ namespace Vectorizers {
 
 namespace {
 
+using Talvo::Utils::Param;
+
 Talvo::Utils::Parameters& parameters()
 {
     return *Talvo::Utils::ParametersFactory::create();
@@ -561,7 +563,13 @@ void reachFreeEnds(std::list<Vector>& vectors, std::list<ContourBrPoints>& conto
 
 } // namespace
 
-CcxVectorizer::CcxVectorizer() : mpCcx(nullptr), mpImage(nullptr), mpFixers(new CcxVectorizerFixers())
+ContourTolerances ContourTolerances::fromParameters()
+{
+    return {Talvo::Utils::Parameters::get(Param::StraightFractionScore2),
+            Talvo::Utils::Parameters::get(Param::ContourPolygonMaxError)};
+}
+
+CcxVectorizer::CcxVectorizer() : mpCcx(nullptr), mpImage(nullptr), mpTolerances(nullptr), mpFixers(new CcxVectorizerFixers())
 {
 }
 
@@ -572,13 +580,20 @@ int CcxVectorizer::charSize(bool recompute) const
     return Image::CcxImageMetricsMeta::getAvgCharacterSize(mpImage, recompute);
 }
 
-void CcxVectorizer::vectorize(CCX* ccx, Image::CcxImage* image)
+void CcxVectorizer::vectorize(CCX* ccx, Image::CcxImage* image, const ContourTolerances* tolerances)
 {
     setCcx(ccx);
     setImage(image);
     if (!ccx || !image || !ccx->vectorData)
         return;
-    buildPolygon();
+    mpTolerances = tolerances;
+    try {
+        buildPolygon();
+    } catch (...) {
+        mpTolerances = nullptr;
+        throw;
+    }
+    mpTolerances = nullptr;
     buildFractions();
     buildVectors();
 }
@@ -586,16 +601,19 @@ void CcxVectorizer::vectorize(CCX* ccx, Image::CcxImage* image)
 void CcxVectorizer::buildPolygon()
 {
     Talvo::Utils::Parameters& p = parameters();
-    const int r = p("ImageResolution");
-    const int levels = p("ContourPolygonLevels");
-    const float startError = static_cast<float>(r * p("ContourPolygonStartingError")) / 10000.0f;
-    const float maxError = static_cast<float>(r * p("ContourPolygonMaxError")) / 10000.0f;
-    const int sideShortening = r * p("ContourPolygonSideShorting") / 100;
+    const int r = p(Param::ImageResolution);
+    const int levels = p(Param::ContourPolygonLevels);
+    const float startError = static_cast<float>(r * p(Param::ContourPolygonStartingError)) / 10000.0f;
+    const int maxErrorValue = mpTolerances ? mpTolerances->polygonMaxError : p(Param::ContourPolygonMaxError);
+    const float maxError = static_cast<float>(r * maxErrorValue) / 10000.0f;
+    const int sideShortening = r * p(Param::ContourPolygonSideShorting) / 100;
     const IntTable& lineTable = p.mLineScoreTable;
     const IntTable& curveTable = p.mCurveScoreTable;
     CcxVectorData& data = *mpCcx->vectorData;
     auto add = [&](CcxContour& contour) {
         ContourBrPoints points(mpImage);
+        if (mpTolerances)
+            points.straightScore2 = mpTolerances->garbageScore;
         points.BuildStairs(contour, lineTable);
         if (points.Empty())
             return;
@@ -630,13 +648,13 @@ void CcxVectorizer::buildFractions()
 void CcxVectorizer::createEdges()
 {
     Talvo::Utils::Parameters& p = parameters();
-    const int r = p("ImageResolution");
-    const int wedgeAngle = p("MaxWedgeAngle");
-    const int d = r * p("MaxDistanceError") / 100;
-    const float mergeError = static_cast<float>(r * p("FractionsMergeError")) / 100.0f / 100.0f;
-    const int mergeCutOff = r * p("FractionsMergeCutOff") / 100;
-    const int maxLineWidth = p("MaxLineWidth");
-    const int parallelAngle = p("FractionsParallelAngle");
+    const int r = p(Param::ImageResolution);
+    const int wedgeAngle = p(Param::MaxWedgeAngle);
+    const int d = r * p(Param::MaxDistanceError) / 100;
+    const float mergeError = static_cast<float>(r * p(Param::FractionsMergeError)) / 100.0f / 100.0f;
+    const int mergeCutOff = r * p(Param::FractionsMergeCutOff) / 100;
+    const int maxLineWidth = p(Param::MaxLineWidth);
+    const int parallelAngle = p(Param::FractionsParallelAngle);
     SectionGraph& graph = mpCcx->vectorData->sectionGraph;
     graph.setAvgCharSize(charSize(true));
     graph.createEdges(wedgeAngle, d * d, parallelAngle, maxLineWidth);
@@ -705,7 +723,7 @@ void CcxVectorizer::buildVectors()
 int CcxVectorizer::dotLimit() const
 {
     // 5 px at 300 dpi, and as many times more as the resolution is higher.
-    return std::max(5, 5 * parameters()("ImageResolution") / 300);
+    return std::max(5, 5 * parameters()(Param::ImageResolution) / 300);
 }
 
 void CcxVectorizer::splitVector(std::list<Vector>::iterator v)

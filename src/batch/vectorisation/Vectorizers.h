@@ -21,6 +21,14 @@ class CcxImage;
 
 namespace Vectorizers {
 
+// The polygon and fraction tolerances of one vectorisation.
+struct ContourTolerances {
+    int garbageScore;    // a line piece scoring at most this is garbage
+    int polygonMaxError; // the last polygon level's error, as the parameter
+    // The values of the parameters; throws as Parameters::get does.
+    static ContourTolerances fromParameters();
+};
+
 class CcxVectorizer {
 public:
     CcxVectorizer();
@@ -33,7 +41,8 @@ public:
     Image::CcxImage* getImage() const { return mpImage; }
     CCX* getCcx() const { return mpCcx; }
 
-    void vectorize(CCX* ccx, Image::CcxImage* image);
+    // Null tolerances: the parameters'.
+    void vectorize(CCX* ccx, Image::CcxImage* image, const ContourTolerances* tolerances = nullptr);
     void fixVectors();
     void changeToReactionArrow(int angleTolerance, int distanceTolerance);
 
@@ -53,6 +62,7 @@ private:
 
     CCX* mpCcx;                                // not owned
     Image::CcxImage* mpImage;                  // not owned
+    const ContourTolerances* mpTolerances;     // during vectorize only; null: the parameters'
     std::unique_ptr<CcxVectorizerFixers> mpFixers;
 };
 

@@ -6,10 +6,14 @@
 #include "batch/chemtext/SuperAtomFiles.h"
 #include "batch/chemtext/SuperAtomInfo.h"
 #include "batch/chemtext/SuperAtomKey.h"
+#include "batch/chemtext/SuperStringParser.h"
 #include "batch/settings/AppSettings.h"
 #include "batch/settings/Options.h"
 #include "batch/settings/Parameters.h"
+#include "batch/structuretable/AtomChecker.h"
+#include "batch/structuretable/AtomNaming.h"
 #include "batch/structuretable/PeriodicTable.h"
+#include "batch/structuretable/SuperAtomCards.h"
 #include "utility/BaseSingletonFactory.h"
 
 #include <gtest/gtest.h>
@@ -79,10 +83,22 @@ inline void makeProgramTree(const fs::path& root)
     writeEmptyDatabase(root / "data");
 }
 
-// Points the path table at a program tree and forgets every database object.
+// The database's answers to atom naming, as the program's start-up
+// installs them.
+inline void installDatabaseLinks()
+{
+    AtomNaming::setSuperAtomLookup(&SuperAtomInfo::databaseLookup());
+    AtomNaming::setLabelChemistry(&SuperAtomInfo::labelChemistry());
+    AtomNaming::setSuperAtomCards(&SuperAtomInfo::databaseCards());
+    AtomNaming::setCondensedFormulaParser(&parseCondensedFormula);
+}
+
+// Points the path table at a program tree and forgets every database object;
+// the database answers atom naming.
 inline void openSettings(const fs::path& root)
 {
     scratchHome();
+    installDatabaseLinks();
     SuperAtomInfoFactory::destroy();
     Utility::BaseSingletonFactory<SuperAtomDBase>::destroy();
     Utility::BaseSingletonFactory<SuperAtomAdFile>::destroy();

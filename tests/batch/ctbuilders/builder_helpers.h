@@ -8,6 +8,7 @@
 #include "batch/chemtext/SuperStrings.h"
 #include "batch/ctbuilders/BuilderFactories.h"
 #include "batch/fixers/AtomValencePerceiver.h"
+#include "batch/fixers/FixerBuilderLinks.h"
 
 #include <list>
 #include <string>

@@ -47,7 +47,7 @@ protected:
     static void SetUpTestSuite()
     {
         ShippedDatabase::open();
-        installFixerBuilderServices();
+        setCtBuilderLinks(std::unique_ptr<CtBuilderLinks>(new FixerBuilderLinks()));
     }
     static void TearDownTestSuite()
     {

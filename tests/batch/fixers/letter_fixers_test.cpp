@@ -141,7 +141,7 @@ TEST_F(LetterFixerTest, BuildAtomTypeTakesTheCheckedCode)
 
 TEST_F(LetterFixerTest, BuilderMakesTheLabelCheckAndFreesIt)
 {
-    installFixerBuilderServices();
+    setCtBuilderLinks(std::unique_ptr<CtBuilderLinks>(new FixerBuilderLinks()));
     SuperatomAtomTypePerceiverFactory::destroy();
     CtItemStore store;
     {

@@ -141,7 +141,7 @@ int valenceWithLines(AtomItem atom, const std::vector<BondLineItem>& lines, cons
     std::vector<BondLineItemRecord> records;
     for (const BondLineItem& line : lines)
         records.push_back(BondLineItemRecord{&line, far, -1, false});
-    FixerBuilderServices().perceiveValence(atom, records);
+    FixerBuilderLinks().perceiveValence(atom, records);
     return atom.mValence;
 }
 

@@ -13,6 +13,10 @@
 
 #include <boost/filesystem.hpp>
 
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -36,7 +40,7 @@ protected:
         GError* error = nullptr;
         AppSettings::init((mRoot / "bin" / "talvo-batch").c_str(), &error);
         ASSERT_EQ(nullptr, error) << error->message;
-        RecognitionTables::install();
+        Parameters::setRecognitionDataMaker(&RecognitionTables::make);
     }
     void TearDown() override
     {
@@ -202,4 +206,84 @@ TEST(CharBitmapTest, SmallestDistanceToALaterRecord)
     EXPECT_FALSE(matrix.Load(file.c_str()));
     fs::remove(file);
     EXPECT_FALSE(matrix.Load(file.c_str()));
+}
+
+namespace {
+
+// Whether a line calls a parameter reader or writer with a quoted name:
+// setParameter("..., (*...create())("..., parameters("..., parameter("...
+// or p("...
+bool readsByName(const std::string& line)
+{
+    for (size_t open = line.find('('); open != std::string::npos; open = line.find('(', open + 1)) {
+        size_t quote = open + 1;
+        while (quote < line.size() && line[quote] == ' ')
+            ++quote;
+        if (quote >= line.size() || line[quote] != '"')
+            continue;
+        size_t end = open;
+        while (end > 0 && line[end - 1] == ' ')
+            --end;
+        size_t start = end;
+        while (start > 0 && (std::isalnum(static_cast<unsigned char>(line[start - 1])) || line[start - 1] == '_' ||
+                             line[start - 1] == ':' || line[start - 1] == ')' || line[start - 1] == '('))
+            --start;
+        const std::string callee = line.substr(start, end - start);
+        for (const char* reader : {"setParameter", "ParametersFactory::create())", "parameters", "parameter", "p"})
+            if (callee == reader || (callee.size() > std::strlen(reader) &&
+                                     callee.compare(callee.size() - std::strlen(reader), std::string::npos, reader) == 0 &&
+                                     std::string(reader).find("::") != std::string::npos))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The shipped parameter file sets every declared parameter and no other, and
+// no code outside the parameters reads one by its name.
+TEST(DeclaredParametersTest, ShippedFileSetsExactlyTheDeclaredNames)
+{
+    size_t count = 0;
+    const Talvo::Utils::ParamInfo* declared = Parameters::declared(count);
+    std::set<std::string> names;
+    for (size_t i = 0; i < count; ++i) {
+        EXPECT_TRUE(names.insert(declared[i].name).second) << declared[i].name;
+        EXPECT_LE(declared[i].least, declared[i].most) << declared[i].name;
+        EXPECT_GE(declared[i].step, 0) << declared[i].name;
+        EXPECT_STRNE("", declared[i].meaning) << declared[i].name;
+        EXPECT_EQ(declared[i].name, Parameters::info(static_cast<Talvo::Utils::Param>(i)).name);
+    }
+    EXPECT_STREQ("DashRatio", Parameters::info(Talvo::Utils::Param::DashRatio).name);
+    EXPECT_STREQ("vectorisation", Parameters::info(Talvo::Utils::Param::MaxLineScore).reader);
+
+    std::ifstream in(std::string(TALVO_SOURCE_DIR) + "/data/talvo_parameters.txt");
+    ASSERT_TRUE(in);
+    std::set<std::string> defined;
+    std::string line;
+    std::string name;
+    std::string value;
+    while (std::getline(in, line))
+        if (Parameters::parseLine(line.c_str(), name, value) && !value.empty())
+            defined.insert(name);
+    for (const std::string& n : names)
+        EXPECT_EQ(1u, defined.count(n)) << n << " is declared but not set in talvo_parameters.txt";
+    for (const std::string& n : defined)
+        EXPECT_EQ(1u, names.count(n)) << n << " is set in talvo_parameters.txt but not declared";
+
+    // Reads go through the typed keys: a name given as text outside the
+    // parameters themselves would read 0 unnoticed when misspelt.
+    for (fs::recursive_directory_iterator it(fs::path(TALVO_SOURCE_DIR) / "src"), end; it != end; ++it) {
+        const fs::path& path = it->path();
+        if (!fs::is_regular_file(path) || (path.extension() != ".cpp" && path.extension() != ".h"))
+            continue;
+        if (path.parent_path().filename() == "settings" && path.stem() == "Parameters")
+            continue;
+        std::ifstream source(path.string());
+        int number = 0;
+        while (std::getline(source, line)) {
+            ++number;
+            EXPECT_FALSE(readsByName(line)) << path.string() << ":" << number << ": " << line;
+        }
+    }
 }

@@ -21,9 +21,6 @@ void CcxImage::separate(Talvo::Document::Page* page)
 {
     if (!page)
         return;
-    setClassificationReaders([](CcxImage* image, CcxGroupMask mask,
-                                bool nonInterpretable) { image->vectorize(mask, nonInterpretable); },
-                             [](CCX* component) { component->CalcChar(); });
     separate(page->getExtractionDataHolder()->mpRegionDetection, page->isMadeFromNoninterpretableVectorGraphics());
 }
 

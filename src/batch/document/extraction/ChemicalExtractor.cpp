@@ -1,11 +1,9 @@
 #include "batch/document/extraction/ChemicalExtractor.h"
-#include "batch/document/extraction/VgPageLinks.h"
 
 #include "batch/chemtext/RTextParser.h"
 #include "batch/chemtext/SuperStrings.h"
 #include "batch/ctbuilders/BuilderFactories.h"
 #include "batch/document/model/Document.h"
-#include "batch/fixers/AtomValencePerceiver.h"
 #include "batch/document/model/ExtractionData.h"
 #include "batch/imageanalysis/CcxImage.h"
 #include "batch/imageanalysis/CcxImageMetricsMeta.h"
@@ -19,6 +17,7 @@
 #include "utility/TraceStreams.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <list>
 #include <map>
@@ -78,10 +77,14 @@ const char* PageChemicalExtractor::getStateName(int state)
     return state >= 0 && state < count ? names[state] : "Unknown";
 }
 
+bool PageChemicalExtractor::actsOn(int pages, const Document::Page* page)
+{
+    const int kind = page->isDocumentPage() ? OnDocumentPages : (page->isImagePage() ? OnImagePages : OnObjectPages);
+    return (pages & kind) != 0;
+}
+
 bool PageChemicalExtractor::extractConnectedComponents(Document::Page* page)
 {
-    if (!page->isImagePage())
-        return true;
     Bitmap& bitmap = page->getBitmap();
     if (bitmap.getWidth() <= 0) {
         std::cout << "WARNING: Image with zero size\n" << std::flush;
@@ -100,29 +103,30 @@ bool PageChemicalExtractor::extractConnectedComponents(Document::Page* page)
 
 void PageChemicalExtractor::segmentPage(Document::Page* page)
 {
-    if (page->isDocumentPage()) {
-        const Document::Document* document = page->getDocument();
-        if (document && document->getDocumentType() == Document::EngineDocumentType)
-            dataExtractor()->extractVectorGraphics(page);
-        VectorGraphics::Engine::setVgPageLinks(&documentVgPageLinks());
-        VgEngine::extractCts(page);
-        dataExtractor()->extractNoninterpretableVectorGraphicsBitmaps(page);
-        return;
-    }
-    if (!page->isImagePage())
-        return;
+    if (page->isDocumentPage())
+        segmentVectorGraphics(page);
+    else
+        segmentImage(page);
+}
+
+void PageChemicalExtractor::segmentVectorGraphics(Document::Page* page)
+{
+    const Document::Document* document = page->getDocument();
+    if (document && document->getDocumentType() == Document::EngineDocumentType)
+        dataExtractor()->extractVectorGraphics(page);
+    VgEngine::extractCts(page);
+    dataExtractor()->extractNoninterpretableVectorGraphicsBitmaps(page);
+}
+
+void PageChemicalExtractor::segmentImage(Document::Page* page)
+{
     ExtractionData::ExtractionDataHolder* record = data(page);
-    // The layout asks whether big components are tables or separators.
-    record->mpCcxImage->setComponentVectoriser(
-        [](CCX* component, Image::CcxImage* image) { component->vectorize(image, false); });
     record->mpRegionDetection->InitConstants(record->mpCcxImage->getResolution());
     record->mpRegionDetection->segmentPage(*record->mpCcxImage, OCR_Phase1);
 }
 
 void PageChemicalExtractor::classifyConnectedComponents(Document::Page* page)
 {
-    if (!page->isImagePage())
-        return;
     ExtractionData::ExtractionDataHolder* record = data(page);
     record->mpCcxImage->segmentCCXs(page);
     record->mpCcxImage->separate(page);
@@ -132,8 +136,6 @@ void PageChemicalExtractor::classifyConnectedComponents(Document::Page* page)
 
 void PageChemicalExtractor::buildDashedBonds(Document::Page* page)
 {
-    if (!page->isImagePage())
-        return;
     ExtractionData::ExtractionDataHolder* record = data(page);
     ComposedBondBuilders::ComposedBondBuilder* builder = ComposedBondBuilders::ComposedBondBuilderFactory::create();
     builder->setComposingLineStore(&record->mDashedLineStore);
@@ -143,8 +145,6 @@ void PageChemicalExtractor::buildDashedBonds(Document::Page* page)
 
 void PageChemicalExtractor::buildWavyBonds(Document::Page* page)
 {
-    if (!page->isImagePage())
-        return;
     ExtractionData::ExtractionDataHolder* record = data(page);
     ComposedBondBuilders::ComposedBondBuilder* builder = ComposedBondBuilders::ComposedBondBuilderFactory::create();
     builder->setComposingLineStore(&record->mWavyLineStore);
@@ -154,14 +154,11 @@ void PageChemicalExtractor::buildWavyBonds(Document::Page* page)
 
 void PageChemicalExtractor::extractVectors(Document::Page* page)
 {
-    if (page->isImagePage())
-        data(page)->mpCcxImage->RearrangeVectors(page);
+    data(page)->mpCcxImage->RearrangeVectors(page);
 }
 
 void PageChemicalExtractor::doOCR(Document::Page* page)
 {
-    if (!page->isImagePage())
-        return;
     ExtractionData::ExtractionDataHolder* record = data(page);
     record->mpOcrTextPage->clear();
     CharacterRecogniser recogniser(page);
@@ -171,8 +168,6 @@ void PageChemicalExtractor::doOCR(Document::Page* page)
 
 void PageChemicalExtractor::correctSuperatoms(Document::Page* page)
 {
-    if (!page->isImagePage())
-        return;
     SuperStrings& strings = data(page)->mPageStrings;
     strings.PickSuperAtom();
     strings.ReplaceUnrecognised();
@@ -181,11 +176,8 @@ void PageChemicalExtractor::correctSuperatoms(Document::Page* page)
 
 void PageChemicalExtractor::buildCTs(Document::Page* page)
 {
-    if (!page->isImagePage())
-        return;
     ExtractionData::ExtractionDataHolder* record = data(page);
     CtBuilders::MetricsMetaData<float>::mDocumentPageAvgCharacterSize = record->mpOcrTextPage->GetAvgCharSize(false, false);
-    CtBuilders::installFixerBuilderServices();
     CtBuilders::CtBuilder* builder = CtBuilders::CtBuilderFactory::create();
     builder->setCtItemStore(&record->mCtItemStore);
     builder->setCtItemGroupStore(&record->mCtItemGroupStore);
@@ -312,6 +304,11 @@ void PageChemicalExtractor::connectMoleculesToGenericTextBlocks(Document::Page* 
         structure.UpdateUnrecognizedAtomsToTextBlocks();
 }
 
+void PageChemicalExtractor::buildExtractionData(Document::Page* page)
+{
+    ExtractionData::PageExtractionDataBuilder::build(page);
+}
+
 void PageChemicalExtractor::markUnselectedMolecules(Document::Page* page)
 {
     ExtractionData::ObjectMolCTSelection* selection = ExtractionData::ObjectMolCTSelectionFactory::create();
@@ -368,6 +365,11 @@ void PageChemicalExtractor::fixExtractionData(Document::Page* page)
     fixer->fix();
 }
 
+void PageChemicalExtractor::extractEmbeddedObjects(Document::Page* page)
+{
+    dataExtractor()->extractEmbeddedObjects(page);
+}
+
 namespace {
 
 bool runOne(void (*step)(Document::Page*), Document::Page* page)
@@ -386,13 +388,35 @@ bool runOne(bool (*step)(Document::Page*), Document::Page* page)
 bool PageChemicalExtractor::runStep(Document::Page* page)
 {
     switch (page->getState()) {
-#define TALVO_PAGE_STATE(state, value, name, step, ...)                                                               \
+#define TALVO_PAGE_STATE(state, value, name, step, pages, ...)                                                        \
     case state:                                                                                                        \
-        return runOne(&PageChemicalExtractor::step, page);
+        return !actsOn(pages, page) || runOne(&PageChemicalExtractor::step, page);
 #include "batch/document/extraction/PageStates.def"
     default:
         return true;
     }
+}
+
+void PageChemicalExtractor::runSteps(Document::Page* page, StateType target,
+                                     const std::vector<PageStepObserver*>& observers)
+{
+    while (page->getState() < target) {
+        for (PageStepObserver* observer : observers)
+            observer->beforeStep(page, page->getState());
+        const auto stepStart = std::chrono::steady_clock::now();
+        const bool ok = runStep(page);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - stepStart;
+        if (!ok)
+            page->setState(target);
+        for (PageStepObserver* observer : observers)
+            observer->afterStep(page, page->getState(), took.count());
+        if (ok)
+            page->setState(page->getState() + 1);
+    }
+#define TALVO_PAGE_FINISH_STEP(step, pages, afterState)                                                               \
+    if (target > afterState && actsOn(pages, page))                                                                    \
+        step(page);
+#include "batch/document/extraction/PageFinishSteps.def"
 }
 
 void PageChemicalExtractor::extractUntilState(Document::Page* page, StateType target)
@@ -403,23 +427,7 @@ void PageChemicalExtractor::extractUntilState(Document::Page* page, StateType ta
     if (target != PageLoaded)
         tracer.start();
     page->rasterize(false);
-    while (page->getState() < target) {
-        tracer.traceStartState(page->getState());
-        const time_t stepStart = Utility::Handlers::TimeHandler::getTime();
-        const bool ok = runStep(page);
-        if (!ok)
-            page->setState(target);
-        tracer.traceEndStep(page->getState(), stepStart);
-        if (ok)
-            page->setState(page->getState() + 1);
-    }
-    if (target > BlocksRecognized) {
-        ExtractionData::PageExtractionDataBuilder::build(page);
-        markUnselectedMolecules(page);
-        checkExtractionData(page);
-        fixExtractionData(page);
-        dataExtractor()->extractEmbeddedObjects(page);
-    }
+    runSteps(page, target, {&tracer});
     const Document::Document* document = page->getDocument();
     if (!document || document->getActivePage() != page)
         page->derasterize();
@@ -532,6 +540,17 @@ void PageChemicalExtractorTracer::end()
     writeMessage(out, false);
 }
 
+void PageChemicalExtractorTracer::beforeStep(Document::Page*, int state)
+{
+    traceStartState(state);
+    mStepStart = Utility::Handlers::TimeHandler::getTime();
+}
+
+void PageChemicalExtractorTracer::afterStep(Document::Page*, int state, double)
+{
+    traceEndStep(state, mStepStart);
+}
+
 void PageChemicalExtractorTracer::traceStartState(int state)
 {
     std::ostringstream out;
@@ -543,7 +562,7 @@ void PageChemicalExtractorTracer::traceStartState(int state)
     const bool sub = !mpPage->isDocumentPage();
     const char* line = nullptr;
     switch (state) {
-#define TALVO_PAGE_STATE(state, value, name, step, startTrace, subPageLine, documentPageLine, ...)                    \
+#define TALVO_PAGE_STATE(state, value, name, step, pages, startTrace, subPageLine, documentPageLine, ...)             \
     case ExtractionEngine::state:                                                                                      \
         startTrace();                                                                                                  \
         line = sub ? subPageLine : documentPageLine;                                                                   \
@@ -565,7 +584,8 @@ void PageChemicalExtractorTracer::traceEndStep(int state, time_t stepStart)
     writeMessage(out, false);
     const bool sub = !mpPage->isDocumentPage();
     switch (state) {
-#define TALVO_PAGE_STATE(state, value, name, step, startTrace, subPageLine, documentPageLine, endTrace, endPages)    \
+#define TALVO_PAGE_STATE(state, value, name, step, pages, startTrace, subPageLine, documentPageLine, endTrace,       \
+                         endPages)                                                                                     \
     case ExtractionEngine::state:                                                                                      \
         if (endPages == AllPages || sub)                                                                               \
             endTrace();                                                                                                \

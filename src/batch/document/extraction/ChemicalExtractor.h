@@ -22,9 +22,36 @@ class Page;
 
 namespace ExtractionEngine {
 
+// The kinds of page a step acts on (the pages column of the step tables).
+enum PageKinds : int {
+    OnImagePages = 1,
+    OnDocumentPages = 2,
+    OnObjectPages = 4,
+    OnDocumentAndImagePages = OnDocumentPages | OnImagePages,
+    OnAllPages = OnDocumentPages | OnImagePages | OnObjectPages
+};
+
+// Told before and after each step of a page's state loop, whether or not the
+// step acts on the page's kind.
+class PageStepObserver {
+public:
+    virtual ~PageStepObserver() = default;
+    // The page is in state and its step comes next.
+    virtual void beforeStep(Document::Page* page, int state) = 0;
+    // state: the page's state once the step ran, before it advances (the
+    // target when component extraction failed); seconds: the step's time.
+    virtual void afterStep(Document::Page* page, int state, double seconds) = 0;
+};
+
 class PageChemicalExtractor {
 public:
     static void extractUntilState(Document::Page* page, StateType target);
+    // The steps of extractUntilState alone: the state loop, telling the
+    // observers around each step, then the finishing steps; no trace, and
+    // the page is neither rasterised nor released.
+    static void runSteps(Document::Page* page, StateType target, const std::vector<PageStepObserver*>& observers);
+    // Whether a step of the pages column acts on the page.
+    static bool actsOn(int pages, const Document::Page* page);
 
     static bool extractConnectedComponents(Document::Page* page);
     static void segmentPage(Document::Page* page);
@@ -39,9 +66,11 @@ public:
     static void buildCTs(Document::Page* page);
     static void parseGenericText(Document::Page* page);
     static void connectMoleculesToGenericTextBlocks(Document::Page* page);
+    static void buildExtractionData(Document::Page* page);
     static void markUnselectedMolecules(Document::Page* page);
     static void checkExtractionData(Document::Page* page);
     static void fixExtractionData(Document::Page* page);
+    static void extractEmbeddedObjects(Document::Page* page);
 
     // Labels of one structure table for the matching below.
     struct TableLabels {
@@ -65,9 +94,11 @@ public:
     static const char* getStateName(int state);
 
 private:
-    // Runs the step of the page's state; false when component extraction
-    // failed.
+    // Runs the step of the page's state when it acts on the page's kind;
+    // false when component extraction failed.
     static bool runStep(Document::Page* page);
+    static void segmentVectorGraphics(Document::Page* page);
+    static void segmentImage(Document::Page* page);
 };
 
 } // namespace ExtractionEngine
@@ -75,12 +106,18 @@ private:
 namespace Tracers {
 
 // Composes the log lines of one run of the page state machine.
-class PageChemicalExtractorTracer {
+class PageChemicalExtractorTracer : public ExtractionEngine::PageStepObserver {
 public:
     // The pages an end-of-step trace applies to.
     enum TracedPages { AllPages, SubPages };
 
-    explicit PageChemicalExtractorTracer(Document::Page* page) : mpPage(page), mStartTime(0), mEndTime(0) {}
+    explicit PageChemicalExtractorTracer(Document::Page* page)
+        : mpPage(page), mStartTime(0), mEndTime(0), mStepStart(0)
+    {
+    }
+
+    void beforeStep(Document::Page* page, int state) override;
+    void afterStep(Document::Page* page, int state, double seconds) override;
 
     void start();
     void end();
@@ -112,6 +149,7 @@ private:
     Document::Page* mpPage; // not owned
     time_t mStartTime;
     time_t mEndTime;
+    time_t mStepStart;
 };
 
 } // namespace Tracers

@@ -1,9 +1,8 @@
 // The character recogniser's page form: it reads the page's current
 // extraction data, hands the characters of drawings to its page strings and
-// the strokes of letters read inside lines to the line items' builder.
+// the strokes of letters read inside lines to the installed taker.
 
 #include "batch/chemtext/SuperStrings.h"
-#include "batch/ctbuilders/ItemStoreBuilder.h"
 #include "batch/document/model/Document.h"
 #include "batch/document/model/ExtractionData.h"
 #include "batch/ocr/CharacterRecogniser.h"
@@ -18,5 +17,5 @@ CharacterRecogniser::CharacterRecogniser(Talvo::Document::Page* page) : mpPage(p
     mParts.textPage = record->mpOcrTextPage;
     SuperStrings* strings = &record->mPageStrings;
     mParts.pageStrings = [strings](const MI_CharBox* boxes, int count) { strings->createSuperAtomInfo(boxes, count); };
-    mParts.letterStrokes = CtBuilders::BondLineItemStoreBuilder::takeOutLetterStrokes;
+    mParts.letterStrokes = letterStrokes();
 }

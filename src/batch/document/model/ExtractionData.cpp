@@ -28,9 +28,13 @@ public:
     }
 };
 
-TableLinks tableLinks;
-
 } // namespace
+
+Ocr::StructureTableLinks& documentStructureTableLinks()
+{
+    static TableLinks links;
+    return links;
+}
 
 ExtractionDataHolder::ExtractionDataHolder(const ExtractionDataHolder& other)
     : mOwnsObjects(false),
@@ -67,8 +71,6 @@ void ExtractionDataHolderStore::add(const ExtractionDataHolder& record)
 
 ExtractionDataHolder* ExtractionDataHolderStore::create()
 {
-    // The text pages made here hold blocks that structure tables point to.
-    Ocr::setStructureTableLinks(&tableLinks);
     ExtractionDataHolder record;
     record.mpCcxImage = new Image::CcxImage();
     record.mpRegionDetection = new RegionDetection();

@@ -18,6 +18,7 @@ namespace Image {
 class CcxImage;
 }
 namespace Ocr {
+class StructureTableLinks;
 class TextPage;
 }
 
@@ -51,6 +52,10 @@ public:
     ComposedBondBuilders::ComposingLineStore mWavyLineStore;
     ComposedBondBuilders::ComposedBondStore mWavyBondStore;
 };
+
+// How the text blocks of the pages' text pages tell the structure tables
+// they label that they went or moved; one process-wide instance.
+Ocr::StructureTableLinks& documentStructureTableLinks();
 
 class ExtractionDataHolderStore : public Utility::Stores::ElementStore<ExtractionDataHolder> {
 public:

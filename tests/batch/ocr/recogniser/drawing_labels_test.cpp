@@ -165,7 +165,7 @@ struct DrawingLabels {
             || !CharacterRecogniser::getConfig(dataPath("OCR_LineConf.txt").c_str(),
                                                dataPath("OCR_FontConf.txt").c_str(), info, fonts))
             return false;
-        OcrPageParts parts;
+        OcrPageLinks parts;
         parts.image = &image;
         parts.layout = &tiny.layout();
         CharacterRecogniser recogniser(parts);

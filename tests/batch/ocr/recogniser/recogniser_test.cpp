@@ -78,9 +78,9 @@ struct WordPage {
         return true;
     }
 
-    OcrPageParts parts()
+    OcrPageLinks parts()
     {
-        OcrPageParts p;
+        OcrPageLinks p;
         p.image = &image;
         p.layout = &tiny.layout();
         p.textPage = &textPage;
@@ -170,7 +170,7 @@ TEST(RecogniserFontSize, RunsWithoutMeasureTakeThePreviousOrSix)
     boxes[3].word = &d;
     boxes[3].region = 1;
     boxes[3].pos_in_line = 1;
-    CharacterRecogniser recogniser{OcrPageParts()};
+    CharacterRecogniser recogniser{OcrPageLinks()};
     recogniser.Calc_Char_fontSize(boxes.data(), 4, tables.mLineFilterSet);
     EXPECT_EQ(24, boxes[0].font_size) << "100 h / 53 at 300 dpi";
     EXPECT_EQ(24, boxes[1].font_size) << "same region: the previous size";
@@ -194,7 +194,7 @@ TEST(RecogniserGroups, ThreeMembersGivePercentOnTheFirst)
     ASSERT_EQ(3u, parts.size());
     Talvo::Utils::RecognitionTables tables;
     ASSERT_TRUE(loadTables(tables));
-    CharacterRecogniser recogniser{OcrPageParts()};
+    CharacterRecogniser recogniser{OcrPageLinks()};
     recogniser.setTables(&tables);
     std::vector<MI_CharBox> boxes;
     for (CCX& c : parts) {
@@ -226,7 +226,7 @@ TEST(RecogniserGroups, StackedPairsByTheirShapes)
     for (const Case& c : cases) {
         std::vector<CCX> parts = GlyphTest::componentsFromAscii(c.picture);
         ASSERT_EQ(2u, parts.size()) << c.what;
-        CharacterRecogniser recogniser{OcrPageParts()};
+        CharacterRecogniser recogniser{OcrPageLinks()};
         recogniser.setTables(&tables);
         std::vector<MI_CharBox> boxes;
         for (CCX& part : parts) {
@@ -316,7 +316,7 @@ TEST(RecogniserOneBox, MarksOnTheBaseLineByTheirShape)
     for (const Case& c : cases) {
         std::vector<CCX> parts = GlyphTest::componentsFromAscii(c.picture);
         ASSERT_EQ(1u, parts.size()) << c.what;
-        CharacterRecogniser recogniser{OcrPageParts()};
+        CharacterRecogniser recogniser{OcrPageLinks()};
         recogniser.setTables(&empty);
         MI_CharBox b = charBox(parts[0].xmin, parts[0].ymin, parts[0].width, parts[0].height, 0);
         b.ccx = &parts[0];

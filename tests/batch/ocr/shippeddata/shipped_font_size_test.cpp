@@ -30,7 +30,7 @@ int wordSize(const FilterSet& lineFilters, const std::string& word, const std::v
         boxes[i].bottom = static_cast<unsigned short>(components[i].ymin + components[i].height - 1);
         boxes[i].word = &wordNode;
     }
-    CharacterRecogniser recogniser{OcrPageParts()};
+    CharacterRecogniser recogniser{OcrPageLinks()};
     recogniser.Calc_Char_fontSize(boxes.data(), static_cast<int>(boxes.size()), lineFilters);
     return boxes.empty() ? 0 : boxes.front().font_size;
 }

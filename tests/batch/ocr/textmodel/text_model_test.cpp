@@ -381,6 +381,8 @@ TEST(TextModelTest, MoleculeLinksAreKeptOnce)
 
 TEST(TextModelTest, EmptyBlocksAreFilledByTheLastAndTablesAreTold)
 {
+    // The program installs these links at start-up.
+    Ocr::setStructureTableLinks(&Talvo::ExtractionData::documentStructureTableLinks());
     Talvo::ExtractionData::ExtractionDataHolderStore store;
     TextPage& page = *store.create()->mpDocumentTextPage;
     ChemStrucTable tableOfA;

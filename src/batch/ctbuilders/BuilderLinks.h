@@ -38,9 +38,9 @@ struct PrimitiveLine {
     bool mLastEndOpen = true;
 };
 
-class CtBuilderServices {
+class CtBuilderLinks {
 public:
-    virtual ~CtBuilderServices() = default;
+    virtual ~CtBuilderLinks() = default;
 
     // Charge and valence of a new atom item from its code and label.
     virtual void perceiveLabelValence(AtomItem&) const { }
@@ -66,9 +66,9 @@ public:
     }
 };
 
-// The installed services, or the base answers when none is installed.
-const CtBuilderServices& ctBuilderServices();
-// Takes the services over; null goes back to the base answers.
-void installCtBuilderServices(std::unique_ptr<CtBuilderServices> services);
+// The installed links, or the base answers when none are installed.
+const CtBuilderLinks& ctBuilderLinks();
+// Takes the links over; null goes back to the base answers.
+void setCtBuilderLinks(std::unique_ptr<CtBuilderLinks> links);
 
 } // namespace CtBuilders
