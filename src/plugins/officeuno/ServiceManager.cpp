@@ -58,10 +58,47 @@ std::string profileParent()
     return g_get_tmp_dir();
 }
 
+// "office-profile-<host>-": the host and process id in a profile folder's
+// name tell whether the run that made it still runs.
+std::string profilePrefix()
+{
+    std::string host = g_get_host_name();
+    for (char& character : host)
+        if (!g_ascii_isalnum(character) && character != '.')
+            character = '_';
+    return "office-profile-" + host + "-";
+}
+
+// Removes the profiles that runs of this host left when they were killed.
+void removeLeftProfiles(const std::string& parent)
+{
+    GDir* folder = g_dir_open(parent.c_str(), 0, nullptr);
+    if (!folder)
+        return;
+    const std::string prefix = profilePrefix();
+    std::vector<std::string> left;
+    while (const gchar* name = g_dir_read_name(folder)) {
+        const std::string entry(name);
+        if (entry.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        char* end = nullptr;
+        errno = 0;
+        const long pid = std::strtol(entry.c_str() + prefix.size(), &end, 10);
+        if (errno != 0 || pid <= 0 || pid > INT_MAX || !end || *end != '-')
+            continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            left.push_back(parent + "/" + entry);
+    }
+    g_dir_close(folder);
+    for (const std::string& profile : left)
+        ::Utility::Handlers::DirectoryHandler::remove(profile, true);
+}
+
 // A new folder only this user can enter, by its full path; empty on failure.
 std::string makePrivateFolder(const std::string& parent)
 {
-    std::string pattern = parent + "/office-profile-XXXXXX";
+    removeLeftProfiles(parent);
+    std::string pattern = parent + "/" + profilePrefix() + std::to_string(getpid()) + "-XXXXXX";
     if (!mkdtemp(&pattern[0]))
         return std::string();
     char resolved[PATH_MAX];

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -320,14 +321,31 @@ TEST_F(OfficeProgramTest, TheUsersOwnOfficeOutlivesARun)
 TEST_F(OfficeProgramTest, ARunLeavesNoOfficeProfileBehind)
 {
     REQUIRE_OFFICE();
-    fs::create_directories(freshHome());
+    // What killed runs left: a profile of a process that has ended goes, one
+    // of a process still running stays.
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    std::string prefix = std::string("office-profile-") + host + "-";
+    std::replace_if(prefix.begin() + 15, prefix.end() - 1, [](char c) { return !std::isalnum(c) && c != '.'; }, '_');
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const fs::path temporary = freshHome() / ".talvo-batch-4-fennick" / "tmp";
+    const std::string leftName = prefix + std::to_string(ended) + "-Ab12Cd";
+    const std::string runningName = prefix + std::to_string(getpid()) + "-Ef34Gh";
+    fs::create_directories(temporary / leftName / "user");
+    frametest::writeFile(temporary / leftName / "user" / "registrymodifications.xcu", "<oor:items/>");
+    fs::create_directories(temporary / runningName);
+
     copyFixture("objects.docx");
     const Result result = runOfficeIn(freshHome(), {"objects.docx"});
     EXPECT_EQ(0, result.status) << result.out << result.err;
     EXPECT_EQ(3, recordCount(frametest::readFile(work() / "objects.sdf"))) << result.out << result.err;
     EXPECT_TRUE(noProcessLeft(freshHome()));
     EXPECT_FALSE(fs::exists(freshHome() / ".config" / "libreoffice"));
-    EXPECT_TRUE(temporaryFiles(freshHome()).empty());
+    EXPECT_EQ(std::vector<std::string>{runningName}, temporaryFiles(freshHome()));
 }
 
 TEST_F(OfficeProgramTest, FailuresEndWithTheirCodeAndLeaveNothing)
