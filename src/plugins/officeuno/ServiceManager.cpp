@@ -2,6 +2,7 @@
 
 #include "plugins/officeuno/UnoValues.h"
 #include "utility/FileHandlers.h"
+#include "utility/ProgramInfo.h"
 #include "utility/SystemHandlers.h"
 #include "utility/TimeoutHandler.h"
 
@@ -10,11 +11,15 @@
 #include <cppuhelper/bootstrap.hxx>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <iostream>
 
 using namespace com::sun::star;
@@ -38,6 +43,107 @@ void ignoreBrokenPipes()
         signal(SIGPIPE, SIG_IGN);
 }
 
+// The work folder's temporary folder when this is the program's own process
+// and the folder exists, else the system's.
+std::string profileParent()
+{
+    if (const ::Utility::Configurations::ProgramInfo* program = ::Utility::Configurations::ProgramInfoFactory::get()) {
+        gchar* folder = g_build_filename(::Utility::Handlers::UserHandler::getUserHomeDirectoryC(),
+                                         program->getSettingsFolderName().c_str(), "tmp", nullptr);
+        const std::string path(folder);
+        g_free(folder);
+        if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR))
+            return path;
+    }
+    return g_get_tmp_dir();
+}
+
+// "office-profile-<host>-": the host and process id in a profile folder's
+// name tell whether the run that made it still runs.
+std::string profilePrefix()
+{
+    std::string host = g_get_host_name();
+    for (char& character : host)
+        if (!g_ascii_isalnum(character) && character != '.')
+            character = '_';
+    return "office-profile-" + host + "-";
+}
+
+// Removes the profiles that runs of this host left when they were killed.
+void removeLeftProfiles(const std::string& parent)
+{
+    GDir* folder = g_dir_open(parent.c_str(), 0, nullptr);
+    if (!folder)
+        return;
+    const std::string prefix = profilePrefix();
+    std::vector<std::string> left;
+    while (const gchar* name = g_dir_read_name(folder)) {
+        const std::string entry(name);
+        if (entry.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        char* end = nullptr;
+        errno = 0;
+        const long pid = std::strtol(entry.c_str() + prefix.size(), &end, 10);
+        if (errno != 0 || pid <= 0 || pid > INT_MAX || !end || *end != '-')
+            continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            left.push_back(parent + "/" + entry);
+    }
+    g_dir_close(folder);
+    for (const std::string& profile : left)
+        ::Utility::Handlers::DirectoryHandler::remove(profile, true);
+}
+
+// A new folder only this user can enter, by its full path; empty on failure.
+std::string makePrivateFolder(const std::string& parent)
+{
+    removeLeftProfiles(parent);
+    std::string pattern = parent + "/" + profilePrefix() + std::to_string(getpid()) + "-XXXXXX";
+    if (!mkdtemp(&pattern[0]))
+        return std::string();
+    char resolved[PATH_MAX];
+    if (!realpath(pattern.c_str(), resolved)) {
+        rmdir(pattern.c_str());
+        return std::string();
+    }
+    return resolved;
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+// The office reads UserInstallation from the environment where its command
+// line has none, as with the programs cppu::bootstrap starts. Set while the
+// office is started, then as it was.
+class ProfileVariable {
+public:
+    explicit ProfileVariable(const std::string& url)
+    {
+        if (const char* value = std::getenv(kName)) {
+            mHadValue = true;
+            mValue = value;
+        }
+        setenv(kName, url.c_str(), 1);
+    }
+    ~ProfileVariable()
+    {
+        if (mHadValue)
+            setenv(kName, mValue.c_str(), 1);
+        else
+            unsetenv(kName);
+    }
+    ProfileVariable(const ProfileVariable&) = delete;
+    ProfileVariable& operator=(const ProfileVariable&) = delete;
+
+private:
+    static constexpr const char* kName = "UserInstallation";
+    bool mHadValue = false;
+    std::string mValue;
+};
+
 } // namespace
 
 ServiceManager::~ServiceManager()
@@ -48,6 +154,7 @@ ServiceManager::~ServiceManager()
     mComponentContext.clear();
     mServiceManager.clear();
     reapChildren(false);
+    removeProfile(false);
 }
 
 bool ServiceManager::connected()
@@ -61,12 +168,66 @@ void ServiceManager::connect()
         return;
     mConnectAttempted = true;
     ignoreBrokenPipes();
+    // Without a profile of its own the office found would be the user's.
+    if (!makeProfile()) {
+        std::cerr << "Could not connect to soffice: cannot make a profile folder in '" << profileParent() << "'";
+        return;
+    }
+    ProfileVariable profile(profileUrl());
     try {
         startSOffice();
         connectToSOffice();
     } catch (const cppu::BootstrapException& e) {
         std::cerr << "Could not connect to soffice: " << Utility::toAscii(e.getMessage());
     }
+}
+
+bool ServiceManager::makeProfile()
+{
+    if (!mProfileFolder.empty())
+        return true;
+    mProfileFolder = makePrivateFolder(profileParent());
+    if (mProfileFolder.empty())
+        mProfileFolder = makePrivateFolder(g_get_tmp_dir());
+    return !mProfileFolder.empty();
+}
+
+std::string ServiceManager::profileUrl() const
+{
+    // Every byte but the unreserved ones escaped: the office reads "$" and
+    // a backslash in a bootstrap value as its own.
+    static const char digits[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char character : mProfileFolder) {
+        const unsigned char byte = static_cast<unsigned char>(character);
+        if (g_ascii_isalnum(byte) || byte == '/' || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
+            url += character;
+        } else {
+            url += '%';
+            url += digits[byte >> 4];
+            url += digits[byte & 15];
+        }
+    }
+    return url;
+}
+
+void ServiceManager::removeProfile(bool wait)
+{
+    if (mProfileFolder.empty())
+        return;
+    // The office holds .lock in its profile from start to end.
+    const std::string lock = mProfileFolder + "/.lock";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    for (;;) {
+        reapChildren(false);
+        if (mChildren.empty() && !pathExists(lock))
+            break;
+        if (!wait || std::chrono::steady_clock::now() >= deadline)
+            return; // an office still runs on it
+        ::Utility::Handlers::ThreadHandler::sleep(20);
+    }
+    ::Utility::Handlers::DirectoryHandler::remove(mProfileFolder, true);
+    mProfileFolder.clear();
 }
 
 bool ServiceManager::getSOfficePath(std::string& path)
@@ -85,7 +246,9 @@ bool ServiceManager::startSOffice()
     if (!getSOfficePath(path))
         return false;
     reapChildren(false);
-    gchar* argv[] = {const_cast<gchar*>(path.c_str()), const_cast<gchar*>("-invisible"), nullptr};
+    const std::string profile = "-env:UserInstallation=" + profileUrl();
+    gchar* argv[] = {const_cast<gchar*>(path.c_str()), const_cast<gchar*>("-invisible"),
+                     const_cast<gchar*>(profile.c_str()), nullptr};
     GPid child = 0;
     GError* error = nullptr;
     const GSpawnFlags flags = static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL);
@@ -205,6 +368,7 @@ void ServiceManager::disconnect()
     }
     mConnectAttempted = false;
     reapChildren(terminated);
+    removeProfile(terminated);
 }
 
 void ServiceManager::writeAvailableServices(std::ostream& out)

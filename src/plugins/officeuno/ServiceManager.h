@@ -18,7 +18,9 @@ namespace Plugins {
 namespace OpenOffice {
 namespace PluginManagers {
 
-// The process's connection to the office program started from UNO_PATH.
+// The process's connection to the office program started from UNO_PATH. The
+// office runs on a profile of its own in a temporary folder, so that it is
+// never a user's running office, which the desktop's terminate would end.
 class ServiceManager : public Plugins::Base::PluginManagers::ServiceManager {
 public:
     ServiceManager() = default;
@@ -43,6 +45,14 @@ private:
     // Reaps the started programs that have ended; with a wait, gives the
     // ones still running a few seconds to end first.
     void reapChildren(bool wait);
+    // Makes the private profile folder unless there is one; false when none
+    // can be made.
+    bool makeProfile();
+    // The profile's folder as the office's UserInstallation URL.
+    std::string profileUrl() const;
+    // Removes the profile once no office uses it; with a wait, gives an
+    // ending office a few seconds to let go of it first.
+    void removeProfile(bool wait);
 
     com::sun::star::uno::Reference<com::sun::star::lang::XMultiComponentFactory> mServiceManager;
     com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext> mComponentContext;
@@ -51,6 +61,7 @@ private:
     com::sun::star::uno::Reference<com::sun::star::lang::XSingleServiceFactory> mStorageFactory;
     bool mConnectAttempted = false;
     std::vector<GPid> mChildren; // started, not yet reaped; never killed
+    std::string mProfileFolder;  // the office's private profile; empty when none
 };
 
 } // namespace PluginManagers

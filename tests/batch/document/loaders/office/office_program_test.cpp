@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -65,16 +69,76 @@ std::vector<pid_t> processesWithHome(const fs::path& home)
     return found;
 }
 
-// Waits up to ten seconds for them to end.
-bool noProcessLeft(const fs::path& home)
+// Waits up to ten seconds for them to end, all but those of spared.
+bool noProcessLeft(const fs::path& home, const std::vector<pid_t>& spared = {})
 {
     for (int i = 0; i < 100; ++i) {
-        if (processesWithHome(home).empty())
+        bool left = false;
+        for (pid_t pid : processesWithHome(home))
+            left = left || std::find(spared.begin(), spared.end(), pid) == spared.end();
+        if (!left)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
 }
+
+// A user's own office with a document open: soffice --headless on it, with
+// the given HOME. Ended by its pid when the object goes.
+class UserOffice {
+public:
+    UserOffice(const fs::path& home, const fs::path& document) : mDocument(document)
+    {
+        const std::string program = env("UNO_PATH") + "/soffice";
+        mPid = fork();
+        if (mPid == 0) {
+            const int quiet = open("/dev/null", O_WRONLY);
+            if (quiet < 0 || dup2(quiet, 1) < 0 || dup2(quiet, 2) < 0 ||
+                chdir(document.parent_path().c_str()) != 0)
+                _exit(127);
+            setenv("HOME", home.c_str(), 1);
+            execl(program.c_str(), program.c_str(), "--headless", document.filename().c_str(), (char*)nullptr);
+            _exit(127);
+        }
+    }
+    ~UserOffice()
+    {
+        if (mPid <= 0)
+            return;
+        kill(mPid, SIGKILL);
+        waitpid(mPid, nullptr, 0);
+    }
+    UserOffice(const UserOffice&) = delete;
+    UserOffice& operator=(const UserOffice&) = delete;
+
+    // The office writes this lock beside a document it has open.
+    bool documentOpen() const
+    {
+        return fs::exists(mDocument.parent_path() / (".~lock." + mDocument.filename().string() + "#"));
+    }
+    bool waitForDocument(std::chrono::seconds within) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        while (!documentOpen() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return documentOpen();
+    }
+    // Running, not ended and waiting to be reaped.
+    bool alive()
+    {
+        if (mPid <= 0)
+            return false;
+        if (waitpid(mPid, nullptr, WNOHANG) == mPid) {
+            mPid = -1;
+            return false;
+        }
+        return kill(mPid, 0) == 0;
+    }
+
+private:
+    fs::path mDocument;
+    pid_t mPid = -1;
+};
 
 int recordCount(const std::string& sdf)
 {
@@ -112,19 +176,27 @@ protected:
     }
     void TearDown() override
     {
-        // Only our own office programs: those with the test's HOME.
-        if (!mOfficeHome.empty())
-            for (pid_t pid : processesWithHome(mOfficeHome))
-                kill(pid, SIGKILL);
+        // Only our own office programs: those with one of the test's HOMEs.
+        for (const fs::path& home : {mOfficeHome, freshHome()})
+            if (!home.empty())
+                for (pid_t pid : processesWithHome(home))
+                    kill(pid, SIGKILL);
         frametest::ProgramTreeTest::TearDown();
     }
 
     // Runs in a scratch folder with the office profile's HOME.
     Result runOffice(const std::vector<std::string>& args, const std::string& unoPath = env("UNO_PATH"))
     {
-        frametest::RunOptions options{args, {{"HOME", mOfficeHome.string()}, {"UNO_PATH", unoPath}}, "", false};
-        return frametest::runProgram(mProgram, mOfficeHome, mDir, options, work());
+        return runOfficeIn(mOfficeHome, args, unoPath);
     }
+    Result runOfficeIn(const fs::path& home, const std::vector<std::string>& args,
+                       const std::string& unoPath = env("UNO_PATH"))
+    {
+        frametest::RunOptions options{args, {{"HOME", home.string()}, {"UNO_PATH", unoPath}}, "", false};
+        return frametest::runProgram(mProgram, home, mDir, options, work());
+    }
+    // A HOME of this test alone, where no office ran before.
+    fs::path freshHome() const { return mDir.empty() ? fs::path() : mDir / "fresh-home"; }
 
     fs::path work()
     {
@@ -140,10 +212,11 @@ protected:
         return target;
     }
     // Temporary files of the run's work folder.
-    std::vector<std::string> temporaryFiles()
+    std::vector<std::string> temporaryFiles() { return temporaryFiles(mOfficeHome); }
+    std::vector<std::string> temporaryFiles(const fs::path& home)
     {
         std::vector<std::string> names;
-        const fs::path folder = mOfficeHome / ".talvo-batch-4-fennick" / "tmp";
+        const fs::path folder = home / ".talvo-batch-4-fennick" / "tmp";
         if (fs::is_directory(folder))
             for (fs::directory_iterator entry(folder), end; entry != end; ++entry)
                 names.push_back(entry->path().filename().string());
@@ -215,6 +288,64 @@ TEST_F(OfficeProgramTest, EmbeddedDrawingsBecomeTheirStructures)
         EXPECT_EQ("c1ccccc1\nCCO\nCCC\n", frametest::readFile(work() / "can.txt")) << sdf;
     }
     EXPECT_TRUE(noProcessLeft(mOfficeHome));
+}
+
+// The program's office is its own: a user's office on the same HOME, with a
+// document open, is neither used nor ended by a run.
+TEST_F(OfficeProgramTest, TheUsersOwnOfficeOutlivesARun)
+{
+    REQUIRE_OFFICE();
+    copyFixture("objects.docx");
+    const fs::path documents = mDir / "user-documents";
+    fs::create_directories(documents);
+    fs::copy_file(fs::path(TALVO_SOURCE_DIR) / "tests/data/plugins/officeuno/two-pages.docx",
+                  documents / "notes.docx");
+    UserOffice user(mOfficeHome, documents / "notes.docx");
+    ASSERT_TRUE(user.waitForDocument(std::chrono::seconds(90))) << "the user's office did not open its document";
+    const std::vector<pid_t> usersProcesses = processesWithHome(mOfficeHome);
+
+    const Result result = runOffice({"objects.docx"});
+    EXPECT_EQ(0, result.status) << result.out << result.err;
+    EXPECT_EQ(3, recordCount(frametest::readFile(work() / "objects.sdf"))) << result.out << result.err;
+    EXPECT_TRUE(noProcessLeft(mOfficeHome, usersProcesses)) << "the run's own office outlived it";
+    EXPECT_TRUE(temporaryFiles().empty());
+
+    // A terminated office is gone within seconds; give it far longer.
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+    EXPECT_TRUE(user.alive()) << "the user's office was ended";
+    EXPECT_TRUE(user.documentOpen()) << "the user's document was closed";
+}
+
+// A run's office writes its profile into the work folder, never into the
+// user's own office profile, and removes it.
+TEST_F(OfficeProgramTest, ARunLeavesNoOfficeProfileBehind)
+{
+    REQUIRE_OFFICE();
+    // What killed runs left: a profile of a process that has ended goes, one
+    // of a process still running stays.
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    std::string prefix = std::string("office-profile-") + host + "-";
+    std::replace_if(prefix.begin() + 15, prefix.end() - 1, [](char c) { return !std::isalnum(c) && c != '.'; }, '_');
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const fs::path temporary = freshHome() / ".talvo-batch-4-fennick" / "tmp";
+    const std::string leftName = prefix + std::to_string(ended) + "-Ab12Cd";
+    const std::string runningName = prefix + std::to_string(getpid()) + "-Ef34Gh";
+    fs::create_directories(temporary / leftName / "user");
+    frametest::writeFile(temporary / leftName / "user" / "registrymodifications.xcu", "<oor:items/>");
+    fs::create_directories(temporary / runningName);
+
+    copyFixture("objects.docx");
+    const Result result = runOfficeIn(freshHome(), {"objects.docx"});
+    EXPECT_EQ(0, result.status) << result.out << result.err;
+    EXPECT_EQ(3, recordCount(frametest::readFile(work() / "objects.sdf"))) << result.out << result.err;
+    EXPECT_TRUE(noProcessLeft(freshHome()));
+    EXPECT_FALSE(fs::exists(freshHome() / ".config" / "libreoffice"));
+    EXPECT_EQ(std::vector<std::string>{runningName}, temporaryFiles(freshHome()));
 }
 
 TEST_F(OfficeProgramTest, FailuresEndWithTheirCodeAndLeaveNothing)
