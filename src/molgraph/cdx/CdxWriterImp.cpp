@@ -273,6 +273,8 @@ void CdxWriterImp::writeAtom(int atom, const TransformType& transform)
         writeAtomChg(ct.getAtomCharge(atom));
         writeAtomRad(ct.getAtomRadicalCount(atom));
         writeAtomMsDiff(ct.getAtomMass(atom), element);
+        if (mpWriter->getFlagExpandSuperatoms())
+            writeAtomHydrogens(atom, element);
         break;
     }
     case 2: writeAtomText("*"); break;
@@ -324,6 +326,18 @@ void CdxWriterImp::writeAtomMsDiff(int mass, int element)
 {
     if (mass != 0 && element != 0)
         writePropertyShort(kCDXProp_Atom_Isotope, static_cast<int16_t>(mass));
+}
+
+// Readers give a labelled heteroatom only the hydrogens the node names, so
+// the expanded form, meant to be read chemically, names them; a carbon's are
+// implied.
+void CdxWriterImp::writeAtomHydrogens(int atom, int element)
+{
+    if (element == 0 || element == 6)
+        return;
+    CT::MolCT& ct = molCT();
+    const int hydrogens = ct.getAtomLocalHCount(atom) + CT::Atom::calculateImplicitHydrogenCount(ct, atom);
+    writePropertyUShort(kCDXProp_Atom_NumHydrogens, static_cast<uint16_t>(std::max(hydrogens, 0)));
 }
 
 void CdxWriterImp::writeAtomText(const std::string& text)

@@ -99,6 +99,8 @@ private:
     void writeAtomChg(int charge);
     void writeAtomRad(int count);
     void writeAtomMsDiff(int mass, int element);
+    // The total hydrogen count of a heteroatom (expanded form only).
+    void writeAtomHydrogens(int atom, int element);
     void writeAtomText(const std::string& text);
     void writeAtomFormattedLabel(const CT::FormattedLabel& label);
     void writeAtomLabelDisplay(CT::FormattedLabel& label);

@@ -507,6 +507,75 @@ TEST(CdxWriter, ExpandedSuperatomIsWrittenAsOrdinaryAtoms)
     EXPECT_EQ(dump.text.find("Atom_BondOrdering"), std::string::npos);
 }
 
+// Open Babel gives a heteroatom node only the hydrogens it names, so the
+// expanded form names them; the collapsed form stays as it was.
+TEST(CdxWriter, ExpandedHeteroatomsNameTheirHydrogens)
+{
+    struct Case {
+        bool expand;
+        std::vector<std::string> hydrogens; // per node of the molecule's fragment; "-" none written
+    };
+    // Nodes when expanded: C1, C2, O3 (double bond), O4 (hydroxyl).
+    for (const Case& c : {Case{true, {"-", "-", "0", "1"}}, Case{false, {"-"}}}) {
+        CT::MolCT ct = withCarboxylSuperatom();
+        IO::Cdx::CdxWriter writer;
+        writer.setFlagIndicateValenceViolations(false);
+        writer.setFlagExpandSuperatoms(c.expand);
+        Dump dump = CdxTest::dumpBytes(CdxTest::writeCdx(ct, writer));
+        ASSERT_EQ(dump.status, 0) << dump.text;
+        std::vector<std::string> found;
+        for (const Record* node : dump.fragment().objects("Node")) {
+            if (node->int_of("Node_Type") == 1)
+                found.push_back(node->has("Atom_NumHydrogens") ? std::to_string(node->int_of("Atom_NumHydrogens"))
+                                                               : "-");
+        }
+        EXPECT_EQ(found, c.hydrogens) << (c.expand ? "expanded" : "collapsed");
+        if (!c.expand) {
+            EXPECT_EQ(dump.text.find("Atom_NumHydrogens"), std::string::npos);
+        }
+    }
+
+    // Charges and local hydrogens count: an ammonium and an NH with one
+    // hydrogen of its label.
+    CT::MolCT ct;
+    int c1 = addAtom(ct, 6, 0, 0);
+    int n2 = addAtom(ct, 7, 1.5f, 0);
+    int n3 = addAtom(ct, 7, 3.0f, 0);
+    int c4 = addAtom(ct, 6, 4.5f, 0);
+    addBond(ct, c1, n2);
+    addBond(ct, n2, n3);
+    addBond(ct, n3, c4);
+    ct.setAtomCharge(n2, 1);
+    ct.setAtomLocalHCount(n3, 1);
+    IO::Cdx::CdxWriter writer;
+    writer.setFlagExpandSuperatoms(true);
+    Dump dump = CdxTest::dumpBytes(CdxTest::writeCdx(ct, writer));
+    ASSERT_EQ(dump.status, 0) << dump.text;
+    std::vector<const Record*> nodes = dump.fragment().objects("Node");
+    ASSERT_EQ(nodes.size(), 4u);
+    EXPECT_EQ(nodes[1]->int_of("Atom_NumHydrogens"), 2);
+    EXPECT_EQ(nodes[2]->int_of("Atom_NumHydrogens"), 1);
+}
+
+// The expanded carboxyl reads back in Open Babel as acetic acid, hydrogens
+// included.
+TEST(CdxWriter, OpenBabelReadsExpandedSuperatomAsTheDrawnMolecule)
+{
+    if (!CdxTest::programExists("/usr/bin/obabel"))
+        GTEST_SKIP() << "obabel is missing";
+    CT::MolCT ct = withCarboxylSuperatom();
+    IO::Cdx::CdxWriter writer;
+    writer.setFlagExpandSuperatoms(true);
+    CdxTest::TempDir dir;
+    const std::string path = dir.file("acid.cdx");
+    CdxTest::writeFile(path, CdxTest::writeCdx(ct, writer));
+    int status = -1;
+    const std::string formula =
+        CdxTest::run("/usr/bin/obabel -icdx " + path + " -otxt --append formula 2>/dev/null", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(formula, "C2H4O2\n");
+}
+
 TEST(CdxWriter, RgroupBecomesNamedAlternativeGroupWithOneFragmentPerSubstitution)
 {
     struct Case {
