@@ -61,6 +61,7 @@ int orderUnits(const CT::MolCT& ct, int bond)
 CdxWriterImp::CdxWriterImp(CdxWriter* writer)
     : mpWriter(writer),
       mpMolCT(nullptr),
+      mpSubstitutionConnection(nullptr),
       mNextObjectId(kFirstObjectId),
       mOriginX(0),
       mOriginY(0),
@@ -336,7 +337,13 @@ void CdxWriterImp::writeAtomHydrogens(int atom, int element)
     if (element == 0 || element == 6)
         return;
     CT::MolCT& ct = molCT();
-    const int hydrogens = ct.getAtomLocalHCount(atom) + CT::Atom::calculateImplicitHydrogenCount(ct, atom);
+    // An attachment atom of a substitution is also bonded to its R-group atom.
+    const int connections = mpSubstitutionConnection ? mpSubstitutionConnection->getConnectionCount(atom) : 0;
+    const int local = ct.getAtomLocalHCount(atom);
+    const int hydrogens =
+        local + CT::Atom::calculateImplicitHydrogenCount(CT::Atom::calculateExplicitBondOrderSum(ct, atom) + connections,
+                                                         element, ct.getAtomCharge(atom),
+                                                         ct.getAtomRadicalCount(atom), local);
     writePropertyUShort(kCDXProp_Atom_NumHydrogens, static_cast<uint16_t>(std::max(hydrogens, 0)));
 }
 
@@ -677,8 +684,10 @@ void CdxWriterImp::writeRgroupSubstitution(int id, int k)
     outerPositions.swap(mFragmentBondOrderingPositions);
 
     mpMolCT = &fragment;
+    mpSubstitutionConnection = &connection;
     writeObject(kCDXObj_Fragment);
     writeAtoms(transform);
+    mpSubstitutionConnection = nullptr;
     mExternalConnectionPoints.clear();
     for (int atom : connection.getConnectedAtoms())
         for (int n = connection.getConnectionCount(atom); n > 0; --n) {

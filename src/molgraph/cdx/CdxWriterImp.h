@@ -13,6 +13,7 @@
 
 namespace CT {
 class MolCT;
+class RgroupConnectionType;
 class FormattedLabel;
 }
 
@@ -148,6 +149,8 @@ private:
 
     CdxWriter* mpWriter;      // not owned: the facade that owns this object
     CT::MolCT* mpMolCT;       // not owned: the molecule or R-group substitution being written
+    // not owned: the connections of the R-group substitution being written, else null
+    const CT::RgroupConnectionType* mpSubstitutionConnection;
     std::string mBuffer;      // the document bytes not yet handed to the stream
     BaseStreamProperties mProperties;
 

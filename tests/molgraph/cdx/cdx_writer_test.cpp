@@ -555,6 +555,33 @@ TEST(CdxWriter, ExpandedHeteroatomsNameTheirHydrogens)
     ASSERT_EQ(nodes.size(), 4u);
     EXPECT_EQ(nodes[1]->int_of("Atom_NumHydrogens"), 2);
     EXPECT_EQ(nodes[2]->int_of("Atom_NumHydrogens"), 1);
+
+    // A substitution's attachment atom is also bonded to its R-group atom:
+    // the O of a methoxy member joined once has no hydrogen, the N of an
+    // amino member joined once two.
+    CT::MolCT generic;
+    int g1 = addAtom(generic, 6, 0, 0);
+    int r2 = addAtom(generic, 0, 1.5f, 0);
+    addBond(generic, g1, r2);
+    CT::FormattedLabel rLabel;
+    rLabel.setSymbol("R1");
+    const int rgroup = generic.addRgroupFormattedLabel(rLabel);
+    CT::MolCT methoxy;
+    int o = addAtom(methoxy, 8, 0, 0);
+    addBond(methoxy, o, addAtom(methoxy, 6, 1.5f, 0));
+    generic.addRgroupSubstitution(rgroup, &methoxy, CT::RgroupConnectionType(std::set<int>{o}));
+    CT::MolCT amino;
+    int n = addAtom(amino, 7, 0, 0);
+    generic.addRgroupSubstitution(rgroup, &amino, CT::RgroupConnectionType(std::set<int>{n}));
+    generic.setAtomRgroupId(r2, rgroup, true);
+    IO::Cdx::CdxWriter rgroupWriter;
+    rgroupWriter.setFlagExpandSuperatoms(true);
+    dump = CdxTest::dumpBytes(CdxTest::writeCdx(generic, rgroupWriter));
+    ASSERT_EQ(dump.status, 0) << dump.text;
+    std::vector<const Record*> members = dump.page().objects("NamedAlternativeGroup").at(0)->objects("Fragment");
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0]->objects("Node").at(0)->int_of("Atom_NumHydrogens"), 0);
+    EXPECT_EQ(members[1]->objects("Node").at(0)->int_of("Atom_NumHydrogens"), 2);
 }
 
 // The expanded carboxyl reads back in Open Babel as acetic acid, hydrogens
