@@ -61,6 +61,7 @@ int orderUnits(const CT::MolCT& ct, int bond)
 CdxWriterImp::CdxWriterImp(CdxWriter* writer)
     : mpWriter(writer),
       mpMolCT(nullptr),
+      mpSubstitutionConnection(nullptr),
       mNextObjectId(kFirstObjectId),
       mOriginX(0),
       mOriginY(0),
@@ -273,6 +274,8 @@ void CdxWriterImp::writeAtom(int atom, const TransformType& transform)
         writeAtomChg(ct.getAtomCharge(atom));
         writeAtomRad(ct.getAtomRadicalCount(atom));
         writeAtomMsDiff(ct.getAtomMass(atom), element);
+        if (mpWriter->getFlagExpandSuperatoms())
+            writeAtomHydrogens(atom, element);
         break;
     }
     case 2: writeAtomText("*"); break;
@@ -324,6 +327,24 @@ void CdxWriterImp::writeAtomMsDiff(int mass, int element)
 {
     if (mass != 0 && element != 0)
         writePropertyShort(kCDXProp_Atom_Isotope, static_cast<int16_t>(mass));
+}
+
+// Readers give a labelled heteroatom only the hydrogens the node names, so
+// the expanded form, meant to be read chemically, names them; a carbon's are
+// implied.
+void CdxWriterImp::writeAtomHydrogens(int atom, int element)
+{
+    if (element == 0 || element == 6)
+        return;
+    CT::MolCT& ct = molCT();
+    // An attachment atom of a substitution is also bonded to its R-group atom.
+    const int connections = mpSubstitutionConnection ? mpSubstitutionConnection->getConnectionCount(atom) : 0;
+    const int local = ct.getAtomLocalHCount(atom);
+    const int hydrogens =
+        local + CT::Atom::calculateImplicitHydrogenCount(CT::Atom::calculateExplicitBondOrderSum(ct, atom) + connections,
+                                                         element, ct.getAtomCharge(atom),
+                                                         ct.getAtomRadicalCount(atom), local);
+    writePropertyUShort(kCDXProp_Atom_NumHydrogens, static_cast<uint16_t>(std::max(hydrogens, 0)));
 }
 
 void CdxWriterImp::writeAtomText(const std::string& text)
@@ -663,8 +684,10 @@ void CdxWriterImp::writeRgroupSubstitution(int id, int k)
     outerPositions.swap(mFragmentBondOrderingPositions);
 
     mpMolCT = &fragment;
+    mpSubstitutionConnection = &connection;
     writeObject(kCDXObj_Fragment);
     writeAtoms(transform);
+    mpSubstitutionConnection = nullptr;
     mExternalConnectionPoints.clear();
     for (int atom : connection.getConnectedAtoms())
         for (int n = connection.getConnectionCount(atom); n > 0; --n) {

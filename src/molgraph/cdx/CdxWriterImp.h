@@ -13,6 +13,7 @@
 
 namespace CT {
 class MolCT;
+class RgroupConnectionType;
 class FormattedLabel;
 }
 
@@ -99,6 +100,8 @@ private:
     void writeAtomChg(int charge);
     void writeAtomRad(int count);
     void writeAtomMsDiff(int mass, int element);
+    // The total hydrogen count of a heteroatom (expanded form only).
+    void writeAtomHydrogens(int atom, int element);
     void writeAtomText(const std::string& text);
     void writeAtomFormattedLabel(const CT::FormattedLabel& label);
     void writeAtomLabelDisplay(CT::FormattedLabel& label);
@@ -146,6 +149,8 @@ private:
 
     CdxWriter* mpWriter;      // not owned: the facade that owns this object
     CT::MolCT* mpMolCT;       // not owned: the molecule or R-group substitution being written
+    // not owned: the connections of the R-group substitution being written, else null
+    const CT::RgroupConnectionType* mpSubstitutionConnection;
     std::string mBuffer;      // the document bytes not yet handed to the stream
     BaseStreamProperties mProperties;
 

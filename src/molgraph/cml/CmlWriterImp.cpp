@@ -420,6 +420,28 @@ void CmlWriterImp::resetContent()
     mNextPseudoAtomId = mPseudoAtomBase + 1;
 }
 
+// With expanded superatoms the groups' atoms and bonds are ordinary ones: no
+// placeholder atoms, no group molecules, no redirected bond ends.
+bool CmlWriterImp::isGroupRoot(int atom)
+{
+    return !mpWriter->getFlagExpandSuperatoms() && molCT().isSuperatomRoot(atom);
+}
+
+bool CmlWriterImp::isGroupChild(int atom)
+{
+    return !mpWriter->getFlagExpandSuperatoms() && molCT().isSuperatomChild(atom);
+}
+
+int CmlWriterImp::groupRoot(int atom)
+{
+    return mpWriter->getFlagExpandSuperatoms() ? -1 : molCT().getSuperatomRoot(atom);
+}
+
+int CmlWriterImp::groupRootForConnectingBond(int bond)
+{
+    return mpWriter->getFlagExpandSuperatoms() ? -1 : molCT().getSuperatomRootForConnectingBond(bond);
+}
+
 int CmlWriterImp::lastAtomId()
 {
     // Ids follow the atom count unless atoms were deleted; written ids of
@@ -451,7 +473,7 @@ void CmlWriterImp::writeAtoms()
     startElement(AtomArrayTag);
     CT::MolCT::AtomRangeType atoms = ct.allAtoms();
     for (CT::MolCT::AtomIterator it = atoms.first; it != atoms.second; ++it) {
-        if (ct.isSuperatomChild(*it))
+        if (isGroupChild(*it))
             continue;
         writeAtom(*it, -1);
         writeAtomAttachments(*it);
@@ -464,7 +486,7 @@ void CmlWriterImp::writeAtom(int atom, int point)
     CT::MolCT& ct = molCT();
     startElement(AtomTag);
 
-    const bool root = ct.isSuperatomRoot(atom);
+    const bool root = isGroupRoot(atom);
     int id = atom;
     if (root) {
         if (point == -1) {
@@ -573,10 +595,10 @@ void CmlWriterImp::writeBonds()
     CT::MolCT::BondRangeType bonds = ct.allBonds();
     for (CT::MolCT::BondIterator it = bonds.first; it != bonds.second; ++it) {
         const std::pair<int, int> atoms = ct.bondToAtoms(*it);
-        const int firstRoot = ct.getSuperatomRoot(atoms.first);
-        if (firstRoot != -1 && firstRoot == ct.getSuperatomRoot(atoms.second))
+        const int firstRoot = groupRoot(atoms.first);
+        if (firstRoot != -1 && firstRoot == groupRoot(atoms.second))
             continue; // written with its superatom group
-        const bool connecting = ct.getSuperatomRootForConnectingBond(*it) != -1;
+        const bool connecting = groupRootForConnectingBond(*it) != -1;
         // The structure editor takes at most two attachment points.
         if (connecting && mQuillonMode && !isAttachmentPointAllowedForQuillon())
             continue;
@@ -633,21 +655,21 @@ void CmlWriterImp::writeBond(int bond)
     else if (d1 == 4 || d2 == 4)
         conventionValue = order == 2 ? "3" : "4";
 
-    const int connectingRoot = ct.getSuperatomRootForConnectingBond(bond);
+    const int connectingRoot = groupRootForConnectingBond(bond);
     if (connectingRoot != -1) {
-        const int rootA = ct.getSuperatomRoot(a);
+        const int rootA = groupRoot(a);
         if (rootA != -1) {
             storeAttachmentPointId(a, rootA, true);
             a = rootA;
         }
-        const int rootB = ct.getSuperatomRoot(b);
+        const int rootB = groupRoot(b);
         if (rootB != -1) {
             storeAttachmentPointId(b, rootB, false);
             b = rootB;
         }
-    } else if (ct.getSuperatomRoot(a) != -1) {
-        const int copyA = ct.isSuperatomRoot(a) ? lookupSuperatomRootId(a) : -1;
-        const int copyB = ct.isSuperatomRoot(b) ? lookupSuperatomRootId(b) : -1;
+    } else if (groupRoot(a) != -1) {
+        const int copyA = isGroupRoot(a) ? lookupSuperatomRootId(a) : -1;
+        const int copyB = isGroupRoot(b) ? lookupSuperatomRootId(b) : -1;
         if (copyA != -1)
             a = copyA;
         if (copyB != -1)
@@ -676,7 +698,7 @@ void CmlWriterImp::writeSuperatoms()
     CT::MolCT& ct = molCT();
     CT::MolCT::AtomRangeType atoms = ct.allAtoms();
     for (CT::MolCT::AtomIterator it = atoms.first; it != atoms.second; ++it)
-        if (ct.isSuperatomRoot(*it))
+        if (isGroupRoot(*it))
             writeSuperatom(*it);
 }
 

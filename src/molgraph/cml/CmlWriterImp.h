@@ -88,6 +88,11 @@ private:
     int subMoleculeAttachmentCount(int atom);
     // The largest atom id of the table, at least its atom count.
     int lastAtomId();
+    // Superatom structure as written: none when superatoms are expanded.
+    bool isGroupRoot(int atom);
+    bool isGroupChild(int atom);
+    int groupRoot(int atom);
+    int groupRootForConnectingBond(int bond);
 
     // ---- XML output ----
     CT::MolCT& molCT();

@@ -507,6 +507,102 @@ TEST(CdxWriter, ExpandedSuperatomIsWrittenAsOrdinaryAtoms)
     EXPECT_EQ(dump.text.find("Atom_BondOrdering"), std::string::npos);
 }
 
+// Open Babel gives a heteroatom node only the hydrogens it names, so the
+// expanded form names them; the collapsed form stays as it was.
+TEST(CdxWriter, ExpandedHeteroatomsNameTheirHydrogens)
+{
+    struct Case {
+        bool expand;
+        std::vector<std::string> hydrogens; // per node of the molecule's fragment; "-" none written
+    };
+    // Nodes when expanded: C1, C2, O3 (double bond), O4 (hydroxyl).
+    for (const Case& c : {Case{true, {"-", "-", "0", "1"}}, Case{false, {"-"}}}) {
+        CT::MolCT ct = withCarboxylSuperatom();
+        IO::Cdx::CdxWriter writer;
+        writer.setFlagIndicateValenceViolations(false);
+        writer.setFlagExpandSuperatoms(c.expand);
+        Dump dump = CdxTest::dumpBytes(CdxTest::writeCdx(ct, writer));
+        ASSERT_EQ(dump.status, 0) << dump.text;
+        std::vector<std::string> found;
+        for (const Record* node : dump.fragment().objects("Node")) {
+            if (node->int_of("Node_Type") == 1)
+                found.push_back(node->has("Atom_NumHydrogens") ? std::to_string(node->int_of("Atom_NumHydrogens"))
+                                                               : "-");
+        }
+        EXPECT_EQ(found, c.hydrogens) << (c.expand ? "expanded" : "collapsed");
+        if (!c.expand) {
+            EXPECT_EQ(dump.text.find("Atom_NumHydrogens"), std::string::npos);
+        }
+    }
+
+    // Charges and local hydrogens count: an ammonium and an NH with one
+    // hydrogen of its label.
+    CT::MolCT ct;
+    int c1 = addAtom(ct, 6, 0, 0);
+    int n2 = addAtom(ct, 7, 1.5f, 0);
+    int n3 = addAtom(ct, 7, 3.0f, 0);
+    int c4 = addAtom(ct, 6, 4.5f, 0);
+    addBond(ct, c1, n2);
+    addBond(ct, n2, n3);
+    addBond(ct, n3, c4);
+    ct.setAtomCharge(n2, 1);
+    ct.setAtomLocalHCount(n3, 1);
+    IO::Cdx::CdxWriter writer;
+    writer.setFlagExpandSuperatoms(true);
+    Dump dump = CdxTest::dumpBytes(CdxTest::writeCdx(ct, writer));
+    ASSERT_EQ(dump.status, 0) << dump.text;
+    std::vector<const Record*> nodes = dump.fragment().objects("Node");
+    ASSERT_EQ(nodes.size(), 4u);
+    EXPECT_EQ(nodes[1]->int_of("Atom_NumHydrogens"), 2);
+    EXPECT_EQ(nodes[2]->int_of("Atom_NumHydrogens"), 1);
+
+    // A substitution's attachment atom is also bonded to its R-group atom:
+    // the O of a methoxy member joined once has no hydrogen, the N of an
+    // amino member joined once two.
+    CT::MolCT generic;
+    int g1 = addAtom(generic, 6, 0, 0);
+    int r2 = addAtom(generic, 0, 1.5f, 0);
+    addBond(generic, g1, r2);
+    CT::FormattedLabel rLabel;
+    rLabel.setSymbol("R1");
+    const int rgroup = generic.addRgroupFormattedLabel(rLabel);
+    CT::MolCT methoxy;
+    int o = addAtom(methoxy, 8, 0, 0);
+    addBond(methoxy, o, addAtom(methoxy, 6, 1.5f, 0));
+    generic.addRgroupSubstitution(rgroup, &methoxy, CT::RgroupConnectionType(std::set<int>{o}));
+    CT::MolCT amino;
+    int n = addAtom(amino, 7, 0, 0);
+    generic.addRgroupSubstitution(rgroup, &amino, CT::RgroupConnectionType(std::set<int>{n}));
+    generic.setAtomRgroupId(r2, rgroup, true);
+    IO::Cdx::CdxWriter rgroupWriter;
+    rgroupWriter.setFlagExpandSuperatoms(true);
+    dump = CdxTest::dumpBytes(CdxTest::writeCdx(generic, rgroupWriter));
+    ASSERT_EQ(dump.status, 0) << dump.text;
+    std::vector<const Record*> members = dump.page().objects("NamedAlternativeGroup").at(0)->objects("Fragment");
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0]->objects("Node").at(0)->int_of("Atom_NumHydrogens"), 0);
+    EXPECT_EQ(members[1]->objects("Node").at(0)->int_of("Atom_NumHydrogens"), 2);
+}
+
+// The expanded carboxyl reads back in Open Babel as acetic acid, hydrogens
+// included.
+TEST(CdxWriter, OpenBabelReadsExpandedSuperatomAsTheDrawnMolecule)
+{
+    if (!CdxTest::programExists("/usr/bin/obabel"))
+        GTEST_SKIP() << "obabel is missing";
+    CT::MolCT ct = withCarboxylSuperatom();
+    IO::Cdx::CdxWriter writer;
+    writer.setFlagExpandSuperatoms(true);
+    CdxTest::TempDir dir;
+    const std::string path = dir.file("acid.cdx");
+    CdxTest::writeFile(path, CdxTest::writeCdx(ct, writer));
+    int status = -1;
+    const std::string formula =
+        CdxTest::run("/usr/bin/obabel -icdx " + path + " -otxt --append formula 2>/dev/null", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(formula, "C2H4O2\n");
+}
+
 TEST(CdxWriter, RgroupBecomesNamedAlternativeGroupWithOneFragmentPerSubstitution)
 {
     struct Case {

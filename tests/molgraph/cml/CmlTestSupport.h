@@ -178,10 +178,12 @@ inline int addPairSuperatom(CT::MolCT& ct, const std::string& text, float x, flo
 
 // ---- writing and reading -----------------------------------------------------
 
-inline std::string writeCml(CT::MolCT& ct, bool quillon, const std::string& documentName = "", int page = -1)
+inline std::string writeCml(CT::MolCT& ct, bool quillon, const std::string& documentName = "", int page = -1,
+                            bool expandSuperatoms = false)
 {
     IO::Cml::CmlWriter writer;
     writer.setQuillonMode(quillon);
+    writer.setFlagExpandSuperatoms(expandSuperatoms);
     std::ostringstream out;
     writer.setStream(out);
     writer.setMolCT(ct, true);

@@ -508,6 +508,62 @@ TEST(CmlWriter, SuperatomBecomesPlaceholderAndNestedGroup)
     EXPECT_EQ(groupBonds[5], "a8 a9");
 }
 
+// Expanded, a superatom's atoms and bonds are ordinary ones of the molecule:
+// no placeholder, no group molecule, no limit on connecting bonds, and a peer
+// reads the drawn molecule, hydrogens included.
+TEST(CmlWriter, ExpandedSuperatomsAreOrdinaryAtomsThatOpenBabelReads)
+{
+    // C1-C2-C3 with OMe on C1 and C3 and a one-atom OH on C2: COCC(O)COC.
+    CT::MolCT ct;
+    const int c1 = CmlTest::addAtom(ct, 6, 0.0f, 0.0f);
+    const int c2 = CmlTest::addAtom(ct, 6, 1.05f, 0.0f);
+    const int c3 = CmlTest::addAtom(ct, 6, 2.1f, 0.0f);
+    CmlTest::addBond(ct, c1, c2);
+    CmlTest::addBond(ct, c2, c3);
+    CmlTest::addBond(ct, CmlTest::addPairSuperatom(ct, "OMe", 0.0f, 1.05f), c1);
+    const int hydroxyl = CmlTest::addAtom(ct, 8, 1.05f, -1.05f);
+    CT::FormattedLabel label;
+    label.setSymbol("OH");
+    ct.setSuperatomFormattedLabel(hydroxyl, label);
+    CmlTest::addBond(ct, c2, hydroxyl);
+    CmlTest::addBond(ct, CmlTest::addPairSuperatom(ct, "OMe", 2.1f, 1.05f), c3);
+
+    int status = -1;
+    const std::string expected = CmlTest::runCommand("obabel -:'COCC(O)COC' -ocan 2>/dev/null", status);
+    ASSERT_EQ(status, 0) << "obabel is needed (package openbabel)";
+    for (const bool quillon : {false, true}) {
+        const char* what = quillon ? "qln" : "cml";
+        const std::string xml = CmlTest::writeCml(ct, quillon, "", -1, true);
+        std::unique_ptr<Element> document = CmlTest::parseTree(xml);
+        ASSERT_TRUE(document) << what;
+        std::vector<const Element*> molecules;
+        CmlTest::collectMolecules(*document, molecules);
+        ASSERT_EQ(molecules.size(), 1u) << what;
+        const Element& molecule = *molecules[0];
+        EXPECT_EQ(atomIds(molecule), std::vector<std::string>({"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8"}))
+            << what;
+        for (const Element* atom : molecule.child("atomArray")->childrenNamed("atom")) {
+            EXPECT_NE(atom->get("elementType"), "R") << what;
+            EXPECT_FALSE(atom->has("sgroupRef")) << what;
+            EXPECT_FALSE(atom->has("attachmentPoint")) << what;
+        }
+        EXPECT_EQ(bondRefs(molecule), std::vector<std::string>({"a1 a2", "a2 a3", "a4 a5", "a4 a1", "a2 a6",
+                                                                 "a7 a8", "a7 a3"}))
+            << what;
+
+        const std::string path = tempPath(std::string("expanded.") + what);
+        {
+            std::ofstream file(path);
+            file << xml;
+        }
+        const std::string smiles = CmlTest::runCommand("obabel -icml '" + path + "' -ocan 2>/dev/null", status);
+        std::remove(path.c_str());
+        EXPECT_EQ(status, 0) << what;
+        EXPECT_EQ(smiles.substr(0, smiles.find_first_of("\t\n")), expected.substr(0, expected.find_first_of("\t\n")))
+            << what;
+    }
+}
+
 TEST(CmlWriter, ConnectingBondLimitAppliesToQuillonOnly)
 {
     // Three superatoms, each bonded from its own root to a chain atom.
