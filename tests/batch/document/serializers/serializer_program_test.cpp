@@ -18,6 +18,7 @@ namespace {
 using frametest::Result;
 
 const char *const kXmllint = "/usr/bin/xmllint";
+const char *const kObabel = "/usr/bin/obabel";
 
 int countOf(const std::string &text, const std::string &part)
 {
@@ -66,6 +67,13 @@ protected:
     {
         for (const std::string &name : outputs())
             fs::remove_all(home() / name);
+    }
+
+    // The warning of an option that the format does not take.
+    static std::string ignoredWarning(const std::string &option, const std::string &format)
+    {
+        return "\nWARNING: The option '" + option + "' is not valid for the '" + format +
+               "' format and is ignored\n";
     }
 
     static std::string exitBlock(const char *kind, const std::string &message, int status)
@@ -170,7 +178,8 @@ TEST_F(SerializerProgramTest, FormatsWithoutStructuresKeepOnlyWhatTheyMay)
         clearOutputs();
         const Result result = run(c.args);
         EXPECT_EQ(0, result.status) << what << result.err;
-        EXPECT_EQ(c.warning ? exitBlock("WARNING", kNoStructure, 0) : "", result.err) << what;
+        const std::string ignored = c.warning ? ignoredWarning("create-empty-output", what) : "";
+        EXPECT_EQ(ignored + (c.warning ? exitBlock("WARNING", kNoStructure, 0) : ""), result.err) << what;
         EXPECT_EQ(c.finished, countOf(result.out, "Finished saving results in '")) << what << result.out;
         EXPECT_EQ(static_cast<int>(c.saved.size()), countOf(result.out, "Saved '")) << what << result.out;
         std::set<std::string> expected;
@@ -235,12 +244,18 @@ TEST_F(SerializerProgramTest, SeveralInputsGoOnAfterAFileWithoutStructures)
         std::set<std::string> files;
         int fileWarnings;
         bool exitWarning;
+        std::string firstWarning;
     };
     const Case cases[] = {
-        {{"blank.png", "second.png"}, {}, 2, true},
-        {{"--create-empty-output", "blank.png", "second.png"}, {"blank.sdf", "second.sdf"}, 0, false},
-        // Each file keeps its SDfile, then its molfile warns: something was saved.
-        {{"-f", "sdf,mol", "--create-empty-output", "blank.png", "second.png"}, {"blank.sdf", "second.sdf"}, 2, false},
+        {{"blank.png", "second.png"}, {}, 2, true, ""},
+        {{"--create-empty-output", "blank.png", "second.png"}, {"blank.sdf", "second.sdf"}, 0, false, ""},
+        // Each file keeps its SDfile and its molfile keeps nothing: something
+        // was saved of each, and the molfile's ignored option is said once.
+        {{"-f", "sdf,mol", "--create-empty-output", "blank.png", "second.png"},
+         {"blank.sdf", "second.sdf"},
+         0,
+         false,
+         ignoredWarning("create-empty-output", "mol")},
     };
     for (const Case &c : cases) {
         clearOutputs();
@@ -249,7 +264,7 @@ TEST_F(SerializerProgramTest, SeveralInputsGoOnAfterAFileWithoutStructures)
         EXPECT_EQ(2, countOf(result.out, "Loading document from '")) << result.out;
         EXPECT_EQ(2, countOf(result.out, "Saving results in 'sdf' format")) << result.out;
         EXPECT_EQ(static_cast<int>(c.files.size()), countOf(result.out, "Saved '")) << result.out;
-        std::string expectedErr;
+        std::string expectedErr = c.firstWarning;
         for (int i = 0; i < c.fileWarnings; ++i)
             expectedErr += "\nWARNING: " + kNoStructure + "\n";
         if (c.exitWarning)
@@ -275,4 +290,73 @@ TEST_F(SerializerProgramTest, LogIndentsTheSavedLineBelowItsFormat)
     };
     EXPECT_EQ(indentOf("Saving results in 'sdf' format") + 2, indentOf("Saved '"));
     EXPECT_EQ(indentOf("Saving results in 'sdf' format"), indentOf("Finished saving results in 'sdf' format"));
+}
+
+TEST_F(SerializerProgramTest, EmptyOutputOfEveryFormatThatKeepsOne)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> saved;   // empty outputs, in order
+        std::vector<std::string> ignored; // formats that do not take the option, in order
+        bool noStructure;                 // the run ends with the warning
+    };
+    const Case cases[] = {
+        {{"-f", "sdf,mol,cml"}, {"blank.sdf", "blank.cml"}, {"mol"}, false},
+        {{"-f", "inchi,cml"}, {"blank.cml"}, {"inchi"}, false},
+        {{"-f", "sdf,mol,inchi,cml,cdx"}, {"blank.sdf", "blank.cml"}, {"mol", "inchi", "cdx"}, false},
+        {{"-f", "mol,rg,cdx"}, {}, {"mol", "rg", "cdx"}, true},
+        {{"-f", "xml,qln"}, {"blank.xml", "blank.qln"}, {}, false},
+    };
+    for (const Case &c : cases) {
+        const std::string what = c.args[1];
+        clearOutputs();
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--create-empty-output", "blank.png"});
+        const Result result = run(args);
+        EXPECT_EQ(0, result.status) << what << result.err;
+        std::string expectedErr;
+        for (const std::string &format : c.ignored)
+            expectedErr += ignoredWarning("create-empty-output", format);
+        if (c.noStructure)
+            expectedErr += exitBlock("WARNING", kNoStructure, 0);
+        EXPECT_EQ(expectedErr, result.err) << what;
+        std::set<std::string> expected(c.saved.begin(), c.saved.end());
+        EXPECT_EQ(expected, outputs()) << what;
+        std::string::size_type at = 0;
+        for (const std::string &name : c.saved) {
+            at = result.out.find("Saved '" + shown(result, name) + "' as an empty output\n", at);
+            EXPECT_NE(std::string::npos, at) << what << ": " << name << "\n" << result.out;
+        }
+        EXPECT_EQ(static_cast<int>(c.saved.size()), countOf(result.out, "Finished saving results in '"))
+            << what << result.out;
+    }
+}
+
+TEST_F(SerializerProgramTest, OptionsAFormatDoesNotTakeAreNamed)
+{
+    const std::string mergeAlone =
+        "\nWARNING: The option 'merge-structures' is valid only in 'per-page' or 'per-image' export mode and is "
+        "ignored\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string warnings;
+    };
+    const Case cases[] = {
+        {{"--export-per-page", "-f", "mol"}, ignoredWarning("export-per-page", "mol")},
+        {{"--export-per-image", "-f", "inchi,rg"},
+         ignoredWarning("export-per-image", "inchi") + ignoredWarning("export-per-image", "rg")},
+        {{"--export-per-page", "--merge-structures", "-f", "cdx,xml"},
+         ignoredWarning("merge-structures", "cdx") + ignoredWarning("export-per-page", "xml") +
+             ignoredWarning("merge-structures", "xml")},
+        {{"--merge-structures", "-f", "sdf,cml"}, mergeAlone},
+        {{"--export-per-page", "--merge-structures", "-f", "sdf,cml"}, ""},
+    };
+    for (const Case &c : cases) {
+        clearOutputs();
+        std::vector<std::string> args = c.args;
+        args.push_back("blank.png");
+        const Result result = run(args);
+        EXPECT_EQ(0, result.status) << result.err;
+        EXPECT_EQ(c.warnings + exitBlock("WARNING", kNoStructure, 0), result.err) << c.args[1];
+    }
 }

@@ -11,6 +11,7 @@
 #include "batch/document/serializers/DocumentSeralizer.h"
 #include "batch/document/serializers/FormatDocumentSeralizers.h"
 #include "batch/document/serializers/XmlDocumentSeralizer.h"
+#include "batch/settings/AppReporterFactory.h"
 #include "molgraph/formats/BaseStreamer.h"
 #include "molgraph/mdl/MdlFormat.h"
 #include "utility/BaseSingletonFactory.h"
@@ -121,6 +122,7 @@ protected:
         Talvo::Io::DocumentSeralizerFactory::destroy();
         Talvo::Document::DocumentMappingListenerFactory::destroy();
         Talvo::Io::DocumentDataExtractorFactory::destroy();
+        Talvo::Application::AppReporterFactory::destroy();
         doctest::OptionsTest::TearDown();
     }
 
