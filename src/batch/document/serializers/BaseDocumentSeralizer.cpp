@@ -454,7 +454,7 @@ void BaseDocumentSeralizer::write(const fs::path& path)
     mTemporaryPath.clear();
     mOneStructurePerFile = mMoleculesPerFile == 1 && !mExportPerPage && !mExportPerImage;
     if (mMergeStructures)
-        mMergeStructures = (mExportPerPage || mExportPerImage) && !mEnumerateGenerics;
+        mMergeStructures = mExportPerPage || mExportPerImage;
     if (mpWriter) {
         mpWriter->reset();
         mpWriter->setFlagExpandSuperatoms(mExpandSuperatoms);
@@ -742,11 +742,18 @@ void BaseDocumentSeralizer::collectMolCTs()
 
 void BaseDocumentSeralizer::addMolCT(const SeralizedMolCT& record)
 {
-    if (mMergeStructures && !mCollectedMolCTs.empty()) {
-        // The first structure keeps its numbers and boxes.
-        if (record.atomCount() > 0)
-            CT::Operators::MolCTT<int>::merge(mCollectedMolCTs.front(), record);
-        return;
+    // The members of an enumerated generic structure stay records of their
+    // own; every other structure folds into the first such one, which keeps
+    // its numbers and boxes.
+    if (mMergeStructures && record.mEnumerationNumber == 0) {
+        const MolCTListType::iterator first =
+            std::find_if(mCollectedMolCTs.begin(), mCollectedMolCTs.end(),
+                         [](const SeralizedMolCT& collected) { return collected.mEnumerationNumber == 0; });
+        if (first != mCollectedMolCTs.end()) {
+            if (record.atomCount() > 0)
+                CT::Operators::MolCTT<int>::merge(*first, record);
+            return;
+        }
     }
     mCollectedMolCTs.push_back(record);
 }

@@ -360,3 +360,41 @@ TEST_F(SerializerProgramTest, OptionsAFormatDoesNotTakeAreNamed)
         EXPECT_EQ(c.warnings + exitBlock("WARNING", kNoStructure, 0), result.err) << c.args[1];
     }
 }
+
+// Two drawings side by side in one picture: one image of one page.
+TEST_F(SerializerProgramTest, MergedStructuresAreOneRecordPerPageOrImage)
+{
+    if (!fs::exists(kObabel))
+        GTEST_SKIP() << "obabel is not installed";
+    fs::copy_file(doctest::fixture("two-drawings.png"), home() / "two.png");
+    struct Case {
+        std::vector<std::string> args;
+        int records;   // of the SDfile
+        int molecules; // of the CML document
+        int fragments; // of the SDfile's first record
+    };
+    const Case cases[] = {
+        {{"--export-per-image", "--merge-structures"}, 1, 1, 2},
+        {{"--export-per-page", "--merge-structures"}, 1, 1, 2},
+        {{"--export-per-image"}, 2, 2, 1},
+        // Not per page or per image: nothing to merge into.
+        {{"--merge-structures"}, 2, 2, 1},
+    };
+    for (const Case &c : cases) {
+        clearOutputs();
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-f", "sdf,cml", "two.png"});
+        const Result result = run(args);
+        const std::string what = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+        EXPECT_EQ(0, result.status) << what << result.err;
+        ASSERT_EQ((std::set<std::string>{"two.sdf", "two.cml"}), outputs()) << what << result.out;
+        const std::string sdfile = frametest::readFile(home() / "two.sdf");
+        EXPECT_EQ(c.records, countOf(sdfile, "$$$$\n")) << what;
+        const std::string smiles =
+            capture(std::string(kObabel) + " -isdf '" + (home() / "two.sdf").string() + "' -l 1 -osmi 2>/dev/null");
+        EXPECT_EQ(c.fragments, 1 + countOf(smiles.substr(0, smiles.find('\t')), ".")) << what << smiles;
+        if (fs::exists(kXmllint)) {
+            EXPECT_EQ(std::to_string(c.molecules), xpath("two.cml", "count(/cml/molecule)")) << what;
+        }
+    }
+}
