@@ -26,6 +26,7 @@
 #include "plugins/poppler/PopplerDocumentFactory.h"
 #include "utility/BaseSingletonFactory.h"
 #include "utility/Exceptions.h"
+#include "utility/ExitHandler.h"
 #include "utility/FileHandlers.h"
 #include "utility/ProgramInfo.h"
 #include "utility/TraceStreams.h"
@@ -205,6 +206,7 @@ void AppInitializer::init(int argc, char** argv)
     parseOptions(argc, argv);
     checkOptions();
     Utility::Handlers::ExitHandler::setAppShutdowner(new AppShutdowner());
+    Utility::Handlers::InterruptCleanup::install();
     initServices();
 }
 

@@ -10,6 +10,7 @@
 #include "molgraph/generics/MolCTEnumerator.h"
 #include "molgraph/operators/MolCTOperators.h"
 #include "utility/Exceptions.h"
+#include "utility/ExitHandler.h"
 #include "utility/FileHandlers.h"
 #include "utility/TraceStreams.h"
 
@@ -43,6 +44,18 @@ const Document::MappingType* findPageRectangle(Document::Page* documentPage)
     const Document::MappingList* list = store ? store->getList(0) : nullptr;
     return list && !list->empty() ? &list->front() : nullptr;
 }
+
+// Registers a path for removal when a signal ends the process.
+class CleanupOnInterrupt {
+public:
+    explicit CleanupOnInterrupt(const std::string& path) : mToken(Utility::Handlers::InterruptCleanup::add(path)) {}
+    ~CleanupOnInterrupt() { Utility::Handlers::InterruptCleanup::remove(mToken); }
+    CleanupOnInterrupt(const CleanupOnInterrupt&) = delete;
+    CleanupOnInterrupt& operator=(const CleanupOnInterrupt&) = delete;
+
+private:
+    int mToken;
+};
 
 int minimumSide(const SeralizedMolCT& molecule)
 {
@@ -467,6 +480,8 @@ void BaseDocumentSeralizer::write(const fs::path& path)
         mpWriter->setFlagWriteSingleMolecule(false);
         mpWriter->setFlagWriteLabelFormatting(mExportLabelFormatting);
     }
+    // An interrupt while a file is written leaves no temporary file behind.
+    const CleanupOnInterrupt cleanup(temporaryPath());
     try {
         mFileNumber = 0;
         startFile();

@@ -3,9 +3,16 @@
 
 #include "../../frame/program_tree.h"
 #include "../document_test_support.h"
+#include "../program_runs.h"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -397,4 +404,68 @@ TEST_F(SerializerProgramTest, MergedStructuresAreOneRecordPerPageOrImage)
             EXPECT_EQ(std::to_string(c.molecules), xpath("two.cml", "count(/cml/molecule)")) << what;
         }
     }
+}
+
+// Interrupts runs that write every format of a picture with structures: at
+// the moment a temporary output file appears, and at moments spread over
+// the run.
+TEST_F(SerializerProgramTest, InterruptLeavesNoTemporaryFile)
+{
+    fs::copy_file(doctest::fixture("molecule.png"), home() / "molecule.png");
+    const fs::path out = mDir / "out";
+    struct Case {
+        int temporaryFile; // interrupt when the n-th temporary file appears; 0: after delayMs
+        int delayMs;
+    };
+    std::vector<Case> cases = {{1, 0}, {2, 0}, {4, 0}, {7, 0}};
+    for (int delay = 100; delay <= 2500; delay += 200)
+        cases.push_back({0, delay});
+    int interruptedWhileSaving = 0;
+    for (const Case &c : cases) {
+        const std::string what =
+            c.temporaryFile ? "at temporary file " + std::to_string(c.temporaryFile) : std::to_string(c.delayMs) + " ms";
+        fs::remove_all(out);
+        fs::create_directory(out);
+        const int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
+        runtest::Run run;
+        run.args = {"-f", "sdf,mol,rg,cdx,inchi,qln,cml,xml", "molecule.png", "-d", out.string()};
+        run.home = home();
+        run.cwd = home();
+        run.outputStem = mDir / "interrupted";
+        const runtest::Started started = runtest::start(mProgram, run);
+        ASSERT_GT(started.pid, 0);
+        if (c.temporaryFile) {
+            int seen = 0;
+            char buffer[4096] __attribute__((aligned(__alignof__(struct inotify_event))));
+            while (seen < c.temporaryFile) {
+                pollfd poll = {watch, POLLIN, 0};
+                if (::poll(&poll, 1, 60000) <= 0)
+                    break;
+                const ssize_t length = read(watch, buffer, sizeof(buffer));
+                for (ssize_t at = 0; at < length;) {
+                    const inotify_event *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                    const std::string name = event->len ? event->name : "";
+                    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+                        ++seen;
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+            }
+            EXPECT_EQ(c.temporaryFile, seen) << what;
+        } else {
+            usleep(static_cast<useconds_t>(c.delayMs) * 1000);
+        }
+        kill(started.pid, SIGINT);
+        int status = 0;
+        ASSERT_EQ(started.pid, waitpid(started.pid, &status, 0));
+        close(watch);
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT && frametest::readFile(run.outputStem.string() + ".out")
+                                                                         .find("Saving results in") != std::string::npos)
+            ++interruptedWhileSaving;
+        for (fs::directory_iterator it(out), end; it != end; ++it)
+            EXPECT_NE(".tmp", it->path().extension().string()) << what << ": " << it->path().filename();
+    }
+    // The moments did fall into the saving.
+    EXPECT_GE(interruptedWhileSaving, 4);
 }
