@@ -2,10 +2,18 @@
 
 #include "utility/TimeoutHandler.h"
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <mutex>
+
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace Utility {
 namespace Application {
@@ -108,6 +116,66 @@ void ExitHandler::exit(int status)
         std::quick_exit(status);
     }
     std::exit(status);
+}
+
+namespace {
+
+// Slots are taken in turn, so a handler still reading a slot just given up
+// does not see it rewritten at once.
+const int kCleanupSlots = 16;
+char gCleanupPaths[kCleanupSlots][PATH_MAX];
+std::atomic<int> gCleanupUsed[kCleanupSlots];
+int gNextCleanupSlot = 0;
+const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void onCleanupSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    for (int slot = 0; slot < kCleanupSlots; ++slot)
+        if (gCleanupUsed[slot].load())
+            ::unlink(gCleanupPaths[slot]);
+    errno = savedErrno;
+    // SA_RESETHAND gave the signal its default action back.
+    ::raise(signalNumber);
+}
+
+} // namespace
+
+void InterruptCleanup::install()
+{
+    static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
+    for (int signalNumber : kCleanupSignals) {
+        struct sigaction current = {};
+        if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action = {};
+        action.sa_handler = onCleanupSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+int InterruptCleanup::add(const std::string& path)
+{
+    if (path.empty() || path.size() >= PATH_MAX)
+        return -1;
+    for (int tried = 0; tried < kCleanupSlots; ++tried) {
+        const int slot = gNextCleanupSlot;
+        gNextCleanupSlot = (gNextCleanupSlot + 1) % kCleanupSlots;
+        if (gCleanupUsed[slot].load())
+            continue;
+        std::memcpy(gCleanupPaths[slot], path.c_str(), path.size() + 1);
+        gCleanupUsed[slot].store(1);
+        return slot;
+    }
+    return -1;
+}
+
+void InterruptCleanup::remove(int token)
+{
+    if (token >= 0 && token < kCleanupSlots)
+        gCleanupUsed[token].store(0);
 }
 
 } // namespace Handlers

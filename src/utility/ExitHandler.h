@@ -50,5 +50,18 @@ private:
     static Application::BaseAppShutdowner* mpAppShutdowner; // owned
 };
 
+// Files that must not outlive the process when a signal ends it (SIGINT,
+// SIGTERM, SIGHUP): the handler removes them, then the signal ends the
+// process as it would have. Registration is for the main thread; the
+// handler may run on any thread.
+class InterruptCleanup {
+public:
+    // Installs the handlers; a signal the process ignores stays ignored.
+    static void install();
+    // A token for remove, or -1 when the path cannot be held.
+    static int add(const std::string& path);
+    static void remove(int token);
+};
+
 } // namespace Handlers
 } // namespace Utility

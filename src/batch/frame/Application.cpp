@@ -27,6 +27,7 @@
 #include "plugins/poppler/PopplerDocumentFactory.h"
 #include "utility/BaseSingletonFactory.h"
 #include "utility/Exceptions.h"
+#include "utility/ExitHandler.h"
 #include "utility/FileHandlers.h"
 #include "utility/ProgramInfo.h"
 #include "utility/TraceStreams.h"
@@ -206,6 +207,7 @@ void AppInitializer::init(int argc, char** argv)
     parseOptions(argc, argv);
     checkOptions();
     Utility::Handlers::ExitHandler::setAppShutdowner(new AppShutdowner());
+    Utility::Handlers::InterruptCleanup::install();
     initServices();
 }
 

@@ -107,10 +107,22 @@ void BatchExecuter::process(const fs::path& inputPath)
             document, store->mInterpretGenerics ? ExtractionEngine::GenericMoleculesConnected
                                                 : ExtractionEngine::ConnectionTablesBuilt);
         fs::path output = getOutputBasePath(inputPath, store->getOutputDir(), store->getOutputFile());
+        Io::DocumentSeralizer* serializer = Io::DocumentSeralizerFactory::create();
+        const int savedBefore = serializer->getSavedFileCount();
+        bool noStructureSaved = false;
         for (Io::ExportFormatEnum format : store->mExportFormats) {
             output = changeExtension(output, getExportExtension(format));
-            Io::DocumentSeralizerFactory::create()->write(output);
+            try {
+                serializer->write(output);
+            } catch (const Exceptions::BaseException& error) {
+                // A format that kept no file does not stop the formats after it.
+                if (error.mErrorCode != Exceptions::NoStructureSaved)
+                    throw;
+                noStructureSaved = true;
+            }
         }
+        if (noStructureSaved && serializer->getSavedFileCount() == savedBefore)
+            throw Exceptions::BaseException(Exceptions::NoStructureSaved, Exceptions::Warning);
     } catch (...) {
         manager->Destroy(holder);
         throw;

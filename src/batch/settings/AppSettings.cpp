@@ -344,15 +344,27 @@ void AppSettings::loadPaths(GError** error)
     loadPath(FontsDir, error);
 }
 
+// The folder tests let a folder on the way that may not be searched throw;
+// such a folder is one that cannot be used, like a missing one.
 void AppSettings::requireFolder(int id, const char* format, GError** error)
 {
-    if (!DirectoryHandler::exists(mPaths[id]))
+    bool found = false;
+    try {
+        found = DirectoryHandler::exists(mPaths[id]);
+    } catch (const std::exception&) {
+    }
+    if (!found)
         setError(error, format, mPaths[id]);
 }
 
 void AppSettings::ensureFolder(int id, const char* format, GError** error)
 {
-    if (!DirectoryHandler::ensureExists(mPaths[id]))
+    bool found = false;
+    try {
+        found = DirectoryHandler::ensureExists(mPaths[id]);
+    } catch (const std::exception&) {
+    }
+    if (!found)
         setError(error, format, mPaths[id]);
 }
 
@@ -401,7 +413,11 @@ void AppSettings::checkPath(const PathIdType& id, GError** error)
         requireFolder(ShareDir, "Could not find share directory at '%s'", error);
         break;
     case DataDir:
-        checkDataFiles(error);
+        try {
+            checkDataFiles(error);
+        } catch (const std::exception&) {
+            setError(error, "Could not open data directory at '%s'", mPaths[DataDir]);
+        }
         break;
     case WorkDir:
         ensureFolder(WorkDir, "Could not open work directory at '%s'", error);

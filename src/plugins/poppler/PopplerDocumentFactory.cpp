@@ -13,6 +13,7 @@ namespace Plugins {
 namespace Poppler {
 
 PopplerDocument* PopplerDocumentFactory::mpPopplerDocument = nullptr;
+std::string PopplerDocumentFactory::mOpenFailure;
 
 namespace {
 
@@ -47,12 +48,19 @@ PopplerDocument* PopplerDocumentFactory::open(const char* path)
 PopplerDocument* PopplerDocumentFactory::openUri(const char* uri)
 {
     destroy();
+    mOpenFailure = "Failed to load document";
     if (!uri)
         return nullptr;
 
     GlobalParamsFactory::createPending();
     GlobalParamsFactory::applyFontsDirs();
-    PopplerDocument* document = poppler_document_new_from_file(uri, nullptr, nullptr);
+    GError* error = nullptr;
+    PopplerDocument* document = poppler_document_new_from_file(uri, nullptr, &error);
+    if (error) {
+        if (error->message && *error->message)
+            mOpenFailure = error->message;
+        g_error_free(error);
+    }
     if (!document)
         return nullptr;
 
@@ -74,8 +82,14 @@ PopplerDocument* PopplerDocumentFactory::openUri(const char* uri)
 
     gCoreDocument = std::move(coreDocument);
     mpPopplerDocument = document;
+    mOpenFailure.clear();
     ++gGeneration;
     return mpPopplerDocument;
+}
+
+const char* PopplerDocumentFactory::getOpenFailure()
+{
+    return mOpenFailure.c_str();
 }
 
 PopplerDocument* PopplerDocumentFactory::get()

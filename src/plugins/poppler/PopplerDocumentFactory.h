@@ -2,6 +2,8 @@
 
 #include <poppler.h>
 
+#include <string>
+
 namespace Plugins {
 namespace Poppler {
 
@@ -16,6 +18,9 @@ public:
     // The held document, without adding a reference.
     static PopplerDocument* get();
     static bool isOpen();
+    // Why the last open failed, as the PDF library says it; empty after a
+    // successful open.
+    static const char* getOpenFailure();
     // A new page object of the held document, released with g_object_unref;
     // null when no document is held or the number is out of range.
     static PopplerPage* getPage(int pageNumber);
@@ -25,6 +30,7 @@ private:
     PopplerDocumentFactory() = delete;
 
     static PopplerDocument* mpPopplerDocument;
+    static std::string mOpenFailure;
 };
 
 } // namespace Poppler

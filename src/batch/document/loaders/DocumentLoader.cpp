@@ -83,6 +83,14 @@ void BaseDocumentLoader::load(const char* path)
     mpDocument->setInputPath(path);
 }
 
+void BaseDocumentLoader::failWithoutPages(int count) const
+{
+    if (count <= 0 || mPageRanges.empty())
+        fail(Exceptions::EmptyInputFile, "The document has no page");
+    fail(Exceptions::EmptyInputFile, "No page of the document's " + std::to_string(count) +
+                                         (count == 1 ? " page" : " pages") + " is in the page ranges");
+}
+
 void BaseDocumentLoader::addPagesByRanges(int count)
 {
     for (int number = 1; number <= count; ++number) {
@@ -163,8 +171,14 @@ void DocumentLoader::load(const fs::path& path, Document::Document* document)
     const fs::path found = findInputFile(path);
     boost::system::error_code error;
     const fs::file_status status = fs::status(found, error);
-    if (error || status.type() == fs::file_not_found || status.type() == fs::status_error)
+    if (error || status.type() == fs::file_not_found || status.type() == fs::status_error) {
+        // Not plain absence (a folder on the way that may not be searched):
+        // the system's reason.
+        if (error && error != boost::system::errc::no_such_file_or_directory &&
+            error != boost::system::errc::not_a_directory)
+            fail(Exceptions::InputFileNotFound, found.string() + ": " + error.message());
         fail(Exceptions::InputFileNotFound);
+    }
 
     const Document::DocumentType type = Document::DocumentTypeCalculator::getDocumentType(path);
     std::unique_ptr<Utility::Handlers::TimeoutMutexGuard> guard;
@@ -197,6 +211,9 @@ void DocumentLoader::load(const fs::path& path, Document::Document* document)
     }
 
     try {
+        // A file without a byte is no document of any type.
+        if (status.type() == fs::regular_file && fs::file_size(found, error) == 0 && !error)
+            fail(Exceptions::EmptyInputFile);
         // The loader reads the file the check found; messages and the
         // document keep the path as given.
         mpLoader->load(found.string().c_str());

@@ -40,6 +40,8 @@ protected:
     // One document page for each of count pages, or for each page number the
     // "page" ranges hold (id = number - 1), polling the stop between pages.
     void addPagesByRanges(int count);
+    // Code 11 for a document of count pages that gave none, saying why.
+    [[noreturn]] void failWithoutPages(int count) const;
 
     Document::Document* mpDocument; // not owned
     Utility::Ranges::RangeStore<int> mPageRanges;

@@ -143,7 +143,7 @@ void OfficeDocumentLoader::load(const char* path)
 
     addPagesByRanges(main->pageCount());
     if (mpDocument->getPageCount() == 0)
-        fail(Exceptions::EmptyInputFile);
+        failWithoutPages(main->pageCount());
     mpDocument->setDocumentFacilityManager(owned.release());
 }
 

@@ -41,6 +41,11 @@ const float kPageRenderScale = 4.0f;
     throw Exceptions::BaseException(code, Exceptions::Error);
 }
 
+[[noreturn]] void fail(Exceptions::ErrorCodeType code, const std::string& reason)
+{
+    throw Exceptions::BaseException(code, reason);
+}
+
 struct PageRelease {
     void operator()(PopplerPage* page) const { g_object_unref(page); }
 };
@@ -101,7 +106,8 @@ void PdfDocumentLoader::load(const char* path)
     }
     Plugins::Poppler::PopplerDocumentFactory::open(file.string().c_str());
     if (!Plugins::Poppler::PopplerDocumentFactory::isOpen())
-        fail(Exceptions::CannotOpenInputFile);
+        fail(Exceptions::CannotOpenInputFile,
+             file.string() + ": " + Plugins::Poppler::PopplerDocumentFactory::getOpenFailure());
 
     mpDocument->setDocumentType(Document::PdfDocumentType);
     const int count = poppler_document_get_n_pages(Plugins::Poppler::PopplerDocumentFactory::get());
@@ -109,7 +115,7 @@ void PdfDocumentLoader::load(const char* path)
     // noticed between pages.
     addPagesByRanges(count);
     if (mpDocument->getPageCount() == 0)
-        fail(Exceptions::EmptyInputFile);
+        failWithoutPages(count);
 }
 
 // ---- PdfDocumentDataExtractor ----------------------------------------------------

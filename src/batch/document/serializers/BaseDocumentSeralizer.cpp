@@ -10,6 +10,7 @@
 #include "molgraph/generics/MolCTEnumerator.h"
 #include "molgraph/operators/MolCTOperators.h"
 #include "utility/Exceptions.h"
+#include "utility/ExitHandler.h"
 #include "utility/FileHandlers.h"
 #include "utility/TraceStreams.h"
 
@@ -43,6 +44,18 @@ const Document::MappingType* findPageRectangle(Document::Page* documentPage)
     const Document::MappingList* list = store ? store->getList(0) : nullptr;
     return list && !list->empty() ? &list->front() : nullptr;
 }
+
+// Registers a path for removal when a signal ends the process.
+class CleanupOnInterrupt {
+public:
+    explicit CleanupOnInterrupt(const std::string& path) : mToken(Utility::Handlers::InterruptCleanup::add(path)) {}
+    ~CleanupOnInterrupt() { Utility::Handlers::InterruptCleanup::remove(mToken); }
+    CleanupOnInterrupt(const CleanupOnInterrupt&) = delete;
+    CleanupOnInterrupt& operator=(const CleanupOnInterrupt&) = delete;
+
+private:
+    int mToken;
+};
 
 int minimumSide(const SeralizedMolCT& molecule)
 {
@@ -454,7 +467,7 @@ void BaseDocumentSeralizer::write(const fs::path& path)
     mTemporaryPath.clear();
     mOneStructurePerFile = mMoleculesPerFile == 1 && !mExportPerPage && !mExportPerImage;
     if (mMergeStructures)
-        mMergeStructures = (mExportPerPage || mExportPerImage) && !mEnumerateGenerics;
+        mMergeStructures = mExportPerPage || mExportPerImage;
     if (mpWriter) {
         mpWriter->reset();
         mpWriter->setFlagExpandSuperatoms(mExpandSuperatoms);
@@ -467,6 +480,8 @@ void BaseDocumentSeralizer::write(const fs::path& path)
         mpWriter->setFlagWriteSingleMolecule(false);
         mpWriter->setFlagWriteLabelFormatting(mExportLabelFormatting);
     }
+    // An interrupt while a file is written leaves no temporary file behind.
+    const CleanupOnInterrupt cleanup(temporaryPath());
     try {
         mFileNumber = 0;
         startFile();
@@ -742,11 +757,18 @@ void BaseDocumentSeralizer::collectMolCTs()
 
 void BaseDocumentSeralizer::addMolCT(const SeralizedMolCT& record)
 {
-    if (mMergeStructures && !mCollectedMolCTs.empty()) {
-        // The first structure keeps its numbers and boxes.
-        if (record.atomCount() > 0)
-            CT::Operators::MolCTT<int>::merge(mCollectedMolCTs.front(), record);
-        return;
+    // The members of an enumerated generic structure stay records of their
+    // own; every other structure folds into the first such one, which keeps
+    // its numbers and boxes.
+    if (mMergeStructures && record.mEnumerationNumber == 0) {
+        const MolCTListType::iterator first =
+            std::find_if(mCollectedMolCTs.begin(), mCollectedMolCTs.end(),
+                         [](const SeralizedMolCT& collected) { return collected.mEnumerationNumber == 0; });
+        if (first != mCollectedMolCTs.end()) {
+            if (record.atomCount() > 0)
+                CT::Operators::MolCTT<int>::merge(*first, record);
+            return;
+        }
     }
     mCollectedMolCTs.push_back(record);
 }

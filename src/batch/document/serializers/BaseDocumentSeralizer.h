@@ -114,6 +114,12 @@ public:
     // when no file was kept.
     void write(const boost::filesystem::path& path);
 
+    // The flags as the format keeps them.
+    bool getFlagExportPerPage() const { return mExportPerPage; }
+    bool getFlagExportPerImage() const { return mExportPerImage; }
+    bool getFlagMergeStructures() const { return mMergeStructures; }
+    bool getFlagCreateEmptyOutput() const { return mCreateEmptyOutput; }
+
     // Files kept by the last write.
     int getFileNumber() const { return mFileNumber; }
     const std::string& getFileName() const { return mFileName; }

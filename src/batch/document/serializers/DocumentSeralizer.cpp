@@ -4,12 +4,15 @@
 #include "batch/document/serializers/FormatDocumentSeralizers.h"
 #include "batch/document/serializers/XmlDocumentSeralizer.h"
 #include "batch/settings/AppInfo.h"
+#include "batch/settings/AppReporterFactory.h"
 #include "batch/settings/Options.h"
 #include "batch/settings/TalvoTracer.h"
 #include "molgraph/formats/MolCTStreamFormat.h"
 #include "utility/Exceptions.h"
 #include "utility/StringHandlers.h"
 #include "utility/TimeoutHandler.h"
+
+#include <vector>
 
 namespace Talvo {
 namespace Io {
@@ -71,6 +74,35 @@ void DocumentSeralizer::configureDocumentSeralizer()
     mpSerializer->setProgramName(program ? program->getName() : std::string());
     mpSerializer->setExtension(mExtension);
     mpSerializer->setNumberOfMoleculesPerFile(mMoleculesPerFile);
+    warnIgnoredOptions();
+}
+
+void DocumentSeralizer::warnIgnoredOptions()
+{
+    const Options::OptionStore* store = Options::OptionStoreFactory::create();
+    struct Option {
+        const char* name;
+        bool asked;
+        bool kept;
+    };
+    const Option options[] = {
+        {"export-per-page", store->mExportPerPage, mpSerializer->getFlagExportPerPage()},
+        {"export-per-image", store->mExportPerImage, mpSerializer->getFlagExportPerImage()},
+        {"merge-structures", store->mMergeStructures, mpSerializer->getFlagMergeStructures()},
+        {"create-empty-output", store->mCreateEmptyOutput, mpSerializer->getFlagCreateEmptyOutput()},
+    };
+    std::vector<std::string> warnings;
+    for (const Option& option : options)
+        if (option.asked && !option.kept)
+            warnings.push_back(std::string("The option '") + option.name + "' is not valid for the '" + mExtension +
+                               "' format and is ignored");
+    if (store->mMergeStructures && mpSerializer->getFlagMergeStructures() && !mpSerializer->getFlagExportPerPage() &&
+        !mpSerializer->getFlagExportPerImage())
+        warnings.push_back("The option 'merge-structures' is valid only in 'per-page' or 'per-image' export mode "
+                           "and is ignored");
+    for (const std::string& warning : warnings)
+        if (mWarnings.insert(warning).second)
+            Application::AppReporterFactory::create()->reportWarning(warning);
 }
 
 void DocumentSeralizer::write(const boost::filesystem::path& path)

@@ -8,6 +8,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace Talvo {
@@ -37,11 +38,15 @@ public:
     int getSavedFileCount() const { return mSavedFileCount; }
 
 private:
+    // A warning for every option asked for that the format ignores, once a run.
+    void warnIgnoredOptions();
+
     ExportFormatEnum mExportFormat;
     std::string mExtension;
     std::unique_ptr<BaseDocumentSeralizer> mpSerializer;
     int mMoleculesPerFile;
     int mSavedFileCount;
+    std::set<std::string> mWarnings;
 };
 
 typedef Utility::BaseSingletonFactory<DocumentSeralizer> DocumentSeralizerFactory;

@@ -11,6 +11,7 @@
 #include "batch/document/serializers/DocumentSeralizer.h"
 #include "batch/document/serializers/FormatDocumentSeralizers.h"
 #include "batch/document/serializers/XmlDocumentSeralizer.h"
+#include "batch/settings/AppReporterFactory.h"
 #include "molgraph/formats/BaseStreamer.h"
 #include "molgraph/mdl/MdlFormat.h"
 #include "utility/BaseSingletonFactory.h"
@@ -121,6 +122,7 @@ protected:
         Talvo::Io::DocumentSeralizerFactory::destroy();
         Talvo::Document::DocumentMappingListenerFactory::destroy();
         Talvo::Io::DocumentDataExtractorFactory::destroy();
+        Talvo::Application::AppReporterFactory::destroy();
         doctest::OptionsTest::TearDown();
     }
 
@@ -823,4 +825,41 @@ TEST_F(SerializerTest, GenericStructuresAreEnumeratedOnlyWhereTheFormatWantsIt)
             ++record;
         }
     }
+}
+
+TEST_F(SerializerTest, MergingKeepsEnumeratedMembersApart)
+{
+    Page *image = newPicture("scan.png", 400, 200);
+    // C-C-O with an R1 on the first carbon; R1 is methyl or ethyl.
+    CT::InterpretedMolCT &generic = addMolecule(image, 10, 10, 100, 50);
+    generic.getGenericDescriptor().addRgroupLabel("R1");
+    const int rgroupAtom = generic.addAtom();
+    generic.setAtomElement(rgroupAtom, 6);
+    generic.setAtomXY(rgroupAtom, 10, -10);
+    const int bond = generic.addBond(1, rgroupAtom).first;
+    generic.setBondType(bond, 1);
+    generic.setBondOrder(bond, 1);
+    generic.setAtomRgroupId(rgroupAtom, 1, true);
+    CT::MolCT methyl;
+    methyl.setAtomElement(methyl.addAtom(), 6);
+    CT::MolCT ethyl;
+    ethyl.setAtomElement(ethyl.addAtom(), 6);
+    ethyl.setAtomElement(ethyl.addAtom(), 6);
+    const int ethylBond = ethyl.addBond(1, 2).first;
+    ethyl.setBondType(ethylBond, 1);
+    ethyl.setBondOrder(ethylBond, 1);
+    generic.addRgroupSubstitution(1, &methyl, CT::RgroupConnectionType());
+    generic.addRgroupSubstitution(1, &ethyl, CT::RgroupConnectionType());
+    addMolecule(image, 200, 100, 100, 50);
+    addMolecule(image, 200, 10, 100, 50, 3);
+    mpOptions->mExportPerImage = true;
+    mpOptions->mMergeStructures = true;
+
+    // The SDfile enumerates: two members, then the two plain structures as one
+    // record of 3 + 4 atoms and 2 + 3 bonds.
+    const Outcome outcome = write("scan.sdf");
+    ASSERT_EQ(0, outcome.code) << outcome.reason;
+    const std::string sdfile = readText(mScratch.path() / "scan.sdf");
+    EXPECT_EQ(3, countOf(sdfile, "$$$$\n")) << sdfile;
+    EXPECT_NE(std::string::npos, sdfile.find("\n  7  5  0")) << sdfile;
 }

@@ -79,3 +79,6 @@ from rdkit import Chem
 from rdkit.Chem import Draw
 Draw.MolToFile(Chem.MolFromSmiles('c1ccccc1C(=O)O'), 'molecule.png', size=(120, 90))
 PY
+
+# Two drawings of the bench's smoke set side by side in one picture.
+"$convert" ../../bench/smoke/chloroaniline-bw.png ../../bench/smoke/methylanisate-bw.png +append two-drawings.png

@@ -1,0 +1,199 @@
+// Runs the installed talvo-batch once for each exit status that the README
+// promises a script, with the message and the reason it ends with.
+//
+// Elsewhere: 30 (LoaderProgramTest.MaximumTimeoutEndsALongLoadOnTimeAndLeavesNoOutput),
+// 69 (the office program tests) and 75 (the loader tests of pictures above
+// the pixel budget). No input or tree ends with 70, the status of a fault
+// of the program itself.
+
+#include "program_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+using frametest::Result;
+
+const fs::path kDocumentData = fs::path(TALVO_SOURCE_DIR) / "tests" / "data" / "batch" / "document";
+const fs::path kDrawingPdf = fs::path(TALVO_SOURCE_DIR) / "tests" / "data" / "bench" / "smoke" / "chloroaniline-bw.pdf";
+const char* const kQpdf = "/usr/bin/qpdf";
+
+class ExitStatusTest : public frametest::ProgramTreeTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTreeTest::SetUp();
+        fs::copy_file(kDocumentData / "molecule.png", home() / "molecule.png");
+        fs::copy_file(kDocumentData / "blank.png", home() / "blank.png");
+        frametest::writeFile(home() / "notes.xyz", "some notes");
+        frametest::writeFile(home() / "text.png", "not a picture");
+        frametest::writeFile(home() / "text.pdf", "not a PDF");
+        frametest::writeFile(home() / "empty.pdf", "");
+        frametest::writeFile(home() / "empty.docx", "");
+        mHasQpdf = fs::exists(kQpdf);
+        if (mHasQpdf) {
+            const std::string drawing = "'" + kDrawingPdf.string() + "'";
+            const std::string into = "'" + home().string() + "/";
+            ASSERT_EQ(0, std::system((std::string(kQpdf) + " --empty --pages " + drawing + " " + drawing + " " +
+                                      drawing + " -- " + into + "three.pdf'")
+                                         .c_str()));
+            ASSERT_EQ(0, std::system((std::string(kQpdf) + " --encrypt user owner 256 -- " + drawing + " " + into +
+                                      "locked.pdf'")
+                                         .c_str()));
+        }
+    }
+
+    fs::path home() const { return mDir / "home"; }
+
+    // CI runs as root, which every permission lets through.
+    bool canDropPrivileges() const { return geteuid() == 0; }
+
+    // The scratch tree readable by everyone, home and its files owned by nobody.
+    void handToNobody()
+    {
+        for (fs::recursive_directory_iterator entry(mDir), end; entry != end; ++entry) {
+            const fs::file_status status = fs::symlink_status(entry->path());
+            if (!fs::is_symlink(status))
+                fs::permissions(entry->path(), fs::add_perms | fs::others_read | fs::group_read |
+                                                   (fs::is_directory(status) || (status.permissions() & fs::owner_exe)
+                                                        ? fs::others_exe | fs::group_exe
+                                                        : fs::no_perms));
+        }
+        fs::permissions(mDir, fs::add_perms | fs::others_read | fs::others_exe);
+        ASSERT_EQ(0, lchown(home().c_str(), frametest::kNobody, frametest::kNobody));
+        for (fs::recursive_directory_iterator entry(home()), end; entry != end; ++entry)
+            ASSERT_EQ(0, lchown(entry->path().c_str(), frametest::kNobody, frametest::kNobody)) << entry->path();
+    }
+
+    bool mHasQpdf = false;
+};
+
+struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // after "ERROR: " or "WARNING: "; empty: no exit block
+    std::string reason;   // the end of the reason line; empty: none
+    bool unprivileged;    // as nobody
+    bool needsQpdf;
+    std::map<std::string, std::string> env;
+};
+
+void expectEnd(const Case& c, const Result& result)
+{
+    EXPECT_EQ(c.status, result.status) << c.what << "\n" << result.err;
+    const std::string exitLine = "Exiting with an exit code of " + std::to_string(c.status) + "...\n";
+    if (c.message.empty()) {
+        EXPECT_EQ("", result.err) << c.what;
+        return;
+    }
+    const std::string kind = c.status == 0 ? "\nWARNING: " : "\nERROR: ";
+    const std::string::size_type at = result.err.rfind(kind + c.message + "\n");
+    ASSERT_NE(std::string::npos, at) << c.what << "\n" << result.err;
+    const std::string block = result.err.substr(at);
+    if (c.reason.empty()) {
+        EXPECT_EQ(kind + c.message + "\n" + exitLine, block) << c.what;
+        return;
+    }
+    const std::string reasonEnd = c.reason + "\n" + exitLine;
+    EXPECT_EQ(0u, block.find(kind + c.message + "\nReason: ")) << c.what << "\n" << block;
+    ASSERT_GE(block.size(), reasonEnd.size()) << c.what << "\n" << block;
+    EXPECT_EQ(reasonEnd, block.substr(block.size() - reasonEnd.size())) << c.what << "\n" << block;
+}
+
+} // namespace
+
+TEST_F(ExitStatusTest, EachStatusOfTheReadmeTable)
+{
+    const std::string workDirectory = ".talvo-batch-4-fennick";
+    const std::string empty = "The input file is empty";
+    const std::string cannotOpen = "Cannot open the input file";
+    const std::string settings = "Failed to properly configure the application settings";
+    const Case cases[] = {
+        {"structures found", {"molecule.png"}, 0, "", "", false, false, {}},
+        {"no structure found", {"blank.png"}, 0, "No structure has been saved", "", false, false, {}},
+        {"no input file", {}, 64, "No input file is specified", "", false, false, {}},
+        {"an unknown option", {"--no-such-option", "molecule.png"}, 64, "The application is not used properly", "",
+         false, false, {}},
+        {"a type the program does not read", {"notes.xyz"}, 65, "The input file has an invalid file type", "",
+         false, false, {}},
+        {"a picture that is not one", {"text.png"}, 65, "The input file has an invalid file format", "", false,
+         false, {}},
+        {"a zero-byte PDF", {"empty.pdf"}, 65, empty, "", false, false, {}},
+        {"a zero-byte office document", {"empty.docx"}, 65, empty, "", false, false, {}},
+        {"a page range past the last page", {"-p", "5", "three.pdf"}, 65, empty,
+         "No page of the document's 3 pages is in the page ranges", false, true, {}},
+        {"a missing file", {"missing.png"}, 66, "Cannot find the input file", "", false, false, {}},
+        {"a PDF that is not one", {"text.pdf"}, 66, cannotOpen, "text.pdf: PDF document is damaged", false, false,
+         {}},
+        {"an encrypted PDF", {"locked.pdf"}, 66, cannotOpen, "locked.pdf: Document is encrypted", false, true, {}},
+        {"a file that may not be read", {"secret.png"}, 66, cannotOpen, "secret.png: Permission denied", true,
+         false, {}},
+        {"a folder that may not be searched", {"closed/molecule.png"}, 66, "Cannot find the input file",
+         "closed/molecule.png: Permission denied", true, false, {}},
+        {"a missing output folder", {"molecule.png", "-d", "no-such-folder"}, 73, "Cannot open the output file", "",
+         false, false, {}},
+        {"a read-only output folder", {"molecule.png", "-d", "read-only"}, 73, "Cannot open the output file", "",
+         true, false, {}},
+        {"a folder in the way of the output", {"molecule.png", "-d", "in-the-way"}, 74,
+         "Cannot write the output file", "in-the-way/molecule.sdf", false, false, {}},
+        {"a home that may not be searched", {"molecule.png"}, 78, settings, "", true, false,
+         {{"HOME", (home() / "shut").string()}}},
+        {"a home that does not exist", {"molecule.png"}, 78, settings, "", false, false,
+         {{"HOME", (home() / "no-such-home").string()}}},
+    };
+
+    fs::create_directory(home() / "closed");
+    fs::copy_file(home() / "molecule.png", home() / "closed" / "molecule.png");
+    frametest::writeFile(home() / "secret.png", frametest::readFile(home() / "molecule.png"));
+    fs::create_directory(home() / "read-only");
+    fs::create_directories(home() / "in-the-way" / "molecule.sdf");
+    fs::create_directory(home() / "shut");
+    fs::create_directory(home() / "nobody");
+    const bool dropped = canDropPrivileges();
+    if (dropped) {
+        handToNobody();
+        ASSERT_EQ(0, chmod((home() / "closed").c_str(), 0));
+        ASSERT_EQ(0, chmod((home() / "secret.png").c_str(), 0));
+        ASSERT_EQ(0, chmod((home() / "read-only").c_str(), 0555));
+        ASSERT_EQ(0, chmod((home() / "shut").c_str(), 0600));
+    }
+
+    for (const Case& c : cases) {
+        if (c.unprivileged && !dropped) {
+            std::cout << "skipped (needs root to run as nobody): " << c.what << std::endl;
+            continue;
+        }
+        if (c.needsQpdf && !mHasQpdf) {
+            std::cout << "skipped (needs qpdf to make the PDF): " << c.what << std::endl;
+            continue;
+        }
+        frametest::RunOptions options{c.args, c.env, "", c.unprivileged};
+        // The work folder that runs as root made is not nobody's.
+        if (c.unprivileged && !options.env.count("HOME"))
+            options.env["HOME"] = (home() / "nobody").string();
+        const Result result = run(options);
+        expectEnd(c, result);
+        const bool loaded = result.out.find("Document loaded successfully") != std::string::npos;
+        EXPECT_EQ(c.status == 0 || c.status == 73 || c.status == 74, loaded) << c.what << "\n" << result.out;
+        if (c.status == 78) {
+            EXPECT_NE(std::string::npos,
+                      result.err.find("ERROR: Could not open work directory at '" +
+                                      fs::path(c.env.at("HOME")).string() + "/" + workDirectory + "'\n"))
+                << c.what << "\n" << result.err;
+        }
+    }
+}
