@@ -304,7 +304,7 @@ void ComposingLineStoreBuilder::revectorizeForWaves(CCX& component, Image::CcxIm
     WaveTrial& trial = mWaveTrials[&component];
     trial.own = std::move(component.vectorData);
     try {
-        component.vectorize(&image, true, tolerances);
+        component.vectorize(&image, true, &tolerances);
     } catch (...) {
         component.vectorData = std::move(trial.own);
         throw;

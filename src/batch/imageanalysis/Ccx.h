@@ -180,8 +180,8 @@ public:
     int countVectors() const;
     void addVector(const Vectorizers::Vector& vector);
     void vectorize(Image::CcxImage* image, bool again);
-    // With tolerances other than the parameters'.
-    void vectorize(Image::CcxImage* image, bool again, const Vectorizers::ContourTolerances& tolerances);
+    // With tolerances other than the parameters' (null: the parameters').
+    void vectorize(Image::CcxImage* image, bool again, const Vectorizers::ContourTolerances* tolerances);
     void fixVectors();
     void clearVectors();
     void destroyVectors();

@@ -85,16 +85,10 @@ void CCX::addVector(const Vectorizers::Vector& vector)
 
 void CCX::vectorize(Image::CcxImage* image, bool again)
 {
-    if (vectorData && !again)
-        return;
-    if (vectorData)
-        clearVectors();
-    else
-        vectorData = makeVectorData();
-    Vectorizers::CcxVectorizerFactory::create()->vectorize(this, image);
+    vectorize(image, again, nullptr);
 }
 
-void CCX::vectorize(Image::CcxImage* image, bool again, const Vectorizers::ContourTolerances& tolerances)
+void CCX::vectorize(Image::CcxImage* image, bool again, const Vectorizers::ContourTolerances* tolerances)
 {
     if (vectorData && !again)
         return;
@@ -102,7 +96,7 @@ void CCX::vectorize(Image::CcxImage* image, bool again, const Vectorizers::Conto
         clearVectors();
     else
         vectorData = makeVectorData();
-    Vectorizers::CcxVectorizerFactory::create()->vectorize(this, image, &tolerances);
+    Vectorizers::CcxVectorizerFactory::create()->vectorize(this, image, tolerances);
 }
 
 void CCX::fixVectors()

@@ -106,6 +106,30 @@ CT::InterpretedMolCT &addMolecule(Page *page, float x, float y, float width, flo
     return molecule;
 }
 
+// C-C-O at (10, 10) with an R1 on the first carbon; R1 is methyl or ethyl.
+void addGenericMolecule(Page *page)
+{
+    CT::InterpretedMolCT &generic = addMolecule(page, 10, 10, 100, 50);
+    generic.getGenericDescriptor().addRgroupLabel("R1");
+    const int rgroupAtom = generic.addAtom();
+    generic.setAtomElement(rgroupAtom, 6);
+    generic.setAtomXY(rgroupAtom, 10, -10);
+    const int bond = generic.addBond(1, rgroupAtom).first;
+    generic.setBondType(bond, 1);
+    generic.setBondOrder(bond, 1);
+    generic.setAtomRgroupId(rgroupAtom, 1, true);
+    CT::MolCT methyl;
+    methyl.setAtomElement(methyl.addAtom(), 6);
+    CT::MolCT ethyl;
+    ethyl.setAtomElement(ethyl.addAtom(), 6);
+    ethyl.setAtomElement(ethyl.addAtom(), 6);
+    const int ethylBond = ethyl.addBond(1, 2).first;
+    ethyl.setBondType(ethylBond, 1);
+    ethyl.setBondOrder(ethylBond, 1);
+    generic.addRgroupSubstitution(1, &methyl, CT::RgroupConnectionType());
+    generic.addRgroupSubstitution(1, &ethyl, CT::RgroupConnectionType());
+}
+
 void markMolecule(CT::InterpretedMolCT &molecule, bool rejected, bool insideTable)
 {
     CT::MoleculeInterpretedPropertyType store = molecule.getMoleculeInterpretedProperty();
@@ -769,26 +793,7 @@ TEST_F(SerializerTest, XmlListsEveryPageImageAndObjectWithTheirIds)
 TEST_F(SerializerTest, GenericStructuresAreEnumeratedOnlyWhereTheFormatWantsIt)
 {
     Page *image = newPicture("scan.png", 400, 200);
-    // C-C-O with an R1 on the first carbon; R1 is methyl or ethyl.
-    CT::InterpretedMolCT &generic = addMolecule(image, 10, 10, 100, 50);
-    generic.getGenericDescriptor().addRgroupLabel("R1");
-    const int rgroupAtom = generic.addAtom();
-    generic.setAtomElement(rgroupAtom, 6);
-    generic.setAtomXY(rgroupAtom, 10, -10);
-    const int bond = generic.addBond(1, rgroupAtom).first;
-    generic.setBondType(bond, 1);
-    generic.setBondOrder(bond, 1);
-    generic.setAtomRgroupId(rgroupAtom, 1, true);
-    CT::MolCT methyl;
-    methyl.setAtomElement(methyl.addAtom(), 6);
-    CT::MolCT ethyl;
-    ethyl.setAtomElement(ethyl.addAtom(), 6);
-    ethyl.setAtomElement(ethyl.addAtom(), 6);
-    const int ethylBond = ethyl.addBond(1, 2).first;
-    ethyl.setBondType(ethylBond, 1);
-    ethyl.setBondOrder(ethylBond, 1);
-    generic.addRgroupSubstitution(1, &methyl, CT::RgroupConnectionType());
-    generic.addRgroupSubstitution(1, &ethyl, CT::RgroupConnectionType());
+    addGenericMolecule(image);
     addMolecule(image, 200, 100, 100, 50);
 
     struct Record {
@@ -830,26 +835,7 @@ TEST_F(SerializerTest, GenericStructuresAreEnumeratedOnlyWhereTheFormatWantsIt)
 TEST_F(SerializerTest, MergingKeepsEnumeratedMembersApart)
 {
     Page *image = newPicture("scan.png", 400, 200);
-    // C-C-O with an R1 on the first carbon; R1 is methyl or ethyl.
-    CT::InterpretedMolCT &generic = addMolecule(image, 10, 10, 100, 50);
-    generic.getGenericDescriptor().addRgroupLabel("R1");
-    const int rgroupAtom = generic.addAtom();
-    generic.setAtomElement(rgroupAtom, 6);
-    generic.setAtomXY(rgroupAtom, 10, -10);
-    const int bond = generic.addBond(1, rgroupAtom).first;
-    generic.setBondType(bond, 1);
-    generic.setBondOrder(bond, 1);
-    generic.setAtomRgroupId(rgroupAtom, 1, true);
-    CT::MolCT methyl;
-    methyl.setAtomElement(methyl.addAtom(), 6);
-    CT::MolCT ethyl;
-    ethyl.setAtomElement(ethyl.addAtom(), 6);
-    ethyl.setAtomElement(ethyl.addAtom(), 6);
-    const int ethylBond = ethyl.addBond(1, 2).first;
-    ethyl.setBondType(ethylBond, 1);
-    ethyl.setBondOrder(ethylBond, 1);
-    generic.addRgroupSubstitution(1, &methyl, CT::RgroupConnectionType());
-    generic.addRgroupSubstitution(1, &ethyl, CT::RgroupConnectionType());
+    addGenericMolecule(image);
     addMolecule(image, 200, 100, 100, 50);
     addMolecule(image, 200, 10, 100, 50, 3);
     mpOptions->mExportPerImage = true;
