@@ -65,11 +65,9 @@ def layer_of(path, order):
     return best
 
 
-def check_includes(root, section, order, faults):
-    base = root / "src" / section
-    if not base.is_dir():
-        return
-    rank = {folder: index for index, folder in enumerate(order)}
+def source_lines(root, base, rank, section, faults):
+    """(folder, path, line number, line) of every source line in the folders of
+    base that the [section] order holds; a folder outside it is a fault."""
     for folder in sorted(p for p in base.iterdir() if p.is_dir()):
         if folder.name not in rank:
             faults.append(f"{folder.relative_to(root)}: folder is not in the [{section}] order")
@@ -77,19 +75,27 @@ def check_includes(root, section, order, faults):
         for path in sorted(folder.rglob("*")):
             if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
                 continue
-            own = layer_of(path.relative_to(base).as_posix(), order)
-            lines = path.read_text(errors="replace").splitlines()
-            for number, line in enumerate(lines, 1):
-                match = INCLUDE.match(line)
-                if not match or match.group(1) != section:
-                    continue
-                target = layer_of(match.group(2), order)
-                where = f"{path.relative_to(root)}:{number}"
-                shown = match.group(2).rsplit("/", 1)[0] + "/"
-                if target is None:
-                    faults.append(f'{where}: includes "{section}/{shown}", which is not in the [{section}] order')
-                elif rank[target] > rank[own]:
-                    faults.append(f'{where}: includes "{section}/{shown}", a layer above {own}')
+            for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+                yield folder, path, number, line
+
+
+def check_includes(root, section, order, faults):
+    base = root / "src" / section
+    if not base.is_dir():
+        return
+    rank = {folder: index for index, folder in enumerate(order)}
+    for _, path, number, line in source_lines(root, base, rank, section, faults):
+        match = INCLUDE.match(line)
+        if not match or match.group(1) != section:
+            continue
+        own = layer_of(path.relative_to(base).as_posix(), order)
+        target = layer_of(match.group(2), order)
+        where = f"{path.relative_to(root)}:{number}"
+        shown = match.group(2).rsplit("/", 1)[0] + "/"
+        if target is None:
+            faults.append(f'{where}: includes "{section}/{shown}", which is not in the [{section}] order')
+        elif rank[target] > rank[own]:
+            faults.append(f'{where}: includes "{section}/{shown}", a layer above {own}')
 
 
 def check_top_includes(root, order, faults):
@@ -99,18 +105,11 @@ def check_top_includes(root, order, faults):
         faults.append("src: missing, so the [src] order cannot be checked")
         return
     rank = {folder: index for index, folder in enumerate(order)}
-    for folder in sorted(p for p in base.iterdir() if p.is_dir()):
-        if folder.name not in rank:
-            faults.append(f"{folder.relative_to(root)}: folder is not in the [src] order")
-            continue
-        for path in sorted(folder.rglob("*")):
-            if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
-                continue
-            for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
-                match = INCLUDE.match(line)
-                if match and match.group(1) in rank and rank[match.group(1)] > rank[folder.name]:
-                    faults.append(f'{path.relative_to(root)}:{number}: includes "{match.group(1)}/", '
-                                  f"a top folder above {folder.name}")
+    for folder, path, number, line in source_lines(root, base, rank, "src", faults):
+        match = INCLUDE.match(line)
+        if match and match.group(1) in rank and rank[match.group(1)] > rank[folder.name]:
+            faults.append(f'{path.relative_to(root)}:{number}: includes "{match.group(1)}/", '
+                          f"a top folder above {folder.name}")
 
 
 def batch_files(root, order):

@@ -80,6 +80,17 @@ class LayerCheckTest(unittest.TestCase):
             code = check_layers.main(["--root", str(self.root)])
         return code, out.getvalue()
 
+
+    def assert_each_fails(self, cases):
+        """Each (file, text, fault line): the file alone in a fresh tree fails with that line."""
+        for name, text, expected in cases:
+            with self.subTest(name=name):
+                self.tearDown()
+                self.setUp()
+                self.write(name, text)
+                code, out = self.run_check()
+                self.assertEqual(1, code, out)
+                self.assertIn(expected, out.splitlines())
     def test_a_tree_that_keeps_the_order_passes(self):
         code, out = self.run_check()
         self.assertEqual(0, code, out)
@@ -97,14 +108,7 @@ class LayerCheckTest(unittest.TestCase):
             ("src/batch/frame/Main.cpp", '#include "batch/nowhere/X.h"\n',
              'src/batch/frame/Main.cpp:1: includes "batch/nowhere/", which is not in the [batch] order'),
         ]
-        for name, text, expected in cases:
-            with self.subTest(name=name):
-                self.tearDown()
-                self.setUp()
-                self.write(name, text)
-                code, out = self.run_check()
-                self.assertEqual(1, code, out)
-                self.assertIn(expected, out.splitlines())
+        self.assert_each_fails(cases)
 
     def test_a_sub_folder_can_be_a_layer_of_its_own(self):
         self.write("src/molgraph/cdx/xml/CdxmlReader.cpp", '#include "molgraph/cdx/CdxReader.h"\n')
@@ -142,14 +146,7 @@ class LayerCheckTest(unittest.TestCase):
             ("src/batch/settings/Options.h", "#pragma once\nnamespace App {\nclass Application;\n}\n",
              "src/batch/settings/Options.h:3: declares a type of a layer above, Application, not listed in [extensions]"),
         ]
-        for name, text, expected in cases:
-            with self.subTest(name=name):
-                self.tearDown()
-                self.setUp()
-                self.write(name, text)
-                code, out = self.run_check()
-                self.assertEqual(1, code, out)
-                self.assertIn(expected, out.splitlines())
+        self.assert_each_fails(cases)
 
     def test_a_listed_extension_the_sources_lost_fails(self):
         (self.root / "src/batch/frame/BoxLinks.cpp").unlink()
