@@ -15,6 +15,13 @@ add_compile_options(-Wall -Wextra)
 # the magnifier, and FFmpeg's filter library brings some 140 libraries that
 # every process start would load.
 add_link_options(-Wl,--as-needed)
+# lld links the sanitizer-built test programs in a third of the time ld.bfd
+# takes; most of a warm build is linking.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TALVO_HAVE_LLD)
+if(TALVO_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 # Our shared libraries call their own functions directly: a library's
 # vtables and calls then need no symbol lookup when a process starts.
 string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
