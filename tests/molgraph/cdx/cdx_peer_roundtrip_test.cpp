@@ -21,7 +21,8 @@ TEST(CdxPeerRoundTrip, OpenBabelReadsWhatWeWrite)
     CdxTest::run("/usr/bin/python3 " + source + "/tests/data/cdx/make_molfiles.py " + folder, &status);
     ASSERT_EQ(status, 0) << "the molfile script failed (is python3-rdkit installed?)";
 
-    int checked = 0;
+    std::vector<std::string> names;
+    std::string pairs;
     for (int i = 1; i <= 30; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "m%02d", i);
@@ -41,11 +42,23 @@ TEST(CdxPeerRoundTrip, OpenBabelReadsWhatWeWrite)
         if (at != std::string::npos)
             remarks.erase(at, count.size());
         EXPECT_EQ(remarks, "") << name;
+        names.push_back(name);
+        pairs += " " + mol + " " + peer;
+    }
 
-        std::string smiles = CdxTest::run("/usr/bin/python3 " + source + "/tests/tools/cdx/peer_check.py " + mol +
-                                              " " + peer,
-                                          &status);
-        EXPECT_EQ(status, 0) << name << ": " << smiles;
+    // One RDKit load for all pairs: a line of both SMILES per pair.
+    const std::string compared =
+        CdxTest::run("/usr/bin/python3 " + source + "/tests/tools/cdx/peer_check.py" + pairs, &status);
+    EXPECT_EQ(status, 0) << compared;
+    std::vector<std::string> lines;
+    for (size_t from = 0, end; (end = compared.find('\n', from)) != std::string::npos; from = end + 1)
+        lines.push_back(compared.substr(from, end - from));
+    ASSERT_EQ(lines.size(), names.size()) << compared;
+    int checked = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const size_t tab = lines[i].find('\t');
+        ASSERT_NE(tab, std::string::npos) << names[i] << ": " << lines[i];
+        EXPECT_EQ(lines[i].substr(0, tab), lines[i].substr(tab + 1)) << names[i];
         ++checked;
     }
     EXPECT_EQ(checked, 30);

@@ -2,14 +2,15 @@
 """Compares a source molfile with the molfile the peer program wrote back from
 our CDX file.
 
-Usage: peer_check.py SOURCE.mol PEER.mol
+Usage: peer_check.py SOURCE.mol PEER.mol [SOURCE.mol PEER.mol ...]
 
 Before comparing, the peer's molfile is mended for two habits of the peer's
 CDX reader: the valence column of its atom block (characters 49-51) is
 zeroed, since atoms without a hydrogen count come back with a fixed valence,
 and charges of 128 and above in "M  CHG" lines (a one-byte charge read
-unsigned) become value - 256. Prints both canonical isomeric SMILES; exit
-status 0 when they are equal, 1 when not, 2 when a file does not parse.
+unsigned) become value - 256. Prints both canonical isomeric SMILES, a line
+per pair; exit status 0 when every pair is equal, 1 when one is not, 2 when
+a file does not parse. Many pairs in one call load RDKit once.
 """
 
 import sys
@@ -54,19 +55,26 @@ def smiles_of(block):
     return Chem.MolToSmiles(mol, isomericSmiles=True)
 
 
-def main(argv):
-    if len(argv) != 3:
-        sys.stderr.write(__doc__)
-        return 2
-    RDLogger.DisableLog("rdApp.*")
-    with open(argv[1]) as f:
+def compare(source_path, peer_path):
+    with open(source_path) as f:
         source = smiles_of(f.read())
-    with open(argv[2]) as f:
+    with open(peer_path) as f:
         peer = smiles_of(mend_peer(f.read()))
     print("%s\t%s" % (source, peer))
     if source is None or peer is None:
         return 2
     return 0 if source == peer else 1
+
+
+def main(argv):
+    if len(argv) < 3 or len(argv) % 2 == 0:
+        sys.stderr.write(__doc__)
+        return 2
+    RDLogger.DisableLog("rdApp.*")
+    worst = 0
+    for k in range(1, len(argv), 2):
+        worst = max(worst, compare(argv[k], argv[k + 1]))
+    return worst
 
 
 if __name__ == "__main__":
