@@ -21,6 +21,8 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The office tests fail here, rather than skip, when soffice is missing.
 export TALVO_OFFICE_REQUIRED=1
+# The real-set floor fails, rather than skips, without ../shared/realbench.
+export TALVO_REALBENCH_REQUIRED=1
 cd "$build"
 status=0
 ctest --output-on-failure -j "$jobs" --timeout 600 || status=$?

@@ -1,0 +1,209 @@
+#!/usr/bin/python3
+"""Tests of the real-picture scorer (score --real): the InChI rule and miss
+classes on fixtures of our own, and the floor on a fixed sample of the real
+sets. Run by CTest with TALVO_SOURCE_DIR, TALVO_BINARY_DIR and
+TALVO_CMAKE_COMMAND set."""
+
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+SOURCE = os.environ.get("TALVO_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
+TOOLS = os.path.join(SOURCE, "tools", "bench")
+PYTHON = "/usr/bin/python3"
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, TOOLS)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from bench_test import install_tree, run, scratch  # noqa: E402
+from benchlib import realset, score  # noqa: E402
+from PIL import Image  # noqa: E402
+from rdkit import Chem  # noqa: E402
+from rdkit.Chem import AllChem  # noqa: E402
+
+SETS = ("USPTO", "UOB", "CLEF", "JPO")
+FLOOR_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "realbench_floor.txt")
+SUMMARY = re.compile(r"^bench real (\S+): (\d+) pictures, scorable (\d+) \((\d+) references without InChI\), "
+                     r"exact (\d+) \(([\d.]+)%\), errors (\d+), crashes (\d+), median ([\d.]+) s, max ([\d.]+) MiB$")
+
+
+def write_records(path, smiles_list):
+    """An SDfile of one record per SMILES (a dot keeps fragments in one record)."""
+    writer = Chem.SDWriter(path)
+    for smiles in smiles_list:
+        mol = Chem.MolFromSmiles(smiles)
+        AllChem.Compute2DCoords(mol)
+        writer.write(mol)
+    writer.close()
+
+
+def summaries(output):
+    result = {}
+    for line in output.splitlines():
+        match = SUMMARY.match(line)
+        if match:
+            keys = ("pictures", "scorable", "unscorable", "exact", "share", "errors", "crashes")
+            result[match.group(1)] = dict(zip(keys, [float(v) if "." in v else int(v) for v in match.groups()[1:8]]))
+    return result
+
+
+def real_rows(out):
+    with open(os.path.join(out, "real.tsv"), encoding="utf-8") as handle:
+        lines = handle.read().splitlines()
+    header = lines[0].split("\t")
+    return [dict(zip(header, line.split("\t"))) for line in lines[1:]]
+
+
+class RealScorer(unittest.TestCase):
+    """The Standard InChI rule and the miss classes, on molecules of our own."""
+
+    def judge(self, root, reference, records):
+        ref_path, out_path = os.path.join(root, "ref.sdf"), os.path.join(root, "records.sdf")
+        write_records(ref_path, [reference])
+        write_records(out_path, records)
+        picture = realset.Picture("fixture", "ref", None, ref_path)
+        verdict, kind, detail, _ = realset.judge(picture, realset.reference_inchi(picture),
+                                                 realset.read_molecules(out_path) if records else [])
+        return verdict, kind, detail
+
+    def test_records_taken_together_against_the_reference(self):
+        root = scratch("real-classes")
+        cases = [
+            ("the reference", "CCO", ["CCO"], ("exact", "", "")),
+            ("a salt's two ions as two records", "CC(=O)[O-].[Na+]", ["CC(=O)[O-]", "[Na+]"], ("exact", "", "")),
+            ("nothing written", "CCO", [], ("miss", "none", "")),
+            ("a molecule split into two records", "CCCCO", ["CC", "CO"], ("miss", "split", None)),
+            ("a molecule split in one record", "CCCCO", ["CC.CO"], ("miss", "split", None)),
+            ("the reference and an extra record", "CCCCO", ["CCCCO", "C"], ("miss", "split", None)),
+            ("a label misread", "CCCN", ["CCCO"], ("miss", "formula", "N-1 O+1")),
+            ("a carbon lost", "CCCCO", ["CCCO"], ("miss", "carbons", "C-1")),
+            ("a double bond moved", "CC=CC", ["C=CCC"], ("miss", "bonds", "H+0")),
+            ("a ring opened", "C1CCCCC1", ["CCCCCC"], ("miss", "bonds", "H+2")),
+            ("a charge lost", "CC(=O)[O-]", ["CC(=O)O"], ("miss", "charges", "")),
+            ("stereo inverted", "C[C@H](N)O", ["C[C@@H](N)O"], ("miss", "stereo", "")),
+            ("stereo lost", "C[C@H](N)O", ["CC(N)O"], ("miss", "stereo", "")),
+            ("a reference with an atom *", "*CCO", ["CCCO"], ("unscorable", "", "reference without InChI")),
+        ]
+        for name, reference, records, expected in cases:
+            with self.subTest(case=name):
+                verdict, kind, detail = self.judge(root, reference, records)
+                self.assertEqual((verdict, kind), expected[:2])
+                if expected[2] is not None:
+                    self.assertEqual(detail, expected[2])
+
+    def fixture_set(self, root, molecules):
+        """A set folder of blank pictures and reference molfiles, and an
+        answer folder the fake program copies from."""
+        images, refs, answers = (os.path.join(root, n) for n in ("images", "refs", "answers"))
+        for folder in (images, refs, answers):
+            os.makedirs(folder)
+        for name, smiles in molecules.items():
+            Image.new("1", (40, 20), 1).save(os.path.join(images, name + ".png"))
+            mol = Chem.MolFromSmiles(smiles)
+            AllChem.Compute2DCoords(mol)
+            Chem.MolToMolFile(mol, os.path.join(refs, name + ".mol"))
+        return images, refs, answers
+
+    def program(self, root, name, answers):
+        """Called as: program -x yes -d <out> <picture>; writes the picture's
+        answer, when there is one, as <out>/<picture>.sdf."""
+        path = os.path.join(root, name + ".sh")
+        with open(path, "w", encoding="utf-8") as handle:
+            handle.write('#!/bin/sh\nname=$(basename "${5%%.*}")\n'
+                         '[ -f "%s/$name.sdf" ] && cp "%s/$name.sdf" "$4/$name.sdf"\nexit 0\n' % (answers, answers))
+        os.chmod(path, 0o755)
+        return path
+
+    def score(self, out, images, refs, program, *extra):
+        result = run([PYTHON, os.path.join(TOOLS, "score"), "--images", images, "--refs", refs, "--name", "fixture",
+                      "--out", out, "--program", program] + list(extra))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return summaries(result.stdout)["fixture"], {r["picture"]: r for r in real_rows(out)}, result.stdout
+
+    def test_a_split_record_is_a_split_miss(self):
+        root = scratch("real-split")
+        images, refs, answers = self.fixture_set(root, {"whole": "OCCc1ccccc1", "split": "OCCc1ccccc1"})
+        write_records(os.path.join(answers, "whole.sdf"), ["OCCc1ccccc1"])
+        write_records(os.path.join(answers, "split.sdf"), ["CO", "Cc1ccccc1"])
+        summary, rows, output = self.score(os.path.join(root, "out"), images, refs,
+                                           self.program(root, "answers", answers), "-j", "2")
+        self.assertEqual((summary["pictures"], summary["scorable"], summary["exact"]), (2, 2, 1))
+        self.assertEqual((rows["whole"]["verdict"], rows["split"]["verdict"], rows["split"]["class"]),
+                         ("exact", "miss", "split"))
+        self.assertEqual(rows["split"]["records"], "2")
+        self.assertIn("misses fixture: none 0, split 1,", output)
+
+    def test_files_of_an_earlier_run_are_not_counted(self):
+        root = scratch("real-stale")
+        images, refs, answers = self.fixture_set(root, {"drawing": "OCCc1ccccc1"})
+        write_records(os.path.join(answers, "drawing.sdf"), ["OCCc1ccccc1"])
+        out = os.path.join(root, "out")
+        summary, _, _ = self.score(out, images, refs, self.program(root, "answers", answers))
+        self.assertEqual(summary["exact"], 1)
+        # An earlier run's file, and one planted beside it, stay out of the next run.
+        write_records(os.path.join(out, "fixture", "drawing", "planted.sdf"), ["OCCc1ccccc1"])
+        silent = os.path.join(root, "nothing")
+        os.makedirs(silent)
+        summary, rows, _ = self.score(out, images, refs, self.program(root, "silent", silent))
+        self.assertEqual((summary["exact"], rows["drawing"]["records"], rows["drawing"]["class"]), (0, "0", "none"))
+        self.assertEqual(sorted(f for f in os.listdir(os.path.join(out, "fixture", "drawing")) if f.endswith(".sdf")),
+                         [])
+
+    def test_sample_is_fixed_by_its_seed(self):
+        pictures = [realset.Picture("s", "p%03d" % i, None, None) for i in range(100)]
+        first = [p.name for p in realset.sample(pictures, 10, 3)]
+        self.assertEqual(first, [p.name for p in realset.sample(pictures, 10, 3)])
+        self.assertNotEqual(first, [p.name for p in realset.sample(pictures, 10, 4)])
+        self.assertEqual(first, sorted(first))
+        self.assertEqual(len(realset.sample(pictures, 0, 3)), 100)
+
+
+def realbench_dir():
+    """The real sets: TALVO_REALBENCH_DIR, else ../shared/realbench from the project root."""
+    return os.environ.get("TALVO_REALBENCH_DIR") or os.path.normpath(os.path.join(SOURCE, "..", "shared",
+                                                                                   "realbench"))
+
+
+def read_floor():
+    with open(FLOOR_FILE, encoding="utf-8") as handle:
+        values = [line.split("#")[0].strip() for line in handle]
+    return {key: float(value) for key, value in (line.split() for line in values if line)}
+
+
+class RealBenchFloor(unittest.TestCase):
+    """The installed program on a fixed sample of every real set, beside a floor."""
+
+    def test_exact_share_on_the_fixed_sample_stays_above_the_floor(self):
+        folder = realbench_dir()
+        missing = [s for s in SETS if not os.path.isdir(os.path.join(folder, s, "images"))]
+        if missing:
+            message = "the real sets are missing: no %s under %s (set TALVO_REALBENCH_DIR)" % (
+                ", ".join(missing), folder)
+            if os.environ.get("TALVO_REALBENCH_REQUIRED") == "1":
+                self.fail(message)
+            self.skipTest(message)
+        floor = read_floor()
+        root, program = install_tree("realbench")
+        out = os.path.join(root, "out")
+        command = [PYTHON, os.path.join(TOOLS, "score"), "--out", out, "--program", program,
+                   "--home", os.path.join(root, "home"), "--sample", str(int(floor["sample"])),
+                   "--seed", str(int(floor["seed"])), "-j", os.environ.get("TALVO_REALBENCH_JOBS", "2")]
+        for name in SETS:
+            command += ["--real", os.path.join(folder, name)]
+        result = run(command)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        print(result.stdout)
+        found = summaries(result.stdout)
+        self.assertEqual(found["all"]["pictures"], len(SETS) * int(floor["sample"]))
+        crashed = [r["set"] + "/" + r["picture"] for r in real_rows(out)
+                   if not r["status"].isdigit() or int(r["status"]) not in score.DOCUMENTED_STATUSES]
+        self.assertEqual(found["all"]["crashes"], 0, "crashed: %s (see %s/<set>/<picture>/stderr.txt)" % (
+            crashed, out))
+        self.assertGreaterEqual(found["all"]["share"], floor["exact_percent"], "see %s/real.tsv" % out)
+
+
+if __name__ == "__main__":
+    unittest.main()
