@@ -186,7 +186,9 @@ class RealBenchFloor(unittest.TestCase):
                 self.fail(message)
             self.skipTest(message)
         floor = read_floor()
+        # TALVO_REALBENCH_PROGRAM scores another program tree's talvo-batch.
         root, program = install_tree("realbench")
+        program = os.environ.get("TALVO_REALBENCH_PROGRAM") or program
         out = os.path.join(root, "out")
         command = [PYTHON, os.path.join(TOOLS, "score"), "--out", out, "--program", program,
                    "--home", os.path.join(root, "home"), "--sample", str(int(floor["sample"])),

@@ -193,13 +193,7 @@ def run_pictures(pictures, out_root, program, timeout, env, jobs, peer=None, pee
 
 
 def write_report(path, rows):
-    with open(path, "w", encoding="utf-8") as handle:
-        handle.write(REPORT_HEADER + "\n")
-        for r in rows:
-            handle.write("%s\t%s\t%s\t%d\t%s\t%s\t%s\t%.2f\t%d\t%.2f\t%s\t%s\t%s\t%s\n" % (
-                r["set"], r["picture"], r["program"], r["records"], r["verdict"], r["class"], r["detail"],
-                r["seconds"], r["peak_kib"], r["cpu_seconds"], r["status"], r["reference_inchi"], r["inchi"],
-                r["stage"]))
+    score.write_tsv(path, REPORT_HEADER, rows)
 
 
 def class_counts(rows):

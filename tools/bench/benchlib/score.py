@@ -249,13 +249,17 @@ def comparison(name, rows, peer, peer_rows):
                ratio(ours["cpu_median"], theirs["cpu_median"])))
 
 
-def write_report(path, rows):
+def write_tsv(path, header, rows):
+    """One line a row with the header's fields in order; floats with two decimals."""
+    columns = header.split("\t")
     with open(path, "w", encoding="utf-8") as handle:
-        handle.write(REPORT_HEADER + "\n")
+        handle.write(header + "\n")
         for r in rows:
-            handle.write("%s\t%d\t%s\t%.2f\t%d\t%s\t%s\t%.2f\n" % (
-                r["image"], r["records"], r["verdict"], r["seconds"], r["peak_kib"], r["status"], r["program"],
-                r["cpu_seconds"]))
+            handle.write("\t".join("%.2f" % r[c] if isinstance(r[c], float) else str(r[c]) for c in columns) + "\n")
+
+
+def write_report(path, rows):
+    write_tsv(path, REPORT_HEADER, rows)
 
 
 def run_set(set_dir, out_root, runner, program, name, limit, timeout, home, pdf=False, peer=None,
