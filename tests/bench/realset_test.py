@@ -19,7 +19,7 @@ sys.path.insert(0, TOOLS)
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from bench_test import install_tree, run, scratch  # noqa: E402
-from benchlib import realset, score  # noqa: E402
+from benchlib import realset, realstages, score  # noqa: E402
 from PIL import Image  # noqa: E402
 from rdkit import Chem  # noqa: E402
 from rdkit.Chem import AllChem  # noqa: E402
@@ -151,6 +151,42 @@ class RealScorer(unittest.TestCase):
         self.assertEqual((summary["exact"], rows["drawing"]["records"], rows["drawing"]["class"]), (0, "0", "none"))
         self.assertEqual(sorted(f for f in os.listdir(os.path.join(out, "fixture", "drawing")) if f.endswith(".sdf")),
                          [])
+
+    def test_first_stage_that_disagrees_with_the_reference(self):
+        root = scratch("real-stages")
+        path = os.path.join(root, "ref.mol")
+        mol = Chem.MolFromSmiles("CCCN")
+        AllChem.Compute2DCoords(mol)
+        Chem.MolToMolFile(mol, path)
+        reference = realstages.Reference(path)
+        self.assertEqual((reference.labels, reference.bonds, reference.hashes), ({"N": 1}, 3, 0))
+
+        def component(group, vectors=0, region=1):
+            return {"group": group, "surface": 100, "region_kind": region,
+                    "vectors": [{"kind": 1, "ends": [0, 0, 9, 9]}] * vectors}
+
+        def page(components, strings=("N",), tables=1):
+            sizes = {}
+            for c in components:
+                sizes[str(c["group"])] = sizes.get(str(c["group"]), 0) + 1
+            return {"components": components, "group_sizes": sizes, "structure_tables": tables,
+                    "page_strings": [{"text": t, "recognised": t} for t in strings]}
+
+        drawn = [component(4, 3), component(11)]
+        cases = [
+            ("no ink", page([]), "components"),
+            ("the drawing outside graphical regions", page([component(4, 3, 0), component(11, 0, 0)]),
+             "segmentation"),
+            ("the label taken for a line", page([component(4, 3), component(5, 1)]), "classification"),
+            ("a line lost", page([component(4, 1), component(11)]), "vectors"),
+            ("N read as O", page(drawn, ("O",)), "labels"),
+            ("an extra label read", page(drawn, ("N", "S")), "labels"),
+            ("nothing built", page(drawn, tables=0), "structure tables"),
+            ("every check passes", page(drawn), "structure building"),
+        ]
+        for name, dump, stage in cases:
+            with self.subTest(case=name):
+                self.assertEqual(realstages.first_disagreement(reference, dump)[0], stage)
 
     def test_sample_is_fixed_by_its_seed(self):
         pictures = [realset.Picture("s", "p%03d" % i, None, None) for i in range(100)]

@@ -21,6 +21,9 @@ STAGES = ("components", "segmentation", "classification", "dashed bonds", "vecto
 CHARACTER_GROUPS = (0, 10, 11)
 LINE_GROUPS = (4, 5, 6)
 LINE_VECTOR = 1
+# Elements a misread label turns up as; symbols that abbreviations share
+# (Ac, Pr) are left out.
+LABEL_ELEMENTS = ("N", "O", "S", "P", "F", "Cl", "Br", "I", "B", "Si", "Se", "Na", "K", "Li")
 ELEMENT = re.compile(r"([A-Z][a-z]?)(\d*)")
 
 
@@ -105,7 +108,8 @@ def first_disagreement(reference, page):
     sizes = {int(k): v for k, v in page.get("group_sizes", {}).items()}
     characters = sum(sizes.get(g, 0) for g in CHARACTER_GROUPS)
     if reference.labels and not characters:
-        return "classification", "no character component; reference labels %s" % format_counts(reference.labels)
+        return "classification", "no character component; reference labels %s" % " ".join(
+            "%s%d" % item for item in sorted(reference.labels.items()))
     if reference.bonds and not sum(sizes.get(g, 0) for g in LINE_GROUPS):
         return "classification", "no line component"
     if reference.hashes and not page.get("dashed_bonds"):
@@ -119,16 +123,16 @@ def first_disagreement(reference, page):
     for string in page.get("page_strings", []):
         for symbol, number in element_counts(string.get("recognised") or string.get("text", "")).items():
             read[symbol] = read.get(symbol, 0) + number
-    missing = {s: n - read.get(s, 0) for s, n in reference.labels.items() if read.get(s, 0) < n}
-    if missing:
-        return "labels", "not read: %s; read: %s" % (format_counts(missing), format_counts(read) or "nothing")
+    short = ["%s %d of %d" % (s, read.get(s, 0), n) for s, n in sorted(reference.labels.items())
+             if read.get(s, 0) < n]
+    if short:
+        return "labels", "read fewer than drawn: %s" % ", ".join(short)
+    extra = sorted(s for s in read if s in LABEL_ELEMENTS and s not in reference.labels)
+    if extra:
+        return "labels", "read, not in the reference: %s" % " ".join(extra)
     if not page.get("structure_tables", 0):
         return "structure tables", "none built"
     return "structure building", ""
-
-
-def format_counts(counts):
-    return " ".join("%s%s" % (s, n if n != 1 else "") for s, n in sorted(counts.items()))
 
 
 def name_stage(picture, dump_path, stage_dump, env):
