@@ -154,7 +154,7 @@ def judge(picture, reference, molecules):
     """(verdict, class, detail, InChI) of what a run wrote."""
     inchi = inchi_of(molecules)
     if not reference:
-        return "unscorable", "", "reference without InChI", inchi
+        return "unscorable", "", "reference without InChI" if picture.reference else "no reference", inchi
     if inchi == reference:
         return "exact", "", "", inchi
     kind, detail = miss_class(reference, inchi, len(molecules))
