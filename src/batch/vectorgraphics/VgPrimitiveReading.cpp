@@ -59,7 +59,7 @@ namespace {
 // Walks the records of one buffer; with a manager, files every primitive
 // whose coordinates are all finite. False at the first record that runs
 // past the end.
-bool walkRecords(Utility::ByteCursor& cursor, VgPrimitiveClassManager* manager)
+bool walkRecords(Utility::ByteCursor& cursor, VgPrimitiveClassManager* manager, const Geometry::ClipWindow* window)
 {
     int32_t count = 0;
     if (!readItemCount(cursor, PrimitiveRecordBytes, count) || count > MaxPrimitives)
@@ -86,6 +86,10 @@ bool walkRecords(Utility::ByteCursor& cursor, VgPrimitiveClassManager* manager)
                 finite = false;
                 continue;
             }
+            if (window) {
+                x = static_cast<float>(std::min(std::max(static_cast<double>(x), window->xLow), window->xHigh));
+                y = static_cast<float>(std::min(std::max(static_cast<double>(y), window->yLow), window->yHigh));
+            }
             primitive.mPoints.emplace_back(x, y);
             BasicBox<float>& box = primitive.mBox;
             if (boxEmpty) {
@@ -107,13 +111,13 @@ bool walkRecords(Utility::ByteCursor& cursor, VgPrimitiveClassManager* manager)
 
 } // namespace
 
-bool VgPrimitiveReader::read(Utility::ByteCursor& cursor)
+bool VgPrimitiveReader::read(Utility::ByteCursor& cursor, const Geometry::ClipWindow* window)
 {
     // A dry walk first: nothing is filed from a broken buffer.
     Utility::ByteCursor probe = cursor;
-    if (!walkRecords(probe, nullptr))
+    if (!walkRecords(probe, nullptr, nullptr))
         return false;
-    return walkRecords(cursor, VgBaseFactory<VgPrimitiveClassManager>::create());
+    return walkRecords(cursor, VgBaseFactory<VgPrimitiveClassManager>::create(), window);
 }
 
 bool VgUnselectedPrimitiveEraser::isSelected(VgPrimitive* primitive, const std::list<BasicPolygon<int>>& polygons)

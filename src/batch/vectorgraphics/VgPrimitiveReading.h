@@ -5,6 +5,7 @@
 // dropped, and after vectorising duplicated lines are removed.
 
 #include "batch/geometry/BasicPolygon.h"
+#include "batch/geometry/PolygonClip.h"
 #include "batch/vectorgraphics/VgElements.h"
 #include "utility/ByteCursor.h"
 
@@ -19,8 +20,10 @@ public:
     // point count and the points) and files its primitives untyped. A
     // primitive with a coordinate that is not finite is dropped. False,
     // nothing filed, when a record runs past the end or the buffer holds
-    // more than 4 194 304 primitives.
-    static bool read(Utility::ByteCursor& cursor);
+    // more than 4 194 304 primitives. With a window, every point is moved
+    // into it, so that later steps never see a coordinate near the int
+    // range's ends.
+    static bool read(Utility::ByteCursor& cursor, const Geometry::ClipWindow* window = nullptr);
 };
 
 class VgUnselectedPrimitiveEraser {

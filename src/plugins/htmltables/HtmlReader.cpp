@@ -83,9 +83,21 @@ bool HtmlReaderImp::readStream()
     HtmlTokenizer tokenizer(*this);
     if (!tokenizer.create())
         return false;
+    // A table the page leaves open is kept; one cut short by an exception
+    // is rolled back.
+    struct OpenTable {
+        bool done = false;
+        ~OpenTable()
+        {
+            if (!done)
+                TalvoCore::Document::TableDbStreamer::rollbackTable();
+        }
+    } openTable;
     enterDocument();
     const bool parsed = tokenizer.parse(reader.buffer(), static_cast<int>(reader.bufferSize()));
     exitDocument();
+    TalvoCore::Document::TableDbStreamer::commitTable();
+    openTable.done = true;
     if (!parsed)
         return false;
     std::printf("Charset: %s (from %d)\n", tokenizer.charsetName(), tokenizer.charsetSource());

@@ -6,6 +6,7 @@
 #include "plugins/htmltables/TableDbStreamer.h"
 #include "plugins/htmltables/tablemodel/Table.h"
 #include "utility/StringHandlers.h"
+#include "utility/TimeoutHandler.h"
 
 using TalvoCore::Document::Table;
 using TalvoCore::Document::TableColumn;
@@ -35,9 +36,16 @@ void TableWrapStateParser::startElement()
 {
     if (!getReader() || !getReader()->getTableStore())
         return;
+    Utility::Handlers::TimeoutMutex::throwIfStopping();
     getReader()->getTableStore()->add(Table());
+    TableDbStreamer::beginTable();
     // The name may hold rows of an earlier run that this page never replaces.
     TableDbStreamer::dropTable(getTable());
+}
+
+void TableWrapStateParser::endElement()
+{
+    TableDbStreamer::commitTable();
 }
 
 void TableCaptionStateParser::endElement()
@@ -102,6 +110,7 @@ void TableBodyStateParser::startElement()
 
 void TableBodyRowStateParser::startElement()
 {
+    Utility::Handlers::TimeoutMutex::throwIfStopping();
     mColumnIndex = 0;
     if (!hasTable())
         return;

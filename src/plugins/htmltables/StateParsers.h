@@ -50,10 +50,12 @@ public:
     void startElement() override;
 };
 
+// A table's rows are written in one transaction, committed at its end. A
+// stop of the run is noticed before each table and row.
 class TableWrapStateParser : public BaseStateParser {
 public:
     void startElement() override;
-    void endElement() override {}
+    void endElement() override;
 };
 
 class TableCaptionStateParser : public BaseItemStateParser {

@@ -60,6 +60,35 @@ const std::string& TableDbConnection::columnName(int columnId)
     return mColumnName;
 }
 
+void TableDbWriter::beginTable()
+{
+    commitTable();
+    mpTableTransaction.reset(new soci::transaction(mConnection));
+}
+
+void TableDbWriter::commitTable()
+{
+    if (!mpTableTransaction)
+        return;
+    std::unique_ptr<soci::transaction> transaction = std::move(mpTableTransaction);
+    transaction->commit();
+}
+
+void TableDbWriter::rollbackTable()
+{
+    if (!mpTableTransaction)
+        return;
+    std::unique_ptr<soci::transaction> transaction = std::move(mpTableTransaction);
+    transaction->rollback();
+}
+
+std::unique_ptr<soci::transaction> TableDbWriter::statementTransaction()
+{
+    if (mpTableTransaction)
+        return nullptr;
+    return std::unique_ptr<soci::transaction>(new soci::transaction(mConnection));
+}
+
 void TableDbWriter::dropTable()
 {
     if (!mpTable)
@@ -73,7 +102,7 @@ void TableDbWriter::writeHeader()
 {
     if (!mpTable || mpTable->columnCount() == 0)
         return;
-    soci::transaction transaction(mConnection);
+    std::unique_ptr<soci::transaction> transaction = statementTransaction();
 
     resetSql();
     mSql << "drop table if exists " << mpTable->getName();
@@ -89,7 +118,8 @@ void TableDbWriter::writeHeader()
     mSql << ")";
     echoAndExecute();
 
-    transaction.commit();
+    if (transaction)
+        transaction->commit();
 }
 
 void TableDbWriter::writeRow()
@@ -107,7 +137,7 @@ void TableDbWriter::writeRow()
     for (int i = 0; i < columns; ++i)
         names.push_back(columnName(i < headerColumns ? table.getColumn(i).getId() : i + 1));
 
-    soci::transaction transaction(mConnection);
+    std::unique_ptr<soci::transaction> transaction = statementTransaction();
 
     for (int i = headerColumns; i < columns; ++i) {
         resetSql();
@@ -139,7 +169,8 @@ void TableDbWriter::writeRow()
     statement.define_and_bind();
     statement.execute(true);
 
-    transaction.commit();
+    if (transaction)
+        transaction->commit();
 
     for (int i = headerColumns; i < columns; ++i)
         table.addColumn(TableColumn());
@@ -244,10 +275,29 @@ void TableDbStreamer::init()
 
 void TableDbStreamer::destroy()
 {
+    // A table still open is rolled back with its transaction.
     delete mpTableDbWriter;
     mpTableDbWriter = nullptr;
     delete mpTableDbReader;
     mpTableDbReader = nullptr;
+}
+
+void TableDbStreamer::beginTable()
+{
+    init();
+    mpTableDbWriter->beginTable();
+}
+
+void TableDbStreamer::commitTable()
+{
+    if (mpTableDbWriter)
+        mpTableDbWriter->commitTable();
+}
+
+void TableDbStreamer::rollbackTable()
+{
+    if (mpTableDbWriter)
+        mpTableDbWriter->rollbackTable();
 }
 
 void TableDbStreamer::dropTable(Table& table)

@@ -2,11 +2,13 @@
 #define HTMLTABLES_TABLEDBSTREAMER_H
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <soci/session.h>
+#include <soci/transaction.h>
 
 #include "plugins/htmltables/SociRegisterSqlite3.h"
 
@@ -42,9 +44,21 @@ protected:
 class TableDbWriter : public TableDbConnection {
 public:
     using TableDbConnection::TableDbConnection;
+    // Opens the transaction that holds a table's statements until
+    // commitTable(); an open one is committed first.
+    void beginTable();
+    void commitTable();
+    // Drops the statements of the open table.
+    void rollbackTable();
     void dropTable();
     void writeHeader();
     void writeRow();
+
+private:
+    // The open table's transaction, or one for a statement outside a table.
+    std::unique_ptr<soci::transaction> statementTransaction();
+
+    std::unique_ptr<soci::transaction> mpTableTransaction;
 };
 
 class TableDbReader : public TableDbConnection {
@@ -84,7 +98,13 @@ public:
     static void echo(const std::string& text);
 
     static void init();
+    // Rolls back a table still open.
     static void destroy();
+    // A table's statements form one transaction, committed at its end: a
+    // commit per row would sync the journal for every row.
+    static void beginTable();
+    static void commitTable();
+    static void rollbackTable();
     // Removes a table of that name left by an earlier run.
     static void dropTable(Table& table);
     static void writeHeader(Table& table);

@@ -1,8 +1,10 @@
 #include "batch/geometry/BasicPolygon.h"
+#include "batch/geometry/PolygonClip.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -336,3 +338,64 @@ TEST(PolygonRegion, ExtremeCoordinatesDoNotOverflow)
 }
 
 } // namespace
+
+TEST(PolygonClip, PointsInsideTheWindowKeepTheirWindingNumber)
+{
+    // Corners far out (within half the int range, where the reference
+    // helpers' differences fit), the window a 100 x 80 page's.
+    const Geometry::ClipWindow window = Geometry::pageWindow(100, 80);
+    ASSERT_EQ(-1124, window.xLow);
+    ASSERT_EQ(1224, window.xHigh);
+    ASSERT_EQ(-1104, window.yLow);
+    ASSERT_EQ(1184, window.yHigh);
+    std::mt19937 random(20261216u);
+    std::uniform_int_distribution<int> anywhere(-(INT_MAX / 2), INT_MAX / 2);
+    std::uniform_int_distribution<int> near(-300, 300);
+    std::bernoulli_distribution far(0.4);
+    for (int n = 0; n < 40; ++n) {
+        std::vector<Point> points;
+        for (int i = 0; i < 3 + n % 6; ++i)
+            points.push_back(far(random) ? Point(anywhere(random), anywhere(random)) : Point(near(random), near(random)));
+        SCOPED_TRACE(::testing::Message() << "polygon " << n);
+        auto polygon = makePolygon<BasicGdkPolygon<int>>(points);
+        Geometry::clipPolygonToWindow(polygon, window);
+        const BasicBox<int>& box = polygon.enclosingBox;
+        if (!polygon.points.empty()) {
+            EXPECT_GE(box.xMin, window.xLow);
+            EXPECT_LE(box.xMax, window.xHigh);
+            EXPECT_GE(box.yMin, window.yLow);
+            EXPECT_LE(box.yMax, window.yHigh);
+        }
+        for (int y = -400; y <= 400; y += 8)
+            for (int x = -400; x <= 400; x += 8) {
+                // Cut points are rounded: an edge moves by less than a unit.
+                if (distanceToOutline(points, x, y) < 1.0)
+                    continue;
+                EXPECT_EQ(windingNumber(points, x, y) != 0, polygon.isPointInside(Point(x, y)))
+                    << "point " << x << "," << y;
+            }
+    }
+}
+
+TEST(PolygonClip, PageWindowOfAnOddSizeStaysSmall)
+{
+    struct Case {
+        const char* name;
+        double width;
+        double height;
+        double reach;
+    };
+    const Case cases[] = {
+        {"no size", 0, 0, 1024},
+        {"negative", -5, -1e9, 1024},
+        {"not a number", std::nan(""), std::nan(""), 1024},
+        {"past the largest page", 1e12, INFINITY, 2 * 14400 + 1024},
+    };
+    for (const Case& c : cases) {
+        const Geometry::ClipWindow window = Geometry::pageWindow(c.width, c.height);
+        EXPECT_LE(window.xHigh, c.reach) << c.name;
+        EXPECT_LE(window.yHigh, c.reach) << c.name;
+        EXPECT_GE(window.xLow, -c.reach) << c.name;
+        EXPECT_GE(window.yLow, -c.reach) << c.name;
+    }
+}

@@ -150,6 +150,36 @@ TEST_F(VgReadingTest, PrimitivesWithCoordinatesThatAreNotNumbersAreDropped)
     EXPECT_EQ(5, members(0)[0]->mPoints[0].x);
 }
 
+TEST_F(VgReadingTest, PointsAreMovedIntoTheWindowAndTheBoxFollows)
+{
+    const Geometry::ClipWindow window{-100, -50, 300, 200};
+    struct Case {
+        const char* name;
+        float x;
+        float y;
+        P expected;
+    };
+    const Case cases[] = {
+        {"inside", 10.5f, 20.25f, P(10.5f, 20.25f)},
+        {"at the int range's ends", -2147483648.0f, 2147483648.0f, P(-100, 200)},
+        {"far past them", 1e30f, -3.4e38f, P(300, -50)},
+        {"on the edge", 300, -50, P(300, -50)},
+    };
+    for (const Case& c : cases) {
+        SetUp(); // a clean model per case
+        Bytes b;
+        b.i32(1).u8(0).i32(2).f32(0).f32(0).f32(c.x).f32(c.y);
+        ByteCursor cursor(b.data().data(), b.data().size());
+        ASSERT_TRUE(VgPrimitiveReader::read(cursor, &window)) << c.name;
+        ASSERT_EQ(1u, members(0).size()) << c.name;
+        const VgPrimitive* read = members(0)[0];
+        EXPECT_EQ(c.expected.x, read->mPoints[1].x) << c.name;
+        EXPECT_EQ(c.expected.y, read->mPoints[1].y) << c.name;
+        EXPECT_EQ(std::max(0.0f, c.expected.x), read->mBox.xMax) << c.name;
+        EXPECT_EQ(std::min(0.0f, c.expected.y), read->mBox.yMin) << c.name;
+    }
+}
+
 TEST_F(VgReadingTest, PrimitivesOutsideTheRegionsAreErased)
 {
     ASSERT_TRUE(readAll(twoPrimitives()));

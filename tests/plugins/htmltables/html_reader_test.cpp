@@ -123,6 +123,8 @@ TEST_F(HtmlReaderTokenTest, HeaderRowsGiveNamesSubNamesAndExtraColumns)
         EXPECT_EQ(expected[i].second, table.getColumn(i).getSubName());
     }
     EXPECT_EQ(2, table.getHeader().getRowCount());
+    // A table's statements are committed at its end.
+    feed({E("table"), E("div")});
     EXPECT_NE(std::string::npos, sqlite(".schema Table1").find("Column4 varchar(100)"));
 }
 
@@ -201,6 +203,9 @@ TEST_F(HtmlReaderTokenTest, TwoTablesGetTheirOwnSqlTables)
     feed(std::vector<Token>{S("div"), A("class", "NLM_table-wrap"), S("table")} + header);
     EXPECT_EQ(2, mStore.size());
     EXPECT_EQ("Table2", mStore.last().getName());
+    // The open table is not in the database before its end.
+    EXPECT_EQ("Table1\n", tableNames());
+    feed(end);
     EXPECT_EQ("Table1\nTable2\n", tableNames());
 }
 

@@ -5,6 +5,7 @@
 #include "batch/document/loaders/PdfDocument.h"
 #include "batch/document/model/Document.h"
 #include "batch/geometry/BasicPolygon.h"
+#include "batch/geometry/PolygonClip.h"
 #include "batch/settings/Options.h"
 #include "batch/settings/TalvoTracer.h"
 
@@ -21,68 +22,13 @@ namespace {
 
 typedef std::list<BasicPolygon<int>> PolygonList;
 
-int roundToInt(double value)
-{
-    return Geometry::truncateToInt(std::floor(value + 0.5));
-}
-
-struct ClipPoint {
-    double x;
-    double y;
-};
-
-// One side of the clip window: keeps what lies on the inner side of
-// coordinate `axis` (0 x, 1 y) against limit.
-std::vector<ClipPoint> clipSide(const std::vector<ClipPoint>& points, int axis, double limit, bool keepBelow)
-{
-    std::vector<ClipPoint> kept;
-    if (points.empty())
-        return kept;
-    auto value = [axis](const ClipPoint& p) { return axis == 0 ? p.x : p.y; };
-    auto inside = [&](const ClipPoint& p) { return keepBelow ? value(p) <= limit : value(p) >= limit; };
-    ClipPoint previous = points.back();
-    for (const ClipPoint& current : points) {
-        const bool currentIn = inside(current);
-        if (currentIn != inside(previous)) {
-            const double t = (limit - value(previous)) / (value(current) - value(previous));
-            ClipPoint cut{previous.x + (current.x - previous.x) * t, previous.y + (current.y - previous.y) * t};
-            if (axis == 0)
-                cut.x = limit;
-            else
-                cut.y = limit;
-            kept.push_back(cut);
-        }
-        if (currentIn)
-            kept.push_back(current);
-        previous = current;
-    }
-    return kept;
-}
-
 // A polygon reaching far beyond the bitmap is cut to a window some bitmap
 // sizes wide, so that building its scan-line region stays bounded. Pixels
 // of the bitmap keep their winding number.
 void clipToWindow(BasicPolygon<int>& polygon, int width, int height)
 {
-    const double xLow = -4.0 * width - 64;
-    const double xHigh = 5.0 * width + 64;
-    const double yLow = -4.0 * height - 64;
-    const double yHigh = 5.0 * height + 64;
-    polygon.calcEnclosingBox();
-    const BasicBox<int>& box = polygon.enclosingBox;
-    if (box.xMin >= xLow && box.xMax <= xHigh && box.yMin >= yLow && box.yMax <= yHigh)
-        return;
-    std::vector<ClipPoint> points;
-    for (const BasicPoint<int>& p : polygon.points)
-        points.push_back(ClipPoint{static_cast<double>(p.x), static_cast<double>(p.y)});
-    points = clipSide(points, 0, xLow, false);
-    points = clipSide(points, 0, xHigh, true);
-    points = clipSide(points, 1, yLow, false);
-    points = clipSide(points, 1, yHigh, true);
-    polygon.points.clear();
-    for (const ClipPoint& p : points)
-        polygon.points.push_back(BasicPoint<int>(roundToInt(p.x), roundToInt(p.y)));
-    polygon.calcEnclosingBox();
+    Geometry::clipPolygonToWindow(polygon, Geometry::ClipWindow{-4.0 * width - 64, -4.0 * height - 64,
+                                                                5.0 * width + 64, 5.0 * height + 64});
 }
 
 bool hasRegions(Page* page)

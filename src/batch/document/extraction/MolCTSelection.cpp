@@ -2,6 +2,7 @@
 
 #include "batch/document/model/Document.h"
 #include "batch/document/model/InterpretedMolCT.h"
+#include "batch/geometry/PolygonClip.h"
 #include "molgraph/metrics/MolCTMetrics.h"
 
 #include <algorithm>
@@ -28,11 +29,16 @@ bool BaseMolCTSelection::updateSelectedRegions()
     mRegions.clear();
     if (!mpDocumentPage)
         return false;
+    // Molecule mappings lie on the page: a region is cut to what the page
+    // can reach before a raster is built from it.
+    const Geometry::ClipWindow window =
+        Geometry::pageWindow(mpDocumentPage->getDocumentWidth(), mpDocumentPage->getDocumentHeight());
     for (const BasicPolygon<int>& region : mpDocumentPage->getEngineDataHolder()->mRegions) {
         BasicGdkPolygon<int> polygon;
         for (const BasicPoint<int>& p : region.points)
             polygon.points.emplace_back(Geometry::truncateToInt(static_cast<float>(p.x) * 0.25f),
                                         Geometry::truncateToInt(static_cast<float>(p.y) * 0.25f));
+        Geometry::clipPolygonToWindow(polygon, window);
         polygon.calcEnclosingBox();
         mRegions.push_back(polygon);
         std::printf("Selection area:\n");

@@ -39,7 +39,8 @@ public:
     Document::Page* getPage() const { return mpPage; }
 
     // Replaces the polygons by the document page's regions, from 288-dpi
-    // units into points; false when there are none.
+    // units into points and cut to what the page can reach; false when
+    // there are none.
     bool updateSelectedRegions();
     const std::list<BasicGdkPolygon<int>>& getRegions() const { return mRegions; }
 

@@ -4,6 +4,7 @@
 #include "batch/document/model/Document.h"
 #include "batch/document/model/ExtractionData.h"
 #include "batch/geometry/BasicBox.h"
+#include "batch/geometry/PolygonClip.h"
 #include "batch/imageanalysis/RegionDetection.h"
 #include "batch/ocr/TextPage.h"
 #include "batch/vectorgraphics/VgExtractionEngine.h"
@@ -149,7 +150,13 @@ void PdfDocumentDataExtractor::extractGraphics(Page* page)
         return;
     VgEngine::clear();
     ByteCursor cursor = cursorOver(buffer);
-    if (!VectorGraphics::Engine::VgPrimitiveReader::read(cursor))
+    // PDF points become the model's coordinates here: what lies far off the
+    // page is moved to its reach, so that no later step overflows an int.
+    double widthPt = 0;
+    double heightPt = 0;
+    poppler_page_get_size(pdfPage.get(), &widthPt, &heightPt);
+    const Geometry::ClipWindow window = Geometry::pageWindow(widthPt, heightPt);
+    if (!VectorGraphics::Engine::VgPrimitiveReader::read(cursor, &window))
         return;
     VectorGraphics::Engine::VgUnselectedPrimitiveEraser::erase(regionsOf(page));
     VgEngine::mPrimitiveReadFromBuffer = true;

@@ -100,32 +100,6 @@ bool BaseTableWriter::hasDatabaseTable(const std::string& name)
     return count > 0;
 }
 
-std::vector<std::string> BaseTableWriter::readBodyRow(int rowNumber)
-{
-    std::vector<std::string> cells;
-    mQuery.clear();
-    mQuery.str(std::string());
-    // The name is the store's own "Table<n>", never text of the page.
-    mQuery << "select * from " << mpTable->getName() << " where Id = :id";
-
-    soci::transaction transaction(*mpSession);
-    soci::row row;
-    int id = rowNumber;
-    soci::statement statement(*mpSession);
-    statement.exchange(soci::into(row));
-    statement.exchange(soci::use(id));
-    statement.alloc();
-    statement.prepare(mQuery.str());
-    statement.define_and_bind();
-    statement.execute(true);
-    if (statement.got_data())
-        for (std::size_t i = 0; i < row.size(); ++i)
-            if (row.get_properties(i).get_name() != kRowIdColumn)
-                cells.push_back(cellText(row, i));
-    transaction.commit();
-    return cells;
-}
-
 void BaseTableWriter::writeBodyRows(const boost::filesystem::path& directory)
 {
     if (mpTable->rowCount() <= 0)
@@ -134,11 +108,33 @@ void BaseTableWriter::writeBodyRows(const boost::filesystem::path& directory)
     // A table without header columns has no database table.
     if (!hasDatabaseTable(mpTable->getName()))
         return;
-    for (int n = 1; n <= mpTable->rowCount(); ++n) {
-        const std::vector<std::string> cells = readBodyRow(n);
+    // Rows 1 to the count, in one pass (a query per row would scan the
+    // table for each); of rows sharing an Id, the first stored.
+    mQuery.clear();
+    mQuery.str(std::string());
+    // The name is the store's own "Table<n>", never text of the page.
+    mQuery << "select * from " << mpTable->getName() << " where " << kRowIdColumn << " between 1 and "
+           << mpTable->rowCount() << " order by " << kRowIdColumn << ", rowid";
+
+    soci::transaction transaction(*mpSession);
+    soci::rowset<soci::row> rows = (mpSession->prepare << mQuery.str());
+    std::string previousId;
+    for (const soci::row& row : rows) {
+        std::string id;
+        std::vector<std::string> cells;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (row.get_properties(i).get_name() == kRowIdColumn)
+                id = cellText(row, i);
+            else
+                cells.push_back(cellText(row, i));
+        }
+        if (id == previousId)
+            continue;
+        previousId = id;
         if (!cells.empty())
             writeLine(cells);
     }
+    transaction.commit();
 }
 
 BaseTableWriter::ResultType BaseTableWriter::write(const boost::filesystem::path& directory)

@@ -59,8 +59,6 @@ private:
     // The session on the database of that directory, opened when needed.
     soci::session& session(const boost::filesystem::path& directory);
     bool hasDatabaseTable(const std::string& name);
-    // The cells of body row n; empty when the database has no such row.
-    std::vector<std::string> readBodyRow(int rowNumber);
 
     std::ofstream mFile;
     std::string mFilePath;

@@ -152,7 +152,7 @@ GdkPixbuf* poppler_page_get_pixbuf(PopplerPage* page, float scale, int width, in
     {
         cairo_rectangle(cr, 0, 0, sliceWidth, sliceHeight);
         cairo_clip(cr);
-        cairo_translate(cr, -sliceX, -sliceY);
+        cairo_translate(cr, -static_cast<double>(sliceX), -static_cast<double>(sliceY));
     }
     cairo_scale(cr, scale, scale);
     poppler_page_render(page, cr);

@@ -466,6 +466,26 @@ TEST_F(EngineProgramTest, ObjectsOutsideTheRegionsAreLeftOut)
     }
 }
 
+TEST_F(EngineProgramTest, RegionReachingFarBeyondThePageKeepsTheRunSmall)
+{
+    // One corner at the largest y: a raster of the whole polygon would hold
+    // a rectangle for each of half a billion scan lines.
+    const std::string objects = std::string(R"("objects": [)") + kEthanolObject + "]";
+    const std::string region =
+        R"("regions": {"polygons": [[[0, 0], [1200, 0], [1200, 1200], [0, 2147483647]]], "compress": true})";
+    stream(streamOf("doc.pdf", pageWith(objects + ", " + region)));
+    const limitstest::MeasuredRun run =
+        limitstest::runMeasured(mProgram, home(), mDir, {"--engine", "stream1"}, 120,
+                                {{"ASAN_OPTIONS", limitstest::withoutQuarantine()}});
+    ASSERT_FALSE(run.killed);
+    EXPECT_EQ(0, run.result.status) << run.result.err;
+    EXPECT_EQ(std::string::npos, run.result.err.find("runtime error")) << run.result.err;
+    EXPECT_EQ(std::string::npos, run.result.err.find("AddressSanitizer")) << run.result.err;
+    EXPECT_LT(run.peakResidentKb, 500 * 1024);
+    EXPECT_EQ(std::string::npos, run.result.out.find("NOT SELECTED")) << run.result.out;
+    EXPECT_EQ("CCO", smiles(home() / "stream1.sdf", "sdf"));
+}
+
 TEST_F(EngineProgramTest, ImageMolfileIsWrittenOrTheTiffIsDecoded)
 {
     struct Case {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -179,4 +180,44 @@ TEST_F(MoleculeSelectionTest, WithoutRegionsNothingIsCountedOrMarked)
     EXPECT_EQ(-1, mSelection.selectedAtomCount(molecule, mappingOf(0, 0, 10, 10)));
     handle(molecule, mappingOf(0, 0, 10, 10));
     EXPECT_FALSE(rejected(molecule));
+}
+
+TEST_F(MoleculeSelectionTest, RegionsReachingFarBeyondThePageAreCutBeforeTheirRaster)
+{
+    // An A4 page; the window reaches one page size and 1024 pt beyond it.
+    mPage.setDocumentSize(595, 842);
+    struct Case {
+        const char* name;
+        std::vector<BasicPoint<int>> points288;
+    };
+    const Case cases[] = {
+        {"a corner at the largest y", {{0, 0}, {1200, 0}, {1200, 1200}, {0, INT_MAX}}},
+        {"corners at the smallest and largest x",
+         {{INT_MIN, 0}, {INT_MAX, 0}, {INT_MAX, 1200}, {INT_MIN, 1200}}},
+        {"a corner far up and left", {{INT_MIN, INT_MIN}, {1200, 0}, {1200, 1200}, {0, 1200}}},
+    };
+    for (const Case& c : cases) {
+        mPage.getEngineDataHolder()->mRegions.clear();
+        BasicPolygon<int> polygon;
+        polygon.points.assign(c.points288.begin(), c.points288.end());
+        mPage.getEngineDataHolder()->mRegions.push_back(polygon);
+        ASSERT_TRUE(update()) << c.name;
+        const BasicGdkPolygon<int>& region = mSelection.getRegions().front();
+        region.calcEnclosingBox();
+        // Checked before any raster is built: an uncut one would not fit.
+        ASSERT_GE(region.enclosingBox.xMin, -595 - 1024) << c.name;
+        ASSERT_LE(region.enclosingBox.xMax, 2 * 595 + 1024) << c.name;
+        ASSERT_GE(region.enclosingBox.yMin, -842 - 1024) << c.name;
+        ASSERT_LE(region.enclosingBox.yMax, 2 * 842 + 1024) << c.name;
+
+        // The page keeps its selection: a molecule within (100..290, 100..290)
+        // lies inside every case's region.
+        CT::InterpretedMolCT molecule = moleculeOf({{0, 0}, {1.3f, 0.75f}, {2.6f, 0}});
+        const MappingType mapping = mappingOf(150, 150, 100, 100);
+        EXPECT_EQ(3, mSelection.selectedAtomCount(molecule, mapping)) << c.name;
+        handle(molecule, mapping);
+        EXPECT_FALSE(rejected(molecule)) << c.name;
+        ASSERT_TRUE(region.region) << c.name;
+        EXPECT_LT(region.region->numRects, 10000) << c.name;
+    }
 }

@@ -1,6 +1,7 @@
 // Runs the installed talvo-batch on PDF and HTML input.
 
 #include "../../program_runs.h"
+#include "../limits_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -35,6 +37,22 @@ std::string shell(const fs::path& folder, const std::string& command)
     const std::string line = "cd '" + folder.string() + "' && " + command + " > '" + output.string() + "' 2>&1";
     EXPECT_EQ(0, std::system(line.c_str())) << command;
     return frametest::readFile(output);
+}
+
+// A page of tables of rows in the layout the table rules know; the cells
+// of row i are "solvent i", "i" and "xi".
+void writeManyRowsPage(const fs::path& path, int tables, int rows)
+{
+    std::ofstream out(path.string(), std::ios::binary);
+    out << "<!DOCTYPE html><html><head><title>Solvent effects - ACS Publications</title></head><body>";
+    for (int t = 1; t <= tables; ++t) {
+        out << "<div class=\"NLM_table-wrap\"><div class=\"NLM_caption\">Table " << t
+            << ". Yields</div><table><thead><tr><th>a</th><th>b</th><th>c</th></tr></thead><tbody>";
+        for (int i = 0; i < rows; ++i)
+            out << "<tr><td>solvent " << i << "</td><td>" << i << "</td><td>x" << i << "</td></tr>";
+        out << "</tbody></table></div>";
+    }
+    out << "</body></html>";
 }
 
 class PdfHtmlProgramTest : public frametest::ProgramTreeTest {
@@ -269,4 +287,46 @@ TEST_F(PdfHtmlProgramTest, UnprivilegedRunsSideBySideWriteTheirTablesIntoTheirOw
     }
     EXPECT_EQ(treeBefore, listing(mRoot)) << "nothing is written in the program tree";
     EXPECT_TRUE(fs::is_empty(cwd)) << "nothing is written in the working directory";
+}
+
+TEST_F(PdfHtmlProgramTest, ManyTableRowsAreAllWrittenAndTheTimeoutStopsTheirLoad)
+{
+    fs::create_directories(home() / "out");
+    writeManyRowsPage(home() / "rows.html", 10, 1000);
+    const Result result = run({"-d", "out", "rows.html"});
+    EXPECT_EQ(0, result.status) << result.err;
+    std::string counts;
+    for (int t = 1; t <= 10; ++t)
+        counts += "select count(*), count(distinct Column1), max(Id) from Table" + std::to_string(t) + ";";
+    std::string expected;
+    for (int t = 1; t <= 10; ++t)
+        expected += "1000|1000|1000\n";
+    EXPECT_EQ(expected, shell(home() / "out", "sqlite3 Tables '" + counts + "'"));
+    EXPECT_EQ("solvent 999|999|x999\n",
+              shell(home() / "out", "sqlite3 Tables 'select Column1, Column2, Column3 from Table10 where Id = 1000'"));
+    fs::remove(home() / "out" / "shell.out");
+
+    // Enough rows that the load outlasts the limit several times over.
+    fs::create_directories(home() / "stopped");
+    writeManyRowsPage(home() / "more-rows.html", 100, 2000);
+    const limitstest::MeasuredRun run =
+        limitstest::runMeasured(mProgram, home(), mDir, {"--maximum-timeout=2s", "-d", "stopped", "more-rows.html"},
+                                120, {}, "Loading document from");
+    ASSERT_FALSE(run.killed);
+    EXPECT_EQ(30, run.result.status) << run.result.err;
+    EXPECT_EQ("\nERROR: Maximum timeout exceeded\nExiting with an exit code of 30...\n", run.result.err);
+    ASSERT_GE(run.startSeconds, 0) << run.result.out;
+    EXPECT_LT(run.seconds - run.startSeconds, 3.0) << run.seconds;
+    // No table file; the database holds whole tables only.
+    for (const std::string& name : limitstest::filesIn(home() / "stopped"))
+        EXPECT_EQ(std::string::npos, name.find(".csv")) << name;
+    if (fs::exists(home() / "stopped" / "Tables")) {
+        EXPECT_EQ("ok\n", shell(home() / "stopped", "sqlite3 Tables 'pragma integrity_check'"));
+        const std::string counts = shell(home() / "stopped",
+                                         "for t in $(sqlite3 Tables \"select name from sqlite_master "
+                                         "where type = 'table'\"); do sqlite3 Tables \"select count(*) from $t\"; done");
+        std::istringstream lines(counts);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_EQ("2000", line);
+    }
 }
