@@ -201,6 +201,25 @@ TEST_F(VgGroupingTest, DetectorsSendEachShapeToItsClass)
              addLine(g, 100, 50, 110, 60);
          },
          Groups::NoninterpretableGroupClass},
+        {"a glyph-sized closed curve beside long lines, no character",
+         [](VgGroup* g) {
+             addLine(g, 0, 0, 100, 0);
+             addLine(g, 100, 0, 150, 80);
+             g->add(file({P(104, -10), P(112, -14), P(120, -10), P(124, -2), P(120, 6), P(112, 10), P(104, 6),
+                          P(100, -2), P(104, -10)},
+                         Primitives::SmallClosedCurve));
+         },
+         Groups::NoninterpretableGroupClass},
+        {"the same curve with a character",
+         [](VgGroup* g) {
+             addLine(g, 0, 0, 100, 0);
+             addLine(g, 100, 0, 150, 80);
+             g->add(file({P(104, -10), P(112, -14), P(120, -10), P(124, -2), P(120, 6), P(112, 10), P(104, 6),
+                          P(100, -2), P(104, -10)},
+                         Primitives::SmallClosedCurve));
+             addCharacter(g, 'O', 102, -12, 122, 8);
+         },
+         Groups::DefaultGroupClass},
         {"the same lines with a character",
          [](VgGroup* g) {
              addLine(g, 0, 0, 100, 50);

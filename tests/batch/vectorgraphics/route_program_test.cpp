@@ -222,6 +222,35 @@ TEST_F(VgRouteProgramTest, RdkitPagesSaveTheirMolecule)
     EXPECT_EQ(11, pages);
 }
 
+TEST_F(VgRouteProgramTest, OutlinedLabelsAreReadFromARenderingOfTheDrawing)
+{
+    // outlined-smiles.tsv: name and SMILES of each page whose labels are
+    // glyph outlines; read as a bitmap, not as bonds and rings.
+    std::istringstream table(frametest::readFile(kPages / "outlined-smiles.tsv"));
+    int pages = 0;
+    for (std::string line; std::getline(table, line);) {
+        const std::string::size_type tab = line.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        const std::string name = "outlined-" + line.substr(0, tab);
+        const Result result = runLogged(name + ".pdf");
+        EXPECT_EQ(0, result.status) << name << result.err;
+        EXPECT_NE(std::string::npos, logOf(name).find("Image derived from non-interpretable vector graphics"))
+            << name << "\n" << logOf(name);
+        EXPECT_EQ(line.substr(tab + 1), rdkitSmiles(home() / (name + ".sdf"))) << name;
+        ++pages;
+    }
+    EXPECT_EQ(2, pages);
+}
+
+TEST_F(VgRouteProgramTest, APageWithTextAndOutlinedLabelsGivesBothStructures)
+{
+    const Result result = runLogged("text-and-outlined.pdf");
+    ASSERT_EQ(0, result.status) << result.err;
+    const std::string found = rdkitSmiles(home() / "text-and-outlined.sdf");
+    EXPECT_TRUE(found == "COc1ccccc1 Clc1ccccc1" || found == "Clc1ccccc1 COc1ccccc1") << found;
+}
+
 TEST_F(VgRouteProgramTest, ARectangleAndARuleSaveNothing)
 {
     const Result result = runLogged("rectangle-rule.pdf");

@@ -41,20 +41,18 @@ def obabel_pdf(drawn, style, pdf, run):
         input=body.encode("utf-8"))
 
 
-def cairo_pdf(text_svg, style, pdf):
-    """RDKit's drawing (labels as text elements) drawn again with cairo, the
-    labels set in Liberation Sans and written as filled glyph outlines."""
+def svg_size(text_svg):
+    root = svgpaths.read(text_svg)
+    return float(root.get("width").rstrip("px")), float(root.get("height").rstrip("px"))
+
+
+def cairo_draw(context, text_svg, style, outlined=True):
+    """Draws RDKit's drawing (labels as text elements) on a cairo context in
+    the SVG's pixels, the labels set in Liberation Sans: filled glyph
+    outlines when outlined, else text."""
     import cairo
 
     root = svgpaths.read(text_svg)
-    width = float(root.get("width").rstrip("px"))
-    height = float(root.get("height").rstrip("px"))
-    points = 72.0 / style["dpi"]
-    surface = cairo.PDFSurface(pdf, width * points, height * points)
-    surface.set_metadata(cairo.PDFMetadata.CREATE_DATE, "2000-01-01T00:00:00Z")
-    surface.set_metadata(cairo.PDFMetadata.CREATOR, "bench")
-    context = cairo.Context(surface)
-    context.scale(points, points)
     context.set_source_rgb(0, 0, 0)
     line_width = max(1.0, style["line_width"] * style["dpi"] / 300.0)
     for _, d, filled in svgpaths.bond_paths(root):
@@ -77,8 +75,25 @@ def cairo_pdf(text_svg, style, pdf):
         context.select_font_face("Liberation Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_NORMAL)
         context.set_font_size(size * 0.8)
         context.move_to(float(element.get("x")), float(element.get("y")))
-        context.text_path(element.text)
-        context.fill()
+        if outlined:
+            context.text_path(element.text)
+            context.fill()
+        else:
+            context.show_text(element.text)
+
+
+def cairo_pdf(text_svg, style, pdf):
+    """RDKit's drawing drawn again with cairo, its labels as filled glyph outlines."""
+    import cairo
+
+    width, height = svg_size(text_svg)
+    points = 72.0 / style["dpi"]
+    surface = cairo.PDFSurface(pdf, width * points, height * points)
+    surface.set_metadata(cairo.PDFMetadata.CREATE_DATE, "2000-01-01T00:00:00Z")
+    surface.set_metadata(cairo.PDFMetadata.CREATOR, "bench")
+    context = cairo.Context(surface)
+    context.scale(points, points)
+    cairo_draw(context, text_svg, style)
     surface.finish()
 
 
