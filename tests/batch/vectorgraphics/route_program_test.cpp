@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -249,6 +250,21 @@ TEST_F(VgRouteProgramTest, APageWithTextAndOutlinedLabelsGivesBothStructures)
     ASSERT_EQ(0, result.status) << result.err;
     const std::string found = rdkitSmiles(home() / "text-and-outlined.sdf");
     EXPECT_TRUE(found == "COc1ccccc1 Clc1ccccc1" || found == "Clc1ccccc1 COc1ccccc1") << found;
+}
+
+TEST_F(VgRouteProgramTest, ADrawingReadIntoAnImpossibleValenceGoesTheBitmapRoute)
+{
+    // A carbon of five bonds: the vector reading is not written; the
+    // drawing's region is rendered for the bitmap route instead.
+    const Result result = runLogged("five-bond-carbon.pdf");
+    EXPECT_EQ(0, result.status) << result.err;
+    const std::vector<std::vector<std::string>> steps = vectorSteps(logOf("five-bond-carbon.pdf"));
+    ASSERT_EQ(1u, steps.size()) << logOf("five-bond-carbon.pdf");
+    EXPECT_NE(steps[0].end(), std::find(steps[0].begin(), steps[0].end(),
+                                        "# Non-interpretable vector graphical blocks : 1"))
+        << logOf("five-bond-carbon.pdf");
+    EXPECT_NE(std::string::npos,
+              logOf("five-bond-carbon.pdf").find("Image derived from non-interpretable vector graphics"));
 }
 
 TEST_F(VgRouteProgramTest, ARectangleAndARuleSaveNothing)

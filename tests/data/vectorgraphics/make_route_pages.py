@@ -30,6 +30,8 @@ rdkit-<name>.pdf: RDKit drawings in the bench's vector style (0.2-inch
 outlined-<name>.pdf: the same style drawn with cairo, every label a filled
   glyph outline and no text: chlorobenzene, anisole; outlined-smiles.tsv
   lists name and SMILES.
+five-bond-carbon.pdf: a hexagon of 30-pt bonds whose right vertex carries
+  three more 30-pt bonds, a carbon of five bonds; no text.
 text-and-outlined.pdf: one page holding two drawings side by side, anisole
   with its label as text and chlorobenzene with its label as outlines.
 
@@ -203,6 +205,18 @@ def rdkit_pages():
                            input=text_svg.encode("latin-1"), check=True, env=environment)
 
 
+def five_bond_carbon():
+    surface, ctx = pdf("five-bond-carbon.pdf", 300, 300)
+    corners = hexagon_points(120, 150, 30)
+    for k in range(6):
+        stroke(ctx, [corners[k], corners[(k + 1) % 6]])
+    x, y = corners[0]
+    for degrees in (-60, 0, 60):
+        angle = math.radians(degrees)
+        stroke(ctx, [(x, y), (x + 30 * math.cos(angle), y + 30 * math.sin(angle))])
+    surface.finish()
+
+
 OUTLINED = [("chlorobenzene", "Clc1ccccc1"), ("anisole", "COc1ccccc1")]
 
 
@@ -248,3 +262,4 @@ if __name__ == "__main__":
     hexagon_stream()
     rdkit_pages()
     outlined_pages()
+    five_bond_carbon()
