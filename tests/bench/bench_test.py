@@ -312,6 +312,46 @@ class Generator(unittest.TestCase):
         _, mismatch, errors = filecmp.cmpfiles(out, SMOKE, compared.common_files, shallow=False)
         self.assertEqual(mismatch + errors, [])
 
+    def test_other_makers_write_their_own_pdfs_the_same_bytes_twice(self):
+        # Outlined makers write no text at all; Open Babel's PDF holds its
+        # labels as text in an embedded bold TrueType subset.
+        root = scratch("makers")
+        manifest = os.path.join(root, "makers.json")
+        makers = (("rdkit-outlines", None), ("cairo-outlines", None), ("obabel", "DejaVuSans-Bold"))
+        with open(manifest, "w", encoding="utf-8") as handle:
+            json.dump({"name": "makers", "molecules": [{"id": "aminobenzamide", "smiles": "NC(=O)c1ccc(Cl)cc1N"}],
+                       "styles": [{"name": m, "vector": True, "maker": m, "degrade": ["bilevel"]} for m, _ in makers]},
+                      handle)
+        outs = [os.path.join(root, "out%d" % i) for i in (1, 2)]
+        for out in outs:
+            result = run([PYTHON, os.path.join(TOOLS, "make-set"), manifest, "--out", out, "--quiet"])
+            self.assertEqual(result.returncode, 0, result.stderr)
+        compared = filecmp.dircmp(*outs)
+        self.assertEqual(len(compared.common_files), 1 + 4 * len(makers))
+        _, mismatch, errors = filecmp.cmpfiles(*outs, compared.common_files, shallow=False)
+        self.assertEqual(mismatch + errors, [])
+        for maker, font in makers:
+            with self.subTest(maker=maker):
+                pdf = os.path.join(outs[0], "aminobenzamide-%s.pdf" % maker)
+                fonts = run(["pdffonts", pdf])
+                text = re.sub(r"\s", "", run(["pdftotext", pdf, "-"]).stdout)
+                with open(os.path.join(outs[0], "aminobenzamide-%s.json" % maker), encoding="utf-8") as handle:
+                    record = json.load(handle)
+                self.assertEqual(record["smiles"], "NC(=O)c1ccc(Cl)cc1N")
+                if font is None:
+                    self.assertEqual(text, "")
+                    self.assertNotIn("TrueType", fonts.stdout)
+                else:
+                    self.assertIn(font, fonts.stdout)
+                    for label in ("Cl", "NH", "O"):
+                        self.assertIn(label, text)
+
+    def test_a_maker_needs_a_vector_style(self):
+        with self.assertRaises(molecules.SetError):
+            render.style_of({"name": "x", "maker": "obabel"})
+        with self.assertRaises(molecules.SetError):
+            render.style_of({"name": "x", "vector": True, "maker": "nobody"})
+
     def test_make_set_refuses_a_held_out_molecule(self):
         root = scratch("held-out")
         manifest = os.path.join(root, "held.json")

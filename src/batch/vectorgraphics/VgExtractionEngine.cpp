@@ -230,6 +230,15 @@ BasicBox<int> roundedBox(const BasicBox<float>& box)
                          BasicPoint<int>(roundCoordinate(box.xMax), roundCoordinate(box.yMax)));
 }
 
+template <typename Tables> bool anyValenceViolated(Tables& tables)
+{
+    for (ChemStrucTable& table : tables)
+        for (AtomInStr& atom : table.atoms)
+            if (atom.IsValencyViolated())
+                return true;
+    return false;
+}
+
 } // namespace
 
 void VgGroupCtExtractor::buildSuperStrings()
@@ -284,6 +293,13 @@ void VgCtExtractor::extractCts(std::list<ChemStrucTable>& tables, Talvo::Documen
         builder->setCtItemGroupStore(mData.mpItemGroups);
         builder->setCtItemStore(mData.mpItems);
         builder->build(*mData.mpStrings, mpGroup, *mData.mpDashedBonds, *mData.mpWavyBonds);
+        if (links->canRender(page) && anyValenceViolated(builder->getChemStrucTableStore())) {
+            // A drawing read into impossible valences goes the bitmap route instead.
+            groups.remove(i);
+            mpGroup->mIndexInClass = -1;
+            Interpreters::groupClasses().getClass(Groups::NoninterpretableGroupClass).add(mpGroup);
+            continue;
+        }
         for (const ChemStrucTable& table : builder->getChemStrucTableStore())
             tables.push_back(table);
     }

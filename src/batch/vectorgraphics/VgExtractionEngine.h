@@ -82,6 +82,8 @@ public:
     // own text and layout current again.
     virtual void restorePageData(Talvo::Document::Page* page) = 0;
     virtual void addCT(Talvo::Document::Page* page, const ChemStrucTable& table) = 0;
+    // The page can be rendered, so that a region of it can go the bitmap route.
+    virtual bool canRender(Talvo::Document::Page*) { return false; }
 };
 
 // Null uninstalls; the links are borrowed.

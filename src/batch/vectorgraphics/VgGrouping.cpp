@@ -257,6 +257,11 @@ bool VgNoninterpretableDetector::doOrganize(VgGroup* group)
     }
     if (!group->mCharacters.empty())
         return false;
+    // Glyph-sized closed curves without text are letters drawn as outlines:
+    // the bitmap route reads them, the structure builder would take them for rings.
+    if (std::any_of(group->mPrimitives.begin(), group->mPrimitives.end(),
+                    [](const VgPrimitive* p) { return p->mType == Primitives::SmallClosedCurve; }))
+        return true;
     return VgGroupMetricsListener::getMinLineLength(group, false) <= a;
 }
 

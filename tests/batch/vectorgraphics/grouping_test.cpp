@@ -68,6 +68,16 @@ void addCurve(VgGroup* group, float x, float y)
     group->add(file({P(x, y), P(x + 10, y + 5), P(x + 20, y), P(x + 10, y - 5)}, 9));
 }
 
+// Two long bonds and, beside their end, a letter drawn as a small closed curve.
+void addLinesAndGlyphOutline(VgGroup* group)
+{
+    addLine(group, 0, 0, 100, 0);
+    addLine(group, 100, 0, 150, 80);
+    group->add(file({P(104, -10), P(112, -14), P(120, -10), P(124, -2), P(120, 6), P(112, 10), P(104, 6), P(100, -2),
+                     P(104, -10)},
+                    Primitives::SmallClosedCurve));
+}
+
 void addCharacter(VgGroup* group, char c, float xMin, float yMin, float xMax, float yMax)
 {
     Characters::VgCharacter character;
@@ -201,6 +211,14 @@ TEST_F(VgGroupingTest, DetectorsSendEachShapeToItsClass)
              addLine(g, 100, 50, 110, 60);
          },
          Groups::NoninterpretableGroupClass},
+        {"a glyph-sized closed curve beside long lines, no character", addLinesAndGlyphOutline,
+         Groups::NoninterpretableGroupClass},
+        {"the same curve with a character",
+         [](VgGroup* g) {
+             addLinesAndGlyphOutline(g);
+             addCharacter(g, 'O', 102, -12, 122, 8);
+         },
+         Groups::DefaultGroupClass},
         {"the same lines with a character",
          [](VgGroup* g) {
              addLine(g, 0, 0, 100, 50);

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -203,23 +205,70 @@ TEST_F(VgRouteProgramTest, AMinusStrokeAtALabelChargesItsAtom)
     EXPECT_EQ("C1CC[N-]CC1", rdkitSmiles(home() / "hexagon-n-minus.sdf"));
 }
 
-TEST_F(VgRouteProgramTest, RdkitPagesSaveTheirMolecule)
+// The (name, SMILES) rows of a page table: the name of each page and its
+// molecule's canonical SMILES, tab-separated.
+std::vector<std::pair<std::string, std::string>> pageTable(const std::string& file)
 {
-    // rdkit-smiles.tsv: the name of each page and its molecule's canonical
-    // SMILES; one record each, read as drawn.
-    std::istringstream table(frametest::readFile(kPages / "rdkit-smiles.tsv"));
-    int pages = 0;
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::istringstream table(frametest::readFile(kPages / file));
     for (std::string line; std::getline(table, line);) {
         const std::string::size_type tab = line.find('\t');
-        if (tab == std::string::npos)
-            continue;
-        const std::string name = "rdkit-" + line.substr(0, tab);
+        if (tab != std::string::npos)
+            rows.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+    }
+    return rows;
+}
+
+TEST_F(VgRouteProgramTest, RdkitPagesSaveTheirMolecule)
+{
+    // One record each, read as drawn.
+    const auto rows = pageTable("rdkit-smiles.tsv");
+    for (const auto& row : rows) {
+        const std::string name = "rdkit-" + row.first;
         const Result result = runLogged(name + ".pdf");
         EXPECT_EQ(0, result.status) << name << result.err;
-        EXPECT_EQ(line.substr(tab + 1), rdkitSmiles(home() / (name + ".sdf"))) << name;
-        ++pages;
+        EXPECT_EQ(row.second, rdkitSmiles(home() / (name + ".sdf"))) << name;
     }
-    EXPECT_EQ(11, pages);
+    EXPECT_EQ(11u, rows.size());
+}
+
+TEST_F(VgRouteProgramTest, OutlinedLabelsAreReadFromARenderingOfTheDrawing)
+{
+    // Pages whose labels are glyph outlines: read as a bitmap, not as bonds
+    // and rings.
+    const auto rows = pageTable("outlined-smiles.tsv");
+    for (const auto& row : rows) {
+        const std::string name = "outlined-" + row.first;
+        const Result result = runLogged(name + ".pdf");
+        EXPECT_EQ(0, result.status) << name << result.err;
+        EXPECT_NE(std::string::npos, logOf(name).find("Image derived from non-interpretable vector graphics"))
+            << name << "\n" << logOf(name);
+        EXPECT_EQ(row.second, rdkitSmiles(home() / (name + ".sdf"))) << name;
+    }
+    EXPECT_EQ(2u, rows.size());
+}
+
+TEST_F(VgRouteProgramTest, APageWithTextAndOutlinedLabelsGivesBothStructures)
+{
+    const Result result = runLogged("text-and-outlined.pdf");
+    ASSERT_EQ(0, result.status) << result.err;
+    const std::string found = rdkitSmiles(home() / "text-and-outlined.sdf");
+    EXPECT_TRUE(found == "COc1ccccc1 Clc1ccccc1" || found == "Clc1ccccc1 COc1ccccc1") << found;
+}
+
+TEST_F(VgRouteProgramTest, ADrawingReadIntoAnImpossibleValenceGoesTheBitmapRoute)
+{
+    // A carbon of five bonds: the vector reading is not written; the
+    // drawing's region is rendered for the bitmap route instead.
+    const Result result = runLogged("five-bond-carbon.pdf");
+    EXPECT_EQ(0, result.status) << result.err;
+    const std::vector<std::vector<std::string>> steps = vectorSteps(logOf("five-bond-carbon.pdf"));
+    ASSERT_EQ(1u, steps.size()) << logOf("five-bond-carbon.pdf");
+    EXPECT_NE(steps[0].end(), std::find(steps[0].begin(), steps[0].end(),
+                                        "# Non-interpretable vector graphical blocks : 1"))
+        << logOf("five-bond-carbon.pdf");
+    EXPECT_NE(std::string::npos,
+              logOf("five-bond-carbon.pdf").find("Image derived from non-interpretable vector graphics"));
 }
 
 TEST_F(VgRouteProgramTest, ARectangleAndARuleSaveNothing)

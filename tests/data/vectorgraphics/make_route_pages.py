@@ -27,6 +27,13 @@ rdkit-<name>.pdf: RDKit drawings in the bench's vector style (0.2-inch
   chlorobenzene, fluorobenzene, anisole, benzonitrile, cyclohexene,
   1,4-dioxane, diethyl ether and a 3-(pyrrolylmethylene)oxindole whose
   pyrrole H stands above its N; rdkit-smiles.tsv lists name and SMILES.
+outlined-<name>.pdf: the same style drawn with cairo, every label a filled
+  glyph outline and no text: chlorobenzene, anisole; outlined-smiles.tsv
+  lists name and SMILES.
+five-bond-carbon.pdf: a hexagon of 30-pt bonds whose right vertex carries
+  three more 30-pt bonds, a carbon of five bonds; no text.
+text-and-outlined.pdf: one page holding two drawings side by side, anisole
+  with its label as text and chlorobenzene with its label as outlines.
 
 Check the text blocks with: pdftotext -bbox-layout <file> -
 """
@@ -198,6 +205,55 @@ def rdkit_pages():
                            input=text_svg.encode("latin-1"), check=True, env=environment)
 
 
+def five_bond_carbon():
+    surface, ctx = pdf("five-bond-carbon.pdf", 300, 300)
+    corners = hexagon_points(120, 150, 30)
+    for k in range(6):
+        stroke(ctx, [corners[k], corners[(k + 1) % 6]])
+    x, y = corners[0]
+    for degrees in (-60, 0, 60):
+        angle = math.radians(degrees)
+        stroke(ctx, [(x, y), (x + 30 * math.cos(angle), y + 30 * math.sin(angle))])
+    surface.finish()
+
+
+OUTLINED = [("chlorobenzene", "Clc1ccccc1"), ("anisole", "COc1ccccc1")]
+
+
+def outlined_pages():
+    # Labels as filled outlines, as drawing programs that write no text do.
+    sys.path.insert(0, os.path.join(ROOT, "tools", "bench"))
+    from benchlib import makers, render
+
+    style = render.style_of({"vector": True})
+    points = 72.0 / style["dpi"]
+
+    def drawing(smiles):
+        drawn, _ = render.prepare(Chem.MolFromSmiles(smiles), style)
+        return render.draw(drawn, style)[1]
+
+    with open(out("outlined-smiles.tsv"), "w") as table:
+        for name, smiles in OUTLINED:
+            table.write(f"{name}\t{smiles}\n")
+            text_svg = drawing(smiles)
+            width, height = makers.svg_size(text_svg)
+            surface, ctx = pdf(f"outlined-{name}.pdf", width * points, height * points)
+            ctx.scale(points, points)
+            makers.cairo_draw(ctx, text_svg, style, outlined=True)
+            surface.finish()
+
+    left, right = drawing("COc1ccccc1"), drawing("Clc1ccccc1")
+    (left_width, left_height), (right_width, right_height) = makers.svg_size(left), makers.svg_size(right)
+    gap = 300.0
+    surface, ctx = pdf("text-and-outlined.pdf", (left_width + gap + right_width) * points,
+                       max(left_height, right_height) * points)
+    ctx.scale(points, points)
+    makers.cairo_draw(ctx, left, style, outlined=False)
+    ctx.translate(left_width + gap, 0)
+    makers.cairo_draw(ctx, right, style, outlined=True)
+    surface.finish()
+
+
 if __name__ == "__main__":
     hexagon_oh()
     hexagon_n_minus()
@@ -205,3 +261,5 @@ if __name__ == "__main__":
     circle_chain()
     hexagon_stream()
     rdkit_pages()
+    outlined_pages()
+    five_bond_carbon()

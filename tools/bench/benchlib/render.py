@@ -12,7 +12,7 @@ from rdkit import Chem
 from rdkit.Chem import rdAbbreviations, rdDepictor
 from rdkit.Chem.Draw import rdMolDraw2D
 
-from . import components, svgpaths
+from . import components, makers, svgpaths
 from .molecules import SetError, canonical
 
 FONTS = {
@@ -36,6 +36,7 @@ DEFAULT_STYLE = {
     "abbreviations": False,
     "wavy": False,
     "vector": False,       # also a PDF with the labels as text
+    "maker": "ours",       # the program whose PDF the vector style writes (makers.MAKERS)
 }
 
 RDKIT_ABBREVIATIONS = None
@@ -52,6 +53,10 @@ def style_of(entry):
         raise SetError("unknown style keys %s" % sorted(unknown))
     if style["font"] is not None and style["font"] not in FONTS:
         raise SetError("unknown font %s" % style["font"])
+    if style["maker"] not in makers.MAKERS:
+        raise SetError("unknown maker %s" % style["maker"])
+    if style["maker"] != "ours" and not style["vector"]:
+        raise SetError("a maker other than ours needs a vector style")
     for step in style["degrade"]:
         if step not in ("scan", "speckle", "skew", "bilevel"):
             raise SetError("unknown degradation %s" % step)
@@ -353,8 +358,16 @@ def make_image(out_dir, name, source, mol, style, scratch):
     """Writes <name>.png/.jpg, <name>.json and <name>.cc.tsv (and <name>.pdf for vector styles)."""
     drawn, abbreviations = prepare(mol, style)
     svg, text_svg, coordinates = draw(drawn, style)
+    # Another program's drawing: the image is its PDF rasterised, and the
+    # truth keeps the molecule only, since RDKit's geometry is not drawn.
+    own_drawing = style["maker"] in makers.SAME_DRAWING
+    pdf = os.path.join(out_dir, name + ".pdf")
     clean = os.path.join(scratch, name + ".clean.png")
-    rasterise(svg, clean)
+    if own_drawing:
+        rasterise(svg, clean)
+    else:
+        makers.write_pdf(style["maker"], drawn, svg, text_svg, style, pdf, run)
+        makers.rasterise_pdf(pdf, clean, style["dpi"], run)
     with Image.open(clean) as image:
         width, height = image.size
 
@@ -371,25 +384,31 @@ def make_image(out_dir, name, source, mol, style, scratch):
                    median_bond(drawn, coordinates))
     record["image"] = os.path.basename(image_path)
 
-    # Glyph-only and bond-only ink, moved like the image.
-    masks = []
-    for kind, part in (("glyphs", svgpaths.glyphs_only(svg)), ("bonds", svgpaths.bonds_only(svg))):
-        raw = os.path.join(scratch, "%s.%s.png" % (name, kind))
-        rasterise(part, raw)
-        if skewed:
-            moved = os.path.join(scratch, "%s.%s.skew.png" % (name, kind))
-            run(["convert", raw, "-virtual-pixel", "white", "-distort", "SRT", "1.5"] + PNG_CLEAN + [moved])
-            raw = moved
-        masks.append(ink_mask(raw))
-    degraded = bool(set(steps) & {"scan", "speckle", "skew"})
-    rows = components.analyse(ink_mask(image_path), masks[0], masks[1], record, tolerance=2 if degraded else 0)
+    if own_drawing:
+        # Glyph-only and bond-only ink, moved like the image.
+        masks = []
+        for kind, part in (("glyphs", svgpaths.glyphs_only(svg)), ("bonds", svgpaths.bonds_only(svg))):
+            raw = os.path.join(scratch, "%s.%s.png" % (name, kind))
+            rasterise(part, raw)
+            if skewed:
+                moved = os.path.join(scratch, "%s.%s.skew.png" % (name, kind))
+                run(["convert", raw, "-virtual-pixel", "white", "-distort", "SRT", "1.5"] + PNG_CLEAN + [moved])
+                raw = moved
+            masks.append(ink_mask(raw))
+        degraded = bool(set(steps) & {"scan", "speckle", "skew"})
+        rows = components.analyse(ink_mask(image_path), masks[0], masks[1], record,
+                                  tolerance=2 if degraded else 0)
+    else:
+        record["atoms"] = []
+        record["bonds"] = []
+        record["maker"] = style["maker"]
+        rows = []
     components.write_tsv(os.path.join(out_dir, name + ".cc.tsv"), rows)
 
     with open(os.path.join(out_dir, name + ".json"), "w", encoding="utf-8") as handle:
         json.dump(record, handle, indent=1, sort_keys=True)
         handle.write("\n")
 
-    if style["vector"]:
-        run(["rsvg-convert", "-f", "pdf", "--dpi-x", str(style["dpi"]), "--dpi-y", str(style["dpi"]),
-             "-o", os.path.join(out_dir, name + ".pdf")], input=text_svg.encode("latin-1"))
+    if style["vector"] and own_drawing:
+        makers.write_pdf(style["maker"], drawn, svg, text_svg, style, pdf, run)
     return record

@@ -58,6 +58,12 @@ public:
             page->addCT(table, false);
     }
 
+    bool canRender(Document::Page* page) override
+    {
+        const Document::Document* document = page ? page->getDocument() : nullptr;
+        return document && page->isDocumentPage() && document->getDocumentType() == Document::PdfDocumentType;
+    }
+
 private:
     Document::Page* mpPage = nullptr;
     ExtractionData::ExtractionDataHolder* mpPageData = nullptr; // owned by the page
