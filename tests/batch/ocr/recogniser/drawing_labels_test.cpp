@@ -508,6 +508,49 @@ TEST(DrawingLabels, TouchingStackedCapitalsReadAsTwoPieces)
     }
 }
 
+// A serif NH whose N and H join at their top serifs: one component two
+// letters wide, which the glyph reader alone takes for a w or a W. It is
+// read as two pieces, the left one first.
+TEST(DrawingLabels, TouchingCapitalsSideBySideReadAsTwoPieces)
+{
+    const std::vector<std::string> nBesideH = {
+        "########.......##################..########.",
+        "...###............#........##.........##....",
+        "....###...........#........##.........##....",
+        "....###...........#........##.........##....",
+        "....####..........#........##.........##....",
+        "....#.###.........#........##.........##....",
+        "....#.###.........#........##.........##....",
+        "....#..###........#........##.........##....",
+        "....#...###.......#........##.........##....",
+        "....#....###......#........##.........##....",
+        "....#.....###.....#........#############....",
+        "....#.....###.....#........##.........##....",
+        "....#......###....#........##.........##....",
+        "....#.......###...#........##.........##....",
+        "....#.......###...#........##.........##....",
+        "....#........###..#........##.........##....",
+        "....#.........###.#........##.........##....",
+        "....#..........####........##.........##....",
+        "....#...........###........##.........##....",
+        "....#...........###........##.........##....",
+        ".#######.........###....########...########.",
+    };
+    DrawingLabels page;
+    std::multimap<int, std::string> words;
+    ASSERT_TRUE(page.readGlyphs({nBesideH}, words));
+    EXPECT_EQ("NH", wordsAt(words, 0));
+    for (const MI_CharBox& b : page.structure.boxes) {
+        if (b.left != page.components[0].xmin || b.top != page.components[0].ymin)
+            continue;
+        ASSERT_NE(nullptr, b.pieces);
+        ASSERT_NE(nullptr, b.pieces->next);
+        EXPECT_EQ(b.left, b.pieces->left);
+        EXPECT_LT(b.pieces->right, b.pieces->next->left);
+        EXPECT_EQ(b.right, b.pieces->next->right);
+    }
+}
+
 // Serif labels: the glyph reader takes the F for an r, which the filter
 // classifier does not keep; the r of Br it keeps.
 TEST(DrawingLabels, SerifCapitalsTheGlyphReaderTakesForSmallLetters)
