@@ -38,10 +38,10 @@ bool isZero(const BasicBox<int>& box)
     return box.xMin == 0 && box.yMax == 0 && box.xMax == 0 && box.yMin == 0;
 }
 
-// A letter-sized component read among the letters may hold a wave; when a
-// stroke of it that the wave leaves out is as long or as wide as half a
-// letter, the component is letters touching (the N and H of a serif NH),
-// not a wave.
+// A letter-sized component read among the letters may hold a wave; when
+// ink that the wave leaves out is vectorised as wide as half a letter (the
+// stems and bar of an H), the component is letters touching (the N and H of
+// a serif NH), not a wave. A thin stroke hanging from the wave may be a bond.
 bool leavesLetterStrokes(const ComposedBond& bond, float characterSize)
 {
     std::set<const Vectorizers::Vector*> pieces;
@@ -54,7 +54,7 @@ bool leavesLetterStrokes(const ComposedBond& bond, float characterSize)
     const float half = 0.5f * characterSize;
     for (const CCX* letter : letters)
         for (const Vectorizers::Vector& vector : letter->vectors())
-            if (!pieces.count(&vector) && static_cast<float>(std::max(vector.centre.length, vector.width)) >= half)
+            if (!pieces.count(&vector) && static_cast<float>(vector.width) >= half)
                 return true;
     return false;
 }
