@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace ComposedBondBuilders {
@@ -35,6 +36,27 @@ BasicPoint<int> midpoint(const Vectorizers::Section& section)
 bool isZero(const BasicBox<int>& box)
 {
     return box.xMin == 0 && box.yMax == 0 && box.xMax == 0 && box.yMin == 0;
+}
+
+// A letter-sized component read among the letters may hold a wave; when
+// ink that the wave leaves out is vectorised as wide as half a letter (the
+// stems and bar of an H), the component is letters touching (the N and H of
+// a serif NH), not a wave. A thin stroke hanging from the wave may be a bond.
+bool leavesLetterStrokes(const ComposedBond& bond, float characterSize)
+{
+    std::set<const Vectorizers::Vector*> pieces;
+    std::set<const CCX*> letters;
+    for (const ComposingLine* line : bond.mComposingLines) {
+        pieces.insert(line->mpVector);
+        if (line->mpCcx && line->mpCcx->group == Image::Characters)
+            letters.insert(line->mpCcx);
+    }
+    const float half = 0.5f * characterSize;
+    for (const CCX* letter : letters)
+        for (const Vectorizers::Vector& vector : letter->vectors())
+            if (!pieces.count(&vector) && static_cast<float>(vector.width) >= half)
+                return true;
+    return false;
 }
 
 // A wave piece of the bond under validation.
@@ -562,7 +584,7 @@ bool ComposedBondStoreBuilder::validateWavyBond(const ComposedBond& bond) const
 {
     const std::list<ComposingLine*>& lines = bond.mComposingLines;
     const size_t count = lines.size();
-    if (count <= 3)
+    if (count <= 3 || leavesLetterStrokes(bond, LineMeta::characterSize()))
         return false;
 
     if (count <= 5) {

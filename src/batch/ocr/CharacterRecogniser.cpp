@@ -318,7 +318,7 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
     // A rare symbol from the glyph reader is kept only when neither the
     // filter classifier alone nor a cut reads the box otherwise.
     const bool graphical = regions && regions[box->region].type != 0;
-    if (graphical && ReadStackedCapitals(box))
+    if (graphical && (ReadTouchingCapitals(box, true) || ReadTouchingCapitals(box, false)))
         return;
     char rare = 0;
     char doubtful = 0;
@@ -441,61 +441,84 @@ char CharacterRecogniser::ReadBothWays(const CharBitmap& glyph, int contours, Ch
     return read;
 }
 
-bool CharacterRecogniser::ReadStackedCapitals(MI_CharBox* box)
+bool CharacterRecogniser::ReadTouchingCapitals(MI_CharBox* box, bool stacked)
 {
     if (!box->ccx)
         return false;
     const CCX& component = *box->ccx;
     CharBitmap whole(box->ccx);
-    const int rows = whole.rows, columns = whole.columns;
-    // Two letters high and one wide; each half at least 8 rows and 4
-    // columns, as a letter read on a line.
-    if (rows < 16 || columns < 4 || 10 * rows < 18 * columns || 10 * rows > 36 * columns)
+    // Along: the direction the two letters follow each other; across: the other.
+    const int along = stacked ? whole.rows : whole.columns;
+    const int across = stacked ? whole.columns : whole.rows;
+    const auto ink = [&whole, stacked](int a, int c) {
+        const int x = stacked ? c : a, y = stacked ? a : c;
+        return whole.cells[static_cast<size_t>(x)][static_cast<size_t>(y)] > 0.5f;
+    };
+    // Two letters long and one across; each half at least 8 rows and 4
+    // columns, as a letter read on a line. Side by side: two capitals of one
+    // height, together 1.6 to 2.8 times as wide as high.
+    if (stacked) {
+        if (along < 16 || across < 4 || 10 * along < 18 * across || 10 * along > 36 * across)
+            return false;
+    } else if (across < 8 || along < 16 || 10 * along < 16 * across || 10 * along > 28 * across) {
         return false;
-    // The cut: the row of least ink in the middle fifth, nearest the middle.
-    int cut = -1, least = columns + 1;
-    for (int y = rows * 2 / 5; y <= rows * 3 / 5; ++y) {
-        int ink = 0;
-        for (int x = 0; x < columns; ++x)
-            ink += whole.cells[static_cast<size_t>(x)][static_cast<size_t>(y)] > 0.5f ? 1 : 0;
-        if (ink < least || (ink == least && std::abs(2 * y - rows) < std::abs(2 * cut - rows))) {
-            least = ink;
-            cut = y;
+    }
+    // The cut: the line of least ink in the middle fifth, nearest the middle.
+    int cut = -1, least = across + 1;
+    for (int a = along * 2 / 5; a <= along * 3 / 5; ++a) {
+        int count = 0;
+        for (int c = 0; c < across; ++c)
+            count += ink(a, c) ? 1 : 0;
+        if (count < least || (count == least && std::abs(2 * a - along) < std::abs(2 * cut - along))) {
+            least = count;
+            cut = a;
         }
     }
-    if (cut < 8 || rows - cut - 1 < 8)
+    const int shortest = stacked ? 8 : 4;
+    if (cut < shortest || along - cut - 1 < shortest)
         return false;
     struct Half {
         int first, last;
         char code;
         BasicBox<int> box;
     };
-    Half halves[2] = {{0, cut - 1, 0, {}}, {cut + 1, rows - 1, 0, {}}};
+    Half halves[2] = {{0, cut - 1, 0, {}}, {cut + 1, along - 1, 0, {}}};
     for (Half& half : halves) {
-        CharBitmap glyph(half.last - half.first + 1, columns);
-        for (int x = 0; x < columns; ++x)
-            for (int y = half.first; y <= half.last; ++y)
-                glyph.cells[static_cast<size_t>(x)][static_cast<size_t>(y - half.first)] =
-                    whole.cells[static_cast<size_t>(x)][static_cast<size_t>(y)];
+        const int length = half.last - half.first + 1;
+        CharBitmap glyph(stacked ? length : across, stacked ? across : length);
+        for (int a = half.first; a <= half.last; ++a)
+            for (int c = 0; c < across; ++c) {
+                const int x = stacked ? c : a - half.first, y = stacked ? a - half.first : c;
+                glyph.cells[static_cast<size_t>(x)][static_cast<size_t>(y)] =
+                    whole.cells[static_cast<size_t>(stacked ? c : a)][static_cast<size_t>(stacked ? a : c)];
+            }
         const int left = glyph.Erase_LeftZeroColums();
         const int right = glyph.Erase_RightZeroColums();
         const int top = glyph.Erase_TopZeroRows();
         const int bottom = glyph.Erase_BottomZeroRows();
         if (glyph.rows < 8 || glyph.columns < 4)
             return false;
-        half.box.xMin = component.xmin + left;
-        half.box.xMax = component.xmin + columns - 1 - right;
-        half.box.yMin = component.ymin + half.first + top;
-        half.box.yMax = component.ymin + half.last - bottom;
+        const int x0 = component.xmin + (stacked ? 0 : half.first);
+        const int y0 = component.ymin + (stacked ? half.first : 0);
+        half.box.xMin = x0 + left;
+        half.box.xMax = x0 + (stacked ? whole.columns : length) - 1 - right;
+        half.box.yMin = y0 + top;
+        half.box.yMax = y0 + (stacked ? length : whole.rows) - 1 - bottom;
         CharFilter filter;
         const char read = ReadBothWays(glyph, NumOfContours(component, half.box), filter);
         if (read < 'A' || read > 'Z' || read == 'I' || !filter.IsInFilter(read))
             return false;
         half.code = read;
     }
-    MI_SubCharBox* upper = new MI_SubCharBox;
-    MI_SubCharBox* lower = new MI_SubCharBox;
-    MI_SubCharBox* pieces[2] = {upper, lower};
+    // Side by side, the halves are one letter high each: two capitals of a
+    // label, not the parts of one wide letter.
+    if (!stacked)
+        for (const Half& half : halves)
+            if (4 * (half.box.yMax - half.box.yMin + 1) < 3 * across)
+                return false;
+    MI_SubCharBox* first = new MI_SubCharBox;
+    MI_SubCharBox* second = new MI_SubCharBox;
+    MI_SubCharBox* pieces[2] = {first, second};
     for (int k = 0; k < 2; ++k) {
         MI_SubCharBox& piece = *pieces[k];
         piece.top = static_cast<unsigned short>(halves[k].box.yMin);
@@ -506,9 +529,9 @@ bool CharacterRecogniser::ReadStackedCapitals(MI_CharBox* box)
         piece.filter.InitEmpty();
         piece.filter.Add(piece.ch);
     }
-    upper->next = lower;
+    first->next = second;
     box->ch = 0;
-    box->pieces = upper;
+    box->pieces = first;
     return true;
 }
 

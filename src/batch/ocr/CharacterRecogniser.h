@@ -95,10 +95,11 @@ private:
     // The glyph reader's answer for one letter's glyph (0 when none), and
     // the filter classifier's readings in filter.
     char ReadBothWays(const CharBitmap& glyph, int contours, CharFilter& filter);
-    // A label of two capitals written one over the other whose letters
-    // touch (an N over its H): two pieces, the upper one first, each a
-    // capital both classifiers read. True when the box was so cut.
-    bool ReadStackedCapitals(MI_CharBox* box);
+    // A label of two capitals whose letters touch, written one over the
+    // other (stacked: an N over its H) or side by side (the serifs of an N
+    // and its H): two pieces, the upper or left one first, each a capital
+    // both classifiers read. True when the box was so cut.
+    bool ReadTouchingCapitals(MI_CharBox* box, bool stacked);
 
     Talvo::Document::Page* mpPage = nullptr; // not owned
     OcrPageLinks mParts;

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TouchingLetters.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -237,6 +239,58 @@ TEST(WaveVectors, AWaveTakenForALetterIsBuiltAndBecomesALine)
     EXPECT_EQ(Image::Lines, wave->group);
     for (const CCX* letter : letters)
         EXPECT_EQ(Image::Characters, letter->group);
+    ComposedBondBuilderFactory::destroy();
+    Image::CcxImageMetricsMeta::reset();
+}
+
+// A serif NH whose N and H join at their top serifs is one letter-sized
+// component two letters wide among the letters; the N's strokes zig-zag
+// like a wave, but the H's stems are left out of it: it stays letters.
+TEST(WaveVectors, TouchingLettersAreNoWave)
+{
+    const std::vector<std::string>& nBesideH = serifNBesideH();
+    const std::vector<std::string> ring = {
+        "....#########....", "..###.....####...", ".##.........###..", "##...........###.", "##............##.",
+        "##............##.", "##............##.", "##............##.", "##............##.", "##............##.",
+        "##............##.", "##............##.", "##............##.", "##............##.", "###..........##..",
+        ".###........##...", "..####....###....", "....#######......"};
+    Bitmap page;
+    page.init(260, 60);
+    const auto draw = [&page](const std::vector<std::string>& rows, int x0, int y0) {
+        for (size_t y = 0; y < rows.size(); ++y)
+            for (size_t x = 0; x < rows[y].size(); ++x)
+                if (rows[y][x] == '#')
+                    page.draw_pixel(x0 + static_cast<int>(x), y0 + static_cast<int>(y), 0x000000);
+    };
+    draw(nBesideH, 20, 20);
+    for (int k = 0; k < 4; ++k)
+        draw(ring, 90 + 40 * k, 21);
+    page.setResolution(300);
+    Image::CcxImage image;
+    image.Init(&page);
+    Image::CcxExtractor extractor;
+    extractor.extract(&page, &image);
+    ASSERT_EQ(5, image.componentCount());
+    CCX* letters = nullptr;
+    for (int i = 0; i < image.componentCount(); ++i) {
+        CCX* component = image.getCcxAt(i);
+        component->regionKind = 1;
+        image.move(component, Image::Characters);
+        if (component->xmin == 20)
+            letters = component;
+    }
+    ASSERT_NE(nullptr, letters);
+    Image::CcxImageMetricsMeta::configure(&image);
+
+    ComposingLineStore lines;
+    ComposedBondStore bonds;
+    ComposedBondBuilder& builder = *ComposedBondBuilderFactory::create();
+    builder.setComposingLineStore(lines);
+    builder.setComposedBondStore(bonds);
+    builder.buildWavyBonds(image);
+    for (int b = 0; b < bonds.size(); ++b)
+        EXPECT_TRUE(bonds.get(b).mComposingLines.empty()) << "bond " << b;
+    EXPECT_EQ(Image::Characters, letters->group);
     ComposedBondBuilderFactory::destroy();
     Image::CcxImageMetricsMeta::reset();
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TouchingLetters.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -505,6 +507,27 @@ TEST(DrawingLabels, TouchingStackedCapitalsReadAsTwoPieces)
         EXPECT_EQ(b.top, b.pieces->top);
         EXPECT_LT(b.pieces->bottom, b.pieces->next->top);
         EXPECT_EQ(b.bottom, b.pieces->next->bottom);
+    }
+}
+
+// A serif NH whose N and H join at their top serifs: one component two
+// letters wide, which the glyph reader alone takes for a w or a W. It is
+// read as two pieces, the left one first.
+TEST(DrawingLabels, TouchingCapitalsSideBySideReadAsTwoPieces)
+{
+    const std::vector<std::string>& nBesideH = serifNBesideH();
+    DrawingLabels page;
+    std::multimap<int, std::string> words;
+    ASSERT_TRUE(page.readGlyphs({nBesideH}, words));
+    EXPECT_EQ("NH", wordsAt(words, 0));
+    for (const MI_CharBox& b : page.structure.boxes) {
+        if (b.left != page.components[0].xmin || b.top != page.components[0].ymin)
+            continue;
+        ASSERT_NE(nullptr, b.pieces);
+        ASSERT_NE(nullptr, b.pieces->next);
+        EXPECT_EQ(b.left, b.pieces->left);
+        EXPECT_LT(b.pieces->right, b.pieces->next->left);
+        EXPECT_EQ(b.right, b.pieces->next->right);
     }
 }
 
