@@ -26,6 +26,7 @@ from benchlib import components, stages  # noqa: E402
 CHARACTER_GROUPS = (0, 10, 11)
 BOND_GROUPS = (4, 5, 6)
 REACTION_ARROWS = 13
+SPECIAL_GRAPHICS = 7
 
 
 def dump(name):
@@ -93,6 +94,18 @@ class Classification(unittest.TestCase):
             if row["class"] == "char":
                 with self.subTest(letter=row["reference"]):
                     self.assertIn(group_of(row, found), CHARACTER_GROUPS)
+
+    def test_ring_halves_between_labels_are_no_brackets(self):
+        found, _ = dump("ring-halves")
+        self.assertEqual([c["box"] for c in found if c["group"] == SPECIAL_GRAPHICS], [])
+        tall = [c for c in found if c["box"][3] - c["box"][1] > 80 and c["box"][2] - c["box"][0] < 60]
+        # The two halves side by side, over the same rows.
+        halves = [c for c in tall if any(d is not c and abs(d["box"][1] - c["box"][1]) <= 3
+                                         and abs(d["box"][3] - c["box"][3]) <= 3 for d in tall)]
+        self.assertEqual(len(halves), 2, [c["box"] for c in found])
+        for half in halves:
+            with self.subTest(half=half["box"]):
+                self.assertIn(half["group"], BOND_GROUPS)
 
 
 if __name__ == "__main__":

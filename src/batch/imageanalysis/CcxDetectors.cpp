@@ -366,6 +366,42 @@ template <typename T> void ParenthesisDetector<T>::insert(std::list<Entry>& entr
     entries.insert(place, Entry{component, nullptr});
 }
 
+namespace {
+
+// Two straight strokes, each at least `longest` long, meeting at a corner of
+// 130 degrees or less: the bonds of a ring half between two atom labels,
+// which the glyph reader may take for a tall bracket. An arc is never
+// traced with so sharp a corner between such long pieces.
+bool drawnAsBondStrokes(const CCX& component, int longest)
+{
+    std::vector<CcxVectorShape> shapes;
+    component.getVectorShapes(shapes);
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        if (shapes[i].length < longest)
+            continue;
+        for (size_t j = i + 1; j < shapes.size(); ++j) {
+            if (shapes[j].length < longest)
+                continue;
+            const int reach = 3 + std::max({shapes[i].width, shapes[j].width, 1});
+            for (const BasicPoint<int>* p : {&shapes[i].first, &shapes[i].second})
+                for (const BasicPoint<int>* q : {&shapes[j].first, &shapes[j].second}) {
+                    if (p->distance(*q) > reach)
+                        continue;
+                    const BasicPoint<int>& a = p == &shapes[i].first ? shapes[i].second : shapes[i].first;
+                    const BasicPoint<int>& b = q == &shapes[j].first ? shapes[j].second : shapes[j].first;
+                    const double ux = a.x - p->x, uy = a.y - p->y, vx = b.x - q->x, vy = b.y - q->y;
+                    const double norms = std::hypot(ux, uy) * std::hypot(vx, vy);
+                    // cos 130 degrees
+                    if (norms > 0 && (ux * vx + uy * vy) / norms >= -0.6428)
+                        return true;
+                }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 template <typename T> bool ParenthesisDetector<T>::organize()
 {
     if (openings.empty())
@@ -376,10 +412,10 @@ template <typename T> bool ParenthesisDetector<T>::organize()
     threshold = average > 0 ? static_cast<int>(std::floor(1.7 * average + 0.5)) : 34;
     bool paired = false;
     for (Entry& opening : openings) {
-        if (!opening.ccx || opening.partner)
+        if (!opening.ccx || opening.partner || drawnAsBondStrokes(*opening.ccx, threshold))
             continue;
         for (Entry& closing : closings) {
-            if (!closing.ccx || closing.partner)
+            if (!closing.ccx || closing.partner || drawnAsBondStrokes(*closing.ccx, threshold))
                 continue;
             const int ho = opening.ccx->height;
             const int hc = closing.ccx->height;

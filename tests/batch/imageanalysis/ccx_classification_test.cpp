@@ -763,6 +763,44 @@ TEST(CcxDetectors, ParenthesesPairByHeight)
     }
 }
 
+TEST(CcxDetectors, RingHalvesReadAsParenthesesStayUnpaired)
+{
+    using Polyline = std::vector<BasicPoint<int>>;
+    struct Case {
+        const char* name;
+        Polyline opening; // mirrored about x = 170 for the closing one
+        bool paired;
+    };
+    const Case cases[] = {
+        // Three bonds of a hexagon between two labels: corners of 120 degrees.
+        {"ring half", {{140, 100}, {100, 123}, {100, 186}, {140, 209}}, false},
+        // An arc traced in four pieces: corners of 145 and 155 degrees.
+        {"arc", {{140, 100}, {112, 130}, {104, 155}, {112, 180}, {140, 209}}, true},
+        // Sharp corners, but only the middle stroke is long.
+        {"short ends", {{115, 100}, {100, 110}, {100, 200}, {115, 209}}, true},
+    };
+    for (const Case& c : cases) {
+        CcxImage image;
+        // Letters of size 10 beside the two tall ones keep the long-stroke
+        // threshold below the 46-pixel bonds.
+        std::vector<Shape> shapes = {block(0, 0, 10, 10), block(200, 100, 41, 110, 1, ')'),
+                                     block(100, 100, 41, 110, 1, '(')};
+        for (int x = 20; x <= 300; x += 20)
+            shapes.push_back(block(x, 0, 10, 10));
+        build(image, shapes);
+        for (size_t i = 1; i < c.opening.size(); ++i) {
+            const BasicPoint<int>& a = c.opening[i - 1];
+            const BasicPoint<int>& b = c.opening[i];
+            addVector(image.getCcxAt(2), a.x, a.y, b.x, b.y);
+            addVector(image.getCcxAt(1), 340 - a.x, a.y, 340 - b.x, b.y);
+        }
+        image.ocr();
+        EXPECT_EQ(c.paired, image.getCcxOrganizerListener()->getParenthesisDetector()->organize()) << c.name;
+        for (int i : {1, 2})
+            EXPECT_EQ(c.paired ? SpecialGraphics : Characters, image.getCcxAt(i)->group) << c.name;
+    }
+}
+
 TEST(CcxDetectorMends, WithoutCharactersAnUnvectorisedGraphicIsNoSeparator)
 {
     CcxImage image;

@@ -14,11 +14,15 @@ small-ring     an N-phenyl phenylcyclopropylamine at 150 dpi: the lone
                graphic and no o
 arrow          a reaction, its arrow drawn with a slender filled head: the
                arrow is the only reaction arrow
+ring-halves    a phenylpiperazine turned so that its nitrogens stand one
+               above the other: the labels cut the ring into two tall
+               halves, '<' and '>', which stay bonds and are no bracket pair
 
 Needs python3-rdkit, python3-pil, rsvg-convert and ImageMagick's convert.
 Run from any directory:
     /usr/bin/python3 tests/data/batch/imageanalysis/classification/make_fixtures.py
 """
+import math
 import os
 import subprocess
 import sys
@@ -30,6 +34,7 @@ sys.path.insert(0, os.path.join(SOURCE, "tools", "bench"))
 
 from PIL import Image, ImageDraw  # noqa: E402
 from rdkit import Chem  # noqa: E402
+from rdkit.Chem import rdDepictor  # noqa: E402
 from rdkit.Chem.Draw import rdMolDraw2D  # noqa: E402
 
 from benchlib import render  # noqa: E402
@@ -43,6 +48,28 @@ SMALL = {
     "small-ring": "c1ccc(cc1)N[C@@H]1C[C@@H]1c1ccccc1",
 }
 REACTION = "CCO>>CC=O"
+# Drawn with the axis through the ring's two nitrogens upright.
+UPRIGHT = {
+    "ring-halves": "CN(C)CCN1CCN(CC1)c1ccccc1",
+}
+
+
+def drawn(mol, width, height, bond_px=None):
+    """The molecule drawn by RDKit in black, lines two pixels wide, as a grey picture."""
+    drawer = rdMolDraw2D.MolDraw2DCairo(width, height)
+    options = drawer.drawOptions()
+    options.useBWAtomPalette()
+    options.bondLineWidth = 2
+    if bond_px:
+        options.fixedBondLength = bond_px
+    drawer.DrawMolecule(mol)
+    drawer.FinishDrawing()
+    with tempfile.TemporaryDirectory() as scratch:
+        raw = os.path.join(scratch, "molecule.png")
+        with open(raw, "wb") as out:
+            out.write(drawer.GetDrawingText())
+        with Image.open(raw) as picture:
+            return picture.convert("L")
 
 
 def draw_reaction(path):
@@ -51,26 +78,36 @@ def draw_reaction(path):
     left, right = (Chem.MolFromSmiles(s) for s in REACTION.split(">>"))
     page = Image.new("L", (700, 220), 255)
     for mol, x in ((left, 10), (right, 490)):
-        drawer = rdMolDraw2D.MolDraw2DCairo(200, 200)
-        options = drawer.drawOptions()
-        options.useBWAtomPalette()
-        options.bondLineWidth = 2
-        drawer.DrawMolecule(mol)
-        drawer.FinishDrawing()
-        with tempfile.TemporaryDirectory() as scratch:
-            raw = os.path.join(scratch, "side.png")
-            with open(raw, "wb") as out:
-                out.write(drawer.GetDrawingText())
-            with Image.open(raw) as side:
-                page.paste(side.convert("L"), (x, 10))
+        page.paste(drawn(mol, 200, 200), (x, 10))
     pen = ImageDraw.Draw(page)
     pen.line([(240, 110), (427, 110)], fill=0, width=3)
     pen.polygon([(470, 110), (425, 100), (425, 120)], fill=0)
+    bilevel(page, path)
+
+
+def bilevel(page, path):
     with tempfile.TemporaryDirectory() as scratch:
         raw = os.path.join(scratch, "raw.png")
         page.save(raw)
         subprocess.run(["convert", raw, "-threshold", "50%", "-type", "bilevel"] + render.PNG_CLEAN + [path],
                        check=True)
+
+
+def draw_upright(smiles, path):
+    """The molecule turned so that the two nitrogens of its ring stand one
+    above the other, drawn by RDKit with 60-pixel bonds."""
+    mol = Chem.MolFromSmiles(smiles)
+    rdDepictor.Compute2DCoords(mol)
+    conformer = mol.GetConformer()
+    ring = next(r for r in mol.GetRingInfo().AtomRings()
+                if sum(mol.GetAtomWithIdx(i).GetSymbol() == "N" for i in r) == 2)
+    p, q = (conformer.GetAtomPosition(i) for i in ring if mol.GetAtomWithIdx(i).GetSymbol() == "N")
+    turn = math.pi / 2 - math.atan2(q.y - p.y, q.x - p.x)
+    cos, sin = math.cos(turn), math.sin(turn)
+    for i in range(mol.GetNumAtoms()):
+        r = conformer.GetAtomPosition(i)
+        conformer.SetAtomPosition(i, (r.x * cos - r.y * sin, r.x * sin + r.y * cos, 0.0))
+    bilevel(drawn(mol, 400, 500, 60), path)
 
 
 def main():
@@ -83,6 +120,8 @@ def main():
         for name, smiles in SMALL.items():
             render.make_image(HERE, name, "fixture", Chem.MolFromSmiles(smiles), small, scratch)
     draw_reaction(os.path.join(HERE, "arrow.png"))
+    for name, smiles in UPRIGHT.items():
+        draw_upright(smiles, os.path.join(HERE, name + ".png"))
 
 
 if __name__ == "__main__":
