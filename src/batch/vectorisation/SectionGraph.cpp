@@ -172,10 +172,11 @@ int SectionGraph::neighbourReach() const
 
 void SectionGraph::createEdgesByScan()
 {
+    mPairTests = 0;
     for (SectionGraphNode n = FirstNode(); !n.Null(); Next(n)) {
         if ((n.GetStatus() & 0xFF) != LineStatus)
             continue;
-        for (SectionGraphNode m = FirstNode(); !m.Null() && m != n; Next(m))
+        for (SectionGraphNode m = FirstNode(); !m.Null() && m != n; Next(m), ++mPairTests)
             if (areNeighbours(n, m, true, true))
                 makeNeighbours(n, m);
     }
@@ -193,6 +194,7 @@ void SectionGraph::createEdges()
     }
     // The same pairs in the same order as the scan over all earlier nodes,
     // taking only the nodes near enough to pass.
+    mPairTests = 0;
     std::vector<BasicBox<int>> boxes;
     boxes.reserve(nodes.size());
     for (SectionGraphNode& n : nodes)
@@ -206,6 +208,7 @@ void SectionGraph::createEdges()
         for (int j : near) {
             if (static_cast<size_t>(j) >= i)
                 break;
+            ++mPairTests;
             if (areNeighbours(nodes[i], nodes[static_cast<size_t>(j)], true, true))
                 makeNeighbours(nodes[i], nodes[static_cast<size_t>(j)]);
         }

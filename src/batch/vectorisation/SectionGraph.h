@@ -49,6 +49,8 @@ public:
     // pairs within neighbourReach, with the same edges.
     virtual void createEdges();
     void createEdgesByScan();
+    // Pairs the last createEdges tested.
+    long long pairTests() const { return mPairTests; }
     void cutsAndMerges(float mergeError, int mergeCutOff);
 
     void configureMaxLineWidth(int maximumLineWidth);
@@ -97,6 +99,7 @@ private:
     // The node the clean-up walk stands on, and whether a step moved it.
     SectionGraphNode mWalk;
     bool mWalkMoved = false;
+    long long mPairTests = 0;
 };
 
 } // namespace Vectorizers

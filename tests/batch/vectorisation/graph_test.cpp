@@ -293,3 +293,28 @@ TEST(SectionGraph, GridSearchMakesTheGraphOfTheScan)
         EXPECT_EQ(edges(true), grid) << c.charSize;
     }
 }
+
+// A screen of small squares, as a checkerboard page gives: the pairs tested
+// grow with the sections, not with their square (20 000 sections: 2e8 pairs
+// for the scan).
+TEST(SectionGraph, DensePageTestsNearPairsOnly)
+{
+    SectionGraph g;
+    g.setAvgCharSize(40);
+    g.createEdges(45, 9, 10, 6); // the tolerances, on the empty graph
+    int count = 0;
+    for (int y = 0; y < 50 * 16; y += 16)
+        for (int x = 0; x < 100 * 16; x += 16) {
+            const int corners[5][2] = {{x, y}, {x + 7, y}, {x + 7, y + 7}, {x, y + 7}, {x, y}};
+            for (int k = 0; k < 4; ++k) {
+                SectionFr value;
+                value.section.init(corners[k][0], corners[k][1], corners[k + 1][0], corners[k + 1][1]);
+                g.AddNode(value).SetStatus(SectionGraph::LineStatus);
+                ++count;
+            }
+        }
+    g.createEdges();
+    EXPECT_EQ(20000, count);
+    EXPECT_LT(g.pairTests(), 400LL * count);
+    EXPECT_GT(g.pairTests(), 0);
+}
