@@ -280,24 +280,26 @@ TEST_F(VgReadingTest, DuplicateEraserErasesWhatTheScanErases)
             const int k = kind(random);
             std::vector<P> points;
             if (k < 6 && !drawn.empty()) { // a copy of an earlier stroke, moved a little
-                points = drawn[static_cast<size_t>(random() % drawn.size())];
-                for (P& p : points)
-                    p = P(p.x + jitter(random) * 0.5f, p.y + jitter(random) * 0.5f);
+                for (const P& p : drawn[static_cast<size_t>(random() % drawn.size())])
+                    points.push_back(P(p.x + jitter(random) * 0.5f, p.y + jitter(random) * 0.5f));
             } else if (k < 9 && !drawn.empty()) { // a short piece along an earlier one
                 const std::vector<P>& o = drawn[static_cast<size_t>(random() % drawn.size())];
                 const P a = o.front(), b = o.back();
-                points = {a, P(a.x + (b.x - a.x) / 8, a.y + (b.y - a.y) / 8)};
+                points.push_back(a);
+                points.push_back(P(a.x + (b.x - a.x) / 8, a.y + (b.y - a.y) / 8));
             } else if (k == 9) {
-                points = {P(place(random), place(random))};
+                points.push_back(P(place(random), place(random)));
             } else if (k == 10) {
-                points = {P(nan, place(random)), P(place(random), place(random))};
+                points.push_back(P(nan, place(random)));
+                points.push_back(P(place(random), place(random)));
             } else {
                 const float x = place(random), y = place(random);
-                points = {P(x, y), P(x + 40 * jitter(random), y + 40 * jitter(random))};
+                points.push_back(P(x, y));
+                points.push_back(P(x + 40 * jitter(random), y + 40 * jitter(random)));
             }
             drawn.push_back(points);
             VgPrimitive primitive;
-            primitive.mPoints = points;
+            primitive.mPoints.swap(points);
             primitive.mType = k == 11 ? 5 : 0;
             out.push_back(vgtest::primitives()->add(primitive));
         }
