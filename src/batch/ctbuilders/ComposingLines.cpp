@@ -1,5 +1,6 @@
 #include "batch/ctbuilders/ComposingLines.h"
 
+#include "batch/geometry/BoxGrid.h"
 #include "batch/geometry/IntConversions.h"
 #include "batch/imageanalysis/Ccx.h"
 #include "batch/imageanalysis/CcxGroups.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 namespace ComposedBondBuilders {
 
@@ -584,8 +586,35 @@ void ComposingLineGroupStoreBuilder::findAdjacentComposingLines()
     if (!mpComposingLineStore)
         return;
     const int count = mpComposingLineStore->size();
+    // Two pieces are adjacent only within the larger of their reaches: the
+    // boxes widened by their own reaches then meet. The pairs come in the
+    // order of the scan over all pairs.
+    std::vector<BasicBox<int>> reaches;
+    std::vector<int> sides;
+    reaches.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const ComposingLine& line = mpComposingLineStore->get(i);
+        const long long r = pieceReach(pieceSize(line));
+        const BasicBox<int>& box = line.mBox;
+        BasicBox<int> wide;
+        wide.xMin = Geometry::clampToInt(box.xMin - r);
+        wide.yMin = Geometry::clampToInt(box.yMin - r);
+        wide.xMax = Geometry::clampToInt(box.xMax + r);
+        wide.yMax = Geometry::clampToInt(box.yMax + r);
+        reaches.push_back(wide);
+        sides.push_back(Geometry::clampToInt(std::max(static_cast<long long>(wide.xMax) - wide.xMin,
+                                                      static_cast<long long>(wide.yMax) - wide.yMin)));
+    }
+    if (sides.empty())
+        return;
+    std::nth_element(sides.begin(), sides.begin() + static_cast<long>(sides.size() / 2), sides.end());
+    const Geometry::BoxGrid grid(reaches, std::max(8, sides[sides.size() / 2]));
+    std::vector<int> near;
     for (int i = 0; i + 1 < count; ++i) {
-        for (int j = i + 1; j < count; ++j) {
+        grid.near(reaches[static_cast<size_t>(i)], 0, near);
+        for (int j : near) {
+            if (j <= i)
+                continue;
             ComposingLine& a = mpComposingLineStore->get(i);
             ComposingLine& b = mpComposingLineStore->get(j);
             if (!ComposingLinePairMetrics::adjacent(a, b))

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 
 #include "batch/imageanalysis/Bitmap.h"
 
@@ -22,37 +23,45 @@ int CcxSegment::XDistance(const CcxSegment& other) const
 
 void CcxSegmentGroup::AddCCXSegmentPoint(short x, short y)
 {
-    std::list<short>& columns = points[y];
-    auto position = std::upper_bound(columns.begin(), columns.end(), x);
-    columns.insert(position, x);
+    points[y].push_back(x);
 }
 
 void CcxSegmentGroup::CreateFromCCXSegmentPoints()
 {
-    for (const auto& row : points) {
-        const std::list<short>& columns = row.second;
-        for (auto it = columns.begin(); it != columns.end();) {
-            short start = *it++;
-            if (it == columns.end())
-                break; // an unpaired last column is dropped
-            short end = *it++;
-            AddCCXSegment(start, end, row.first);
-        }
+    for (auto& row : points) {
+        std::vector<short>& columns = row.second;
+        std::sort(columns.begin(), columns.end());
+        // an unpaired last column is dropped
+        for (size_t i = 0; i + 1 < columns.size(); i += 2)
+            AddCCXSegment(columns[i], columns[i + 1], row.first);
     }
     points.clear();
 }
 
 void CcxSegmentGroup::AddCCXSegment(CcxSegment run, short y)
 {
-    auto row = rows.begin();
-    while (row != rows.end() && row->row < y)
-        ++row;
-    if (row == rows.end() || row->row != y)
-        row = rows.insert(row, CcxSegmentRow(y));
-    auto position = row->segments.begin();
-    while (position != row->segments.end() && position->start <= run.start)
+    // Runs mostly come in reading order: then the place is at the end.
+    auto row = rows.end();
+    if (rows.empty() || rows.back().row < y) {
+        row = rows.insert(rows.end(), CcxSegmentRow(y));
+    } else if (rows.back().row == y) {
+        row = std::prev(rows.end());
+    } else {
+        row = rows.begin();
+        while (row != rows.end() && row->row < y)
+            ++row;
+        if (row == rows.end() || row->row != y)
+            row = rows.insert(row, CcxSegmentRow(y));
+    }
+    std::list<CcxSegment>& segments = row->segments;
+    if (segments.empty() || segments.back().start <= run.start) {
+        segments.push_back(run);
+        return;
+    }
+    auto position = segments.begin();
+    while (position != segments.end() && position->start <= run.start)
         ++position;
-    row->segments.insert(position, run);
+    segments.insert(position, run);
 }
 
 void CcxSegmentGroup::AddCCXSegment(short start, short end, short y)

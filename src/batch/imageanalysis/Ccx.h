@@ -64,7 +64,7 @@ public:
     void Move(int dx, int dy);
 
     std::list<CcxSegmentRow> rows; // ascending row
-    std::map<short, std::list<short>> points;
+    std::map<short, std::vector<short>> points; // unordered until paired
 };
 
 class CcxContour {

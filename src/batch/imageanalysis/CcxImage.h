@@ -159,7 +159,10 @@ public:
     // (vectors it already has are kept); without one they measure the
     // vectors it has.
     bool isLongPageSeparator(CCX* component);
+    // No table beyond this many contour steps: ruled lines of a full page
+    // at 300 dpi have some 200 000.
     bool isBigTable(CCX* component);
+    static const unsigned int BigTableContourLimit = 600000;
     typedef void (*ComponentVectoriser)(CCX* component, CcxImage* image);
     void setComponentVectoriser(ComponentVectoriser vectoriser) { mComponentVectoriser = vectoriser; }
     // The classification readers and the component vectoriser every new

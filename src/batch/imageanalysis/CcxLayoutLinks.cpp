@@ -153,6 +153,10 @@ bool CcxImage::isBigTable(CCX* component)
     const int smaller = std::min<int>(component->width, component->height);
     if (smaller < 170)
         return false;
+    // Far more contour than ruled lines have (a screen, a pattern, noise):
+    // vectorising it would take minutes.
+    if (component->length > BigTableContourLimit)
+        return false;
     if (mComponentVectoriser)
         mComponentVectoriser(component, this);
     const int count = component->countVectors();

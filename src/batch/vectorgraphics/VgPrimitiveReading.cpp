@@ -1,5 +1,6 @@
 #include "batch/vectorgraphics/VgPrimitiveReading.h"
 
+#include "batch/geometry/BoxGrid.h"
 #include "batch/geometry/IntConversions.h"
 #include "batch/vectorgraphics/VgMetrics.h"
 
@@ -247,18 +248,71 @@ bool VgDuplicatedPrimitiveEraser::doErase(VgPrimitive* kept, VgPrimitive* candid
     return false;
 }
 
+namespace {
+
+// The box of a primitive in whole pixels, widened outwards. One that does
+// not fit (not finite, or far out) covers everything, and so does one of
+// fewer than two points, whose missing ends the end tests read elsewhere.
+BasicBox<int> pixelBox(const VgPrimitive* primitive)
+{
+    const float limit = 1e9f;
+    BasicBox<int> all;
+    all.xMin = all.yMin = -2000000000;
+    all.xMax = all.yMax = 2000000000;
+    if (!primitive || primitive->pointCount() < 2)
+        return all;
+    const BasicBox<float> box = VgPrimitiveMetricsListener::boundingBox(primitive);
+    for (float v : {box.xMin, box.xMax, box.yMin, box.yMax})
+        if (!(std::fabs(v) <= limit))
+            return all;
+    BasicBox<int> out;
+    out.xMin = static_cast<int>(std::floor(box.xMin));
+    out.yMin = static_cast<int>(std::floor(box.yMin));
+    out.xMax = static_cast<int>(std::ceil(box.xMax));
+    out.yMax = static_cast<int>(std::ceil(box.yMax));
+    return out;
+}
+
+} // namespace
+
 void VgDuplicatedPrimitiveEraser::erase()
 {
     VgPrimitiveClassManager* manager = VgBaseFactory<VgPrimitiveClassManager>::create();
     const Primitives::VgPrimitiveClass& lines = manager->getClass(Primitives::LinePrimitiveClass);
     const float characterSize = Meta::VgDocumentMetaData<float>::mAvgCharacterSize;
-    for (auto a = lines.primitives(); a.first != a.second; ++a.first) {
-        VgPrimitive* kept = *a.first;
+    // Every erasing test needs the two within a few points: ends within 5,
+    // a short line within 3, a line along another within 3 of it, boxes
+    // within the box closeness. Only such pairs are tested, in the order of
+    // the scan over all later lines; a slot emptied on the way is skipped
+    // as the scan skips it.
+    const int count = lines.count();
+    const double tolerance = std::max({5.0, static_cast<double>(Metrics::VgClosenessMetrics<float>::mBoxClosenessTol),
+                                       std::sqrt(std::max(0.0, static_cast<double>(
+                                                                   Metrics::VgEqualityMetrics<float>::mClosenessTol2)))});
+    const int reach = tolerance < 1e6 ? static_cast<int>(std::ceil(tolerance)) + 2 : -1;
+    std::vector<BasicBox<int>> boxes;
+    boxes.reserve(static_cast<size_t>(std::max(0, count)));
+    for (int i = 0; i < count; ++i)
+        boxes.push_back(pixelBox(lines.at(i)));
+    const Geometry::BoxGrid grid(boxes, std::max(16, 4 * std::max(0, reach)));
+    std::vector<int> near;
+    for (int i = 0; i < count; ++i) {
+        VgPrimitive* kept = lines.at(i);
         if (!kept || VgPrimitiveMetricsListener::lineLength(kept) <= characterSize)
             continue;
-        auto b = a.first;
-        for (++b; b != a.second; ++b) {
-            VgPrimitive* candidate = *b;
+        if (reach >= 0) {
+            grid.near(boxes[static_cast<size_t>(i)], reach, near);
+        } else {
+            near.clear();
+            for (int j = i + 1; j < count; ++j)
+                near.push_back(j);
+        }
+        for (int j : near) {
+            if (j <= i)
+                continue;
+            VgPrimitive* candidate = lines.at(j);
+            if (!candidate)
+                continue;
             if (doErase(kept, candidate)) {
                 manager->remove(candidate);
             } else if (doErase(candidate, kept)) {

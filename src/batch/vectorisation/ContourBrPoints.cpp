@@ -550,6 +550,7 @@ ContourBrPoints& ContourBrPoints::operator=(ContourBrPoints&& other) noexcept
     if (this == &other)
         return *this;
     freePoints();
+    other.pointsChanged();
     for (int level = 0; level < LevelCount; ++level) {
         heads[level] = other.heads[level];
         errors[level] = other.errors[level];
@@ -598,6 +599,7 @@ int ContourBrPoints::computeUnit(int resolution, int avgCharacterSize, int minLi
 
 void ContourBrPoints::freePoints()
 {
+    pointsChanged();
     BrPoint* head = heads[0];
     if (head) {
         BrPoint* p = head;
@@ -621,6 +623,7 @@ void ContourBrPoints::Clear()
 
 void ContourBrPoints::LazyClear()
 {
+    pointsChanged();
     for (int level = 0; level < LevelCount; ++level)
         heads[level] = nullptr;
     firstFraction = nullptr;
@@ -635,14 +638,18 @@ int ContourBrPoints::Length() const
 
 int ContourBrPoints::pointCount() const
 {
-    int count = 0;
     const BrPoint* p = heads[0];
     if (!p)
         return 0;
+    if (p == mCountedHead)
+        return mPointCount;
+    int count = 0;
     do {
         ++count;
         p = p->next[0];
     } while (p && p != heads[0]);
+    mCountedHead = heads[0];
+    mPointCount = count;
     return count;
 }
 
@@ -676,6 +683,7 @@ void ContourBrPoints::BuildStairs(CcxContour& contour, const IntTable& lineTable
 
 void ContourBrPoints::Append(BasicPoint<int> p, int index, const IntTable& lineTable)
 {
+    pointsChanged();
     BrPoint* point = new BrPoint(p, index);
     point->levels[0] = 0;
     point->top = 0;
@@ -704,6 +712,7 @@ BrPoint* ContourBrPoints::InsertAfter(BrPoint* p, BasicPoint<int> x)
         const long long along = static_cast<long long>(p->DistanceOnContourForward(*n)) * p->point.distance(x) / span;
         index = Geometry::clampToInt(p->index + along);
     }
+    pointsChanged();
     BrPoint* point = new BrPoint(x, index, n, p);
     p->next[0] = point;
     n->prev[0] = point;

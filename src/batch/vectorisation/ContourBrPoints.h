@@ -203,7 +203,13 @@ public:
 
 private:
     void freePoints();
+    // Points of level 0; counted once per change of the list, since the
+    // per-point walks use it as their bound.
     int pointCount() const;
+    void pointsChanged() { mCountedHead = nullptr; }
+
+    mutable const BrPoint* mCountedHead = nullptr;
+    mutable int mPointCount = 0;
     void linkFraction(BrPoint* p, BrPoint* end);
     int curveTableScore(BrPoint* p, BrPoint* q, const IntTable& curveTable) const;
     bool findUnusedPart(BrPoint* from, BrPoint*& first, BrPoint*& last);

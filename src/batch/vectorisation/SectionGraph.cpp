@@ -1,5 +1,6 @@
 #include "batch/vectorisation/SectionGraph.h"
 #include "batch/vectorisation/PointMath.h"
+#include "batch/geometry/BoxGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,14 +159,59 @@ bool SectionGraph::areNeighbours(SectionGraphNode& n, SectionGraphNode& m, bool 
     return true;
 }
 
-void SectionGraph::createEdges()
+int SectionGraph::neighbourReach() const
 {
+    // Side by side with both ends' squared offsets within the width limits:
+    // some point of the other lies within the widest offset, plus the end
+    // tolerance, of this section; a few pixels more for the rounded feet.
+    const double widest = std::max({0.0, static_cast<double>(mLineLimit), static_cast<double>(mWideEndLimit)});
+    const double ends = std::max(0.0, static_cast<double>(mDistanceTolerance));
+    const double reach = std::ceil(std::sqrt(widest)) + std::ceil(std::sqrt(ends)) + 4;
+    return reach >= kStepLimit ? -1 : static_cast<int>(reach);
+}
+
+void SectionGraph::createEdgesByScan()
+{
+    mPairTests = 0;
     for (SectionGraphNode n = FirstNode(); !n.Null(); Next(n)) {
         if ((n.GetStatus() & 0xFF) != LineStatus)
             continue;
-        for (SectionGraphNode m = FirstNode(); !m.Null() && m != n; Next(m))
+        for (SectionGraphNode m = FirstNode(); !m.Null() && m != n; Next(m), ++mPairTests)
             if (areNeighbours(n, m, true, true))
                 makeNeighbours(n, m);
+    }
+}
+
+void SectionGraph::createEdges()
+{
+    std::vector<SectionGraphNode> nodes;
+    for (SectionGraphNode n = FirstNode(); !n.Null(); Next(n))
+        nodes.push_back(n);
+    const int reach = neighbourReach();
+    if (reach < 0 || nodes.size() < 64) {
+        createEdgesByScan();
+        return;
+    }
+    // The same pairs in the same order as the scan over all earlier nodes,
+    // taking only the nodes near enough to pass.
+    mPairTests = 0;
+    std::vector<BasicBox<int>> boxes;
+    boxes.reserve(nodes.size());
+    for (SectionGraphNode& n : nodes)
+        boxes.emplace_back(n.Value().section.first, n.Value().section.second);
+    const Geometry::BoxGrid grid(boxes, std::max(8, reach));
+    std::vector<int> near;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if ((nodes[i].GetStatus() & 0xFF) != LineStatus)
+            continue;
+        grid.near(boxes[i], reach, near);
+        for (int j : near) {
+            if (static_cast<size_t>(j) >= i)
+                break;
+            ++mPairTests;
+            if (areNeighbours(nodes[i], nodes[static_cast<size_t>(j)], true, true))
+                makeNeighbours(nodes[i], nodes[static_cast<size_t>(j)]);
+        }
     }
 }
 

@@ -44,7 +44,13 @@ public:
     void setAvgCharSize(int size) { mAvgCharSize = size; }
     int getAvgCharSize() const { return mAvgCharSize; }
     void createEdges(int angleTolerance, int squaredDistanceTolerance, int parallelAngle, int maximumLineWidth);
+    // Joins each line node to the earlier nodes it is a neighbour of, in
+    // node order; createEdgesByScan tests every pair, createEdges only the
+    // pairs within neighbourReach, with the same edges.
     virtual void createEdges();
+    void createEdgesByScan();
+    // Pairs the last createEdges tested.
+    long long pairTests() const { return mPairTests; }
     void cutsAndMerges(float mergeError, int mergeCutOff);
 
     void configureMaxLineWidth(int maximumLineWidth);
@@ -57,6 +63,9 @@ public:
     int lineLimit() const { return mLineLimit; }
     int narrowEndLimit() const { return mNarrowEndLimit; }
     int wideEndLimit() const { return mWideEndLimit; }
+    // Box gap beyond which no two sections are neighbours in createEdges;
+    // -1 when the limits allow any.
+    int neighbourReach() const;
 
 private:
     bool widthFits(const SectionRelation& relation) const;
@@ -90,6 +99,7 @@ private:
     // The node the clean-up walk stands on, and whether a step moved it.
     SectionGraphNode mWalk;
     bool mWalkMoved = false;
+    long long mPairTests = 0;
 };
 
 } // namespace Vectorizers

@@ -182,6 +182,21 @@ TEST(CcxLayoutQuestions, LongSeparatorAndBigTable)
         EXPECT_EQ(c.separator, image.isLongPageSeparator(component)) << c.comp.w << "x" << c.comp.h;
         EXPECT_EQ(c.table, image.isBigTable(component)) << c.comp.w << "x" << c.comp.h;
     }
+    // The table above with more contour than ruled lines have is none, and
+    // is not vectorised.
+    for (unsigned int length : {CcxImage::BigTableContourLimit, CcxImage::BigTableContourLimit + 1}) {
+        CcxImage image;
+        fill(image, {cases[3].comp});
+        CCX* component = image.getCcxAt(0);
+        for (const std::vector<int>& s : cases[3].sections)
+            component->addVector(Vectorizers::Vector(Vectorizers::Section(s[0], s[1], s[2], s[3])));
+        component->length = length;
+        static int calls;
+        calls = 0;
+        image.setComponentVectoriser([](CCX*, CcxImage*) { ++calls; });
+        EXPECT_EQ(length == CcxImage::BigTableContourLimit, image.isBigTable(component)) << length;
+        EXPECT_EQ(length == CcxImage::BigTableContourLimit ? 1 : 0, calls) << length;
+    }
     CcxImage image;
     fill(image, {{0, 0, 10, 10}});
     EXPECT_FALSE(image.isLongPageSeparator(nullptr));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -482,4 +483,37 @@ TEST(CcxSegmentGroup, RunsStayOrderedAndPairsFormRuns)
     EXPECT_EQ(1, CcxSegment(6, 9).XDistance(CcxSegment(0, 4)));
     EXPECT_EQ(0, CcxSegment(0, 4).XDistance(CcxSegment(3, 9)));
     EXPECT_EQ(-1, CcxSegment().start);
+}
+
+// The runs of a page-wide checkerboard (3500 rows of 155 runs) come from
+// their boundary columns in about a second, not the minutes of a walk from
+// the first row for every run; the columns come in the scattered order of
+// the contours.
+TEST(CcxSegmentGroup, RunsOfACheckerboardPageInBoundedTime)
+{
+    const int rows = 3500, runs = 155;
+    CcxSegmentGroup group;
+    const auto started = std::chrono::steady_clock::now();
+    for (int k = 0; k < 2; ++k)
+        for (int y = rows - 1; y >= 0; --y)
+            for (int r = runs - 1; r >= 0; --r) {
+                const int start = 16 * r + (y / 8 % 2) * 8;
+                group.AddCCXSegmentPoint(static_cast<short>(k == 0 ? start : start + 7), static_cast<short>(y));
+            }
+    group.CreateFromCCXSegmentPoints();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(static_cast<size_t>(rows), group.rows.size());
+    int y = 0;
+    for (const CcxSegmentRow& row : group.rows) {
+        ASSERT_EQ(y, row.row);
+        ASSERT_EQ(static_cast<size_t>(runs), row.segments.size());
+        int r = 0;
+        for (const CcxSegment& s : row.segments) {
+            ASSERT_EQ(16 * r + (y / 8 % 2) * 8, s.start);
+            ASSERT_EQ(s.start + 7, s.end);
+            ++r;
+        }
+        ++y;
+    }
+    EXPECT_LT(seconds, 10.0);
 }

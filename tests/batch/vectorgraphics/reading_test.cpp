@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 using bytestest::Bytes;
@@ -290,4 +291,81 @@ TEST_F(VgReadingTest, CornerStrokesDrawnOverTwoLinesAreErased)
     EXPECT_EQ((std::vector<VgPrimitive*>{horizontal, slanted}), members(1));
     EXPECT_EQ(-1, overHorizontal->mIndexInClass);
     EXPECT_EQ(-1, overSlanted->mIndexInClass);
+}
+
+// The eraser tests near pairs only; what it erases is what the scan over
+// every later line erases, on a page of repeated, overlapping, short and
+// broken strokes.
+TEST_F(VgReadingTest, DuplicateEraserErasesWhatTheScanErases)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::mt19937 random(31u);
+    std::uniform_real_distribution<float> place(0, 300);
+    std::uniform_real_distribution<float> jitter(-2, 2);
+    std::uniform_int_distribution<int> kind(0, 19);
+    auto fill = [&]() {
+        std::vector<VgPrimitive*> out;
+        std::vector<std::vector<P>> drawn;
+        for (int i = 0; i < 600; ++i) {
+            const int k = kind(random);
+            std::vector<P> points;
+            if (k < 6 && !drawn.empty()) { // a copy of an earlier stroke, moved a little
+                for (const P& p : drawn[static_cast<size_t>(random() % drawn.size())])
+                    points.push_back(P(p.x + jitter(random) * 0.5f, p.y + jitter(random) * 0.5f));
+            } else if (k < 9 && !drawn.empty()) { // a short piece along an earlier one
+                const std::vector<P>& o = drawn[static_cast<size_t>(random() % drawn.size())];
+                const P a = o.front(), b = o.back();
+                points.push_back(a);
+                points.push_back(P(a.x + (b.x - a.x) / 8, a.y + (b.y - a.y) / 8));
+            } else if (k == 9) {
+                points.push_back(P(place(random), place(random)));
+            } else if (k == 10) {
+                points.push_back(P(nan, place(random)));
+                points.push_back(P(place(random), place(random)));
+            } else {
+                const float x = place(random), y = place(random);
+                points.push_back(P(x, y));
+                points.push_back(P(x + 40 * jitter(random), y + 40 * jitter(random)));
+            }
+            drawn.push_back(points);
+            VgPrimitive primitive;
+            primitive.mPoints.swap(points);
+            primitive.mType = k == 11 ? 5 : 0;
+            out.push_back(vgtest::primitives()->add(primitive));
+        }
+        return out;
+    };
+    // The scan, as a reference: every later line, a removed one skipped.
+    std::mt19937 again = random;
+    fill();
+    const float characterSize = Meta::VgDocumentMetaData<float>::mAvgCharacterSize;
+    Primitives::VgPrimitiveClass& lines = vgtest::primitives()->getClass(1);
+    for (int i = 0; i < lines.count(); ++i) {
+        VgPrimitive* kept = lines.at(i);
+        if (!kept || Metrics::VgPrimitiveMetricsListener::lineLength(kept) <= characterSize)
+            continue;
+        for (int j = i + 1; j < lines.count(); ++j) {
+            VgPrimitive* candidate = lines.at(j);
+            if (!candidate)
+                continue;
+            if (VgDuplicatedPrimitiveEraser::doErase(kept, candidate)) {
+                vgtest::primitives()->remove(candidate);
+            } else if (VgDuplicatedPrimitiveEraser::doErase(candidate, kept)) {
+                vgtest::primitives()->remove(kept);
+                break;
+            }
+        }
+    }
+    std::vector<int> expected;
+    for (VgPrimitive* p : members(1))
+        expected.push_back(p->mId);
+    Engine::VgExtractionEngine<float>::clear();
+    random = again;
+    fill();
+    VgDuplicatedPrimitiveEraser::erase();
+    std::vector<int> erased;
+    for (VgPrimitive* p : members(1))
+        erased.push_back(p->mId);
+    EXPECT_LT(expected.size(), 500u); // the page has duplicates
+    EXPECT_EQ(expected, erased);
 }

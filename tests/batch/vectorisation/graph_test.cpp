@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "batch/vectorisation/SectionGraph.h"
@@ -185,4 +188,133 @@ TEST(SectionGraph, WedgeTestNeedsOneNarrowEnd)
     EXPECT_EQ(2, SectionGraph::getConnectionType(SectionRelation::Parallel | SectionRelation::TouchesLine));
     EXPECT_EQ(4, SectionGraph::getConnectionType(SectionRelation::Parallel | SectionRelation::TouchesLine |
                                                  SectionRelation::ExtendsBeforeFirst));
+}
+
+// Every pair that createEdges joins lies within the reach it searches: the
+// grid then offers the pairs the scan over all earlier nodes tests.
+TEST(SectionGraph, NeighboursLieWithinTheReach)
+{
+    struct Case {
+        int charSize, maxLineWidth, angle, distance;
+    };
+    const Case cases[] = {{-1, 6, 45, 9}, {40, 20, 45, 9}, {100, 20, 30, 25}, {60, 3, 60, 0}};
+    std::mt19937 random(4411u);
+    for (const Case& c : cases) {
+        SectionGraph g;
+        g.setAvgCharSize(c.charSize);
+        g.configureMaxLineWidth(c.maxLineWidth);
+        g.createEdges(c.angle, c.distance, 10, c.maxLineWidth); // sets the tolerances on an empty graph
+        const int reach = g.neighbourReach();
+        ASSERT_GT(reach, 0);
+        // Strokes of a small patch: both sides of lines, wedges, short and
+        // vertical pieces, points.
+        std::uniform_int_distribution<int> place(0, 160);
+        std::uniform_int_distribution<int> length(0, 120);
+        std::uniform_real_distribution<double> turn(0, 6.283185307179586);
+        std::vector<SectionGraphNode> nodes;
+        for (int i = 0; i < 400; ++i) {
+            SectionFr value;
+            const int x = place(random), y = place(random), l = i % 7 == 0 ? 0 : length(random);
+            const double t = i % 5 == 0 ? 1.5707963267948966 : turn(random);
+            value.section.init(x, y, x + static_cast<int>(l * std::cos(t)), y + static_cast<int>(l * std::sin(t)));
+            nodes.push_back(g.AddNode(value));
+            if (i % 2 == 1) { // the other side of the previous stroke, a few pixels across
+                const Section& p = nodes[nodes.size() - 2].Value().section;
+                const int dx = static_cast<int>(place(random) % 9) - 4, dy = static_cast<int>(place(random) % 9) - 4;
+                value.section.init(p.second.x + dx, p.second.y + dy, p.first.x - dy, p.first.y + dx);
+                nodes.back().Value() = value;
+            }
+        }
+        int joined = 0;
+        for (SectionGraphNode& n : nodes)
+            for (SectionGraphNode& m : nodes) {
+                if (n == m || !g.areNeighbours(n, m, true, true))
+                    continue;
+                ++joined;
+                const BasicBox<int> a(n.Value().section.first, n.Value().section.second);
+                const BasicBox<int> b(m.Value().section.first, m.Value().section.second);
+                ASSERT_LE(a.Abs_Dist(b), reach) << c.charSize;
+            }
+        EXPECT_GT(joined, 10) << c.charSize; // the case tests something
+    }
+}
+
+// The grid search makes the graph the scan over every pair makes: the same
+// edges in the same order at every node.
+TEST(SectionGraph, GridSearchMakesTheGraphOfTheScan)
+{
+    struct Case {
+        int charSize, maxLineWidth, spread;
+    };
+    const Case cases[] = {{40, 6, 400}, {100, 20, 300}, {-1, 4, 200}};
+    std::mt19937 random(5u);
+    for (const Case& c : cases) {
+        std::uniform_int_distribution<int> place(0, c.spread);
+        std::uniform_int_distribution<int> length(0, 60);
+        std::uniform_int_distribution<int> shift(-5, 5);
+        std::uniform_real_distribution<double> turn(0, 6.283185307179586);
+        std::vector<Section> sections;
+        for (int i = 0; i < 300; ++i) {
+            const int x = place(random), y = place(random), l = length(random);
+            const double t = i % 9 == 0 ? 0.0 : turn(random);
+            sections.emplace_back(x, y, x + static_cast<int>(l * std::cos(t)), y + static_cast<int>(l * std::sin(t)));
+            const Section& p = sections.back();
+            sections.emplace_back(p.second.x + shift(random), p.second.y + shift(random), p.first.x + shift(random),
+                                  p.first.y + shift(random));
+        }
+        auto edges = [&](bool scan) {
+            SectionGraph g;
+            g.setAvgCharSize(c.charSize);
+            if (scan) // the tolerances, set on the empty graph
+                g.createEdges(45, 9, 10, c.maxLineWidth);
+            std::vector<SectionGraphNode> nodes;
+            for (size_t i = 0; i < sections.size(); ++i) {
+                SectionFr value;
+                value.section = sections[i];
+                nodes.push_back(g.AddNode(value));
+                nodes.back().SetStatus(i % 11 == 0 ? 0 : SectionGraph::LineStatus);
+            }
+            if (scan)
+                g.createEdgesByScan();
+            else
+                g.createEdges(45, 9, 10, c.maxLineWidth);
+            std::vector<std::pair<size_t, int>> out;
+            for (size_t i = 0; i < nodes.size(); ++i)
+                for (SectionGraphEdge e = nodes[i].FirstEdge(); !e.Null(); nodes[i].NextEdge(e)) {
+                    size_t j = 0;
+                    while (nodes[j] != e.ToNode())
+                        ++j;
+                    out.emplace_back(i * 10000 + j, e.Label());
+                }
+            return out;
+        };
+        const auto grid = edges(false);
+        EXPECT_GT(grid.size(), 20u) << c.charSize;
+        EXPECT_EQ(edges(true), grid) << c.charSize;
+    }
+}
+
+// A screen of small squares, as a checkerboard page gives: the pairs tested
+// grow with the sections, not with their square (20 000 sections: 2e8 pairs
+// for the scan).
+TEST(SectionGraph, DensePageTestsNearPairsOnly)
+{
+    SectionGraph g;
+    g.setAvgCharSize(40);
+    g.createEdges(45, 9, 10, 6); // the tolerances, on the empty graph
+    int count = 0;
+    for (int y = 0; y < 50 * 16; y += 16)
+        for (int x = 0; x < 100 * 16; x += 16) {
+            const int corners[5][2] = {{x, y}, {x + 7, y}, {x + 7, y + 7}, {x, y + 7}, {x, y}};
+            for (int k = 0; k < 4; ++k) {
+                SectionFr value;
+                value.section.init(corners[k][0], corners[k][1], corners[k + 1][0], corners[k + 1][1]);
+                g.AddNode(value).SetStatus(SectionGraph::LineStatus);
+                ++count;
+            }
+        }
+    g.createEdges();
+    EXPECT_EQ(20000, count);
+    EXPECT_LT(g.pairTests(), 400LL * count);
+    EXPECT_GT(g.pairTests(), 0);
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+// Boxes filed in square cells, so that the boxes near a box are found
+// without testing every pair.
+
+#include <vector>
+
+#include "batch/geometry/BasicBox.h"
+
+namespace Geometry {
+
+class BoxGrid {
+public:
+    // cell: the side of a cell in pixels, at least 1; boxes over many
+    // cells are kept aside and offered to every query.
+    BoxGrid(const std::vector<BasicBox<int>>& boxes, int cell);
+
+    // Ascending indices of the boxes whose gaps to box (BasicBox::Abs_Dist)
+    // are at most reach.
+    void near(const BasicBox<int>& box, int reach, std::vector<int>& out) const;
+
+    int size() const { return static_cast<int>(mBoxes.size()); }
+
+private:
+    long long column(long long x) const;
+    long long row(long long y) const;
+
+    std::vector<BasicBox<int>> mBoxes;
+    long long mLeft = 0;
+    long long mTop = 0;
+    long long mCell = 1;
+    long long mColumns = 0;
+    long long mRows = 0;
+    std::vector<std::vector<int>> mCells; // row by row
+    std::vector<int> mWide;               // boxes over too many cells
+    mutable std::vector<unsigned> mSeen;  // per box: the query that took it
+    mutable unsigned mQuery = 0;
+};
+
+} // namespace Geometry
