@@ -199,6 +199,25 @@ TEST_F(LoaderProgramTest, PicturesAboveThePixelBudgetEndFastAndSmall)
     }
 }
 
+TEST_F(LoaderProgramTest, PdfImageAboveThePixelBudgetIsNamedAndLeftOut)
+{
+    limitstest::runScript(doctest::fixture("make_large_pictures.py"), {home().string()});
+    const limitstest::MeasuredRun run =
+        limitstest::runMeasured(mProgram, home(), mDir, {"image12000.pdf"}, 120,
+                                {{"ASAN_OPTIONS", limitstest::withoutQuarantineAndLeakScan()}}, "Loading document from");
+    ASSERT_FALSE(run.killed);
+    EXPECT_EQ(0, run.result.status) << run.result.err;
+    EXPECT_NE(std::string::npos,
+              run.result.out.find("\nWARNING: The image of 12000 x 9000 pixels is larger than the limit of 100000000 "
+                                  "pixels and is left out\n"))
+        << run.result.out;
+    EXPECT_EQ(std::string::npos, run.result.out.find("Image with zero size")) << run.result.out;
+    EXPECT_NE(std::string::npos, run.result.err.find("WARNING: No structure has been saved")) << run.result.err;
+    ASSERT_GE(run.startSeconds, 0) << run.result.out;
+    EXPECT_LT(run.seconds - run.startSeconds, 5.0) << run.seconds;
+    EXPECT_LT(run.peakResidentKb, 300 * 1024);
+}
+
 TEST_F(LoaderProgramTest, MaximumTimeoutEndsALongLoadOnTimeAndLeavesNoOutput)
 {
     // The inputs sit in their own folder, where the outputs would go.
