@@ -91,14 +91,14 @@ int32_t bigEndianInt(const unsigned char* bytes)
 
 // Whether a data file of the program's own making is there whole, as far
 // as its form tells: the superatom files begin with the length they fill,
-// the generated text files end with a complete line. The parameter and
-// preferences files are the user's to edit and are checked when read.
+// and the generated text files whose readers take any number of lines end
+// with a complete line. The other files' readers check what they need.
 bool isWholeDataFile(int id, const std::string& file)
 {
     const bool database = id == AppSettings::SuperAtomDatabaseFile;
     const bool index = id >= AppSettings::SuperAtomIndexFile0 && id <= AppSettings::SuperAtomIndexFile6;
-    const bool text = id == AppSettings::PeriodicTableFile ||
-                      (id >= AppSettings::LineScoreTableFile && id <= AppSettings::OcrLineConfFile);
+    const bool text = id == AppSettings::PeriodicTableFile || id == AppSettings::OcrCharFilterFile ||
+                      id == AppSettings::OcrNonStdCharSetFile;
     if (!database && !index && !text)
         return true;
     const int descriptor = ::open(resolved(file).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
