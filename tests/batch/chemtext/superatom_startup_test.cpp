@@ -167,16 +167,22 @@ TEST_F(StartupTest, IndexOfMoreThan1198EntriesEndsWithStatus74)
               result.err);
 }
 
-TEST_F(StartupTest, DamagedDataFileDoesNotStopTheStartUp)
+// A database cut short is not read in part: the start-up ends naming it,
+// before any index is rebuilt from it.
+TEST_F(StartupTest, DatabaseCutShortEndsTheStartUpByName)
 {
     firstRun();
     const std::string bytes = readFile(data("SuperAtom.dat"));
     writeFile(data("SuperAtom.dat"), bytes.substr(0, bytes.size() / 2));
-    for (const char* name : {"SuperAtom.ind1", "SuperAtom.ind4", "SuperAtom.ind6"})
-        writeFile(data(name), "");
+    changeOperation(data("SuperAtom.ind4"), 3);
+    const std::string stale = readFile(data("SuperAtom.ind4"));
     const Result result = run();
-    EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_NE(std::string::npos, result.err.find("SuperAtom")) << result.err;
+    EXPECT_EQ(78, result.status) << result.err;
+    EXPECT_EQ("\nERROR: Could not open Super Atom Database at '" + data("SuperAtom.dat").string() +
+                  "'\n\nERROR: Failed to properly configure the application settings\n"
+                  "Exiting with an exit code of 78...\n",
+              result.err);
+    EXPECT_EQ(stale, readFile(data("SuperAtom.ind4")));
 }
 
 TEST_F(StartupTest, UnreadableDatabaseEndsWithStatus78)
