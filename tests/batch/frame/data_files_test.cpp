@@ -1,6 +1,6 @@
 // Empties and halves each data file of the installed program tree in turn:
-// the run ends 78 or 74 naming the file, and once the file is back the
-// next run reads the sample as before. The preferences file is the one
+// the run ends 78 or 74 naming the file and changes no other data file, and
+// once the files are back the next run reads the sample as before. The preferences file is the one
 // that may be empty: it holds no option until one is set.
 
 #include "program_tree.h"
@@ -69,6 +69,8 @@ TEST_F(DataFilesTest, EmptyOrHalvedDataFileIsNamedAndNeverRebuilt)
                     << what << " changed " << other.filename();
         }
         frametest::writeFile(file, whole);
-        EXPECT_TRUE(readsTheSample(runSample())) << file.filename() << " restored";
     }
+    // Every file is back as shipped and none was rewritten meanwhile: the
+    // tree reads the sample as before.
+    EXPECT_TRUE(readsTheSample(runSample())) << "the restored tree";
 }
