@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -161,6 +162,10 @@ void BatchExecuter::execute()
         Exceptions::BaseException copy(error.mErrorCode, error.mMessage);
         copy.setExceptionType(error.mExceptionType);
         throw copy;
+    } catch (const std::bad_alloc&) {
+        Exceptions::BaseException error(Exceptions::NotEnoughMemory, Exceptions::Error);
+        writeToLog(error.mMessage);
+        throw error;
     } catch (...) {
         throw Exceptions::BaseException(Exceptions::InternalError, Exceptions::Error);
     }

@@ -4,6 +4,7 @@
 #include "utility/ExitHandler.h"
 
 #include <exception>
+#include <new>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -84,6 +85,8 @@ int main(int argc, char** argv)
         Talvo::Utils::BatchExecuter::execute();
     } catch (const Exceptions::BaseException& error) {
         ExitHandler::exit(error.mErrorCode, error.what());
+    } catch (const std::bad_alloc&) {
+        ExitHandler::exit(Exceptions::NotEnoughMemory, true, "");
     } catch (const std::exception& error) {
         ExitHandler::exit(Exceptions::InternalError, error.what());
     } catch (...) {

@@ -586,13 +586,32 @@ bool BitmapMagnifier::init()
     // Any factor other than 2 or 3 magnifies by 4.
     if (mFactor != 2 && mFactor != 3)
         mFactor = 4;
-    const int64_t width = static_cast<int64_t>(mFactor) * mSourceWidth;
-    const int64_t height = static_cast<int64_t>(mFactor) * mSourceHeight;
+    int64_t width = static_cast<int64_t>(mFactor) * mSourceWidth;
+    int64_t height = static_cast<int64_t>(mFactor) * mSourceHeight;
     if (width > MaxMagnifiedSide || height > MaxMagnifiedSide) {
         char reason[160];
         std::snprintf(reason, sizeof reason, "the result of %lld x %lld pixels would exceed %d pixels a side",
                       static_cast<long long>(width), static_cast<long long>(height), MaxMagnifiedSide);
         return refuse(reason);
+    }
+    // The result keeps to the picture budget of the loaders: the largest
+    // smaller factor that does is the fallback.
+    if (!Bitmap::fitsPictureBudget(width, height)) {
+        char reason[200];
+        std::snprintf(reason, sizeof reason,
+                      "the result of %lld x %lld pixels would be larger than the limit of %lld pixels",
+                      static_cast<long long>(width), static_cast<long long>(height), Bitmap::MaxPicturePixels);
+        int smaller = mFactor - 1;
+        while (smaller >= 2 && !Bitmap::fitsPictureBudget(static_cast<int64_t>(smaller) * mSourceWidth,
+                                                          static_cast<int64_t>(smaller) * mSourceHeight))
+            --smaller;
+        if (smaller < 2)
+            return refuse(reason);
+        std::cerr << "WARNING: The page is magnified by " << smaller << ", not " << mFactor << ": " << reason
+                  << std::endl;
+        mFactor = smaller;
+        width = static_cast<int64_t>(mFactor) * mSourceWidth;
+        height = static_cast<int64_t>(mFactor) * mSourceHeight;
     }
     mMagnifiedWidth = static_cast<int>(width);
     mMagnifiedHeight = static_cast<int>(height);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "batch/imageanalysis/Ccx.h"
 #include "batch/imageanalysis/CcxImage.h"
@@ -22,6 +23,7 @@
 #include "batch/ocr/TouchingCharacters.h"
 #include "batch/ocr/feature/OcrGlyphReader.h"
 #include "batch/settings/AppSettings.h"
+#include "utility/Exceptions.h"
 
 namespace {
 
@@ -142,10 +144,33 @@ Talvo::Utils::RecognitionTables* CharacterRecogniser::tables()
     return mpTables;
 }
 
+namespace {
+
+// Whether the configuration file has a line for every printable character:
+// one cut short lacks the last ones.
+bool coversPrintableCharacters(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<bool> seen(128, false);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && static_cast<unsigned char>(line[0]) < 128)
+            seen[static_cast<unsigned char>(line[0])] = true;
+    for (int c = '!'; c <= '~'; ++c)
+        if (!seen[static_cast<size_t>(c)])
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool CharacterRecogniser::getConfig(MI_Char_Info* info, Font_Info* fonts)
 {
     const std::string linePath = AppSettings::getPath(AppSettings::OcrLineConfFile, nullptr);
     const std::string fontPath = AppSettings::getPath(AppSettings::OcrFontConfFile, nullptr);
+    for (const std::string* path : {&linePath, &fontPath})
+        if (!coversPrintableCharacters(*path))
+            throw Exceptions::BaseException(Exceptions::CannotLoadDataFile, *path);
     return getConfig(linePath.c_str(), fontPath.c_str(), info, fonts);
 }
 

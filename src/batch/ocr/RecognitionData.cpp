@@ -29,6 +29,11 @@ bool RecognitionTables::loaded(bool result, AppSettings::PathIdType id)
     return result;
 }
 
+namespace {
+const int PositionClassCount = 10;
+const int FontSizeClassCount = 9;
+} // namespace
+
 bool RecognitionTables::loadTables()
 {
     mFailedPath.clear();
@@ -40,12 +45,26 @@ bool RecognitionTables::loadTables()
         || !loaded(mCharAttributes.Load(path(AppSettings::OcrCharAttrFile)), AppSettings::OcrCharAttrFile)
         || !loaded(mSideFuncTypes.Load(path(AppSettings::OcrSideFuncTypesFile)), AppSettings::OcrSideFuncTypesFile))
         return false;
+    // The recogniser reads position classes 0 to 9 and font size classes up
+    // to 8: a filter file cut short lacks the last ones.
+    if (!loaded(mHelpFilterSet.GetFilterNum() >= PositionClassCount, AppSettings::OcrCharFilterHelpFile)
+        || !loaded(mLineFilterSet.GetFilterNum() >= FontSizeClassCount, AppSettings::OcrCharFilterLineFile))
+        return false;
     const char* times = path(AppSettings::OcrCharCompTimesFile);
     const char* helvetica = path(AppSettings::OcrCharCompHelveticaFile);
     if (!mCharCompare.Load(times, helvetica)) {
         mFailedPath = mCharCompare.failedPath();
         return false;
     }
+    // A template file cut short lacks the last characters' templates.
+    for (int c = '!'; c <= '~'; ++c)
+        for (int face = 0; face < 2; ++face) {
+            const CharBitmap& shape = mCharCompare.templates[static_cast<size_t>(c + face * CharCompare::SansOffset)];
+            if (shape.rows <= 0 || shape.columns <= 0) {
+                mFailedPath = face == 0 ? times : helvetica;
+                return false;
+            }
+        }
     if (!loaded(mCharRules.Load(path(AppSettings::OcrCharRulesFile)), AppSettings::OcrCharRulesFile))
         return false;
     mSideFuncTypes.CalcMinDist_of_MatrixRows(mSideFuncMinDistances, SideFuncTypeCount);

@@ -10,6 +10,7 @@
 #include <libintl.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,12 +65,11 @@ const DataFile kDataFiles[] = {
     {44, "OCR_LineConf.txt", "Could not open OCR line config file at '%s'"},
 };
 
-// The preferences hold no option until one is set, and an empty index is
-// rebuilt from the database; every other data file has content.
+// The preferences hold no option until one is set; every other data file
+// has content. An index file holds at least its header.
 bool mayBeEmpty(int id)
 {
-    return id == AppSettings::PreferencesFile ||
-           (id >= AppSettings::SuperAtomIndexFile0 && id <= AppSettings::SuperAtomIndexFile6);
+    return id == AppSettings::PreferencesFile;
 }
 
 // A relative path as basekit's file tests resolve it; empty when it cannot
@@ -81,6 +81,42 @@ std::string resolved(const std::string& path)
     } catch (const boost::filesystem::filesystem_error&) {
         return std::string();
     }
+}
+
+int32_t bigEndianInt(const unsigned char* bytes)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+                                static_cast<uint32_t>(bytes[2]) << 8 | bytes[3]);
+}
+
+// Whether a data file of the program's own making is there whole, as far
+// as its form tells: the superatom files begin with the length they fill,
+// and the generated text files whose readers take any number of lines end
+// with a complete line. The other files' readers check what they need.
+bool isWholeDataFile(int id, const std::string& file)
+{
+    const bool database = id == AppSettings::SuperAtomDatabaseFile;
+    const bool index = id >= AppSettings::SuperAtomIndexFile0 && id <= AppSettings::SuperAtomIndexFile6;
+    const bool text = id == AppSettings::PeriodicTableFile || id == AppSettings::OcrCharFilterFile ||
+                      id == AppSettings::OcrNonStdCharSetFile;
+    if (!database && !index && !text)
+        return true;
+    const int descriptor = ::open(resolved(file).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return false;
+    struct stat status;
+    unsigned char bytes[4] = {};
+    bool whole = ::fstat(descriptor, &status) == 0;
+    const long long size = whole ? static_cast<long long>(status.st_size) : 0;
+    if (whole && text)
+        whole = size > 0 && ::pread(descriptor, bytes, 1, size - 1) == 1 && bytes[0] == '\n';
+    else if (whole) {
+        const long long header = database ? 4 : 8;
+        const long long length = ::pread(descriptor, bytes, 4, 0) == 4 ? bigEndianInt(bytes) : -1;
+        whole = size >= header && length >= header && length <= size;
+    }
+    ::close(descriptor);
+    return whole;
 }
 
 // A regular file that can be opened for reading and, unless it may be
@@ -383,15 +419,22 @@ void AppSettings::checkDataFiles(GError** error)
             continue;
         const std::string& target = mPaths[file.id];
         const bool emptyAllowed = mayBeEmpty(file.id);
-        if (isUsableDataFile(target, emptyAllowed))
+        if (isUsableDataFile(target, emptyAllowed)) {
+            // A file cut short is damaged: never read, never replaced.
+            if (!isWholeDataFile(file.id, target)) {
+                setError(error, file.message, target);
+                return;
+            }
             continue;
+        }
         // An empty file is replaced like a missing one; one that cannot be
         // read is never overwritten.
         const bool replaceable = !FileHandler::exists(target) || isEmptyRegularFile(target);
         // A run beside this one may have put its copy in place meanwhile.
         if (!replaceable && isUsableDataFile(target, emptyAllowed))
             continue;
-        if (!replaceable || !copyDataFile(joinPath(sourceFolder, file.name), target, emptyAllowed)) {
+        if (!replaceable || !copyDataFile(joinPath(sourceFolder, file.name), target, emptyAllowed) ||
+            !isWholeDataFile(file.id, target)) {
             setError(error, file.message, target);
             // A folder made for a tree that is not there is not left behind.
             if (!existed)

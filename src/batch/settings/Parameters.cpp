@@ -80,6 +80,10 @@ void Parameters::init()
 {
     std::locale::global(namedLocale("C"));
     load(path(AppSettings::ParameterFile));
+    // A file cut short sets only some of the parameters the recogniser reads.
+    for (const ParamInfo& parameter : kDeclared)
+        if (!mParameters.count(parameter.name))
+            cannotLoad(path(AppSettings::ParameterFile));
     loadOcr();
     std::locale::global(namedLocale(""));
 }

@@ -1,6 +1,5 @@
 #include "plugins/htmltables/HtmlReader.h"
 
-#include <cstdio>
 #include <iostream>
 
 #include "plugins/htmltables/StateParsers.h"
@@ -100,8 +99,6 @@ bool HtmlReaderImp::readStream()
     openTable.done = true;
     if (!parsed)
         return false;
-    std::printf("Charset: %s (from %d)\n", tokenizer.charsetName(), tokenizer.charsetSource());
-    std::fflush(stdout);
     return true;
 }
 

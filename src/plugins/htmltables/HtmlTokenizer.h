@@ -40,10 +40,6 @@ public:
     // after libxml2 has returned.
     bool parse(const char* data, int size);
 
-    // The input encoding is given, never guessed.
-    const char* charsetName() const { return "UTF-8"; }
-    int charsetSource() const { return 2; }
-
 private:
     static void onStartElement(void* ctx, const unsigned char* name, const unsigned char** attrs);
     static void onEndElement(void* ctx, const unsigned char* name);

@@ -120,18 +120,28 @@ const char* const kExit74 = "\nERROR: Cannot load or save a SuperAtom Database f
 
 } // namespace
 
-TEST_F(StartupTest, ZeroByteIndexIsRebuiltToTheBytesOfAFreshBuild)
+// A zero-byte index is damage, not an index without entries: the run ends
+// naming it and no index is rewritten.
+TEST_F(StartupTest, ZeroByteIndexIsRefusedByName)
 {
     const int operation = firstRun();
     const std::string fresh = readFile(data("SuperAtom.ind1"));
     ASSERT_EQ(static_cast<size_t>(8 + 4 * operation), fresh.size());
     EXPECT_EQ(bigEndian(operation), fresh.substr(4, 4));
 
-    writeFile(data("SuperAtom.ind1"), "");
-    const Result result = run();
-    EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ(kNoStructure, result.err);
-    EXPECT_EQ(fresh, readFile(data("SuperAtom.ind1")));
+    for (const char* name : {"SuperAtom.ind0", "SuperAtom.ind1"}) {
+        const std::string before = readFile(data(name));
+        const std::string other = readFile(data("SuperAtom.ind4"));
+        writeFile(data(name), "");
+        const Result result = run();
+        EXPECT_EQ(78, result.status) << name << result.err;
+        EXPECT_NE(std::string::npos, result.err.find("ERROR: Could not open Super Atom Database index file at '" +
+                                                     data(name).string() + "'\n"))
+            << name << result.err;
+        EXPECT_EQ("", readFile(data(name))) << name;
+        EXPECT_EQ(other, readFile(data("SuperAtom.ind4"))) << name;
+        writeFile(data(name), before);
+    }
 }
 
 TEST_F(StartupTest, IndexOfAnOlderStateIsRewritten)
@@ -157,16 +167,22 @@ TEST_F(StartupTest, IndexOfMoreThan1198EntriesEndsWithStatus74)
               result.err);
 }
 
-TEST_F(StartupTest, DamagedDataFileDoesNotStopTheStartUp)
+// A database cut short is not read in part: the start-up ends naming it,
+// before any index is rebuilt from it.
+TEST_F(StartupTest, DatabaseCutShortEndsTheStartUpByName)
 {
     firstRun();
     const std::string bytes = readFile(data("SuperAtom.dat"));
     writeFile(data("SuperAtom.dat"), bytes.substr(0, bytes.size() / 2));
-    for (const char* name : {"SuperAtom.ind1", "SuperAtom.ind4", "SuperAtom.ind6"})
-        writeFile(data(name), "");
+    changeOperation(data("SuperAtom.ind4"), 3);
+    const std::string stale = readFile(data("SuperAtom.ind4"));
     const Result result = run();
-    EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_NE(std::string::npos, result.err.find("SuperAtom")) << result.err;
+    EXPECT_EQ(78, result.status) << result.err;
+    EXPECT_EQ("\nERROR: Could not open Super Atom Database at '" + data("SuperAtom.dat").string() +
+                  "'\n\nERROR: Failed to properly configure the application settings\n"
+                  "Exiting with an exit code of 78...\n",
+              result.err);
+    EXPECT_EQ(stale, readFile(data("SuperAtom.ind4")));
 }
 
 TEST_F(StartupTest, UnreadableDatabaseEndsWithStatus78)

@@ -1,10 +1,9 @@
 // Runs the installed talvo-batch once for each exit status that the README
 // promises a script, with the message and the reason it ends with.
 //
-// Elsewhere: 30 (LoaderProgramTest.MaximumTimeoutEndsALongLoadOnTimeAndLeavesNoOutput),
-// 69 (the office program tests) and 75 (the loader tests of pictures above
-// the pixel budget). No input or tree ends with 70, the status of a fault
-// of the program itself.
+// Elsewhere: 30 (LoaderProgramTest.MaximumTimeoutEndsALongLoadOnTimeAndLeavesNoOutput)
+// and 69 (the office program tests). No input or tree ends with 70, the
+// status of a fault of the program itself.
 
 #include "program_tree.h"
 
@@ -43,6 +42,7 @@ protected:
         frametest::writeFile(home() / "text.pdf", "not a PDF");
         frametest::writeFile(home() / "empty.pdf", "");
         frametest::writeFile(home() / "empty.docx", "");
+        writeCutPictures();
         mHasQpdf = fs::exists(kQpdf);
         if (mHasQpdf) {
             const std::string drawing = "'" + kDrawingPdf.string() + "'";
@@ -57,6 +57,71 @@ protected:
     }
 
     fs::path home() const { return mDir / "home"; }
+
+    // Pictures cut short, and TIFF headers whose pixels are not in the file.
+    void writeCutPictures()
+    {
+        const std::string png = frametest::readFile(kDocumentData / "molecule.png");
+        frametest::writeFile(home() / "cut70.png", png.substr(0, png.size() * 7 / 10));
+        frametest::writeFile(home() / "cut300.png", png.substr(0, 300));
+        const std::string bmp = bmpPicture(64, 48);
+        frametest::writeFile(home() / "whole.bmp", bmp);
+        frametest::writeFile(home() / "cut70.bmp", bmp.substr(0, bmp.size() * 7 / 10));
+        const std::string tiff = frametest::readFile(kDocumentData / "resolution.tif");
+        frametest::writeFile(home() / "cut.tif", tiff.substr(0, tiff.size() / 2));
+        frametest::writeFile(home() / "large.tif", tiffHeader(10000, 9000));
+        frametest::writeFile(home() / "over.tif", tiffHeader(20000, 9000));
+        const std::string pdf = frametest::readFile(kDrawingPdf);
+        frametest::writeFile(home() / "cut.pdf", pdf.substr(0, 2000));
+    }
+
+    static std::string littleEndian(unsigned value, int bytes)
+    {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>(value >> (8 * i) & 0xFF);
+        return out;
+    }
+
+    // A 24-bit BMP: white with a black bar.
+    static std::string bmpPicture(int width, int height)
+    {
+        const int rowBytes = (width * 3 + 3) / 4 * 4;
+        std::string pixels;
+        for (int y = 0; y < height; ++y) {
+            std::string row(static_cast<size_t>(rowBytes), '\0');
+            for (int x = 0; x < width; ++x)
+                row.replace(static_cast<size_t>(3 * x), 3, 3, y > height / 3 && y < height / 2 ? '\0' : '\xff');
+            pixels += row;
+        }
+        return "BM" + littleEndian(54 + static_cast<unsigned>(pixels.size()), 4) + littleEndian(0, 4) +
+               littleEndian(54, 4) + littleEndian(40, 4) + littleEndian(static_cast<unsigned>(width), 4) +
+               littleEndian(static_cast<unsigned>(height), 4) + littleEndian(1, 2) + littleEndian(24, 2) +
+               littleEndian(0, 4) + littleEndian(static_cast<unsigned>(pixels.size()), 4) +
+               littleEndian(2835, 4) + littleEndian(2835, 4) + littleEndian(0, 4) + littleEndian(0, 4) + pixels;
+    }
+
+    // An RGB TIFF header whose one strip lies past the end of the file.
+    static std::string tiffHeader(unsigned width, unsigned height)
+    {
+        const unsigned entries[][4] = {{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 8},
+                                       {259, 3, 1, 1},     {262, 3, 1, 2},      {273, 4, 1, 1u << 20},
+                                       {277, 3, 1, 3},     {278, 4, 1, height}, {279, 4, 1, width * 3}};
+        std::string out = "II*" + std::string(1, '\0') + littleEndian(8, 4) + littleEndian(9, 2);
+        for (const auto& entry : entries)
+            out += littleEndian(entry[0], 2) + littleEndian(entry[1], 2) + littleEndian(entry[2], 4) +
+                   littleEndian(entry[3], entry[1] == 3 ? 2 : 4) + (entry[1] == 3 ? littleEndian(0, 2) : "");
+        return out + littleEndian(0, 4);
+    }
+
+    // The sanitizer's allocator refusing blocks above 200 MB, as a full
+    // memory would.
+    static std::map<std::string, std::string> smallMemory()
+    {
+        const char* options = std::getenv("ASAN_OPTIONS");
+        return {{"ASAN_OPTIONS", std::string(options ? options : "") +
+                                     ":allocator_may_return_null=1:max_allocation_size_mb=200"}};
+    }
 
     // CI runs as root, which every permission lets through.
     bool canDropPrivileges() const { return geteuid() == 0; }
@@ -122,6 +187,9 @@ TEST_F(ExitStatusTest, EachStatusOfTheReadmeTable)
     const std::string empty = "The input file is empty";
     const std::string cannotOpen = "Cannot open the input file";
     const std::string settings = "Failed to properly configure the application settings";
+    const std::string format = "The input file has an invalid file format";
+    const std::string cutPng70 =
+        std::to_string(frametest::readFile(kDocumentData / "molecule.png").size() * 7 / 10);
     const Case cases[] = {
         {"structures found", {"molecule.png"}, 0, "", "", false, false, {}},
         {"no structure found", {"blank.png"}, 0, "No structure has been saved", "", false, false, {}},
@@ -133,6 +201,20 @@ TEST_F(ExitStatusTest, EachStatusOfTheReadmeTable)
         {"a picture that is not one", {"text.png"}, 65, "The input file has an invalid file format", "", false,
          false, {}},
         {"a zero-byte PDF", {"empty.pdf"}, 65, empty, "", false, false, {}},
+        {"a PNG cut at 70 %", {"cut70.png"}, 65, format, "The PNG picture is cut short: its " + cutPng70 +
+         " bytes end before its last chunk", false, false, {}},
+        {"a PNG cut after 300 bytes", {"cut300.png"}, 65, format,
+         "The PNG picture is cut short: its 300 bytes end before its last chunk", false, false, {}},
+        {"a whole BMP", {"whole.bmp"}, 0, "No structure has been saved", "", false, false, {}},
+        {"a BMP cut at 70 %", {"cut70.bmp"}, 65, format,
+         "The BMP picture is cut short: its 6489 bytes end before its 9270 bytes of header and pixels", false, false,
+         {}},
+        {"a TIFF cut in half", {"cut.tif"}, 65, format,
+         "The TIFF file cannot be read: TIFFFetchDirectory: Can not read TIFF directory count", false, false, {}},
+        {"a TIFF above the pixel budget", {"over.tif"}, 65, format,
+         "The picture of 20000 x 9000 pixels is larger than the limit of 100000000 pixels", false, false, {}},
+        {"a PDF cut after 2000 bytes", {"cut.pdf"}, 66, cannotOpen, "cut.pdf: PDF document is damaged", false,
+         false, {}},
         {"a zero-byte office document", {"empty.docx"}, 65, empty, "", false, false, {}},
         {"a page range past the last page", {"-p", "5", "three.pdf"}, 65, empty,
          "No page of the document's 3 pages is in the page ranges", false, true, {}},
@@ -144,6 +226,8 @@ TEST_F(ExitStatusTest, EachStatusOfTheReadmeTable)
          false, {}},
         {"a folder that may not be searched", {"closed/molecule.png"}, 66, "Cannot find the input file",
          "closed/molecule.png: Permission denied", true, false, {}},
+        {"a picture without the memory for it", {"large.tif"}, 75, "There is not enough memory ", "", false, false,
+         smallMemory()},
         {"a missing output folder", {"molecule.png", "-d", "no-such-folder"}, 73, "Cannot open the output file", "",
          false, false, {}},
         {"a read-only output folder", {"molecule.png", "-d", "read-only"}, 73, "Cannot open the output file", "",

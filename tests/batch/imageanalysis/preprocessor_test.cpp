@@ -1047,3 +1047,47 @@ TEST(Binarization, SharpeningMatchesThePlainUnsharpMask)
         EXPECT_EQ(0u, differing) << page.name << " of " << bytes << " bytes";
     }
 }
+
+// The magnified page keeps to the picture budget, with a smaller factor as
+// the fallback; past the sides that components address it is refused.
+TEST(Magnification, FactorFallsBackToTheLargestThatFits)
+{
+    struct Case {
+        int width;
+        int height;
+        int factor;
+        int used; // 0: refused
+        std::string warning;
+    };
+    const Case cases[] = {
+        {100, 100, 4, 4, ""},
+        {8000, 800, 4, 3,
+         "WARNING: The page is magnified by 3, not 4: the result of 32000 x 3200 pixels would be larger than the "
+         "limit of 100000000 pixels\n"},
+        {5000, 2500, 4, 2,
+         "WARNING: The page is magnified by 2, not 4: the result of 20000 x 10000 pixels would be larger than the "
+         "limit of 100000000 pixels\n"},
+        {8000, 4000, 2, 0,
+         "WARNING: The page is not magnified by 2: the result of 16000 x 8000 pixels would be larger than the "
+         "limit of 100000000 pixels\n"},
+        {20000, 10, 2, 0,
+         "WARNING: The page is not magnified by 2: the result of 40000 x 20 pixels would exceed 32767 pixels a "
+         "side\n"},
+    };
+    for (const Case& c : cases) {
+        Bitmap page;
+        page.init(c.width, c.height);
+        BitmapMagnifier magnifier;
+        magnifier.setBitmap(&page);
+        magnifier.setFactor(c.factor);
+        testing::internal::CaptureStderr();
+        const bool ready = magnifier.init();
+        EXPECT_EQ(c.warning, testing::internal::GetCapturedStderr()) << c.width << " x " << c.height;
+        EXPECT_EQ(c.used != 0, ready) << c.width << " x " << c.height;
+        if (c.used != 0) {
+            EXPECT_EQ(c.used, magnifier.getFactor()) << c.width << " x " << c.height;
+            EXPECT_EQ(c.used * c.width, magnifier.getMagnifiedWidth()) << c.width << " x " << c.height;
+            EXPECT_EQ(c.used * c.height, magnifier.getMagnifiedHeight()) << c.width << " x " << c.height;
+        }
+    }
+}

@@ -272,9 +272,9 @@ TEST_F(SettingsTest, EmptyDataFileEndsLikeAMissingOne)
         {"OCR_CharAttr.matrix", "Could not open OCR character attribute file at '" + data + "/OCR_CharAttr.matrix'"},
         {"OCR_NonStd_CharSet.txt",
          "Could not open OCR non-standard character set file at '" + data + "/OCR_NonStd_CharSet.txt'"},
-        // An empty index is rebuilt from the database; empty preferences
-        // hold no option.
-        {"SuperAtom.ind2", ""},
+        {"SuperAtom.ind2",
+         "Could not open Super Atom Database index file at '" + data + "/SuperAtom.ind2'"},
+        // Empty preferences hold no option.
         {"talvo_preferences.txt", ""},
     };
     for (const Case& c : cases) {

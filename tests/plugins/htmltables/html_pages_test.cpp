@@ -89,7 +89,8 @@ TEST_F(HtmlPagesTest, AcsPageFillsStoreAndDatabase)
 {
     ASSERT_TRUE(readPage("acs.html"));
 
-    EXPECT_TRUE(printed("Charset: UTF-8 (from 2)\n")) << mOut;
+    // The detected character set is the reader's own business.
+    EXPECT_FALSE(printed("Charset:")) << mOut;
     EXPECT_TRUE(printed(" | A,x | B,y | B,z |\n")) << mOut;
     EXPECT_TRUE(printed("1: 1a | 12.5 | 3.1a\n")) << mOut;
     EXPECT_TRUE(printed("2: 1b | 13.0 | 2.9\n")) << mOut;
@@ -295,7 +296,7 @@ TEST_F(HtmlPagesTest, EchoGoesWhereTheCallerSays)
         const bool read = reader.read(HtmlTest::pagePath("acs.html").c_str());
         const std::string out = ::testing::internal::GetCapturedStdout();
         ASSERT_TRUE(read) << c.what;
-        EXPECT_EQ("Charset: UTF-8 (from 2)\n", out) << c.what;
+        EXPECT_EQ("", out) << c.what;
         EXPECT_EQ(c.collect ? expected : std::vector<std::string>(), lines) << c.what;
         EXPECT_EQ("1|1a|12.5|3.1a\n2|1b|13.0|2.9\n", sqlite("select * from Table1 order by Id;")) << c.what;
     }

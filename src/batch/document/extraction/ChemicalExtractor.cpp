@@ -87,7 +87,15 @@ bool PageChemicalExtractor::extractConnectedComponents(Document::Page* page)
 {
     Bitmap& bitmap = page->getBitmap();
     if (bitmap.getWidth() <= 0) {
-        std::cout << "WARNING: Image with zero size\n" << std::flush;
+        const int width = page->getPixelWidth();
+        const int height = page->getPixelHeight();
+        if (width > 0 && height > 0 && !Bitmap::fitsPictureBudget(width, height))
+            std::cout << "WARNING: The image of " << width << " x " << height
+                      << " pixels is larger than the limit of " << Bitmap::MaxPicturePixels
+                      << " pixels and is left out\n"
+                      << std::flush;
+        else
+            std::cout << "WARNING: Image with zero size\n" << std::flush;
         return false;
     }
     Image::CcxImage* image = data(page)->mpCcxImage;

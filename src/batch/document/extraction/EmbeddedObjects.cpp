@@ -15,6 +15,7 @@
 #include <istream>
 #include <list>
 #include <memory>
+#include <string>
 
 namespace Talvo {
 namespace Io {
@@ -37,23 +38,36 @@ std::unique_ptr<IO::BaseStreamReader> createReader(IO::MolCTStreamFormatEnum for
     }
 }
 
+// The object's name in messages: its number and its page's.
+void warnOfObject(const Document::Page& page, const std::string& text)
+{
+    const Document::Page* documentPage = page.getParentPage();
+    std::cerr << "WARNING: Object " << page.getIndex() + 1 << " on page "
+              << (documentPage ? documentPage->getIndex() + 1 : 1) << ": " << text << std::endl;
+}
+
 // A sketch read only in part keeps what it held, marked faulty; the user is
 // told which object it was and where reading stopped.
 void warnOfPartialSketch(const Document::Page& page, std::istream& stream, long long stopOffset, bool kept)
 {
     stream.clear();
     const std::streamoff size = stream.seekg(0, std::ios::end).tellg();
-    const Document::Page* documentPage = page.getParentPage();
-    std::cerr << "WARNING: Object " << page.getIndex() + 1 << " on page "
-              << (documentPage ? documentPage->getIndex() + 1 : 1)
-              << ": ISIS sketch read only in part, reading stopped at byte ";
-    if (stopOffset >= 0)
-        std::cerr << stopOffset;
-    else
-        std::cerr << "?";
-    if (size >= 0)
-        std::cerr << " of " << size;
-    std::cerr << (kept ? "; the structure it stopped in is marked faulty" : "; no structure was read") << std::endl;
+    warnOfObject(page, "ISIS sketch read only in part, reading stopped at byte " +
+                           (stopOffset >= 0 ? std::to_string(stopOffset) : std::string("?")) +
+                           (size >= 0 ? " of " + std::to_string(size) : std::string()) +
+                           (kept ? "; the structure it stopped in is marked faulty" : "; no structure was read"));
+}
+
+const char* formatName(IO::MolCTStreamFormatEnum format)
+{
+    switch (format) {
+    case IO::MolFormat:
+        return "molfile";
+    case IO::QlnFormat:
+        return "CML structure";
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -73,6 +87,11 @@ bool MolCTDataExtractor::extractCT(Document::Page* page, std::istream& stream, I
         if (const IO::Isis::IsisSketchReader* sketch = dynamic_cast<IO::Isis::IsisSketchReader*>(reader.get()))
             if (read && sketch->isPartialRead())
                 warnOfPartialSketch(*page, stream, sketch->getStopOffset(), !molecules.empty());
+        // A picture's molfile that cannot be read leaves the picture to be
+        // recognised; an object page has nothing else.
+        if (!read && formatName(format))
+            warnOfObject(*page, std::string("the ") + formatName(format) + " cannot be read" +
+                                    (page->isObjectPage() ? "; the object is left out" : ""));
         if (!read || molecules.empty())
             return false;
     }

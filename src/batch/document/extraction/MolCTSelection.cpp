@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace Talvo {
@@ -41,9 +40,6 @@ bool BaseMolCTSelection::updateSelectedRegions()
         Geometry::clipPolygonToWindow(polygon, window);
         polygon.calcEnclosingBox();
         mRegions.push_back(polygon);
-        std::printf("Selection area:\n");
-        for (const BasicPoint<int>& p : polygon.points)
-            std::printf("    %d,%d\n", p.x, p.y);
     }
     return !mRegions.empty();
 }
@@ -58,8 +54,6 @@ int BaseMolCTSelection::selectedAtomCount(const CT::InterpretedMolCT& molecule,
     long long y = mapping.y;
     const long long width = mapping.width;
     const long long height = mapping.height;
-    std::printf("selectedAtomCount --> map_rect: %d,%lld (%d,%d)\n", mapping.x, std::llabs(y), mapping.width,
-                mapping.height);
     if (width < 0)
         x += width;
     if (height < 0)
@@ -104,7 +98,6 @@ int BaseMolCTSelection::selectedAtomCount(const CT::InterpretedMolCT& molecule,
         const float ay = molecule.getAtomY(*it);
         const double tx = (ax - centreX) * scale + targetX;
         const double ty = (ay - centreY) * scale + targetY;
-        std::printf("isAtomSelected --> atom_coord: %.2f, %.2f, trans_coord: %.2f, %.2f\n", ax, ay, tx, ty);
         const BasicPoint<int> point(Geometry::truncateToInt(tx + 0.5), Geometry::truncateToInt(ty + 0.5));
         bool selected = false;
         for (const BasicGdkPolygon<int>& region : mRegions)
@@ -114,8 +107,6 @@ int BaseMolCTSelection::selectedAtomCount(const CT::InterpretedMolCT& molecule,
             }
         if (selected)
             ++count;
-        else
-            std::printf("      NOT SELECTED\n");
     }
     return count;
 }
@@ -123,7 +114,6 @@ int BaseMolCTSelection::selectedAtomCount(const CT::InterpretedMolCT& molecule,
 void ObjectMolCTSelection::handleMolecule(CT::InterpretedMolCT& molecule, const Document::MappingType& mapping)
 {
     const int atoms = molecule.atomCount();
-    std::printf("handleMolecule --> #atoms: %d\n", atoms);
     if (mRegions.empty())
         return;
     const long long x1 = mapping.x;
@@ -132,7 +122,6 @@ void ObjectMolCTSelection::handleMolecule(CT::InterpretedMolCT& molecule, const 
     const long long y2 = y1 + mapping.height;
     const BasicPoint<int> low(Geometry::clampToInt(std::min(x1, x2)), Geometry::clampToInt(std::min(y1, y2)));
     const BasicPoint<int> high(Geometry::clampToInt(std::max(x1, x2)), Geometry::clampToInt(std::max(y1, y2)));
-    std::printf("isMoleculeMappingSelected --> Mol mapping: %d,%d - %d,%d\n", low.x, low.y, high.x, high.y);
     const BasicBox<int> box(low, high);
     bool touched = false;
     for (const BasicGdkPolygon<int>& region : mRegions)
@@ -142,13 +131,11 @@ void ObjectMolCTSelection::handleMolecule(CT::InterpretedMolCT& molecule, const 
         }
     // A molecule without atoms has nothing inside a region.
     if (!touched || atoms == 0) {
-        std::printf("   NOT SELECTED\n");
         reject(molecule);
         return;
     }
     const int count = selectedAtomCount(molecule, mapping);
     const float share = static_cast<float>(count) / static_cast<float>(atoms);
-    std::printf("   perc: %.2f\n", share);
     if (share < mThreshold)
         reject(molecule);
 }

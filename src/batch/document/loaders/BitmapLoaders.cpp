@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,11 +35,26 @@ struct TiffClose {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 
+// The first error libtiff reported while a QuietTiff was alive.
+std::string gTiffError;
+
+void keepTiffError(const char* module, const char* format, va_list arguments)
+{
+    if (!gTiffError.empty())
+        return;
+    char text[512];
+    std::vsnprintf(text, sizeof(text), format ? format : "", arguments);
+    gTiffError = module && *module ? std::string(module) + ": " + text : std::string(text);
+}
+
 // libtiff reports on standard error by default; failures here become the
-// loaders' answers instead.
+// loaders' answers instead, with libtiff's first error as the reason.
 class QuietTiff {
 public:
-    QuietTiff() : mError(TIFFSetErrorHandler(nullptr)), mWarning(TIFFSetWarningHandler(nullptr)) {}
+    QuietTiff() : mError(TIFFSetErrorHandler(&keepTiffError)), mWarning(TIFFSetWarningHandler(nullptr))
+    {
+        gTiffError.clear();
+    }
     ~QuietTiff()
     {
         TIFFSetErrorHandler(mError);
@@ -46,10 +63,105 @@ public:
     QuietTiff(const QuietTiff&) = delete;
     QuietTiff& operator=(const QuietTiff&) = delete;
 
+    // False with the reason in failure, when one is asked for.
+    static bool fail(const char* what, std::string* failure)
+    {
+        if (failure)
+            *failure = gTiffError.empty() ? std::string(what) : std::string(what) + ": " + gTiffError;
+        return false;
+    }
+
 private:
     TIFFErrorHandler mError;
     TIFFErrorHandler mWarning;
 };
+
+uint32_t bigEndian32(const unsigned char* bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+uint32_t littleEndian32(const unsigned char* bytes)
+{
+    return static_cast<uint32_t>(bytes[3]) << 24 | static_cast<uint32_t>(bytes[2]) << 16 |
+           static_cast<uint32_t>(bytes[1]) << 8 | bytes[0];
+}
+
+// A PNG ends with its end chunk: the chunks are walked by their lengths and
+// must reach it inside the file.
+bool pngReachesItsEnd(std::FILE* file, long long size)
+{
+    long long at = 8;
+    for (;;) {
+        unsigned char head[8];
+        if (at + 12 > size || fseeko(file, at, SEEK_SET) != 0 || std::fread(head, 1, 8, file) != 8)
+            return false;
+        const long long next = at + 12 + bigEndian32(head);
+        if (next > size)
+            return false;
+        if (std::memcmp(head + 4, "IEND", 4) == 0)
+            return true;
+        at = next;
+    }
+}
+
+// The bytes an uncompressed BMP's pixels end at; 0 when the header does not
+// say (compressed pixels without their size, or a header cut short).
+long long bmpPixelsEnd(const unsigned char* header, size_t count)
+{
+    if (count < 34)
+        return 0;
+    const long long offset = littleEndian32(header + 10);
+    const uint32_t infoSize = littleEndian32(header + 14);
+    long long width = 0;
+    long long height = 0;
+    int bits = 0;
+    uint32_t compression = 0;
+    if (infoSize == 12) {
+        width = header[18] | header[19] << 8;
+        height = header[20] | header[21] << 8;
+        bits = header[24] | header[25] << 8;
+    } else {
+        width = static_cast<int32_t>(littleEndian32(header + 18));
+        height = static_cast<int32_t>(littleEndian32(header + 22));
+        bits = header[28] | header[29] << 8;
+        compression = littleEndian32(header + 30);
+    }
+    if (compression == 1 || compression == 2) {
+        const long long packed = count >= 38 ? littleEndian32(header + 34) : 0;
+        return packed > 0 ? offset + packed : 0;
+    }
+    if (compression != 0 && compression != 3)
+        return 0;
+    const long long rowBytes = (std::llabs(width) * bits + 31) / 32 * 4;
+    return offset + rowBytes * std::llabs(height);
+}
+
+// Why a PNG or BMP file cannot hold its whole picture; empty when it can,
+// or for other formats. Decoders draw what they got of a cut picture and
+// call it whole.
+std::string cutShortReason(const char* path)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), &std::fclose);
+    if (!file || fseeko(file.get(), 0, SEEK_END) != 0)
+        return std::string();
+    const long long size = ftello(file.get());
+    unsigned char header[38] = {};
+    std::rewind(file.get());
+    const size_t count = std::fread(header, 1, sizeof(header), file.get());
+    const std::string bytes = std::to_string(size) + (size == 1 ? " byte" : " bytes");
+    if (count >= 8 && std::memcmp(header, "\x89PNG\r\n\x1a\n", 8) == 0) {
+        if (!pngReachesItsEnd(file.get(), size))
+            return "The PNG picture is cut short: its " + bytes + " end before its last chunk";
+    } else if (count >= 2 && header[0] == 'B' && header[1] == 'M') {
+        const long long end = bmpPixelsEnd(header, count);
+        if (end > size)
+            return "The BMP picture is cut short: its " + bytes + " end before its " + std::to_string(end) +
+                   " bytes of header and pixels";
+    }
+    return std::string();
+}
 
 void setPixel(unsigned char* pixel, unsigned char red, unsigned char green, unsigned char blue, bool transparent)
 {
@@ -205,6 +317,12 @@ bool ImageLoader::decode(const char* path, Bitmap& bitmap, std::string* failure)
     GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path, &headerWidth, &headerHeight);
     if (format && refuseLargePicture(headerWidth, headerHeight, failure))
         return false;
+    const std::string cut = cutShortReason(path);
+    if (!cut.empty()) {
+        if (failure)
+            *failure = cut;
+        return false;
+    }
     std::unique_ptr<GdkPixbuf, PixbufRelease> pixbuf(decodePixbuf(path, format, failure));
     if (!pixbuf)
         return false;
@@ -253,15 +371,19 @@ bool TiffLoader::decode(const char* path, Bitmap& bitmap, std::string* failure)
     QuietTiff quiet;
     std::unique_ptr<TIFF, TiffClose> tiff(TIFFOpen(path, "r"));
     if (!tiff)
-        return false;
+        return QuietTiff::fail("The TIFF file cannot be read", failure);
     uint32_t width = 0;
     uint32_t height = 0;
     if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
         !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height))
-        return false;
+        return QuietTiff::fail("The TIFF picture has no size", failure);
     if (width == 0 || height == 0 || width > static_cast<uint32_t>(MaxTiffSide) ||
-        height > static_cast<uint32_t>(MaxTiffSide))
+        height > static_cast<uint32_t>(MaxTiffSide)) {
+        if (failure)
+            *failure = "The TIFF picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels has a side of 0 or above " + std::to_string(MaxTiffSide) + " pixels";
         return false;
+    }
     if (refuseLargePicture(width, height, failure))
         return false;
     float xResolution = 0;
@@ -272,11 +394,11 @@ bool TiffLoader::decode(const char* path, Bitmap& bitmap, std::string* failure)
     const size_t count = static_cast<size_t>(width) * height;
     std::unique_ptr<uint32_t, MallocFree> raster(static_cast<uint32_t*>(std::malloc(count * sizeof(uint32_t))));
     if (!raster)
-        return false;
+        throw std::bad_alloc();
     // The raster comes top row first, already turned into the picture's
     // orientation.
     if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.get(), ORIENTATION_TOPLEFT, 0))
-        return false;
+        return QuietTiff::fail("The TIFF picture cannot be decoded", failure);
 
     // The raster becomes the bitmap's buffer: no second copy of the picture.
     Bitmap decoded;
@@ -310,8 +432,12 @@ bool ImageLoader::load(const char* path, Bitmap& bitmap)
 bool TiffLoader::load(const char* path, Bitmap& bitmap)
 {
     Bitmap decoded;
-    if (!decode(path, decoded))
+    try {
+        if (!decode(path, decoded))
+            return false;
+    } catch (const std::bad_alloc&) {
         return false;
+    }
     preprocessBitmap(&decoded);
     bitmap.exchange(decoded);
     mpBitmap = &bitmap;

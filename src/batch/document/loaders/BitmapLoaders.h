@@ -53,7 +53,8 @@ public:
     // The decoding alone, in the picture's orientation; the resolution is
     // the larger of the two resolution tags when there are any. The size
     // tags are checked against the pixel budget before the raster is read,
-    // with the reason in failure.
+    // with the reason in failure. Throws std::bad_alloc when the raster
+    // cannot be allocated.
     static bool decode(const char* path, Bitmap& bitmap, std::string* failure = nullptr);
 };
 

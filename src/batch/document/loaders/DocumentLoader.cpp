@@ -125,7 +125,7 @@ void TiffDocumentLoader::load(const char* path)
     Bitmap picture;
     std::string failure;
     if (!TiffLoader::decode(path, picture, &failure))
-        fail(Exceptions::CannotOpenInputFile, failure);
+        fail(Exceptions::InvalidInputFileFormat, failure);
     preprocessBitmap(&picture);
     addPicturePages(mpDocument, picture);
 }

@@ -183,6 +183,12 @@ void PdfDocumentDataExtractor::extractImageBitmap(Page* page)
     PdfPageHandle pdfPage = pdfPageOf(page);
     if (!pdfPage)
         return;
+    // An image above the pixel budget is not decoded: its page keeps the
+    // size alone.
+    extractDocumentCoordinates(page);
+    if (page->getPixelWidth() > 0 && page->getPixelHeight() > 0 &&
+        !Bitmap::fitsPictureBudget(page->getPixelWidth(), page->getPixelHeight()))
+        return;
     initPageBitmap(page, poppler_page_get_image_pixbuf(pdfPage.get(), page->getIndex()), true);
     removeUnselectedImageRegions(page);
 }

@@ -66,18 +66,23 @@ TEST_F(LoaderProgramTest, FailuresEndWithTheirCodes)
         fs::path input;
         std::string message;
         int status;
-        bool announced;
+        std::string reason;
     };
+    const std::string format = "The input file has an invalid file format";
     const Case cases[] = {
-        {notes, "The input file has an invalid file type", 65, true},
-        {home() / "missing.png", "Cannot find the input file", 66, true},
-        {place("wide32768.tif", "wide.tif"), "Cannot open the input file", 66, true},
-        {text, "The input file has an invalid file format", 65, true},
+        {notes, "The input file has an invalid file type", 65, ""},
+        {home() / "missing.png", "Cannot find the input file", 66, ""},
+        {place("wide32768.tif", "wide.tif"), format, 65,
+         "The TIFF picture of 32768 x 1 pixels has a side of 0 or above 32767 pixels"},
+        {place("molecule.png", "picture.tif"), format, 65,
+         "The TIFF file cannot be read: " + (home() / "picture.tif").string() +
+             ": Not a TIFF or MDI file, bad magic number 20617 (0x5089)"},
+        {text, format, 65, ""},
     };
     for (const Case& c : cases) {
         const Result result = run({c.input.filename().string()});
         EXPECT_EQ(c.status, result.status) << c.input;
-        EXPECT_EQ(errorBlock(c.message, c.status), result.err) << c.input;
+        EXPECT_EQ(errorBlock(c.message, c.status, c.reason), result.err) << c.input;
         const std::string out = frametest::beforeTotalTime(result.out);
         EXPECT_NE(std::string::npos, out.find(loading(out, c.input))) << out;
         EXPECT_EQ(std::string::npos, out.find("Document loaded successfully")) << out;
@@ -172,7 +177,7 @@ TEST_F(LoaderProgramTest, PicturesAboveThePixelBudgetEndFastAndSmall)
     const Case cases[] = {
         {"header30000.png", "The input file has an invalid file format", 65, "30000 x 30000"},
         {"bomb30000.png", "The input file has an invalid file format", 65, "30000 x 30000"},
-        {"header32767.tif", "Cannot open the input file", 66, "32767 x 32767"},
+        {"header32767.tif", "The input file has an invalid file format", 65, "32767 x 32767"},
     };
     for (const Case& c : cases) {
         const limitstest::MeasuredRun run =
@@ -192,6 +197,25 @@ TEST_F(LoaderProgramTest, PicturesAboveThePixelBudgetEndFastAndSmall)
         EXPECT_LT(run.seconds - run.startSeconds, 2.0) << c.file << " " << run.seconds;
         EXPECT_LT(run.peakResidentKb, 200 * 1024) << c.file;
     }
+}
+
+TEST_F(LoaderProgramTest, PdfImageAboveThePixelBudgetIsNamedAndLeftOut)
+{
+    limitstest::runScript(doctest::fixture("make_large_pictures.py"), {home().string()});
+    const limitstest::MeasuredRun run =
+        limitstest::runMeasured(mProgram, home(), mDir, {"image12000.pdf"}, 120,
+                                {{"ASAN_OPTIONS", limitstest::withoutQuarantineAndLeakScan()}}, "Loading document from");
+    ASSERT_FALSE(run.killed);
+    EXPECT_EQ(0, run.result.status) << run.result.err;
+    EXPECT_NE(std::string::npos,
+              run.result.out.find("\nWARNING: The image of 12000 x 9000 pixels is larger than the limit of 100000000 "
+                                  "pixels and is left out\n"))
+        << run.result.out;
+    EXPECT_EQ(std::string::npos, run.result.out.find("Image with zero size")) << run.result.out;
+    EXPECT_NE(std::string::npos, run.result.err.find("WARNING: No structure has been saved")) << run.result.err;
+    ASSERT_GE(run.startSeconds, 0) << run.result.out;
+    EXPECT_LT(run.seconds - run.startSeconds, 5.0) << run.seconds;
+    EXPECT_LT(run.peakResidentKb, 300 * 1024);
 }
 
 TEST_F(LoaderProgramTest, MaximumTimeoutEndsALongLoadOnTimeAndLeavesNoOutput)

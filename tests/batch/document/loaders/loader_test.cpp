@@ -147,7 +147,7 @@ TEST_F(LoaderTest, PicturesAboveThePixelBudgetAreRefusedFromTheirHeader)
     const Case cases[] = {
         {"header30000.png", false, Exceptions::InvalidInputFileFormat, "30000 x 30000"},
         {"bomb30000.png", false, Exceptions::InvalidInputFileFormat, "30000 x 30000"},
-        {"header32767.tif", true, Exceptions::CannotOpenInputFile, "32767 x 32767"},
+        {"header32767.tif", true, Exceptions::InvalidInputFileFormat, "32767 x 32767"},
     };
     for (const Case& c : cases) {
         const fs::path path = mScratch.path() / c.file;
@@ -235,8 +235,8 @@ TEST_F(LoaderTest, LoadsAndTypesByTheNameAsGiven)
         {"resolution.tif", "scan.TIFF", -1, 600, 8},
         {"molecule.png", "molecule.png", -1, 300, 120},
         {"wide32767.tif", "wide.tif", -1, 300, 32767},
-        {"wide32768.tif", "wider.tif", Exceptions::CannotOpenInputFile, 0, 0},
-        {"molecule.png", "molecule.tif", Exceptions::CannotOpenInputFile, 0, 0},
+        {"wide32768.tif", "wider.tif", Exceptions::InvalidInputFileFormat, 0, 0},
+        {"molecule.png", "molecule.tif", Exceptions::InvalidInputFileFormat, 0, 0},
         {"orient1.tif", "picture.jpg", -1, 300, 4},
         {"molecule.png", "notes.xyz", Exceptions::InvalidInputFileType, 0, 0},
         {"molecule.png", "paper.pdf", Exceptions::CannotOpenInputFile, 0, 0},

@@ -9,6 +9,8 @@ Usage: make_large_pictures.py OUTPUT_DIR
                    deflated to about 3 MB
   header32767.tif  a TIFF header of 32767 x 32767 RGB pixels whose one strip
                    is not in the file
+  image12000.pdf   a page holding one white 12000 x 9000 grey image, its
+                   bits deflated to about 13 kB
 """
 
 import os
@@ -47,6 +49,31 @@ def tiff_header(width, height):
     return bytes(data + struct.pack("<I", 0))
 
 
+def pdf_with_image(width, height):
+    bits = zlib.compress(b"\xff" * ((width + 7) // 8 * height), 9)
+    content = b"q 500 0 0 375 50 50 cm /Im0 Do Q"
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 475] /Resources << /XObject << /Im0 5 0 R >> >> "
+        b"/Contents 4 0 R >>",
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray /BitsPerComponent 1 "
+        b"/Filter /FlateDecode /Length %d >>\nstream\n" % (width, height, len(bits)) + bits + b"\nendstream",
+    ]
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return bytes(out)
+
+
 def main():
     out = sys.argv[1]
     with open(os.path.join(out, "header30000.png"), "wb") as f:
@@ -55,6 +82,8 @@ def main():
         f.write(png(30000, 30000, zeros_zlib(1 + 30000 * 3, 30000)))
     with open(os.path.join(out, "header32767.tif"), "wb") as f:
         f.write(tiff_header(32767, 32767))
+    with open(os.path.join(out, "image12000.pdf"), "wb") as f:
+        f.write(pdf_with_image(12000, 9000))
 
 
 if __name__ == "__main__":

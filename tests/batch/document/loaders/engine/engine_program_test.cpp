@@ -446,8 +446,9 @@ TEST_F(EngineProgramTest, ObjectsOutsideTheRegionsAreLeftOut)
     stream(streamOf("doc.pdf", pageWith(objects + ", " + farRegion)));
     Result result = runEngine("stream1");
     EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_NE(std::string::npos, result.out.find("handleMolecule --> #atoms: 3\n")) << result.out;
-    EXPECT_NE(std::string::npos, result.out.find("\n   NOT SELECTED\n")) << result.out;
+    // The selection's workings are no output of the program.
+    for (const char* line : {"handleMolecule", "Mol mapping", "NOT SELECTED", "Selection area", "perc:"})
+        EXPECT_EQ(std::string::npos, result.out.find(line)) << line << "\n" << result.out;
     EXPECT_NE(std::string::npos, result.err.find("WARNING: No structure has been saved\n")) << result.err;
     EXPECT_FALSE(fs::exists(home() / "stream1.sdf"));
 
@@ -571,6 +572,20 @@ TEST_F(EngineProgramTest, QlnWithBridgingSuperatomIsNotFaulty)
     EXPECT_EQ("NO", dataItem(sdf, "FAULTY")) << sdf;
     const std::string expected = capture("obabel -:'CCOC(=O)c1ccc(CCc2ccccc2)cc1' -ocan 2>/dev/null");
     EXPECT_EQ(expected.substr(0, expected.find_first_of("\t\n ")), smiles(home() / "stream1.sdf", "sdf")) << sdf;
+}
+
+TEST_F(EngineProgramTest, RefusedQlnObjectIsNamedInAWarning)
+{
+    const fs::path file = home() / "broken.qln";
+    frametest::writeFile(file, "<cml><molecule><atomArray><atom id=");
+    stream(streamOf("doc.png", pageWith(R"("objects": [{"kind": 3, "file": ")" + file.string() +
+                                        R"(", "id": 7, "placement": [100, 100, 50, 50]}])")));
+    const Result result = runEngine("stream1");
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_NE(std::string::npos,
+              result.err.find("WARNING: Object 1 on page 1: the CML structure cannot be read; the object is left out\n"))
+        << result.err;
+    EXPECT_NE(std::string::npos, result.err.find("WARNING: No structure has been saved\n")) << result.err;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <list>
 #include <vector>
 
 using Talvo::Document::MappingType;
@@ -87,7 +88,7 @@ protected:
 
 } // namespace
 
-TEST_F(MoleculeSelectionTest, RegionsComeBackInPointsAndArePrinted)
+TEST_F(MoleculeSelectionTest, RegionsComeBackInPointsQuietly)
 {
     BasicPolygon<int> polygon;
     polygon.points = {BasicPoint<int>(400, 400), BasicPoint<int>(800, 400), BasicPoint<int>(800, 800)};
@@ -95,8 +96,11 @@ TEST_F(MoleculeSelectionTest, RegionsComeBackInPointsAndArePrinted)
     mSelection.setPages(&mPage, &mPage);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(mSelection.updateSelectedRegions());
-    EXPECT_EQ("Selection area:\n    100,100\n    200,100\n    200,200\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
     ASSERT_EQ(1u, mSelection.getRegions().size());
+    const std::list<BasicPoint<int>> points = {BasicPoint<int>(100, 100), BasicPoint<int>(200, 100),
+                                               BasicPoint<int>(200, 200)};
+    EXPECT_TRUE(points == mSelection.getRegions().front().points);
 
     // Reloading replaces the regions.
     mPage.getEngineDataHolder()->mRegions.clear();
@@ -129,10 +133,7 @@ TEST_F(MoleculeSelectionTest, SelectsByTheShareOfAtomsInsideTheRegions)
         EXPECT_EQ(c.selected, mSelection.selectedAtomCount(molecule, mapping)) << c.name;
         const std::string out = handle(molecule, mapping);
         EXPECT_EQ(c.rejected, rejected(molecule)) << c.name << "\n" << out;
-        EXPECT_EQ(0u, out.find("handleMolecule --> #atoms: 5\n"
-                               "isMoleculeMappingSelected --> Mol mapping: -1,-1 - 41,11\n"
-                               "selectedAtomCount --> map_rect: -1,1 (42,12)\n"))
-            << out;
+        EXPECT_EQ("", out) << c.name;
     }
 }
 
@@ -143,9 +144,7 @@ TEST_F(MoleculeSelectionTest, MoleculeWhoseMappingMeetsNoRegionIsRejectedWithout
     CT::InterpretedMolCT molecule = moleculeOf({{0, 0}, {1.3f, 0.75f}, {2.6f, 0}});
     const std::string out = handle(molecule, mappingOf(100, 100, 50, 50));
     EXPECT_TRUE(rejected(molecule));
-    EXPECT_EQ("handleMolecule --> #atoms: 3\nisMoleculeMappingSelected --> Mol mapping: 100,100 - 150,150\n"
-              "   NOT SELECTED\n",
-              out);
+    EXPECT_EQ("", out);
 }
 
 TEST_F(MoleculeSelectionTest, DegenerateMoleculesNeverDivideByZero)
