@@ -52,7 +52,8 @@ TEST(BoxGrid, FindsWhatTheScanFinds)
         std::vector<int> near;
         for (int q = 0; q < 200; ++q) {
             const int x = place(random), y = place(random);
-            const BasicBox<int> box = q % 2 ? boxes[static_cast<size_t>(q)] : boxOf(x, y, x + extent(random), y);
+            const BasicBox<int> box =
+                q % 2 ? boxes[static_cast<size_t>(q) % boxes.size()] : boxOf(x, y, x + extent(random), y);
             grid.near(box, c.reach, near);
             ASSERT_EQ(scan(boxes, box, c.reach), near) << "spread " << c.spread << " query " << q;
         }
