@@ -4,6 +4,7 @@
 // fractions facing each other across one stroke, cleaned so that each
 // fraction faces at most one other.
 
+#include <climits>
 #include <vector>
 
 #include "batch/vectorisation/SectionFrGraph.h"
@@ -54,7 +55,12 @@ public:
     void cutsAndMerges(float mergeError, int mergeCutOff);
 
     void configureMaxLineWidth(int maximumLineWidth);
-    static void configureLineWidth(int& w) { w = 18 * w * w; }
+    // 18 w², held at INT_MAX for widths whose square passes it.
+    static void configureLineWidth(int& w)
+    {
+        const long long size = w < 0 ? -static_cast<long long>(w) : w;
+        w = size > 10922 ? INT_MAX : static_cast<int>(18 * size * size);
+    }
     bool checkWedgeWidth(const SectionRelation& relation) const;
     bool areNeighbours(SectionGraphNode& n, SectionGraphNode& m, bool sideTest, bool sideBySide);
     static int getConnectionType(int relation);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <random>
 #include <utility>
@@ -317,4 +318,16 @@ TEST(SectionGraph, DensePageTestsNearPairsOnly)
     EXPECT_EQ(20000, count);
     EXPECT_LT(g.pairTests(), 400LL * count);
     EXPECT_GT(g.pairTests(), 0);
+}
+
+// The line-width limits are squares: a page-sized width stays a limit.
+TEST(SectionGraph, LineWidthLimitHoldsAtTheTopOfTheRange)
+{
+    const std::pair<int, int> cases[] = {{0, 0}, {10, 1800}, {10922, 18 * 10922 * 10922}, {10923, INT_MAX},
+                                         {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}, {-10, 1800}};
+    for (const auto& c : cases) {
+        int w = c.first;
+        Vectorizers::SectionGraph::configureLineWidth(w);
+        EXPECT_EQ(w, c.second) << c.first;
+    }
 }
