@@ -60,6 +60,15 @@ std::string describe(const std::list<Vectorizers::Vector>& vectors)
     return text.str();
 }
 
+// Builds the wavy bonds of image into bonds; the test destroys the builder.
+void buildWaves(Image::CcxImage& image, ComposingLineStore& lines, ComposedBondStore& bonds)
+{
+    ComposedBondBuilder& builder = *ComposedBondBuilderFactory::create();
+    builder.setComposingLineStore(lines);
+    builder.setComposedBondStore(bonds);
+    builder.buildWavyBonds(image);
+}
+
 double distance(const BasicPoint<int>& p, const BasicPoint<int>& q)
 {
     return std::hypot(p.x - q.x, p.y - q.y);
@@ -99,10 +108,7 @@ TEST(WaveVectors, OnlyAComponentHoldingAnAcceptedWaveKeepsItsNewVectors)
         ASSERT_EQ(plain.componentCount(), image.componentCount());
         ComposingLineStore lines;
         ComposedBondStore bonds;
-        ComposedBondBuilder& builder = *ComposedBondBuilderFactory::create();
-        builder.setComposingLineStore(lines);
-        builder.setComposedBondStore(bonds);
-        builder.buildWavyBonds(image);
+        buildWaves(image, lines, bonds);
 
         std::vector<const ComposedBond*> accepted;
         for (int b = 0; b < bonds.size(); ++b)
@@ -153,10 +159,7 @@ TEST(WaveVectors, TwoWavesMeetingAtAnAngleMakeTwoBonds)
     extractLines(page, image);
     ComposingLineStore lines;
     ComposedBondStore bonds;
-    ComposedBondBuilder& builder = *ComposedBondBuilderFactory::create();
-    builder.setComposingLineStore(lines);
-    builder.setComposedBondStore(bonds);
-    builder.buildWavyBonds(image);
+    buildWaves(image, lines, bonds);
 
     // The drawn waves (bonds of 60 px).
     const BasicPoint<int> atom(37, 73);
@@ -219,10 +222,7 @@ TEST(WaveVectors, AWaveTakenForALetterIsBuiltAndBecomesALine)
 
     ComposingLineStore lines;
     ComposedBondStore bonds;
-    ComposedBondBuilder& builder = *ComposedBondBuilderFactory::create();
-    builder.setComposingLineStore(lines);
-    builder.setComposedBondStore(bonds);
-    builder.buildWavyBonds(image);
+    buildWaves(image, lines, bonds);
 
     std::vector<const ComposedBond*> accepted;
     for (int b = 0; b < bonds.size(); ++b)
@@ -284,10 +284,7 @@ TEST(WaveVectors, TouchingLettersAreNoWave)
 
     ComposingLineStore lines;
     ComposedBondStore bonds;
-    ComposedBondBuilder& builder = *ComposedBondBuilderFactory::create();
-    builder.setComposingLineStore(lines);
-    builder.setComposedBondStore(bonds);
-    builder.buildWavyBonds(image);
+    buildWaves(image, lines, bonds);
     for (int b = 0; b < bonds.size(); ++b)
         EXPECT_TRUE(bonds.get(b).mComposingLines.empty()) << "bond " << b;
     EXPECT_EQ(Image::Characters, letters->group);
