@@ -67,6 +67,11 @@ protected:
         const std::string bmp = bmpPicture(64, 48);
         frametest::writeFile(home() / "whole.bmp", bmp);
         frametest::writeFile(home() / "cut70.bmp", bmp.substr(0, bmp.size() * 7 / 10));
+        // A header claiming 2^31 - 1 pixels a side at 32 bits: its size passes any integer.
+        std::string huge = bmp;
+        huge.replace(18, 8, littleEndian(0x7FFFFFFF, 4) + littleEndian(0x7FFFFFFF, 4));
+        huge.replace(28, 2, littleEndian(32, 2));
+        frametest::writeFile(home() / "huge.bmp", huge);
         const std::string tiff = frametest::readFile(kDocumentData / "resolution.tif");
         frametest::writeFile(home() / "cut.tif", tiff.substr(0, tiff.size() / 2));
         frametest::writeFile(home() / "large.tif", tiffHeader(10000, 9000));
@@ -209,6 +214,8 @@ TEST_F(ExitStatusTest, EachStatusOfTheReadmeTable)
         {"a BMP cut at 70 %", {"cut70.bmp"}, 65, format,
          "The BMP picture is cut short: its 6489 bytes end before its 9270 bytes of header and pixels", false, false,
          {}},
+        {"a BMP header with sides of 2^31 - 1", {"huge.bmp"}, 65, format,
+         "The BMP picture's header claims more pixels than a file can hold", false, false, {}},
         {"a TIFF cut in half", {"cut.tif"}, 65, format,
          "The TIFF file cannot be read: TIFFFetchDirectory: Can not read TIFF directory count", false, false, {}},
         {"a TIFF above the pixel budget", {"over.tif"}, 65, format,

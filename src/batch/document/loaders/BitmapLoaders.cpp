@@ -135,7 +135,11 @@ long long bmpPixelsEnd(const unsigned char* header, size_t count)
     if (compression != 0 && compression != 3)
         return 0;
     const long long rowBytes = (std::llabs(width) * bits + 31) / 32 * 4;
-    return offset + rowBytes * std::llabs(height);
+    const long long rows = std::llabs(height);
+    // A header claiming more than a file can hold is cut short.
+    if (rows > 0 && rowBytes > (LLONG_MAX - offset) / rows)
+        return LLONG_MAX;
+    return offset + rowBytes * rows;
 }
 
 // Why a PNG or BMP file cannot hold its whole picture; empty when it can,
@@ -156,6 +160,8 @@ std::string cutShortReason(const char* path)
             return "The PNG picture is cut short: its " + bytes + " end before its last chunk";
     } else if (count >= 2 && header[0] == 'B' && header[1] == 'M') {
         const long long end = bmpPixelsEnd(header, count);
+        if (end == LLONG_MAX)
+            return "The BMP picture's header claims more pixels than a file can hold";
         if (end > size)
             return "The BMP picture is cut short: its " + bytes + " end before its " + std::to_string(end) +
                    " bytes of header and pixels";
