@@ -1,5 +1,6 @@
 #include "batch/vectorgraphics/VgMetrics.h"
 
+#include "batch/geometry/BoxGrid.h"
 #include "batch/ocr/TextPage.h"
 
 #include <algorithm>
@@ -238,16 +239,45 @@ bool VgGroupMetrics::isFullyConnected(bool recompute)
     mFullyConnected = true;
     const float boxTol = VgTouchingMetrics<float>::mBoxTouchingTol;
     const float pointTol = VgTouchingMetrics<float>::mPointTouchingTol;
-    for (VgPrimitive* a : mpElement->mPrimitives) {
+    const std::vector<VgPrimitive*> members(mpElement->mPrimitives.begin(), mpElement->mPrimitives.end());
+    // Only lines within the box tolerance of each other take part. A large
+    // group finds them in a grid of its members' boxes: a gap within the
+    // tolerance stays within it, plus one for whole units, in boxes rounded
+    // outwards. Lowering end flags does not depend on the order of b.
+    const size_t gridFrom = 64;
+    const bool gridded = members.size() >= gridFrom && boxTol >= 0 && boxTol < 1e6f;
+    const int reach = gridded ? static_cast<int>(std::ceil(boxTol)) + 2 : 0;
+    std::vector<BasicBox<float>> boxes;
+    std::vector<float> lengths;
+    std::vector<BasicBox<int>> cells;
+    boxes.reserve(members.size());
+    lengths.reserve(members.size());
+    for (const VgPrimitive* member : members) {
+        boxes.push_back(VgPrimitiveMetricsListener::boundingBox(member));
+        lengths.push_back(VgPrimitiveMetricsListener::lineLength(member));
+        if (gridded)
+            cells.push_back(VgDistanceMetrics::outerPixelBox(boxes.back()));
+    }
+    const Geometry::BoxGrid grid(cells, std::max(16, 4 * reach));
+    std::vector<int> near;
+    for (size_t i = 0; i < members.size(); ++i) {
+        VgPrimitive* a = members[i];
         if (!a->mFirstEndOpen && !a->mLastEndOpen)
             continue;
-        for (VgPrimitive* b : mpElement->mPrimitives) {
+        if (gridded) {
+            grid.near(cells[i], reach, near);
+        } else {
+            near.resize(members.size());
+            for (size_t j = 0; j < members.size(); ++j)
+                near[j] = static_cast<int>(j);
+        }
+        for (int j : near) {
+            VgPrimitive* b = members[static_cast<size_t>(j)];
             if (b == a || !isLineType(a->mType) || !isLineType(b->mType))
                 continue;
-            if (VgDistanceMetrics::boxDistance(*a, *b) > boxTol)
+            if (boxes[i].Abs_Dist(boxes[static_cast<size_t>(j)]) > boxTol)
                 continue;
-            const float shorter =
-                std::min(VgPrimitiveMetricsListener::lineLength(a), VgPrimitiveMetricsListener::lineLength(b));
+            const float shorter = std::min(lengths[i], lengths[static_cast<size_t>(j)]);
             if (shorter <= std::max(6.0f, boxTol))
                 continue;
             int endA = -1;
@@ -515,6 +545,25 @@ float VgDistanceMetrics::boxToPointsDistance(const BasicBox<float>& box, const V
     return best;
 }
 
+BasicBox<int> VgDistanceMetrics::outerPixelBox(const BasicBox<float>& box)
+{
+    const float limit = 1e9f;
+    BasicBox<int> all;
+    all.xMin = all.yMin = -2000000000;
+    all.xMax = all.yMax = 2000000000;
+    for (float v : {box.xMin, box.xMax, box.yMin, box.yMax})
+        if (!(std::fabs(v) <= limit))
+            return all;
+    if (box.xMin > box.xMax || box.yMin > box.yMax)
+        return all;
+    BasicBox<int> out;
+    out.xMin = static_cast<int>(std::floor(box.xMin));
+    out.yMin = static_cast<int>(std::floor(box.yMin));
+    out.xMax = static_cast<int>(std::ceil(box.xMax));
+    out.yMax = static_cast<int>(std::ceil(box.yMax));
+    return out;
+}
+
 float VgDistanceMetrics::boxDistance(const VgPrimitive& a, const VgPrimitive& b)
 {
     return VgPrimitiveMetricsListener::boundingBox(&a).Abs_Dist(VgPrimitiveMetricsListener::boundingBox(&b));
@@ -553,7 +602,9 @@ template <typename T> bool VgClosenessMetrics<T>::crossingLine(const VgPrimitive
            || bottomLeft * bottomRight <= 0;
 }
 
-template <typename T> bool VgTouchingMetrics<T>::touching(VgGroup& group, VgPrimitive& primitive)
+namespace {
+
+template <typename Members> bool touchingPrimitive(VgGroup& group, VgPrimitive& primitive, const Members& members)
 {
     const float boxTol = VgClosenessMetrics<float>::mBoxClosenessTol;
     const float pointTol = VgClosenessMetrics<float>::mPointClosenessTol;
@@ -562,7 +613,7 @@ template <typename T> bool VgTouchingMetrics<T>::touching(VgGroup& group, VgPrim
         return false;
     if (!within(boxToPointsDistance(group.mBox, primitive), pointTol))
         return false;
-    for (VgPrimitive* member : group.mPrimitives)
+    for (VgPrimitive* member : members)
         if (VgDistanceMetrics::boxDistance(*member, primitive) <= boxTol
             && within(VgDistanceMetrics::pointDistance(primitive, *member),
                       VgClosenessMetrics<float>::getClosenessTol(primitive, *member)))
@@ -574,7 +625,7 @@ template <typename T> bool VgTouchingMetrics<T>::touching(VgGroup& group, VgPrim
     return false;
 }
 
-template <typename T> bool VgTouchingMetrics<T>::touching(VgGroup& group, VgCharacter& character)
+template <typename Members> bool touchingCharacter(VgGroup& group, VgCharacter& character, const Members& members)
 {
     const float boxTol = VgClosenessMetrics<float>::mBoxClosenessTol;
     const float pointTol = VgClosenessMetrics<float>::mPointClosenessTol;
@@ -582,7 +633,7 @@ template <typename T> bool VgTouchingMetrics<T>::touching(VgGroup& group, VgChar
     if (group.mBox.Abs_Dist(box) > boxTol)
         return false;
     const float size = std::max(box.xMax - box.xMin + 1, box.yMax - box.yMin + 1);
-    for (VgPrimitive* member : group.mPrimitives) {
+    for (VgPrimitive* member : members) {
         if (VgPrimitiveMetricsListener::boundingBox(member).Abs_Dist(box) > boxTol
             || !within(boxToPointsDistance(box, *member), pointTol))
             continue;
@@ -605,6 +656,30 @@ template <typename T> bool VgTouchingMetrics<T>::touching(VgGroup& group, VgChar
         if (other != &character && other->mBox.Abs_Dist(box) <= boxTol)
             return true;
     return false;
+}
+
+} // namespace
+
+template <typename T> bool VgTouchingMetrics<T>::touching(VgGroup& group, VgPrimitive& primitive)
+{
+    return touchingPrimitive(group, primitive, group.mPrimitives);
+}
+
+template <typename T> bool VgTouchingMetrics<T>::touching(VgGroup& group, VgCharacter& character)
+{
+    return touchingCharacter(group, character, group.mPrimitives);
+}
+
+template <typename T>
+bool VgTouchingMetrics<T>::touching(VgGroup& group, VgPrimitive& primitive, const std::vector<VgPrimitive*>& near)
+{
+    return touchingPrimitive(group, primitive, near);
+}
+
+template <typename T>
+bool VgTouchingMetrics<T>::touching(VgGroup& group, VgCharacter& character, const std::vector<VgPrimitive*>& near)
+{
+    return touchingCharacter(group, character, near);
 }
 
 // ---- Separation and angles ------------------------------------------------------------

@@ -221,6 +221,10 @@ public:
     // The smallest distance from the box to a point of the primitive; -1
     // without points.
     static float boxToPointsDistance(const BasicBox<float>& box, const VgPrimitive& primitive);
+    // The box in whole pixels, widened outwards, for neighbour searches: one
+    // that is not finite, lies far out or is turned inside out covers
+    // everything, since such a box can be near anything.
+    static BasicBox<int> outerPixelBox(const BasicBox<float>& box);
 };
 
 // Within 0 and tolerance: a missing distance (-1) is never close.
@@ -245,6 +249,11 @@ template <typename T> class VgTouchingMetrics {
 public:
     static bool touching(VgGroup& group, VgPrimitive& primitive);
     static bool touching(VgGroup& group, VgCharacter& character);
+    // The same, with only the lines and curves in near tested as members:
+    // near holds at least every member whose box lies within the box
+    // closeness of the element's box.
+    static bool touching(VgGroup& group, VgPrimitive& primitive, const std::vector<VgPrimitive*>& near);
+    static bool touching(VgGroup& group, VgCharacter& character, const std::vector<VgPrimitive*>& near);
 
     static T mPointTouchingTol;
     static T mBoxTouchingTol;
