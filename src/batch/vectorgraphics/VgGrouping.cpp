@@ -4,6 +4,9 @@
 #include "batch/vectorgraphics/VgMetrics.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
 
 namespace VectorGraphics {
 namespace Interpreters {
@@ -62,6 +65,177 @@ VgGroupMetrics* countedRecord(VgGroup* group)
     return record;
 }
 
+// Lines and curves of the candidate groups filed by the square cells their
+// boxes cover, with the slot of the group that holds each, so that the
+// members near an element are found without testing every member. A member
+// can touch an element only when their boxes lie within the box closeness:
+// in boxes rounded outwards such a gap stays within the closeness plus one
+// for whole units, so the cells within that reach hold every such member.
+// A box over many cells, or one that is not finite, is offered to every
+// query.
+class MemberCells {
+public:
+    MemberCells()
+    {
+        mBoxTol = VgClosenessMetrics<float>::mBoxClosenessTol;
+        mUsable = mBoxTol >= 0 && mBoxTol < 1e6f;
+        mReach = mUsable ? static_cast<int>(std::ceil(mBoxTol)) + 2 : 0;
+        mCell = std::max(16, 4 * mReach);
+        VgGroupClass& groups = candidates();
+        for (int slot = 0; slot < groups.count(); ++slot)
+            if (VgGroup* group = groups.at(slot)) {
+                for (VgPrimitive* member : group->mPrimitives)
+                    add(member, slot);
+                if (!group->mCharacters.empty())
+                    mCharacterSlots.push_back(slot);
+            }
+    }
+
+    bool usable() const { return mUsable; }
+    // Members can no longer be told by slot: every query tests all groups.
+    void disable() { mUsable = false; }
+    // Groups that held characters when the cells were filed.
+    const std::vector<int>& characterSlots() const { return mCharacterSlots; }
+
+    void add(VgPrimitive* member, int slot)
+    {
+        const int id = static_cast<int>(mEntries.size());
+        mEntries.push_back(Entry{member, Metrics::VgPrimitiveMetricsListener::boundingBox(member), slot});
+        mIds[member] = id;
+        const BasicBox<int> box = Metrics::VgDistanceMetrics::outerPixelBox(mEntries.back().box);
+        const long long c0 = cellOf(box.xMin), c1 = cellOf(box.xMax);
+        const long long r0 = cellOf(box.yMin), r1 = cellOf(box.yMax);
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerBox) {
+            mWide.push_back(id);
+            return;
+        }
+        for (long long r = r0; r <= r1; ++r)
+            for (long long c = c0; c <= c1; ++c)
+                mCells[key(c, r)].push_back(id);
+    }
+
+    void move(const VgGroup& from, int slot)
+    {
+        for (VgPrimitive* member : from.mPrimitives) {
+            const auto it = mIds.find(member);
+            if (it != mIds.end())
+                mEntries[static_cast<size_t>(it->second)].slot = slot;
+        }
+    }
+
+    // The members, with their slots, whose boxes lie within the box
+    // closeness of box, each once; false when box covers too many cells
+    // to ask.
+    bool near(const BasicBox<float>& box, std::vector<std::pair<int, VgPrimitive*>>& out)
+    {
+        out.clear();
+        const BasicBox<int> outer = Metrics::VgDistanceMetrics::outerPixelBox(box);
+        const long long c0 = cellOf(static_cast<long long>(outer.xMin) - mReach);
+        const long long c1 = cellOf(static_cast<long long>(outer.xMax) + mReach);
+        const long long r0 = cellOf(static_cast<long long>(outer.yMin) - mReach);
+        const long long r1 = cellOf(static_cast<long long>(outer.yMax) + mReach);
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerQuery)
+            return false;
+        if (++mQuery == 0) {
+            std::fill(mSeen.begin(), mSeen.end(), 0);
+            mQuery = 1;
+        }
+        mSeen.resize(mEntries.size(), 0);
+        auto take = [&](int id) {
+            if (mSeen[static_cast<size_t>(id)] == mQuery)
+                return;
+            mSeen[static_cast<size_t>(id)] = mQuery;
+            const Entry& entry = mEntries[static_cast<size_t>(id)];
+            if (entry.box.Abs_Dist(box) <= mBoxTol)
+                out.emplace_back(entry.slot, entry.member);
+        };
+        for (int id : mWide)
+            take(id);
+        for (long long r = r0; r <= r1; ++r)
+            for (long long c = c0; c <= c1; ++c) {
+                const auto it = mCells.find(key(c, r));
+                if (it != mCells.end())
+                    for (int id : it->second)
+                        take(id);
+            }
+        return true;
+    }
+
+    // The members of slot whose boxes lie within the box closeness of box;
+    // false as near() is.
+    bool nearIn(const BasicBox<float>& box, int slot, std::vector<VgPrimitive*>& out)
+    {
+        out.clear();
+        if (!near(box, mFound))
+            return false;
+        for (const auto& found : mFound)
+            if (found.first == slot)
+                out.push_back(found.second);
+        return true;
+    }
+
+private:
+    struct Entry {
+        VgPrimitive* member;
+        BasicBox<float> box;
+        int slot;
+    };
+
+    static const long long kMaxCellsPerBox = 64;
+    static const long long kMaxCellsPerQuery = 4096;
+
+    long long cellOf(long long v) const { return v >= 0 ? v / mCell : -((-v + mCell - 1) / mCell); }
+    static long long key(long long column, long long row) { return column * (1LL << 32) + row; }
+
+    bool mUsable = false;
+    float mBoxTol = 0;
+    int mReach = 0;
+    long long mCell = 16;
+    std::vector<Entry> mEntries;
+    std::unordered_map<const VgPrimitive*, int> mIds;
+    std::unordered_map<long long, std::vector<int>> mCells;
+    std::vector<int> mWide;
+    std::vector<unsigned> mSeen;
+    unsigned mQuery = 0;
+    std::vector<std::pair<int, VgPrimitive*>> mFound;
+    std::vector<int> mCharacterSlots;
+};
+
+// The first candidate group, by slot, that the primitive touches; -1 when
+// none does. Only groups holding a member near the primitive, or holding
+// characters, can touch it.
+int firstTouchingGroup(VgPrimitive& primitive, MemberCells& cells)
+{
+    VgGroupClass& groups = candidates();
+    std::vector<std::pair<int, VgPrimitive*>> found;
+    if (!cells.usable() || !cells.near(Metrics::VgPrimitiveMetricsListener::boundingBox(&primitive), found)) {
+        for (int slot = 0; slot < groups.count(); ++slot) {
+            VgGroup* group = groups.at(slot);
+            if (group && VgTouchingMetrics<float>::touching(*group, primitive))
+                return slot;
+        }
+        return -1;
+    }
+    for (int slot : cells.characterSlots())
+        found.emplace_back(slot, nullptr);
+    std::sort(found.begin(), found.end(),
+              [](const std::pair<int, VgPrimitive*>& a, const std::pair<int, VgPrimitive*>& b) {
+                  return a.first < b.first;
+              });
+    std::vector<VgPrimitive*> members;
+    for (size_t i = 0; i < found.size();) {
+        const int slot = found[i].first;
+        members.clear();
+        for (; i < found.size() && found[i].first == slot; ++i)
+            if (found[i].second)
+                members.push_back(found[i].second);
+        VgGroup* group = slot >= 0 && slot < groups.count() ? groups.at(slot) : nullptr;
+        if (group && VgTouchingMetrics<float>::touching(*group, primitive, members))
+            return slot;
+    }
+    return -1;
+}
+
 } // namespace
 
 // ---- Grouping -------------------------------------------------------------------------
@@ -69,10 +243,25 @@ VgGroupMetrics* countedRecord(VgGroup* group)
 void VgGroupBuilder::addPrimitives()
 {
     VgPrimitiveClassManager& primitives = *VgBaseFactory<VgPrimitiveClassManager>::create();
+    MemberCells cells;
+    VgGroupClass& groups = candidates();
     for (int classId : {Primitives::LinePrimitiveClass, Primitives::CurvePrimitiveClass}) {
         VgPrimitiveClass& primitiveClass = primitives.getClass(classId);
-        for (int i = 0; i < primitiveClass.count(); ++i)
-            addPrimitive(primitiveClass.at(i));
+        for (int i = 0; i < primitiveClass.count(); ++i) {
+            VgPrimitive* primitive = primitiveClass.at(i);
+            if (!primitive)
+                continue;
+            const int slot = firstTouchingGroup(*primitive, cells);
+            VgGroup* group = slot >= 0 ? groups.at(slot) : groupClasses().add(VgGroup());
+            if (!group)
+                continue;
+            group->add(primitive);
+            const int at = slot >= 0 ? slot : group->mIndexInClass;
+            if (at >= 0 && at < groups.count() && groups.at(at) == group)
+                cells.add(primitive, at);
+            else
+                cells.disable();
+        }
     }
     detectTouchingPrimitives();
 }
@@ -145,9 +334,45 @@ bool VgGroupBuilder::addCharacters(VgGroup& group, std::list<Ocr::TextChar*>& ch
     return characters.size() < before;
 }
 
+namespace {
+
+// Whether some member of other, in slot h, touches group, in slot g: only
+// members within the box closeness of the group's box can, and of the
+// group's members only those near the one tested take part.
+bool touchesGroup(VgGroup& group, int g, VgGroup& other, int h, MemberCells& cells)
+{
+    if (!cells.usable())
+        return std::any_of(other.mPrimitives.begin(), other.mPrimitives.end(),
+                           [&group](VgPrimitive* p) { return VgTouchingMetrics<float>::touching(group, *p); })
+               || std::any_of(other.mCharacters.begin(), other.mCharacters.end(),
+                              [&group](VgCharacter* c) { return VgTouchingMetrics<float>::touching(group, *c); });
+    std::vector<VgPrimitive*> tested;
+    if (!cells.nearIn(group.mBox, h, tested))
+        tested.assign(other.mPrimitives.begin(), other.mPrimitives.end());
+    std::vector<VgPrimitive*> members;
+    for (VgPrimitive* p : tested) {
+        const bool touches = cells.nearIn(Metrics::VgPrimitiveMetricsListener::boundingBox(p), g, members)
+                                 ? VgTouchingMetrics<float>::touching(group, *p, members)
+                                 : VgTouchingMetrics<float>::touching(group, *p);
+        if (touches)
+            return true;
+    }
+    for (VgCharacter* c : other.mCharacters) {
+        const bool touches = cells.nearIn(c->mBox, g, members)
+                                 ? VgTouchingMetrics<float>::touching(group, *c, members)
+                                 : VgTouchingMetrics<float>::touching(group, *c);
+        if (touches)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void VgGroupBuilder::mergeTouchingGroups()
 {
     VgGroupClass& groups = candidates();
+    MemberCells cells;
     bool merged = true;
     while (merged) {
         merged = false;
@@ -160,12 +385,8 @@ void VgGroupBuilder::mergeTouchingGroups()
                 if (h == g || !other || !hasMembers(*other)
                     || group->mBox.Abs_Dist(other->mBox) > VgClosenessMetrics<float>::mBoxClosenessTol)
                     continue;
-                const bool touches =
-                    std::any_of(other->mPrimitives.begin(), other->mPrimitives.end(),
-                                [group](VgPrimitive* p) { return VgTouchingMetrics<float>::touching(*group, *p); })
-                    || std::any_of(other->mCharacters.begin(), other->mCharacters.end(),
-                                   [group](VgCharacter* c) { return VgTouchingMetrics<float>::touching(*group, *c); });
-                if (touches) {
+                if (touchesGroup(*group, g, *other, h, cells)) {
+                    cells.move(*other, g);
                     group->merge(*other);
                     merged = true;
                 }

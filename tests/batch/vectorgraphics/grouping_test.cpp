@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,156 @@ void addCharacter(VgGroup* group, char c, float xMin, float yMin, float xMax, fl
     character.mCharacter = c;
     character.mBox = BasicBox<float>(P(xMin, yMin), P(xMax, yMax));
     group->add(Base::VgBaseFactory<Characters::VgCharacterManager>::create()->add(character));
+}
+
+
+// ---- Neighbour searches against the scan over every pair ---------------------------
+
+// Lines of many lengths, a few long ones over many cells, and small curves,
+// scattered at random; nearly every one touches some other.
+void fileScatteredPrimitives(unsigned seed, int count, float side)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> place(0, side);
+    std::uniform_real_distribution<float> turn(0, 6.2832f);
+    std::uniform_real_distribution<float> shortLength(3, 60);
+    for (int i = 0; i < count; ++i) {
+        const float x = place(random), y = place(random), t = turn(random);
+        const float length = i % 50 == 0 ? side / 2 : shortLength(random);
+        if (i % 17 == 0)
+            file({P(x, y), P(x + 6, y + 3), P(x + 12, y), P(x + 6, y - 3)}, 9);
+        else
+            file({P(x, y), P(x + length * std::cos(t), y + length * std::sin(t))});
+    }
+}
+
+// What the grouping steps leave: per candidate slot the members by id with
+// their end flags, and the character count.
+std::vector<std::vector<int>> groupingOf()
+{
+    std::vector<std::vector<int>> result;
+    Groups::VgGroupClass& groups = groupClasses().getClass(Groups::DefaultGroupClass);
+    for (int i = 0; i < groups.count(); ++i) {
+        std::vector<int> row;
+        if (VgGroup* group = groups.at(i)) {
+            for (const Primitives::VgPrimitive* p : group->mPrimitives) {
+                row.push_back(p->mId);
+                row.push_back((p->mFirstEndOpen ? 1 : 0) + (p->mLastEndOpen ? 2 : 0));
+            }
+            row.push_back(static_cast<int>(group->mCharacters.size()));
+        }
+        result.push_back(row);
+    }
+    return result;
+}
+
+// The end flags as the scan over every pair of members lowers them, and
+// whether every line had both ends joined when its turn came.
+bool lowerJoinedEndsOverAllPairs(VgGroup& group)
+{
+    bool connected = true;
+    using Metrics::VgDistanceMetrics;
+    using Metrics::VgPrimitiveMetricsListener;
+    const float boxTol = Metrics::VgTouchingMetrics<float>::mBoxTouchingTol;
+    const float pointTol = Metrics::VgTouchingMetrics<float>::mPointTouchingTol;
+    for (Primitives::VgPrimitive* a : group.mPrimitives) {
+        if (!a->mFirstEndOpen && !a->mLastEndOpen)
+            continue;
+        for (Primitives::VgPrimitive* b : group.mPrimitives) {
+            if (b == a || !Primitives::isLineType(a->mType) || !Primitives::isLineType(b->mType)
+                || VgDistanceMetrics::boxDistance(*a, *b) > boxTol)
+                continue;
+            if (std::min(VgPrimitiveMetricsListener::lineLength(a), VgPrimitiveMetricsListener::lineLength(b))
+                <= std::max(6.0f, boxTol))
+                continue;
+            int endA = -1;
+            int endB = -1;
+            const std::pair<float, float> ends = VgDistanceMetrics::lineEndDistance(*a, *b, &endA, &endB);
+            const float closeness = Metrics::VgClosenessMetrics<float>::getClosenessTol(*a, *b);
+            if (ends.first <= closeness && ends.second <= closeness)
+                continue;
+            if (Metrics::withinTolerance(ends.first, pointTol)) {
+                (endA == 0 ? a->mFirstEndOpen : a->mLastEndOpen) = false;
+                (endB == 0 ? b->mFirstEndOpen : b->mLastEndOpen) = false;
+            }
+        }
+        if (a->mFirstEndOpen || a->mLastEndOpen)
+            connected = false;
+    }
+    return connected;
+}
+
+// Per candidate slot, the fully-connected answer the grouping left.
+std::vector<int> connectedGroups()
+{
+    std::vector<int> result;
+    Groups::VgGroupClass& groups = groupClasses().getClass(Groups::DefaultGroupClass);
+    for (int i = 0; i < groups.count(); ++i) {
+        const VgGroup* group = groups.at(i);
+        result.push_back(group ? Metrics::VgGroupMetricsListener::recordOf(group)->mFullyConnected : -1);
+    }
+    return result;
+}
+
+// Grouping and merging as the scan over every group and member does them;
+// per slot whether the group's lines are all joined.
+std::vector<int> groupOverAllPairs()
+{
+    Interpreters::VgGroupBuilder builder;
+    for (int classId : {Primitives::LinePrimitiveClass, Primitives::CurvePrimitiveClass}) {
+        Primitives::VgPrimitiveClass& primitiveClass = vgtest::primitives()->getClass(classId);
+        for (int i = 0; i < primitiveClass.count(); ++i)
+            builder.addPrimitive(primitiveClass.at(i));
+    }
+    std::vector<int> connected;
+    Groups::VgGroupClass& groups = groupClasses().getClass(Groups::DefaultGroupClass);
+    for (int i = 0; i < groups.count(); ++i)
+        connected.push_back(groups.at(i) ? lowerJoinedEndsOverAllPairs(*groups.at(i)) : -1);
+    return connected;
+}
+
+void mergeOverAllPairs()
+{
+    using Metrics::VgTouchingMetrics;
+    Groups::VgGroupClass& groups = groupClasses().getClass(Groups::DefaultGroupClass);
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        for (int g = 0; g < groups.count(); ++g) {
+            VgGroup* group = groups.at(g);
+            if (!group || (group->mPrimitives.empty() && group->mCharacters.empty()))
+                continue;
+            for (int h = 0; h < groups.count(); ++h) {
+                VgGroup* other = groups.at(h);
+                if (h == g || !other || (other->mPrimitives.empty() && other->mCharacters.empty())
+                    || group->mBox.Abs_Dist(other->mBox) > Metrics::VgClosenessMetrics<float>::mBoxClosenessTol)
+                    continue;
+                bool touches = false;
+                for (Primitives::VgPrimitive* p : other->mPrimitives)
+                    touches = touches || VgTouchingMetrics<float>::touching(*group, *p);
+                for (Characters::VgCharacter* c : other->mCharacters)
+                    touches = touches || VgTouchingMetrics<float>::touching(*group, *c);
+                if (touches) {
+                    group->merge(*other);
+                    merged = true;
+                }
+            }
+        }
+    }
+    groups.removeEmptyGroups();
+}
+
+// A character beside every fifth group, some touching its lines.
+void addCharactersBesideGroups(unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> shift(-25, 25);
+    Groups::VgGroupClass& groups = groupClasses().getClass(Groups::DefaultGroupClass);
+    for (int i = 0; i < groups.count(); i += 5)
+        if (VgGroup* group = groups.at(i)) {
+            const float x = group->mBox.xMax + shift(random), y = group->mBox.yMin + shift(random);
+            addCharacter(group, 'O', x, y, x + 12, y + 16);
+        }
 }
 
 class VgGroupingTest : public vgtest::CleanModel {
@@ -315,6 +468,46 @@ TEST_F(VgGroupingTest, ARowOfGraphicsEndsAsOneGroupWhateverTheSlotOrder)
         EXPECT_LE(graphics[0]->mBox.xMin, 0.0f);
         EXPECT_GE(graphics[0]->mBox.xMax, 120.0f);
     }
+}
+
+TEST_F(VgGroupingTest, NeighbourSearchesGroupAsTheScanOverEveryPair)
+{
+    // Closeness 5 and 20; sparse and crowded pages.
+    const struct {
+        float base;
+        int count;
+        float side;
+    } cases[] = {{5, 400, 600}, {20, 400, 600}, {5, 1500, 500}, {20, 900, 2000}};
+    for (unsigned seed = 1; seed <= 3; ++seed)
+        for (const auto& c : cases) {
+            const std::string where = "seed " + std::to_string(seed) + " base " + std::to_string(c.base)
+                                      + " count " + std::to_string(c.count);
+            SetUp();
+            Metrics::VgMetrics<float>::adjustTolerances(c.base, 1.0f, true);
+            fileScatteredPrimitives(seed, c.count, c.side);
+            const std::vector<int> scannedConnected = groupOverAllPairs();
+            const std::vector<std::vector<int>> scannedGroups = groupingOf();
+            addCharactersBesideGroups(seed);
+            mergeOverAllPairs();
+            const std::vector<std::vector<int>> scannedMerge = groupingOf();
+
+            SetUp();
+            Metrics::VgMetrics<float>::adjustTolerances(c.base, 1.0f, true);
+            fileScatteredPrimitives(seed, c.count, c.side);
+            Interpreters::VgGroupBuilder builder;
+            builder.addPrimitives();
+            EXPECT_EQ(scannedGroups, groupingOf()) << where;
+            EXPECT_EQ(scannedConnected, connectedGroups()) << where;
+            addCharactersBesideGroups(seed);
+            builder.mergeTouchingGroups();
+            EXPECT_EQ(scannedMerge, groupingOf()) << where;
+            // Merging had work to do.
+            auto filled = [](const std::vector<std::vector<int>>& rows) {
+                return std::count_if(rows.begin(), rows.end(),
+                                     [](const std::vector<int>& row) { return row.size() > 1; });
+            };
+            EXPECT_GT(filled(scannedGroups), filled(scannedMerge)) << where;
+        }
 }
 
 } // namespace
