@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -369,10 +370,92 @@ bool touchesGroup(VgGroup& group, int g, VgGroup& other, int h, MemberCells& cel
 
 } // namespace
 
+namespace {
+
+// The candidate groups filed by the cells their boxes cover, so that the
+// groups within the box closeness of a group are found without testing
+// every slot. A group that grows is filed again under its new box; slots
+// left behind in old cells are told apart by the exact test.
+class GroupCells {
+public:
+    explicit GroupCells(int reach) : mReach(reach)
+    {
+        VgGroupClass& groups = candidates();
+        for (int slot = 0; slot < groups.count(); ++slot)
+            if (VgGroup* group = groups.at(slot))
+                file(*group, slot);
+    }
+
+    void file(const VgGroup& group, int slot)
+    {
+        const BasicBox<int> box = Metrics::VgDistanceMetrics::outerPixelBox(group.mBox);
+        const long long c0 = cellOf(box.xMin), c1 = cellOf(box.xMax);
+        const long long r0 = cellOf(box.yMin), r1 = cellOf(box.yMax);
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerBox) {
+            mWide.push_back(slot);
+            return;
+        }
+        for (long long r = r0; r <= r1; ++r)
+            for (long long c = c0; c <= c1; ++c)
+                mCells[key(c, r)].push_back(slot);
+    }
+
+    // The slots above after, ascending, that may lie within reach of box;
+    // false when box covers too many cells to ask.
+    bool near(const BasicBox<float>& box, int after, std::vector<int>& out) const
+    {
+        out.clear();
+        const BasicBox<int> outer = Metrics::VgDistanceMetrics::outerPixelBox(box);
+        const long long c0 = cellOf(static_cast<long long>(outer.xMin) - mReach);
+        const long long c1 = cellOf(static_cast<long long>(outer.xMax) + mReach);
+        const long long r0 = cellOf(static_cast<long long>(outer.yMin) - mReach);
+        const long long r1 = cellOf(static_cast<long long>(outer.yMax) + mReach);
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerQuery)
+            return false;
+        for (int slot : mWide)
+            if (slot > after)
+                out.push_back(slot);
+        for (long long r = r0; r <= r1; ++r)
+            for (long long c = c0; c <= c1; ++c) {
+                const auto it = mCells.find(key(c, r));
+                if (it != mCells.end())
+                    for (int slot : it->second)
+                        if (slot > after)
+                            out.push_back(slot);
+            }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return true;
+    }
+
+private:
+    static const long long kCell = 128;
+    static const long long kMaxCellsPerBox = 256;
+    static const long long kMaxCellsPerQuery = 1024;
+
+    static long long cellOf(long long v) { return v >= 0 ? v / kCell : -((-v + kCell - 1) / kCell); }
+    static long long key(long long column, long long row) { return column * (1LL << 32) + row; }
+
+    int mReach = 0;
+    std::unordered_map<long long, std::vector<int>> mCells;
+    std::vector<int> mWide;
+};
+
+} // namespace
+
 void VgGroupBuilder::mergeTouchingGroups()
 {
     VgGroupClass& groups = candidates();
     MemberCells cells;
+    const float boxTol = VgClosenessMetrics<float>::mBoxClosenessTol;
+    // The slots h are tried in ascending order as in a scan over all of
+    // them, but only those whose boxes can lie within the box closeness of
+    // the group's: those in the cells around it, asked again from the last
+    // slot tried whenever a merge widens the group.
+    std::unique_ptr<GroupCells> boxes;
+    if (cells.usable())
+        boxes.reset(new GroupCells(static_cast<int>(std::ceil(boxTol)) + 2));
+    std::vector<int> near;
     bool merged = true;
     while (merged) {
         merged = false;
@@ -380,15 +463,32 @@ void VgGroupBuilder::mergeTouchingGroups()
             VgGroup* group = groups.at(g);
             if (!group || !hasMembers(*group))
                 continue;
-            for (int h = 0; h < groups.count(); ++h) {
+            int h = -1;
+            bool all = !boxes || !boxes->near(group->mBox, h, near);
+            size_t next = 0;
+            for (;;) {
+                if (all) {
+                    if (++h >= groups.count())
+                        break;
+                } else {
+                    if (next >= near.size())
+                        break;
+                    h = near[next++];
+                }
                 VgGroup* other = groups.at(h);
-                if (h == g || !other || !hasMembers(*other)
-                    || group->mBox.Abs_Dist(other->mBox) > VgClosenessMetrics<float>::mBoxClosenessTol)
+                if (h == g || !other || !hasMembers(*other) || group->mBox.Abs_Dist(other->mBox) > boxTol)
                     continue;
                 if (touchesGroup(*group, g, *other, h, cells)) {
                     cells.move(*other, g);
                     group->merge(*other);
                     merged = true;
+                    if (boxes) {
+                        boxes->file(*group, g);
+                        if (!all) {
+                            all = !boxes->near(group->mBox, h, near);
+                            next = 0;
+                        }
+                    }
                 }
             }
         }

@@ -510,4 +510,28 @@ TEST_F(VgGroupingTest, NeighbourSearchesGroupAsTheScanOverEveryPair)
         }
 }
 
+TEST_F(VgGroupingTest, ADensePageOfShortStrokesGroupsInSeconds)
+{
+    // 40 000 strokes of 20 pixels on a page of 2400 x 3400: every stroke
+    // touches many others, so the scan over every member took minutes.
+    Meta::VgDocumentMetaData<float>::mAvgCharacterSize = 8;
+    Metrics::VgMetrics<float>::adjustTolerances(5, 1.0f, true);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> x(20, 2380), y(20, 3380), turn(0, 6.2832f);
+    for (int i = 0; i < 40000; ++i) {
+        const float px = x(random), py = y(random), t = turn(random);
+        file({P(px, py), P(px + 20 * std::cos(t), py + 20 * std::sin(t))});
+    }
+    const auto start = std::chrono::steady_clock::now();
+    Interpreters::VgGroupBuilder builder;
+    builder.addPrimitives();
+    builder.mergeTouchingGroups();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 120.0);
+    size_t members = 0;
+    for (const VgGroup* group : groupsOf(Groups::DefaultGroupClass))
+        members += group->mPrimitives.size();
+    EXPECT_EQ(40000u, members);
+}
+
 } // namespace
