@@ -205,10 +205,16 @@ bool VgDuplicatedPrimitiveEraser::doErase(VgPrimitive* kept, VgPrimitive* candid
 {
     if (!kept || !candidate)
         return false;
+    return doErase(kept, candidate, VgPrimitiveMetricsListener::lineLength(kept),
+                   VgPrimitiveMetricsListener::lineLength(candidate));
+}
+
+bool VgDuplicatedPrimitiveEraser::doErase(VgPrimitive* kept, VgPrimitive* candidate, float lengthA, float lengthB)
+{
+    if (!kept || !candidate)
+        return false;
     VgPrimitive& a = *kept;
     VgPrimitive& b = *candidate;
-    const float lengthA = VgPrimitiveMetricsListener::lineLength(&a);
-    const float lengthB = VgPrimitiveMetricsListener::lineLength(&b);
     const float ratio = std::min(lengthA, lengthB) / std::max(lengthA, lengthB);
     // A ratio that is not a number counts as similar lengths.
     if (!(ratio <= 0.95f) && Primitives::isLineType(a.mType) && Primitives::isLineType(b.mType)) {
@@ -291,14 +297,18 @@ void VgDuplicatedPrimitiveEraser::erase()
                                                                    Metrics::VgEqualityMetrics<float>::mClosenessTol2)))});
     const int reach = tolerance < 1e6 ? static_cast<int>(std::ceil(tolerance)) + 2 : -1;
     std::vector<BasicBox<int>> boxes;
+    std::vector<float> lengths;
     boxes.reserve(static_cast<size_t>(std::max(0, count)));
-    for (int i = 0; i < count; ++i)
+    lengths.reserve(static_cast<size_t>(std::max(0, count)));
+    for (int i = 0; i < count; ++i) {
         boxes.push_back(pixelBox(lines.at(i)));
+        lengths.push_back(lines.at(i) ? VgPrimitiveMetricsListener::lineLength(lines.at(i)) : -1);
+    }
     const Geometry::BoxGrid grid(boxes, std::max(16, 4 * std::max(0, reach)));
     std::vector<int> near;
     for (int i = 0; i < count; ++i) {
         VgPrimitive* kept = lines.at(i);
-        if (!kept || VgPrimitiveMetricsListener::lineLength(kept) <= characterSize)
+        if (!kept || lengths[static_cast<size_t>(i)] <= characterSize)
             continue;
         if (reach >= 0) {
             grid.near(boxes[static_cast<size_t>(i)], reach, near);
@@ -313,9 +323,11 @@ void VgDuplicatedPrimitiveEraser::erase()
             VgPrimitive* candidate = lines.at(j);
             if (!candidate)
                 continue;
-            if (doErase(kept, candidate)) {
+            const float keptLength = lengths[static_cast<size_t>(i)];
+            const float candidateLength = lengths[static_cast<size_t>(j)];
+            if (doErase(kept, candidate, keptLength, candidateLength)) {
                 manager->remove(candidate);
-            } else if (doErase(candidate, kept)) {
+            } else if (doErase(candidate, kept, candidateLength, keptLength)) {
                 manager->remove(kept);
                 break;
             }

@@ -42,6 +42,9 @@ public:
     static void erase();
     // Whether candidate duplicates kept and is to be removed.
     static bool doErase(Primitives::VgPrimitive* kept, Primitives::VgPrimitive* candidate);
+    // The same with the two line lengths already read.
+    static bool doErase(Primitives::VgPrimitive* kept, Primitives::VgPrimitive* candidate, float keptLength,
+                        float candidateLength);
 };
 
 } // namespace Engine
