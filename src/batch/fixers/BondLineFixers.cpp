@@ -113,6 +113,11 @@ bool CrossedBondLineWithGapFixer::fixItem()
     if (!mpItem)
         return false;
     const BondLineItem& x = *mpItem;
+    // A bond of one dash has a point for its axis: it has no direction to
+    // share with another piece, and two of them side by side (the outer
+    // strokes of a triple bond) would join across the middle line.
+    if (x.mSection.squaredLength == 0)
+        return false;
     mPerceiver.reset();
     mPerceiver.mpItem = mpItem;
     mPerceiver.findNeighbours(x);
@@ -121,7 +126,7 @@ bool CrossedBondLineWithGapFixer::fixItem()
     mpCollinearLine = mpCrossingLine = nullptr;
     for (const BondLineItem* candidate : {mpStartCollinearLine, mpEndCollinearLine}) {
         BondLineItem* c = storedLine(candidate);
-        if (!c || !BondLineItemPairMetrics<float>::similarStyled(*c, x))
+        if (!c || c->mSection.squaredLength == 0 || !BondLineItemPairMetrics<float>::similarStyled(*c, x))
             continue;
         const int r = endRelation(c->mSection, x.mSection);
         const bool sameEnds = r == 0 || r == 3;

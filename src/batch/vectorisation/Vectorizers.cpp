@@ -144,10 +144,14 @@ FittedLine fitBorder(const SectionFr& border)
 // Moves a wedge's narrow end to where its two borders meet. A wedge's tip
 // thins below a pixel before it ends, so the ink, and the break points
 // with it, stop short of the tip; the more so the more the drawing is
-// blurred. The borders' lines still meet at the tip.
+// blurred. The borders' lines still meet at the tip. A tip joined to other
+// strokes ends in their ink, where the borders' lines still run apart: it
+// is left to the junction step.
 void extendWedgeTip(Vector& v)
 {
     if (!(v.kind & (Vector::WedgeFirst | Vector::WedgeSecond)) || v.node1.Null() || v.node2.Null())
+        return;
+    if (!(v.kind == Vector::WedgeFirst ? v.freeEnd : v.freeStart))
         return;
     const FittedLine a = fitBorder(v.node1.Value());
     const FittedLine b = fitBorder(v.node2.Value());

@@ -493,6 +493,62 @@ TEST_F(LineFixerTest, SequenceRejoinsALineAcrossACrossing)
     EXPECT_EQ(&mStore.mBondLineItemStore.get(2), joined.mpLink);
 }
 
+TEST_F(LineFixerTest, MiddleStrokeOfATripleBondIsCutBetweenTwoOneDashBonds)
+{
+    // A triple bond drawn on one straight stroke: the middle line runs on
+    // as single bonds at both ends, and each outer stroke, 67 long and 8
+    // off the middle, was composed into a bond of one dash whose axis is
+    // the dash's centre.
+    for (bool vertical : {true, false}) {
+        mStore.clear();
+        const auto at = [vertical](int along, int across) {
+            return vertical ? point(across, along) : point(along, across);
+        };
+        BondLineItem& middle = mStore.mBondLineItemStore.create();
+        middle.setSection(at(0, 0), at(180, 0));
+        middle.mStartFree = false;
+        ComposedBondBuilders::ComposedBond bonds[2];
+        ComposedBondBuilders::ComposingLine dashes[2];
+        for (int i = 0; i < 2; ++i) {
+            const int across = i == 0 ? -8 : 8;
+            dashes[i].mSection.init(at(60, across), at(127, across));
+            dashes[i].mBox = BasicBox<int>(dashes[i].mSection.first, dashes[i].mSection.second);
+            bonds[i].mComposingLines.push_back(&dashes[i]);
+            bonds[i].mWidth = 67;
+            const BasicPoint<int> centre = at(93, across);
+            BondLineItem& dashed = addLine(mStore.mBondLineItemStore, centre.x, centre.y, centre.x, centre.y, 2);
+            mStore.mDashedBondLineItemMap.mBonds[&dashed] = &bonds[i];
+        }
+        CrossedBondLineWithGapFixer crossed;
+        EXPECT_FALSE(crossed.fix()) << vertical;
+        ASSERT_EQ(3, mStore.mBondLineItemStore.size()) << vertical;
+
+        // The bond-line fixers in their order from the crossed-line one on.
+        ExtraShortBondLineFixer extraShort;
+        extraShort.fix();
+        TripleSingleBondLineFixer triple;
+        EXPECT_TRUE(triple.fix()) << vertical;
+        std::vector<Vectorizers::Section> onMiddle;
+        std::vector<Vectorizers::Section> outer;
+        for (const BondLineItem* line : lines()) {
+            EXPECT_EQ(0, line->mStyle) << vertical;
+            const BasicPoint<int>& p = line->mSection.first;
+            ((vertical ? p.x : p.y) == 0 ? onMiddle : outer).push_back(line->mSection);
+        }
+        // Three pieces along the middle, cut where the outer strokes end,
+        // and the two outer strokes as plain lines.
+        ASSERT_EQ(3u, onMiddle.size()) << vertical;
+        ASSERT_EQ(2u, outer.size()) << vertical;
+        for (const Vectorizers::Section& s : outer)
+            EXPECT_EQ(67, s.length) << vertical;
+        std::vector<int> lengths;
+        for (const Vectorizers::Section& s : onMiddle)
+            lengths.push_back(s.length);
+        std::sort(lengths.begin(), lengths.end());
+        EXPECT_EQ((std::vector<int>{53, 60, 67}), lengths) << vertical;
+    }
+}
+
 } // namespace
 
 } // namespace CtBuildersTest

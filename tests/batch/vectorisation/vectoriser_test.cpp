@@ -176,8 +176,9 @@ TEST(CcxVectorizer, WedgeReachesItsTip)
 // gap at low resolution, a short stout wedge beside a label, and a wedge
 // between two atoms of a chain, whose width at low resolution grows by
 // little more than a pixel a third, a wedge alone in its component, a
-// slanted one whose thin tip fades at low resolution, and a short stout one
-// under four times as long as wide at low resolution.
+// slanted one whose thin tip fades at low resolution, a short stout one
+// under four times as long as wide at low resolution, and a broad one whose
+// tip is a junction of two bonds.
 namespace {
 
 struct DrawnWedge {
@@ -191,6 +192,7 @@ const DrawnWedge kDrawnWedges[] = {
     {"wedge-lone", 20, 40, 72, 40},
     {"wedge-slant", 40, 80, 60, 40},
     {"wedge-short", 30.5, 60.5, 20.5, 38.5},
+    {"wedge-junction", 71, 72, 26, 28},
 };
 
 // Checks that the drawing gives one wedge vector with its ends within a

@@ -76,6 +76,10 @@ for dpi in 150 300 600; do
     # of a label: at 150 dpi its ink stops two pixels and more short of the
     # tip, where the tip thins below half a pixel
     draw wedge-slant $dpi 100 100 '<polygon points="{40},{80} {64.02},{42.01} {55.98},{37.99}" fill="black"/>'
+    # a broad wedge from a ring atom, as patent drawings give a methyl: 63 px
+    # long, from 3 px wide at its blunt tip to 14 px, the tip shared with two
+    # 3-px bonds; the borders' lines meet some 17 px beyond the junction
+    draw wedge-junction $dpi 150 160 '<g stroke="black" stroke-width="{3|2}"><line x1="{71}" y1="{72}" x2="{54}" y2="{136}"/><line x1="{71}" y1="{72}" x2="{122}" y2="{59}"/></g><polygon points="{72.05},{70.93} {30.89},{23} {21.11},{33} {69.95},{73.07}" fill="black"/>'
     # a short stout wedge alone, 24.2 px long and 8.8 px wide: at 150 dpi it
     # is under four times as long as wide and scores as a line
     draw wedge-short $dpi 60 80 '<polygon points="{30.5},{60.5} {24.5},{36.68} {16.5},{40.32}" fill="black"/>'
