@@ -267,6 +267,38 @@ TEST_F(SuperStringsTest, UnresolvedTextsBecomeQuestionMarks)
     EXPECT_EQ(strings.size(), strings.cursor());
 }
 
+// Condensed labels the database does not hold stay atoms: the structure
+// table reads them as formulas with their drawn bonds (and sets the case of
+// a small c from its size).
+TEST_F(SuperStringsTest, UnresolvedTextsThatReadAsFormulasKeepTheirText)
+{
+    struct Case {
+        const char* text;
+        bool formula;
+    };
+    const Case cases[] = {
+        {"OCH2CO2H", true}, {"COCH3", true}, {"CO2CH3", true}, {"CH3CH2CH2C", true}, {"OCH2O", true},
+        {"N(CH2CH3)2", true}, {"(cH3CH2)2N", true}, {"Xq", false}, {"ch3", false}, {"C(", false}, {"0", false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<MI_CharBox> boxes = join({word("Ph", 10, 10, 0, 0), word(c.text, 100, 10, 1, 1)});
+        SuperStrings strings;
+        strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+        correctSuperatoms(strings);
+        EXPECT_EQ(c.text, strings.getRecognisedString(1)) << c.text;
+        EXPECT_EQ(strings.size(), strings.cursor()) << c.text;
+        if (c.formula) {
+            EXPECT_EQ(c.text, strings.getSuperatomString(1)) << c.text;
+            EXPECT_EQ(SuperStrings::SUPERATOM, strings.getFlags(1)) << c.text;
+            EXPECT_EQ(SuperStrings::FormulaCode, strings.getCode(1)) << c.text;
+        } else {
+            EXPECT_EQ("?", strings.getSuperatomString(1)) << c.text;
+            EXPECT_EQ(SuperStrings::SUPERATOM | SuperStrings::LABEL, strings.getFlags(1)) << c.text;
+            EXPECT_EQ(0, strings.getCode(1)) << c.text;
+        }
+    }
+}
+
 TEST_F(SuperStringsTest, LoweredCharacterOfAnUnknownTextIsReadAsADigit)
 {
     struct Case {
