@@ -386,9 +386,9 @@ TEST_F(SuperStringsTest, ABondStubEndingALabelLeavesIt)
     const std::vector<Case> cases = {
         {"minus level with the middle", '-', 19, 2, "OH", 2},
         {"tilde level with the middle", '~', 18, 3, "OH", 2},
-        {"minus raised as a charge", '-', 13, 2, "?", 3},
-        {"minus at the foot", '-', 27, 2, "?", 3},
-        {"a tall stroke is no stub", '-', 12, 16, "?", 3},
+        {"minus raised as a charge", '-', 13, 2, "OH-", 3},
+        {"minus at the foot", '-', 27, 2, "OH-", 3},
+        {"a tall stroke is no stub", '-', 12, 16, "OH-", 3},
     };
     for (const Case& c : cases) {
         const std::vector<MI_CharBox> boxes =
