@@ -2,10 +2,12 @@
 // superatom database.
 
 #include "batch/chemtext/SuperStrings.h"
+#include "batch/chemtext/ChemicalFormulaParser.h"
 #include "batch/chemtext/SuperAtomInfo.h"
 
 #include "batch/ocr/MI_CharBox.h"
 #include "batch/settings/Parameters.h"
+#include "utility/StringHandlers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -634,14 +636,79 @@ void SuperStrings::FindAndRemove(const std::string& text)
     }
 }
 
+namespace {
+
+// The bonds are not known yet: a formula must take one single bond at some
+// character, or one at each end as a link inside a chain.
+bool readsAsFormula(const std::string& text, ChemicalFormulas::ChemicalFormulaParser& parser)
+{
+    for (size_t at = 0; at <= text.size(); ++at) {
+        ChemicalFormulas::ChemicalFormula formula(text);
+        if (at < text.size()) {
+            formula.characters[at].bondOrders.push_back(1);
+        } else {
+            formula.characters.front().bondOrders.push_back(1);
+            formula.characters.back().bondOrders.push_back(1);
+        }
+        CT::SubMolCT reading;
+        if (parser.parse(formula, reading))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool SuperStrings::KeepFormula(const std::string& text, std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser>& parser)
+{
+    if (text.size() < 2 || text.size() > MaxFormulaLength
+        || (!std::isupper(static_cast<unsigned char>(text[0])) && text[0] != '('))
+        return false;
+    const int q = mCursor;
+    if (!valid(q))
+        return false;
+    const size_t t = static_cast<size_t>(q);
+    const int c = partnerOf(q);
+    const bool joined = c >= 0 && mStrings[t] + mStrings[static_cast<size_t>(c)] == text;
+    if (!joined && ((mFlags[t] & VERTICAL_ABOVE) || mStrings[t] != text))
+        return false;
+    if (!parser)
+        parser.reset(new ChemicalFormulas::ChemicalFormulaParser());
+    if (!readsAsFormula(text, *parser)) {
+        // The structure table sets the case of letters whose two cases look
+        // alike from their size: a small c may still be a carbon there.
+        std::string raised = text;
+        for (char& letter : raised)
+            if (Utility::Handlers::CharacterHandler::isCaseInvertible(letter))
+                letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+        if (raised == text || !readsAsFormula(raised, *parser))
+            return false;
+    }
+    // The structure table reads the label again with its drawn bonds.
+    mStrings[t] = text;
+    mFlags[t] = SUPERATOM;
+    mCodes[t] = FormulaCode;
+    if (joined) {
+        mStrings[static_cast<size_t>(c)].clear();
+        mFlags[t] |= VERTICAL_ABOVE;
+        mFlags[static_cast<size_t>(c)] = JOINED_AWAY;
+        mCodes[static_cast<size_t>(c)] = 0;
+    }
+    mCursor = q + 1;
+    return true;
+}
+
 void SuperStrings::ReplaceUnrecognised()
 {
+    std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser> parser; // built for the first unresolved text
     while (mCursor < mSize) {
         std::string text;
         BasicBox<int> box;
         if (CheckInDataBase(text, box) == 1)
             break;
         const int j = mCursor;
+        if (KeepFormula(text, parser))
+            continue;
         FindAndReplace(text, "?", nullptr);
         if (mCursor == j)
             mCursor = j + 1;

@@ -3,17 +3,22 @@
 // The short texts found next to structure drawings (atom labels, superatom
 // abbreviations, charges, numbers), each with its character boxes, its
 // enclosing box, a height, a code and flag bits, resolved against the
-// superatom database. Unresolved texts end as "?".
+// superatom database. Unresolved texts that read as a chemical formula keep
+// their text with the formula code; the others end as "?".
 
 #include "batch/geometry/BasicBox.h"
 #include "batch/structuretable/ChemStrucTable.h"
 
 #include <list>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 struct MI_CharBox;
+namespace ChemicalFormulas {
+class ChemicalFormulaParser;
+}
 
 class SuperStrings {
 public:
@@ -28,6 +33,10 @@ public:
     };
     // A database code 4000 is stored as 4000 plus the text's index.
     static constexpr int RGroupCode = 4000;
+    // The code of a text to be read as a chemical formula, and the longest
+    // such text (what an atom row's name holds).
+    static constexpr int FormulaCode = -2;
+    static constexpr size_t MaxFormulaLength = 39;
 
     SuperStrings();
 
@@ -48,7 +57,8 @@ public:
     // replacement; 0 otherwise, changing nothing.
     int FindAndReplace(const std::string& text, const std::string& replacement, const char* recognised);
     void FindAndRemove(const std::string& text);
-    // Every text the database does not resolve becomes "?".
+    // Every text the database does not resolve becomes "?", unless it reads
+    // as a chemical formula.
     void ReplaceUnrecognised();
     int BalanceFontSizeInBlocks();
 
@@ -98,6 +108,9 @@ private:
     void copyRecognised();
     static int storedCode(int code, int index) { return code == RGroupCode ? RGroupCode + index : code; }
     void joinInto(int keep, int other, unsigned char flags, int code, unsigned char keepBit);
+    // Keeps the text at the cursor as a formula when the parser reads it;
+    // false changes nothing.
+    bool KeepFormula(const std::string& text, std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser>& parser);
 
     std::vector<unsigned char> mFlags;
     std::vector<std::string> mStrings;

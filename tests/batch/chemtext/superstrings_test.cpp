@@ -267,6 +267,38 @@ TEST_F(SuperStringsTest, UnresolvedTextsBecomeQuestionMarks)
     EXPECT_EQ(strings.size(), strings.cursor());
 }
 
+// Condensed labels the database does not hold stay atoms: the structure
+// table reads them as formulas with their drawn bonds (and sets the case of
+// a small c from its size).
+TEST_F(SuperStringsTest, UnresolvedTextsThatReadAsFormulasKeepTheirText)
+{
+    struct Case {
+        const char* text;
+        bool formula;
+    };
+    const Case cases[] = {
+        {"OCH2CO2H", true}, {"COCH3", true}, {"CO2CH3", true}, {"CH3CH2CH2C", true}, {"OCH2O", true},
+        {"N(CH2CH3)2", true}, {"(cH3CH2)2N", true}, {"Xq", false}, {"ch3", false}, {"C(", false}, {"0", false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<MI_CharBox> boxes = join({word("Ph", 10, 10, 0, 0), word(c.text, 100, 10, 1, 1)});
+        SuperStrings strings;
+        strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+        correctSuperatoms(strings);
+        EXPECT_EQ(c.text, strings.getRecognisedString(1)) << c.text;
+        EXPECT_EQ(strings.size(), strings.cursor()) << c.text;
+        if (c.formula) {
+            EXPECT_EQ(c.text, strings.getSuperatomString(1)) << c.text;
+            EXPECT_EQ(SuperStrings::SUPERATOM, strings.getFlags(1)) << c.text;
+            EXPECT_EQ(SuperStrings::FormulaCode, strings.getCode(1)) << c.text;
+        } else {
+            EXPECT_EQ("?", strings.getSuperatomString(1)) << c.text;
+            EXPECT_EQ(SuperStrings::SUPERATOM | SuperStrings::LABEL, strings.getFlags(1)) << c.text;
+            EXPECT_EQ(0, strings.getCode(1)) << c.text;
+        }
+    }
+}
+
 TEST_F(SuperStringsTest, LoweredCharacterOfAnUnknownTextIsReadAsADigit)
 {
     struct Case {
@@ -354,9 +386,9 @@ TEST_F(SuperStringsTest, ABondStubEndingALabelLeavesIt)
     const std::vector<Case> cases = {
         {"minus level with the middle", '-', 19, 2, "OH", 2},
         {"tilde level with the middle", '~', 18, 3, "OH", 2},
-        {"minus raised as a charge", '-', 13, 2, "?", 3},
-        {"minus at the foot", '-', 27, 2, "?", 3},
-        {"a tall stroke is no stub", '-', 12, 16, "?", 3},
+        {"minus raised as a charge", '-', 13, 2, "OH-", 3},
+        {"minus at the foot", '-', 27, 2, "OH-", 3},
+        {"a tall stroke is no stub", '-', 12, 16, "OH-", 3},
     };
     for (const Case& c : cases) {
         const std::vector<MI_CharBox> boxes =
