@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
+#include "batch/geometry/BoxGrid.h"
 #include "batch/imageanalysis/Bitmap.h"
 #include "batch/imageanalysis/Ccx.h"
 #include "batch/imageanalysis/CcxImage.h"
@@ -25,6 +27,11 @@ Talvo::Utils::Parameters& parameters()
 // std::lround, inline for the ink probes that call it half a million times
 // a drawing: halves away from zero. The difference from the truncated value
 // is exact below 2^52; larger values and NaN go to std::lround.
+BasicBox<int> centreBox(const Vector& v)
+{
+    return BasicBox<int>(v.centre.first, v.centre.second);
+}
+
 long roundHalfAway(double value)
 {
     if (!(std::fabs(value) < 4503599627370496.0))
@@ -676,6 +683,18 @@ void CcxVectorizer::buildVectors()
         markUsed(partner);
     }
     if (!vectors.empty()) {
+        // Each free line fraction extends the first vector, in list order,
+        // that takes it. Vector::extend takes only a section whose box lies
+        // within kExtendGap of the vector's, so only those are tried. The
+        // grid follows every vector that changes; split pieces go last.
+        std::vector<std::list<Vector>::iterator> order;
+        std::vector<BasicBox<int>> boxes;
+        for (auto v = vectors.begin(); v != vectors.end(); ++v) {
+            order.push_back(v);
+            boxes.push_back(centreBox(*v));
+        }
+        Geometry::BoxGrid grid(boxes, 16);
+        std::vector<int> near;
         for (SectionGraphNode n = graph.FirstNode(); !n.Null(); graph.Next(n)) {
             if (!(n.GetStatus() & SectionGraph::LineStatus))
                 continue;
@@ -683,10 +702,18 @@ void CcxVectorizer::buildVectors()
             if (!f.start || !f.End())
                 continue;
             const Section s(f.start->point, f.End()->point);
-            for (auto v = vectors.begin(); v != vectors.end(); ++v) {
+            grid.near(BasicBox<int>(s.first, s.second), Vector::kExtendGap, near);
+            for (int i : near) {
+                auto v = order[static_cast<size_t>(i)];
                 if (!v->extend(s))
                     continue;
+                auto last = std::prev(vectors.end());
                 splitVector(v);
+                grid.refile(i, centreBox(*v));
+                for (auto piece = std::next(last); piece != vectors.end(); ++piece) {
+                    order.push_back(piece);
+                    grid.refile(grid.size(), centreBox(*piece));
+                }
                 markUsed(n);
                 break;
             }
