@@ -40,18 +40,50 @@ BoxGrid::BoxGrid(const std::vector<BasicBox<int>>& boxes, int cell)
         mCell *= 2;
     }
     mCells.resize(static_cast<size_t>(mColumns * mRows));
-    for (size_t i = 0; i < mBoxes.size(); ++i) {
-        const BasicBox<int>& b = mBoxes[i];
-        const long long c0 = column(std::min(b.xMin, b.xMax)), c1 = column(std::max(b.xMin, b.xMax));
-        const long long r0 = row(std::min(b.yMin, b.yMax)), r1 = row(std::max(b.yMin, b.yMax));
-        if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerBox) {
-            mWide.push_back(static_cast<int>(i));
-            continue;
-        }
-        for (long long r = r0; r <= r1; ++r)
-            for (long long c = c0; c <= c1; ++c)
-                mCells[static_cast<size_t>(r * mColumns + c)].push_back(static_cast<int>(i));
+    mInWide.assign(mBoxes.size(), 0);
+    for (size_t i = 0; i < mBoxes.size(); ++i)
+        file(static_cast<int>(i), span(mBoxes[i]), nullptr);
+}
+
+BoxGrid::CellSpan BoxGrid::span(const BasicBox<int>& b) const
+{
+    return CellSpan{column(std::min(b.xMin, b.xMax)), column(std::max(b.xMin, b.xMax)),
+                    row(std::min(b.yMin, b.yMax)), row(std::max(b.yMin, b.yMax))};
+}
+
+void BoxGrid::file(int index, const CellSpan& cells, const CellSpan* skip)
+{
+    if (mCells.empty() || cells.count() > kMaxCellsPerBox) {
+        if (!mInWide[static_cast<size_t>(index)])
+            mWide.push_back(index);
+        mInWide[static_cast<size_t>(index)] = 1;
+        return;
     }
+    for (long long r = cells.r0; r <= cells.r1; ++r)
+        for (long long c = cells.c0; c <= cells.c1; ++c) {
+            if (skip && r >= skip->r0 && r <= skip->r1 && c >= skip->c0 && c <= skip->c1)
+                continue;
+            mCells[static_cast<size_t>(r * mColumns + c)].push_back(index);
+        }
+}
+
+void BoxGrid::refile(int index, const BasicBox<int>& box)
+{
+    if (index < 0 || index > size())
+        return;
+    if (index == size()) {
+        mBoxes.push_back(box);
+        mSeen.push_back(0);
+        mInWide.push_back(0);
+        file(index, span(box), nullptr);
+        return;
+    }
+    BasicBox<int>& old = mBoxes[static_cast<size_t>(index)];
+    const CellSpan before = span(old);
+    old = box;
+    // A box in the wide list is offered to every query already.
+    if (!mInWide[static_cast<size_t>(index)])
+        file(index, span(box), &before);
 }
 
 long long BoxGrid::column(long long x) const
@@ -64,7 +96,7 @@ long long BoxGrid::row(long long y) const
     return std::min(mRows - 1, std::max(0LL, floorDiv(y - mTop, mCell)));
 }
 
-void BoxGrid::near(const BasicBox<int>& box, int reach, std::vector<int>& out) const
+void BoxGrid::near(const BasicBox<int>& box, int reach, std::vector<int>& out, int below) const
 {
     out.clear();
     if (mBoxes.empty() || reach < 0)
@@ -74,7 +106,7 @@ void BoxGrid::near(const BasicBox<int>& box, int reach, std::vector<int>& out) c
         mQuery = 1;
     }
     auto take = [&](int i) {
-        if (mSeen[static_cast<size_t>(i)] == mQuery)
+        if (i >= below || mSeen[static_cast<size_t>(i)] == mQuery)
             return;
         mSeen[static_cast<size_t>(i)] = mQuery;
         if (box.Abs_Dist(mBoxes[static_cast<size_t>(i)]) <= reach)
@@ -87,10 +119,11 @@ void BoxGrid::near(const BasicBox<int>& box, int reach, std::vector<int>& out) c
     const long long y0 = static_cast<long long>(std::min(box.yMin, box.yMax)) - wide;
     const long long y1 = static_cast<long long>(std::max(box.yMin, box.yMax)) + wide;
     const long long c0 = column(x0), c1 = column(x1), r0 = row(y0), r1 = row(y1);
-    for (long long r = r0; r <= r1; ++r)
-        for (long long c = c0; c <= c1; ++c)
-            for (int i : mCells[static_cast<size_t>(r * mColumns + c)])
-                take(i);
+    if (!mCells.empty())
+        for (long long r = r0; r <= r1; ++r)
+            for (long long c = c0; c <= c1; ++c)
+                for (int i : mCells[static_cast<size_t>(r * mColumns + c)])
+                    take(i);
     for (int i : mWide)
         take(i);
     std::sort(out.begin(), out.end());

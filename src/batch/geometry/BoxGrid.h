@@ -3,6 +3,7 @@
 // Boxes filed in square cells, so that the boxes near a box are found
 // without testing every pair.
 
+#include <climits>
 #include <vector>
 
 #include "batch/geometry/BasicBox.h"
@@ -15,15 +16,26 @@ public:
     // cells are kept aside and offered to every query.
     BoxGrid(const std::vector<BasicBox<int>>& boxes, int cell);
 
-    // Ascending indices of the boxes whose gaps to box (BasicBox::Abs_Dist)
-    // are at most reach.
-    void near(const BasicBox<int>& box, int reach, std::vector<int>& out) const;
+    // Ascending indices below `below` of the boxes whose gaps to box
+    // (BasicBox::Abs_Dist) are at most reach.
+    void near(const BasicBox<int>& box, int reach, std::vector<int>& out, int below = INT_MAX) const;
+
+    // Gives box index a new box; index size() adds one. Cells keep their
+    // old entries, which queries pass over, so a box that grows step by
+    // step files each cell once.
+    void refile(int index, const BasicBox<int>& box);
 
     int size() const { return static_cast<int>(mBoxes.size()); }
 
 private:
     long long column(long long x) const;
     long long row(long long y) const;
+    struct CellSpan {
+        long long c0, c1, r0, r1;
+        long long count() const { return (c1 - c0 + 1) * (r1 - r0 + 1); }
+    };
+    CellSpan span(const BasicBox<int>& b) const;
+    void file(int index, const CellSpan& cells, const CellSpan* skip);
 
     std::vector<BasicBox<int>> mBoxes;
     long long mLeft = 0;
@@ -33,6 +45,7 @@ private:
     long long mRows = 0;
     std::vector<std::vector<int>> mCells; // row by row
     std::vector<int> mWide;               // boxes over too many cells
+    std::vector<char> mInWide;            // per box: listed in mWide
     mutable std::vector<unsigned> mSeen;  // per box: the query that took it
     mutable unsigned mQuery = 0;
 };

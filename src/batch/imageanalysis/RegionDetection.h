@@ -238,7 +238,10 @@ public:
     bool doesWordBelongToGraphicalBlock(const Node* a, const Node* b) const;
     bool doesLineBelongToGraphicalBlock(const Node* a, const Node* b) const;
     Node* MergeChemStructures(Node* start);
-    void MergeContainingSegments(Node* node, uint16_t absorbed, uint16_t absorber, float ratio);
+    // With incremental set, a child that found no partner is tried again only
+    // against the nodes that grew since; the result equals the full rescan.
+    void MergeContainingSegments(Node* node, uint16_t absorbed, uint16_t absorber, float ratio,
+                                 bool incremental = true);
     bool MergeSegment(Node* graphic);
     bool MergeIntersectingSegments(uint16_t low, uint16_t high, bool byDistance);
     void MergeWordsInOneLine_Vertically(Node* node);

@@ -1,6 +1,7 @@
 // Graphic detection and the merge passes of the layout.
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "batch/imageanalysis/RegionDetection.h"
@@ -183,67 +184,147 @@ Node* RegionDetection::MergeChemStructures(Node* start)
     return last;
 }
 
-void RegionDetection::MergeContainingSegments(Node* node, uint16_t c, uint16_t b, float ratio)
+void RegionDetection::MergeContainingSegments(Node* node, uint16_t c, uint16_t b, float ratio, bool incremental)
 {
     if (!node)
         return;
+    // The pair test reads only the two nodes (boxes, kinds, the graphic's
+    // children, the line's child count) and fixed page data. Kinds never
+    // change here and the child list only loses nodes, so a child that found
+    // no qualifying partner fails again against every node that has not grown.
+    std::vector<Node*> order;
+    std::unordered_map<const Node*, int> index;
+    for (Node* n = node->firstChild; n; n = n->next) {
+        index.emplace(n, static_cast<int>(order.size()));
+        order.push_back(n);
+    }
+    const int count = static_cast<int>(order.size());
+    std::vector<int> grewAt(count, 0);
+    std::vector<char> gone(count, 0);
+    std::vector<int> triedAt(count, -1);
+    std::vector<int> seenAt(count, -1);
+    std::vector<int> changes; // node indices; the step of an entry is its position + 1
+    auto grew = [&](const Node* n) {
+        const int i = index.at(n);
+        changes.push_back(i);
+        grewAt[i] = static_cast<int>(changes.size());
+    };
+    auto left = [&](const Node* n) { gone[index.at(n)] = 1; };
+
+    enum class Outcome { None, Refused, Merged };
+    // One candidate pair; beside words may merge into a even when the move of
+    // the child is refused.
+    auto tryPair = [&](Node* a, Node* child) {
+        bool qualifies =
+            spansX(a->box, child->box)
+            && (spansY(a->box, child->box) || a->box.YIntersection(child->box) >= ratio * height(child));
+        const int hc = height(child);
+        const int wc = width(child);
+        if (!qualifies && b == KindWord && (c == KindHorizontalPiece || c == KindVerticalPiece))
+            qualifies = static_cast<float>(a->box.XDistance(child->box)) <= max_WordDist(a, child)
+                        && a->box.YIntersection(child->box) >= 0.3 * hc && std::max(wc, hc) <= 2 * avgCharSize;
+        if (!qualifies && c <= 1 && b == KindWord) {
+            const int limit = std::min(static_cast<int>(0.3 * height(a)), 15);
+            qualifies = a->box.XDistance(child->box) == 0 && child->box.yMax < a->box.yMax && hc <= limit
+                        && child->box.YDistance(a->box) <= limit;
+        }
+        if (!qualifies && b == KindGraphic && c == KindHorizontalPiece)
+            qualifies = child->box.Abs_Dist(a->box) <= nearDist && spansY(a->box, child->box)
+                        && std::max(wc, hc) <= maxPieceSize;
+        if (!qualifies && b == KindGraphic && c == KindVerticalPiece)
+            qualifies = child->box.Abs_Dist(a->box) <= nearDist && spansX(a->box, child->box)
+                        && std::max(wc, hc) <= maxPieceSize;
+        if (!qualifies && c == KindLine && b == KindGraphic)
+            qualifies = doesLineBelongToGraphicalBlock(child, a);
+        if (!qualifies || isSeparated(a->box, child->box))
+            return Outcome::None;
+        if (b == KindWord && (c == KindHorizontalPiece || c == KindVerticalPiece)
+            && a->box.XIntersection(child->box) == 0) {
+            auto beside = [&](Node* w) {
+                return w != child && w != a && w->kind == KindWord
+                       && static_cast<float>(w->box.XDistance(child->box)) <= max_WordDist(w, child)
+                       && w->box.YIntersection(child->box) >= 0.3 * hc;
+            };
+            for (Node* w = a->next; w; w = w->next)
+                if (beside(w)) {
+                    if (Move_Node(a, w, b)) {
+                        left(w);
+                        grew(a);
+                    }
+                    break;
+                }
+            for (Node* w = a->prev; w; w = w->prev)
+                if (beside(w)) {
+                    if (Move_Node(a, w, b)) {
+                        left(w);
+                        grew(a);
+                    }
+                    break;
+                }
+        }
+        if (!Move_Node(a, child, b))
+            return Outcome::Refused;
+        left(child);
+        grew(a);
+        return Outcome::Merged;
+    };
+
+    std::vector<int> fresh;
+    int stamp = 0;
     bool again = true;
     while (again) {
         again = false;
-        for (Node* child = node->firstChild; child && !again; child = child->next) {
-            if (child->kind != c)
+        for (int i = 0; i < count && !again; ++i) {
+            Node* child = order[i];
+            if (gone[i] || child->kind != c)
                 continue;
             if ((c == 0 || c == 1) && b == 1 && child->childCount > 1)
                 continue;
-            for (Node* a = node->firstChild; a; a = a->next) {
-                if (a == child || a->kind != b)
-                    continue;
-                bool qualifies =
-                    spansX(a->box, child->box)
-                    && (spansY(a->box, child->box) || a->box.YIntersection(child->box) >= ratio * height(child));
-                const int hc = height(child);
-                const int wc = width(child);
-                if (!qualifies && b == KindWord && (c == KindHorizontalPiece || c == KindVerticalPiece))
-                    qualifies = static_cast<float>(a->box.XDistance(child->box)) <= max_WordDist(a, child)
-                                && a->box.YIntersection(child->box) >= 0.3 * hc && std::max(wc, hc) <= 2 * avgCharSize;
-                if (!qualifies && c <= 1 && b == KindWord) {
-                    const int limit = std::min(static_cast<int>(0.3 * height(a)), 15);
-                    qualifies = a->box.XDistance(child->box) == 0 && child->box.yMax < a->box.yMax && hc <= limit
-                                && child->box.YDistance(a->box) <= limit;
+            const int since = triedAt[i];
+            const int now = static_cast<int>(changes.size());
+            const bool full = !incremental || since < 0 || grewAt[i] > since;
+            if (!full && since == now)
+                continue;
+            bool refused = false;
+            if (full) {
+                for (Node* a = node->firstChild; a; a = a->next) {
+                    if (a == child || a->kind != b)
+                        continue;
+                    const Outcome o = tryPair(a, child);
+                    if (o == Outcome::Merged) {
+                        again = true;
+                        break;
+                    }
+                    refused = refused || o == Outcome::Refused;
                 }
-                if (!qualifies && b == KindGraphic && c == KindHorizontalPiece)
-                    qualifies = child->box.Abs_Dist(a->box) <= nearDist && spansY(a->box, child->box)
-                                && std::max(wc, hc) <= maxPieceSize;
-                if (!qualifies && b == KindGraphic && c == KindVerticalPiece)
-                    qualifies = child->box.Abs_Dist(a->box) <= nearDist && spansX(a->box, child->box)
-                                && std::max(wc, hc) <= maxPieceSize;
-                if (!qualifies && c == KindLine && b == KindGraphic)
-                    qualifies = doesLineBelongToGraphicalBlock(child, a);
-                if (!qualifies || isSeparated(a->box, child->box))
-                    continue;
-                if (b == KindWord && (c == KindHorizontalPiece || c == KindVerticalPiece)
-                    && a->box.XIntersection(child->box) == 0) {
-                    auto beside = [&](Node* w) {
-                        return w != child && w != a && w->kind == KindWord
-                               && static_cast<float>(w->box.XDistance(child->box)) <= max_WordDist(w, child)
-                               && w->box.YIntersection(child->box) >= 0.3 * hc;
-                    };
-                    for (Node* w = a->next; w; w = w->next)
-                        if (beside(w)) {
-                            Move_Node(a, w, b);
-                            break;
-                        }
-                    for (Node* w = a->prev; w; w = w->prev)
-                        if (beside(w)) {
-                            Move_Node(a, w, b);
-                            break;
-                        }
+            } else {
+                // Only the partners that grew since the last try, in list order.
+                fresh.clear();
+                ++stamp;
+                for (int k = since; k < now; ++k) {
+                    const int j = changes[k];
+                    if (seenAt[j] != stamp) {
+                        seenAt[j] = stamp;
+                        fresh.push_back(j);
+                    }
                 }
-                if (Move_Node(a, child, b)) {
-                    again = true;
-                    break;
+                std::sort(fresh.begin(), fresh.end());
+                for (int j : fresh) {
+                    Node* a = order[j];
+                    if (gone[j] || a == child || a->kind != b)
+                        continue;
+                    const Outcome o = tryPair(a, child);
+                    if (o == Outcome::Merged) {
+                        again = true;
+                        break;
+                    }
+                    refused = refused || o == Outcome::Refused;
                 }
             }
+            // A refused move leaves side effects that a later try repeats, so
+            // such a child is tried in full again.
+            if (!again)
+                triedAt[i] = refused ? -1 : static_cast<int>(changes.size());
         }
     }
 }

@@ -2,9 +2,12 @@
 // by spanning trees over box gaps.
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "batch/geometry/BoxGrid.h"
 #include "batch/imageanalysis/CcxImage.h"
 #include "batch/imageanalysis/RegionDetection.h"
 
@@ -120,15 +123,34 @@ bool RegionDetection::segmentPage(Image::CcxImage& pageImage, OCR_PhaseType phas
     if (!root->firstChild)
         return false;
 
-    // Letter edges, newest last (joined newest first).
+    // Letter edges, newest last (joined newest first): every letter with
+    // each later one, in list order. A pair joins only across a gap of at
+    // most max_WordDist, which never passes max(wordGapMax, wordGapMin), or
+    // of at most 10, so only the letters within that reach are tried.
+    std::vector<Node*> letters;
+    std::vector<BasicBox<int>> letterBoxes;
+    for (Node* c = root->firstChild; c; c = c->next)
+        if (c->kind == KindLetter) {
+            letters.push_back(c);
+            letterBoxes.push_back(c->box);
+        }
+    const double wordReach =
+        std::ceil(std::max({static_cast<double>(static_cast<float>(constants.wordGapMax)),
+                            static_cast<double>(static_cast<float>(constants.wordGapMin)), 10.0}));
+    const int letterReach = wordReach >= INT_MAX ? INT_MAX : static_cast<int>(wordReach);
+    const Geometry::BoxGrid letterGrid(letterBoxes, std::max(8, std::min(letterReach, 1 << 16)));
+    std::vector<int> near;
     std::vector<KESTO_box_dist> edges;
+    size_t letter = 0;
     for (Node* c = root->firstChild; c; c = c->next) {
         if (c->kind == KindLetter) {
             const int hc = height(c);
             const int wc = width(c);
-            for (Node* d = c->next; d; d = d->next) {
-                if (d->kind != KindLetter)
+            letterGrid.near(c->box, letterReach, near);
+            for (int j : near) {
+                if (static_cast<size_t>(j) <= letter)
                     continue;
+                Node* d = letters[static_cast<size_t>(j)];
                 const int t = c->box.YIntersection(d->box);
                 const int hd = height(d);
                 const int gap = c->box.Abs_Dist(d->box);
@@ -146,6 +168,7 @@ bool RegionDetection::segmentPage(Image::CcxImage& pageImage, OCR_PhaseType phas
                         edges.push_back({d, c, gap, nullptr});
                 }
             }
+            ++letter;
         }
         nodeAvgCharSize(c);
     }

@@ -204,10 +204,8 @@ void SectionGraph::createEdges()
     for (size_t i = 0; i < nodes.size(); ++i) {
         if ((nodes[i].GetStatus() & 0xFF) != LineStatus)
             continue;
-        grid.near(boxes[i], reach, near);
+        grid.near(boxes[i], reach, near, static_cast<int>(i));
         for (int j : near) {
-            if (static_cast<size_t>(j) >= i)
-                break;
             ++mPairTests;
             if (areNeighbours(nodes[i], nodes[static_cast<size_t>(j)], true, true))
                 makeNeighbours(nodes[i], nodes[static_cast<size_t>(j)]);

@@ -302,9 +302,9 @@ bool Vector::extend(const Section& s)
         const int w1 = b1.xMax - b1.xMin, w2 = b2.xMax - b2.xMin;
         const int h1 = b1.yMax - b1.yMin, h2 = b2.yMax - b2.yMin;
         const bool vertical = std::abs(centre.first.x - centre.second.x) <= 3 && std::abs(s.first.x - s.second.x) <= 3 &&
-                              yo > 2 && gap <= 5 && std::abs(w1 - w2) <= 2;
+                              yo > 2 && gap <= kExtendGap && std::abs(w1 - w2) <= 2;
         const bool horizontal = !vertical && std::abs(centre.first.y - centre.second.y) <= 3 &&
-                                std::abs(s.first.y - s.second.y) <= 3 && xo > 2 && gap <= 5 && std::abs(h1 - h2) <= 2;
+                                std::abs(s.first.y - s.second.y) <= 3 && xo > 2 && gap <= kExtendGap && std::abs(h1 - h2) <= 2;
         if (!vertical && !horizontal)
             return false;
     }

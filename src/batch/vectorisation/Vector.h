@@ -32,7 +32,10 @@ public:
     void calcContourPointDistanceSum(SectionFr& border, int& count, float& sum, float& nearStart, float& nearEnd);
     int calcScore(int = 0, int = 0, int = 0);
     void calcType();
+    // Takes s into the centre line when s lies along it; never takes a
+    // section whose box is more than kExtendGap pixels from the centre's.
     bool extend(const Section& s);
+    static const int kExtendGap = 5;
     void split(std::list<BasicPoint<int>>& points, std::list<Vector>& pieces) const;
     bool traverseFractions(const Fraction& start, bool check);
     // The wedge score and kind from the near-start and near-end sums of

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <vector>
 
+#include "batch/geometry/BoxGrid.h"
 #include "batch/imageanalysis/Bitmap.h"
 #include "batch/imageanalysis/Ccx.h"
 #include "batch/imageanalysis/CcxImage.h"
@@ -25,6 +28,11 @@ Talvo::Utils::Parameters& parameters()
 // std::lround, inline for the ink probes that call it half a million times
 // a drawing: halves away from zero. The difference from the truncated value
 // is exact below 2^52; larger values and NaN go to std::lround.
+BasicBox<int> centreBox(const Vector& v)
+{
+    return BasicBox<int>(v.centre.first, v.centre.second);
+}
+
 long roundHalfAway(double value)
 {
     if (!(std::fabs(value) < 4503599627370496.0))
@@ -515,11 +523,88 @@ void reachTipJunction(Vector& v, const std::list<Vector>& vectors)
         moveNarrowEnd(v, *best);
 }
 
+// The contour points walkContour gives, filed in square cells by their
+// floor coordinates, so that the points near a spot are read without the
+// whole contour.
+class ContourPointCells {
+public:
+    explicit ContourPointCells(std::list<ContourBrPoints>& contours)
+    {
+        std::vector<std::pair<double, double>> points;
+        for (ContourBrPoints& contour : contours)
+            if (BrPoint* first = contour.heads[0])
+                walkContour(first, first, [&](double x, double y) { points.emplace_back(x, y); });
+        if (points.empty())
+            return;
+        double left = points[0].first, right = left, top = points[0].second, bottom = top;
+        for (const auto& p : points) {
+            left = std::min(left, p.first);
+            right = std::max(right, p.first);
+            top = std::min(top, p.second);
+            bottom = std::max(bottom, p.second);
+        }
+        mLeft = std::floor(left);
+        mTop = std::floor(top);
+        // Coarser cells for a wide spread, so that the table stays small.
+        for (;;) {
+            mColumns = static_cast<long long>((right - mLeft) / mCell) + 1;
+            mRows = static_cast<long long>((bottom - mTop) / mCell) + 1;
+            if (mColumns * mRows <= (1LL << 20))
+                break;
+            mCell *= 2;
+        }
+        std::vector<size_t> count(static_cast<size_t>(mColumns * mRows) + 1, 0);
+        for (const auto& p : points)
+            ++count[cellOf(p.first, p.second) + 1];
+        for (size_t i = 1; i < count.size(); ++i)
+            count[i] += count[i - 1];
+        mStart = count;
+        mPoints.resize(points.size());
+        for (const auto& p : points)
+            mPoints[count[cellOf(p.first, p.second)]++] = p;
+    }
+
+    // Calls take(x, y) for every point, repeats included, whose cell meets
+    // the square of half side `reach` around (x, y); in no useful order.
+    template <typename Take>
+    void near(double x, double y, double reach, Take take) const
+    {
+        if (mPoints.empty())
+            return;
+        const long long c0 = column(x - reach), c1 = column(x + reach);
+        const long long r0 = row(y - reach), r1 = row(y + reach);
+        for (long long r = r0; r <= r1; ++r)
+            for (long long c = c0; c <= c1; ++c) {
+                const size_t cell = static_cast<size_t>(r * mColumns + c);
+                for (size_t i = mStart[cell]; i < mStart[cell + 1]; ++i)
+                    take(mPoints[i].first, mPoints[i].second);
+            }
+    }
+
+private:
+    long long clampIndex(double v, long long count) const
+    {
+        if (!(v >= 0))
+            return 0;
+        const double cell = std::floor(v / mCell);
+        return cell >= static_cast<double>(count - 1) ? count - 1 : static_cast<long long>(cell);
+    }
+    long long column(double x) const { return clampIndex(x - mLeft, mColumns); }
+    long long row(double y) const { return clampIndex(y - mTop, mRows); }
+    size_t cellOf(double x, double y) const { return static_cast<size_t>(row(y) * mColumns + column(x)); }
+
+    double mLeft = 0, mTop = 0, mCell = 16;
+    long long mColumns = 0, mRows = 0;
+    std::vector<size_t> mStart; // per cell, and one past the last
+    std::vector<std::pair<double, double>> mPoints;
+};
+
 // Moves a line's free end to the last ink along its axis: the borders'
 // fractions stop where the cap begins to round off, some stroke widths
 // short of the end.
 void reachFreeEnds(std::list<Vector>& vectors, std::list<ContourBrPoints>& contours)
 {
+    std::unique_ptr<ContourPointCells> cells; // made at the first free end
     for (Vector& v : vectors) {
         // Only a stroke paired from two borders has a cap beyond them.
         if (v.kind != Vector::Line || v.node1.Null() || v.node2.Null() || v.width < 1)
@@ -542,9 +627,11 @@ void reachFreeEnds(std::list<Vector>& vectors, std::list<ContourBrPoints>& conto
                 if (along > 0 && along <= aheadLimit && across <= acrossLimit)
                     ahead.push_back(along);
             };
-            for (ContourBrPoints& contour : contours)
-                if (BrPoint* first = contour.heads[0])
-                    walkContour(first, first, take);
+            if (!cells)
+                cells.reset(new ContourPointCells(contours));
+            // A point taken lies within along + across of the end on each
+            // axis; one pixel more for rounding.
+            cells->near(e.x, e.y, aheadLimit + acrossLimit + 1, take);
             // The ink must go on without a gap from the end.
             std::sort(ahead.begin(), ahead.end());
             double farthest = 0;
@@ -680,6 +767,18 @@ void CcxVectorizer::buildVectors()
         markUsed(partner);
     }
     if (!vectors.empty()) {
+        // Each free line fraction extends the first vector, in list order,
+        // that takes it. Vector::extend takes only a section whose box lies
+        // within kExtendGap of the vector's, so only those are tried. The
+        // grid follows every vector that changes; split pieces go last.
+        std::vector<std::list<Vector>::iterator> order;
+        std::vector<BasicBox<int>> boxes;
+        for (auto v = vectors.begin(); v != vectors.end(); ++v) {
+            order.push_back(v);
+            boxes.push_back(centreBox(*v));
+        }
+        Geometry::BoxGrid grid(boxes, 16);
+        std::vector<int> near;
         for (SectionGraphNode n = graph.FirstNode(); !n.Null(); graph.Next(n)) {
             if (!(n.GetStatus() & SectionGraph::LineStatus))
                 continue;
@@ -687,10 +786,18 @@ void CcxVectorizer::buildVectors()
             if (!f.start || !f.End())
                 continue;
             const Section s(f.start->point, f.End()->point);
-            for (auto v = vectors.begin(); v != vectors.end(); ++v) {
+            grid.near(BasicBox<int>(s.first, s.second), Vector::kExtendGap, near);
+            for (int i : near) {
+                auto v = order[static_cast<size_t>(i)];
                 if (!v->extend(s))
                     continue;
+                auto last = std::prev(vectors.end());
                 splitVector(v);
+                grid.refile(i, centreBox(*v));
+                for (auto piece = std::next(last); piece != vectors.end(); ++piece) {
+                    order.push_back(piece);
+                    grid.refile(grid.size(), centreBox(*piece));
+                }
                 markUsed(n);
                 break;
             }

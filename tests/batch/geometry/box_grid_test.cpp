@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <random>
 #include <vector>
@@ -75,4 +76,68 @@ TEST(BoxGrid, EdgesOfTheCoordinateRange)
     const Geometry::BoxGrid empty(std::vector<BasicBox<int>>(), 0);
     empty.near(boxes[2], 5, near);
     EXPECT_TRUE(near.empty());
+}
+
+// Boxes that grow, shrink, jump and get added after the grid is built are
+// found where they are now, never where they were; `below` keeps the lower
+// indices only.
+TEST(BoxGrid, RefiledBoxesAreFoundWhereTheyAreNow)
+{
+    struct Case {
+        int count, spread, size, cell, reach;
+    };
+    const Case cases[] = {
+        {300, 400, 12, 16, 5},    // short strokes that extend
+        {200, 3000, 300, 16, 5},  // some over too many cells
+        {0, 500, 10, 16, 5},      // built empty, filled by refiling
+        {100, 200, 8, 1, 0},      // one-pixel cells
+    };
+    std::mt19937 random(4242u);
+    for (const Case& c : cases) {
+        std::uniform_int_distribution<int> place(0, c.spread);
+        std::uniform_int_distribution<int> extent(0, c.size);
+        std::uniform_int_distribution<int> step(-3, 20);
+        std::vector<BasicBox<int>> boxes;
+        for (int i = 0; i < c.count; ++i) {
+            const int x = place(random), y = place(random);
+            boxes.push_back(boxOf(x, y, x + extent(random), y + extent(random)));
+        }
+        Geometry::BoxGrid grid(boxes, c.cell);
+        std::vector<int> near;
+        for (int round = 0; round < 600; ++round) {
+            const int kind = round % 4;
+            if (kind == 0 || boxes.empty()) { // a new box, possibly off the first spread
+                const int x = place(random) * 2 - c.spread / 2, y = place(random);
+                boxes.push_back(boxOf(x, y, x + extent(random), y + extent(random)));
+                grid.refile(static_cast<int>(boxes.size()) - 1, boxes.back());
+            } else {
+                const size_t i = static_cast<size_t>(place(random)) % boxes.size();
+                BasicBox<int>& b = boxes[i];
+                if (kind == 1) // grows at one end, as an extended line
+                    b = boxOf(b.xMin, b.yMin, b.xMax + std::max(0, step(random)), b.yMax + std::max(0, step(random)));
+                else if (kind == 2) // shrinks to a piece, as a split line
+                    b = boxOf(b.xMin, b.yMin, b.xMin + (b.xMax - b.xMin) / 2, b.yMin + (b.yMax - b.yMin) / 3);
+                else { // jumps
+                    const int x = place(random), y = place(random);
+                    b = boxOf(x, y, x + extent(random), y + extent(random));
+                }
+                grid.refile(static_cast<int>(i), b);
+            }
+            ASSERT_EQ(boxes.size(), static_cast<size_t>(grid.size()));
+            const int x = place(random), y = place(random);
+            const BasicBox<int> box = round % 3 ? boxes[static_cast<size_t>(round) % boxes.size()]
+                                                : boxOf(x, y, x + extent(random), y + extent(random));
+            const int below = round % 5 == 0 ? static_cast<int>(boxes.size()) / 2 : INT_MAX;
+            grid.near(box, c.reach, near, below);
+            std::vector<int> expected = scan(boxes, box, c.reach);
+            expected.erase(std::remove_if(expected.begin(), expected.end(), [&](int i) { return i >= below; }),
+                           expected.end());
+            ASSERT_EQ(expected, near) << "count " << c.count << " round " << round;
+        }
+    }
+    // Indices past the end are refused.
+    Geometry::BoxGrid grid(std::vector<BasicBox<int>>(1, boxOf(0, 0, 3, 3)), 8);
+    grid.refile(5, boxOf(0, 0, 1, 1));
+    grid.refile(-1, boxOf(0, 0, 1, 1));
+    EXPECT_EQ(1, grid.size());
 }

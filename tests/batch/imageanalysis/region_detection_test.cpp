@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <iostream>
 #include <list>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -559,6 +561,115 @@ TEST(RegionGraphics, DotOfAnIMergesIntoItsWord)
         (void)word;
         (void)dot;
     }
+}
+
+namespace {
+
+// The whole subtree: boxes, kinds, levels, sizes and child order.
+void describe(const Node* n, std::ostream& out)
+{
+    out << '(' << n->box.xMin << ',' << n->box.yMin << ',' << n->box.xMax << ',' << n->box.yMax << " k" << n->kind
+        << " l" << int(n->level) << " p" << n->pixels << " m" << n->maxLink << " c" << n->childCount;
+    for (const Node* c = n->firstChild; c; c = c->next)
+        describe(c, out);
+    out << ')';
+}
+
+std::string describe(const Node* n)
+{
+    std::ostringstream out;
+    describe(n, out);
+    return out.str();
+}
+
+// Random clustered boxes of mixed kinds and levels, so that containment,
+// pieces beside words, marks over letters, refused moves (level gaps) and
+// beside words all occur.
+void addRandomBoxes(FlatTree& tree, unsigned seed, int count)
+{
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const uint16_t kinds[] = {KindLetter, KindWord, KindWord, KindWord, KindLine,
+                              KindHorizontalPiece, KindHorizontalPiece, KindVerticalPiece, KindGraphic};
+    for (int i = 0; i < count; ++i) {
+        const uint16_t kind = kinds[pick(0, 8)];
+        const int x = pick(0, 500);
+        const int y = pick(0, 300);
+        int w = pick(2, 40);
+        int h = pick(2, 30);
+        if (kind == KindHorizontalPiece)
+            h = pick(2, 6);
+        if (kind == KindVerticalPiece)
+            w = pick(2, 6);
+        if (pick(0, 9) == 0) {
+            w = pick(60, 200);
+            h = pick(30, 90);
+        }
+        const int levelDraw = pick(0, 9);
+        const uint8_t level = levelDraw == 0 ? 0 : levelDraw == 1 ? 2 : 1;
+        tree.add(box(x, y, x + w - 1, y + h - 1), kind, level, -1, level > 0 ? pick(1, 3) : 0);
+    }
+}
+
+} // namespace
+
+TEST(RegionGraphics, ContainingMergesIncrementalEqualsFullRescan)
+{
+    struct Step {
+        uint16_t absorbed;
+        uint16_t absorber;
+    };
+    const Step road[] = {{KindHorizontalPiece, KindWord}, {KindVerticalPiece, KindWord}, {KindWord, KindWord},
+                         {KindLetter, KindWord},          {KindHorizontalPiece, KindGraphic},
+                         {KindVerticalPiece, KindGraphic}, {KindLine, KindGraphic}};
+    int merged = 0;
+    for (unsigned seed = 1; seed <= 8; ++seed)
+        for (int avg : {8, 20}) {
+            FlatTree full;
+            FlatTree incremental;
+            const int count = 200 + 40 * static_cast<int>(seed);
+            addRandomBoxes(full, seed, count);
+            addRandomBoxes(incremental, seed, count);
+            full.layout.setAvgCharSize(avg);
+            incremental.layout.setAvgCharSize(avg);
+            ASSERT_EQ(describe(full.root), describe(incremental.root));
+            for (const Step& step : road) {
+                const int before = full.root->childCount;
+                full.layout.MergeContainingSegments(full.root, step.absorbed, step.absorber, 0.6f, false);
+                incremental.layout.MergeContainingSegments(incremental.root, step.absorbed, step.absorber, 0.6f,
+                                                           true);
+                merged += before - full.root->childCount;
+                ASSERT_EQ(describe(full.root), describe(incremental.root))
+                    << "seed " << seed << " avg " << avg << " kinds " << step.absorbed << "->" << step.absorber;
+            }
+        }
+    EXPECT_GT(merged, 1000);
+}
+
+TEST(RegionGraphics, LongRowOfPiecesMergesIntoItsWordQuickly)
+{
+    // A row of pieces reached one by one by a word growing from its right end,
+    // listed after many words elsewhere that never take a piece.
+    const int pieces = 1500;
+    FlatTree tree(20000, 3508);
+    tree.layout.setAvgCharSize(20);
+    // Nodes are listed in the reverse order of their adding.
+    const int end = 10 + 12 * pieces;
+    tree.add(box(end + 3, 100, end + 40, 107), KindWord);
+    for (int i = 0; i < pieces; ++i)
+        tree.add(box(100 + 12 * i, 2000, 107 + 12 * i, 2007), KindWord);
+    for (int i = pieces - 1; i >= 0; --i)
+        tree.add(box(10 + 12 * i, 100, 17 + 12 * i, 107), KindHorizontalPiece);
+    const auto start = std::chrono::steady_clock::now();
+    tree.layout.MergeContainingSegments(tree.root, KindHorizontalPiece, KindWord, 0.6f);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(pieces + 1, tree.root->childCount);
+    const Node* last = tree.root->firstChild;
+    while (last->next)
+        last = last->next;
+    EXPECT_EQ(KindWord, last->kind);
+    EXPECT_EQ(10, last->box.xMin);
+    EXPECT_LT(seconds, 10.0);
 }
 
 TEST(RegionGraphics, WordsOverlappingAlongXInOneLineBecomeOne)
