@@ -261,22 +261,13 @@ namespace {
 // fewer than two points, whose missing ends the end tests read elsewhere.
 BasicBox<int> pixelBox(const VgPrimitive* primitive)
 {
-    const float limit = 1e9f;
-    BasicBox<int> all;
-    all.xMin = all.yMin = -2000000000;
-    all.xMax = all.yMax = 2000000000;
-    if (!primitive || primitive->pointCount() < 2)
+    if (!primitive || primitive->pointCount() < 2) {
+        BasicBox<int> all;
+        all.xMin = all.yMin = -2000000000;
+        all.xMax = all.yMax = 2000000000;
         return all;
-    const BasicBox<float> box = VgPrimitiveMetricsListener::boundingBox(primitive);
-    for (float v : {box.xMin, box.xMax, box.yMin, box.yMax})
-        if (!(std::fabs(v) <= limit))
-            return all;
-    BasicBox<int> out;
-    out.xMin = static_cast<int>(std::floor(box.xMin));
-    out.yMin = static_cast<int>(std::floor(box.yMin));
-    out.xMax = static_cast<int>(std::ceil(box.xMax));
-    out.yMax = static_cast<int>(std::ceil(box.yMax));
-    return out;
+    }
+    return Metrics::VgDistanceMetrics::outerPixelBox(VgPrimitiveMetricsListener::boundingBox(primitive));
 }
 
 } // namespace
