@@ -153,8 +153,22 @@ void CtItemStoreBuilder::addComposedBonds(CtItemStore& store, const ComposedBond
         store.mDashedBondLineItemMap.mBonds[&line] = const_cast<ComposedBondBuilders::ComposedBond*>(&dashed.get(i));
     }
     for (int i = 0; i < wavy.size(); ++i)
-        if (!wavy.get(i).mComposingLines.empty())
+        if (!wavy.get(i).mComposingLines.empty() && !insideLabel(store.mAtomItemStore, wavy.get(i).mBox))
             addLine(wavy.get(i));
+}
+
+bool CtItemStoreBuilder::insideLabel(const AtomItemStore& atoms, const BasicBox<int>& box)
+{
+    for (const auto& entry : atoms) {
+        const AtomItem& atom = entry.second;
+        if (atom.mCharacterBoxes.empty())
+            continue;
+        const BasicBox<int>& label = atom.mBox;
+        if (label.xMin - 2 <= box.xMin && box.xMax <= label.xMax + 2 && label.yMin - 2 <= box.yMin
+            && box.yMax <= label.yMax + 2)
+            return true;
+    }
+    return false;
 }
 
 void CtItemStoreBuilder::build(CtItemStore& store, const SuperStrings& strings, const Image::CcxImage& image,

@@ -47,6 +47,10 @@ public:
     static int vectorStyle(int itemType);
     static int primitiveStyle(int vgType);
 
+    // Whether the box lies within the box of a read label, grown by two
+    // pixels: the strokes of touching letters can pass for a wavy bond.
+    static bool insideLabel(const AtomItemStore& atoms, const BasicBox<int>& box);
+
 private:
     static void addAtomItems(CtItemStore& store, const SuperStrings& strings);
     static void addComposedBonds(CtItemStore& store, const ComposedBondBuilders::ComposedBondStore& dashed,

@@ -194,6 +194,38 @@ TEST_F(StructureBuilder, LabelMarkedAsLabelJoinsNoGroup)
         EXPECT_EQ(nullptr, entry.second.mpItem);
 }
 
+// The strokes of touching letters can make a wavy bond across their label;
+// one lying within the label is no bond, one leaving it is.
+TEST_F(StructureBuilder, WavyBondWithinALabelIsNoBond)
+{
+    struct Case {
+        const char* name;
+        int x1, y1, x2, y2; // the wavy bond's axis
+        int rows;
+    };
+    // NH's box is 100..123 by 20..35; a chain comes up to the N from below.
+    const Case cases[] = {
+        {"across the letters", 101, 28, 122, 27, 3},
+        {"leaving the label", 126, 28, 170, 28, 4},
+    };
+    for (const Case& c : cases) {
+        mWavy.clear();
+        ComposedBondBuilders::ComposingLine piece;
+        addDashedBond(mWavy, c.x1, c.y1, c.x2, c.y2);
+        mWavy.get(0).mStyle = 4;
+        mWavy.get(0).mBox = BasicBox<int>(BasicPoint<int>(c.x1, c.y1 - 7), BasicPoint<int>(c.x2, c.y2 + 7));
+        mWavy.get(0).mComposingLines.push_back(&piece);
+        const ChemStrucTableStore& tables = build({{"NH", 100, 20}}, {primitive({P(40, 90), P(70, 70)}, true, false),
+                                                                      primitive({P(70, 70), P(101, 40)}, false, true)});
+        ASSERT_EQ(1, tables.size()) << c.name;
+        const ChemStrucTable& table = *tables.begin();
+        EXPECT_EQ(c.rows, table.nr_atoms) << c.name;
+        // Every row but the label's is a carbon.
+        EXPECT_EQ(c.rows - 1, countAtoms(table, 6)) << c.name;
+    }
+    mWavy.clear();
+}
+
 // F takes one bond: of three lines pointing at it only the nearest joins it,
 // unless a nearer dashed bond comes first, which uses up no valence.
 TEST_F(StructureBuilder, ValenceLimitsTheLinesALabelTakes)
