@@ -92,6 +92,20 @@ BasicBox<int> BondLineItemStoreBuilder::ccxBoundingBox(const CCX& component)
     return box;
 }
 
+bool BondLineItemStoreBuilder::insideOneLabel(const Vectorizers::Section& section, const AtomItemStore& labels)
+{
+    const auto inCharacter = [](const AtomItem& atom, const BasicPoint<int>& p) {
+        for (const BasicBox<int>& box : atom.mCharacterBoxes)
+            if (box.xMin - 2 <= p.x && p.x <= box.xMax + 2 && box.yMin - 2 <= p.y && p.y <= box.yMax + 2)
+                return true;
+        return false;
+    };
+    for (const auto& entry : labels)
+        if (inCharacter(entry.second, section.first) && inCharacter(entry.second, section.second))
+            return true;
+    return false;
+}
+
 void BondLineItemStoreBuilder::build(BondLineItemStore& store, const Image::CcxImage& image)
 {
     Image::CcxGroupMaskIter it(kLineGroupMask);
@@ -152,8 +166,10 @@ void CtItemStoreBuilder::addComposedBonds(CtItemStore& store, const ComposedBond
         // The map names the caller's bond, which stays unchanged during the build.
         store.mDashedBondLineItemMap.mBonds[&line] = const_cast<ComposedBondBuilders::ComposedBond*>(&dashed.get(i));
     }
+    // A wave composed of the strokes of touching letters lies inside the label.
     for (int i = 0; i < wavy.size(); ++i)
-        if (!wavy.get(i).mComposingLines.empty())
+        if (!wavy.get(i).mComposingLines.empty()
+            && !BondLineItemStoreBuilder::insideOneLabel(wavy.get(i).mSection, store.mAtomItemStore))
             addLine(wavy.get(i));
 }
 

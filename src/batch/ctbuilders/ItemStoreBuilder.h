@@ -25,6 +25,9 @@ public:
     // Appends one line per vector of the line, graphics and small-graphics
     // components.
     static void build(BondLineItemStore& store, const Image::CcxImage& image);
+    // Both ends of the section in character boxes (grown by two pixels) of
+    // one atom item.
+    static bool insideOneLabel(const Vectorizers::Section& section, const AtomItemStore& labels);
     // A component's 16-bit box, inclusive.
     static BasicBox<int> ccxBoundingBox(const CCX& component);
     // Takes the strokes of a letter read inside a line component out of its
