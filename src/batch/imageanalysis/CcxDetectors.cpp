@@ -369,10 +369,11 @@ template <typename T> void ParenthesisDetector<T>::insert(std::list<Entry>& entr
 namespace {
 
 // Two straight strokes meeting at a corner of 130 degrees or less, one at
-// least `longest` long and the other at least half that: the bonds of a ring
-// half between two atom labels, which the glyph reader may take for a tall
-// bracket. Large labels cut the slanted bonds at their ends short. An arc is
-// never traced with so sharp a corner between such long pieces.
+// least `longest` long and the other at least half as long as the first:
+// the bonds of a ring half between two atom labels, which the glyph reader
+// may take for a tall bracket. Large labels cut the slanted bonds at their
+// ends short. An arc is never traced with so sharp a corner between such
+// long pieces, and the serifs of a bracket are shorter.
 bool drawnAsBondStrokes(const CCX& component, int longest)
 {
     std::vector<CcxVectorShape> shapes;
@@ -382,7 +383,8 @@ bool drawnAsBondStrokes(const CCX& component, int longest)
         if (shapes[i].length < shorter)
             continue;
         for (size_t j = i + 1; j < shapes.size(); ++j) {
-            if (shapes[j].length < shorter || std::max(shapes[i].length, shapes[j].length) < longest)
+            const int longer = std::max(shapes[i].length, shapes[j].length);
+            if (longer < longest || 2 * std::min(shapes[i].length, shapes[j].length) < longer)
                 continue;
             const int reach = 3 + std::max({shapes[i].width, shapes[j].width, 1});
             for (const BasicPoint<int>* p : {&shapes[i].first, &shapes[i].second})
