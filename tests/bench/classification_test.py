@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The component classification on drawn fixtures, through stage-dump: a
 triple bond on a chain is no reaction arrow, a drawn arrow is, and the O of
-a ring drawn with hashed bonds stays a letter, and a small ring drawn at 150
-dpi is no letter. Run by CTest with
+a ring drawn with hashed bonds stays a letter, a small ring drawn at 150
+dpi is no letter, and the halves of a ring cut apart by two labels are no
+bracket pair. Run by CTest with
 TALVO_SOURCE_DIR and TALVO_BINARY_DIR set; the fixtures and the script that
 draws them are in tests/data/batch/imageanalysis/classification."""
 
@@ -96,16 +97,21 @@ class Classification(unittest.TestCase):
                     self.assertIn(group_of(row, found), CHARACTER_GROUPS)
 
     def test_ring_halves_between_labels_are_no_brackets(self):
-        found, _ = dump("ring-halves")
-        self.assertEqual([c["box"] for c in found if c["group"] == SPECIAL_GRAPHICS], [])
-        tall = [c for c in found if c["box"][3] - c["box"][1] > 80 and c["box"][2] - c["box"][0] < 60]
-        # The two halves side by side, over the same rows.
-        halves = [c for c in tall if any(d is not c and abs(d["box"][1] - c["box"][1]) <= 3
-                                         and abs(d["box"][3] - c["box"][3]) <= 3 for d in tall)]
-        self.assertEqual(len(halves), 2, [c["box"] for c in found])
-        for half in halves:
-            with self.subTest(half=half["box"]):
-                self.assertIn(half["group"], BOND_GROUPS)
+        # The bold drawing's large labels leave the slanted sides of each
+        # half little more than half as long as its upright side.
+        for name in ("ring-halves", "ring-halves-bold"):
+            with self.subTest(fixture=name):
+                found, _ = dump(name)
+                self.assertEqual([c["box"] for c in found if c["group"] == SPECIAL_GRAPHICS], [])
+                tall = [c for c in found if c["box"][3] - c["box"][1] > 80
+                        and 2 * (c["box"][2] - c["box"][0]) < c["box"][3] - c["box"][1]]
+                # The two halves side by side, over the same rows.
+                halves = [c for c in tall if any(d is not c and abs(d["box"][1] - c["box"][1]) <= 3
+                                                 and abs(d["box"][3] - c["box"][3]) <= 3 for d in tall)]
+                self.assertEqual(len(halves), 2, [c["box"] for c in found])
+                for half in halves:
+                    with self.subTest(half=half["box"]):
+                        self.assertIn(half["group"], BOND_GROUPS)
 
 
 if __name__ == "__main__":

@@ -152,6 +152,7 @@ void CtItemStoreBuilder::addComposedBonds(CtItemStore& store, const ComposedBond
         // The map names the caller's bond, which stays unchanged during the build.
         store.mDashedBondLineItemMap.mBonds[&line] = const_cast<ComposedBondBuilders::ComposedBond*>(&dashed.get(i));
     }
+    // A wave composed of the strokes of touching letters lies inside the label.
     for (int i = 0; i < wavy.size(); ++i)
         if (!wavy.get(i).mComposingLines.empty() && !insideLabel(store.mAtomItemStore, wavy.get(i).mBox))
             addLine(wavy.get(i));

@@ -168,10 +168,12 @@ void AtomItemValencePerceiver::perceiveBondLineValence()
 
     orderBondLineItems();
     const float nearest = mOrderedBondLineItemRecords.empty() ? 0 : mOrderedBondLineItemRecords.front().mDistance;
-    const bool far = nearest > 5;
-    mNearestDistance = far ? nearest : 5;
-    mCloseDistanceLimit = far ? 2.25f * nearest : 11.25f;
-    mFarDistanceLimit = far ? 1.8f * nearest : 9;
+    // The gap left between a line and a label grows with the letters: five
+    // pixels for letters up to 20 high, a quarter of the letter size above.
+    const float least = std::max(5.0f, 0.25f * MetricsMetaData<float>::characterSize());
+    mNearestDistance = std::max(nearest, least);
+    mCloseDistanceLimit = 2.25f * mNearestDistance;
+    mFarDistanceLimit = 1.8f * mNearestDistance;
     mCloseBondLineCount = mFreeBondLineCount = mParallelBondLineCount = 0;
     for (const BondLineItemRecord& record : mOrderedBondLineItemRecords) {
         if (record.mParallelPartner || record.mDistance <= mCloseDistanceLimit)

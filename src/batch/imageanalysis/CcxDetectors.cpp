@@ -368,19 +368,23 @@ template <typename T> void ParenthesisDetector<T>::insert(std::list<Entry>& entr
 
 namespace {
 
-// Two straight strokes, each at least `longest` long, meeting at a corner of
-// 130 degrees or less: the bonds of a ring half between two atom labels,
-// which the glyph reader may take for a tall bracket. An arc is never
-// traced with so sharp a corner between such long pieces.
+// Two straight strokes meeting at a corner of 130 degrees or less, one at
+// least `longest` long and the other at least half as long as the first:
+// the bonds of a ring half between two atom labels, which the glyph reader
+// may take for a tall bracket. Large labels cut the slanted bonds at their
+// ends short. An arc is never traced with so sharp a corner between such
+// long pieces, and the serifs of a bracket are shorter.
 bool drawnAsBondStrokes(const CCX& component, int longest)
 {
     std::vector<CcxVectorShape> shapes;
     component.getVectorShapes(shapes);
+    const int shorter = longest / 2;
     for (size_t i = 0; i < shapes.size(); ++i) {
-        if (shapes[i].length < longest)
+        if (shapes[i].length < shorter)
             continue;
         for (size_t j = i + 1; j < shapes.size(); ++j) {
-            if (shapes[j].length < longest)
+            const int longer = std::max(shapes[i].length, shapes[j].length);
+            if (longer < longest || 2 * std::min(shapes[i].length, shapes[j].length) < longer)
                 continue;
             const int reach = 3 + std::max({shapes[i].width, shapes[j].width, 1});
             for (const BasicPoint<int>* p : {&shapes[i].first, &shapes[i].second})

@@ -266,6 +266,36 @@ TEST_F(StructureBuilder, ValenceLimitsTheLinesALabelTakes)
     mDashed.clear();
 }
 
+// Touching letters of a label read inside one component can be composed
+// into a wave from one letter to the next; the label must still take the
+// bond that points at it, not the wave inside it.
+TEST_F(StructureBuilder, WaveAcrossTheLettersOfALabelMakesNoLine)
+{
+    struct Case {
+        const char* name;
+        int y1, y2; // the wave's ends, at x 113 and 170
+        int lines;
+        int tables;
+    };
+    const Case cases[] = {
+        {"wave from O to the last 2 of SO2NH2", 8, 7, 1, 1},
+        {"wave leaving the label", 8, 40, 2, 2},
+    };
+    for (const Case& c : cases) {
+        mWavy.clear();
+        addDashedBond(mWavy, 113, c.y1, 170, c.y2);
+        mWavy.get(0).mStyle = 4;
+        mWavy.get(0).mWidth = 16; // the letters' height
+        ComposedBondBuilders::ComposingLine piece;
+        mWavy.get(0).mComposingLines.push_back(&piece);
+        // SO2NH2's characters are 12 wide from x 100: O at 112..123, the last 2 at 160..171.
+        const ChemStrucTableStore& tables = build({{"SO2NH2", 100, 0}}, {primitive({P(40, 40), P(97, 9)})});
+        EXPECT_EQ(c.lines, mItems.mBondLineItemStore.size()) << c.name;
+        EXPECT_EQ(c.tables, tables.size()) << c.name;
+    }
+    mWavy.clear();
+}
+
 TEST_F(StructureBuilder, HollowWedgeOutlineBecomesOneWedge)
 {
     const ChemStrucTableStore& tables = build(

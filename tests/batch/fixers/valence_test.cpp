@@ -169,6 +169,29 @@ TEST_F(AtomValence, FromTheLinesAtTheAtom)
         EXPECT_EQ(c.want, valenceWithLines(atomItem(c.code, c.text), radialLines(c.gaps))) << c.name;
 }
 
+// The least gap the close and far limits start from grows with the letters:
+// a line 12 pixels from an S is far next to letters 20 high but close next
+// to letters 50 high, where the bonds stop short of the label by as much.
+TEST_F(AtomValence, CloseLinesScaleWithTheLetters)
+{
+    struct Case {
+        float characterSize;
+        std::vector<int> gaps;
+        int want;
+    };
+    const Case cases[] = {
+        {20, {5, 6, 6, 6, 12}, 4},
+        {50, {5, 6, 6, 6, 12}, 6},
+        {50, {5, 6, 6, 6, 30}, 4},
+        {50, {15, 15, 15, 15, 30}, 4},
+    };
+    for (const Case& c : cases) {
+        MetricsMetaData<float>::mAtomItemAvgCharacterSize = c.characterSize;
+        EXPECT_EQ(c.want, valenceWithLines(atomItem(16, "S"), radialLines(c.gaps)))
+            << c.characterSize << " last gap " << c.gaps.back();
+    }
+}
+
 TEST_F(AtomValence, AtomWithoutBoxesCountsEveryLineClose)
 {
     EXPECT_EQ(6, valenceWithLines(atomItem(16, "S", 0), radialLines({2, 40, 40, 40, 40})));

@@ -17,6 +17,10 @@ arrow          a reaction, its arrow drawn with a slender filled head: the
 ring-halves    a phenylpiperazine turned so that its nitrogens stand one
                above the other: the labels cut the ring into two tall
                halves, '<' and '>', which stay bonds and are no bracket pair
+ring-halves-bold
+               the same drawn with heavy lines and letters half a bond
+               high: the labels shorten the slanted sides of each half to
+               little more than half its upright side
 
 Needs python3-rdkit, python3-pil, rsvg-convert and ImageMagick's convert.
 Run from any directory:
@@ -54,14 +58,17 @@ UPRIGHT = {
 }
 
 
-def drawn(mol, width, height, bond_px=None):
-    """The molecule drawn by RDKit in black, lines two pixels wide, as a grey picture."""
+def drawn(mol, width, height, bond_px=None, line_px=2, font_px=None):
+    """The molecule drawn by RDKit in black, lines two pixels wide unless
+    told, as a grey picture."""
     drawer = rdMolDraw2D.MolDraw2DCairo(width, height)
     options = drawer.drawOptions()
     options.useBWAtomPalette()
-    options.bondLineWidth = 2
+    options.bondLineWidth = line_px
     if bond_px:
         options.fixedBondLength = bond_px
+    if font_px:
+        options.fixedFontSize = font_px
     drawer.DrawMolecule(mol)
     drawer.FinishDrawing()
     with tempfile.TemporaryDirectory() as scratch:
@@ -93,9 +100,10 @@ def bilevel(page, path):
                        check=True)
 
 
-def draw_upright(smiles, path):
+def draw_upright(smiles, path, bold=False):
     """The molecule turned so that the two nitrogens of its ring stand one
-    above the other, drawn by RDKit with 60-pixel bonds."""
+    above the other, drawn by RDKit with 60-pixel bonds, or with 100-pixel
+    bonds, heavy lines and large letters when bold."""
     mol = Chem.MolFromSmiles(smiles)
     rdDepictor.Compute2DCoords(mol)
     conformer = mol.GetConformer()
@@ -107,7 +115,10 @@ def draw_upright(smiles, path):
     for i in range(mol.GetNumAtoms()):
         r = conformer.GetAtomPosition(i)
         conformer.SetAtomPosition(i, (r.x * cos - r.y * sin, r.x * sin + r.y * cos, 0.0))
-    bilevel(drawn(mol, 400, 500, 60), path)
+    if bold:
+        bilevel(drawn(mol, 600, 800, 100, 8, 65), path)
+    else:
+        bilevel(drawn(mol, 400, 500, 60), path)
 
 
 def main():
@@ -122,6 +133,7 @@ def main():
     draw_reaction(os.path.join(HERE, "arrow.png"))
     for name, smiles in UPRIGHT.items():
         draw_upright(smiles, os.path.join(HERE, name + ".png"))
+        draw_upright(smiles, os.path.join(HERE, name + "-bold.png"), bold=True)
 
 
 if __name__ == "__main__":
