@@ -236,12 +236,41 @@ template <typename T> bool AtomItemBondLineItemMetrics<T>::overlapY(const AtomIt
     return false;
 }
 
+namespace {
+
+// Mean height of the label's characters taller than 8; 0 without any.
+int ownCharacterHeight(const AtomItem& atom)
+{
+    long long sum = 0;
+    int count = 0;
+    for (const BasicBox<int>& character : atom.mCharacterBoxes) {
+        const long long height = static_cast<long long>(character.yMax) - character.yMin + 1;
+        if (height > 8) {
+            sum += height;
+            ++count;
+        }
+    }
+    return count > 0 ? static_cast<int>(sum / count) : 0;
+}
+
+} // namespace
+
 template <typename T>
 bool AtomItemBondLineItemMetrics<T>::touch(const AtomItem& atom, const BondLineItem& line, int margin)
 {
     const T tolerance = Meta::getBoxDistanceTol();
-    if (atomItemBondLineEndDistance(atom, line) > tolerance || charDistance(atom, line) > tolerance)
-        return false;
+    const int endDistance = atomItemBondLineEndDistance(atom, line);
+    const int characterDistance = charDistance(atom, line);
+    if (endDistance > tolerance || characterDistance > tolerance) {
+        // Some programs stop a bond well short of its label: a free end aimed
+        // at the label reaches it within the label's own character height.
+        const bool startNear = atom.mBox.Abs_Dist(line.mSection.first) <= atom.mBox.Abs_Dist(line.mSection.second);
+        const bool nearEndFree = startNear ? line.mStartFree : line.mEndFree;
+        const int reach = ownCharacterHeight(atom);
+        if (!nearEndFree || line.mSection.length <= Meta::getMaxDotSize() || endDistance > reach
+            || characterDistance > reach)
+            return false;
+    }
     if (line.mSection.length <= Meta::getMaxDotSize())
         return true;
     const BasicPoint<int>& start = line.mSection.first;

@@ -201,6 +201,21 @@ bool liesOnLine(const VgPrimitive& a, const VgPrimitive& b, float lengthA, float
 
 } // namespace
 
+bool VgDuplicatedPrimitiveEraser::sameStroke(const VgPrimitive& a, const VgPrimitive& b)
+{
+    if (a.pointCount() != 2 || b.pointCount() != 2 || !Primitives::isLineType(a.mType)
+        || !Primitives::isLineType(b.mType))
+        return false;
+    const double tolerance2 = Metrics::VgEqualityMetrics<float>::mClosenessTol2;
+    auto near = [tolerance2](const BasicPoint<float>& p, const BasicPoint<float>& q) {
+        const double dx = static_cast<double>(p.x) - q.x;
+        const double dy = static_cast<double>(p.y) - q.y;
+        return dx * dx + dy * dy <= tolerance2;
+    };
+    return (near(a.mPoints[0], b.mPoints[0]) && near(a.mPoints[1], b.mPoints[1]))
+           || (near(a.mPoints[0], b.mPoints[1]) && near(a.mPoints[1], b.mPoints[0]));
+}
+
 bool VgDuplicatedPrimitiveEraser::doErase(VgPrimitive* kept, VgPrimitive* candidate)
 {
     if (!kept || !candidate)
@@ -299,8 +314,11 @@ void VgDuplicatedPrimitiveEraser::erase()
     std::vector<int> near;
     for (int i = 0; i < count; ++i) {
         VgPrimitive* kept = lines.at(i);
-        if (!kept || lengths[static_cast<size_t>(i)] <= characterSize)
+        if (!kept)
             continue;
+        // Short lines are only tested for the very same stroke drawn again,
+        // which would otherwise read as a double bond.
+        const bool shortLine = !(lengths[static_cast<size_t>(i)] > characterSize);
         if (reach >= 0) {
             grid.near(boxes[static_cast<size_t>(i)], reach, near);
         } else {
@@ -316,6 +334,16 @@ void VgDuplicatedPrimitiveEraser::erase()
                 continue;
             const float keptLength = lengths[static_cast<size_t>(i)];
             const float candidateLength = lengths[static_cast<size_t>(j)];
+            if (shortLine) {
+                if (!sameStroke(*kept, *candidate))
+                    continue;
+                if (isWedge(*candidate) && !isWedge(*kept)) {
+                    manager->remove(kept);
+                    break;
+                }
+                manager->remove(candidate);
+                continue;
+            }
             if (doErase(kept, candidate, keptLength, candidateLength)) {
                 manager->remove(candidate);
             } else if (doErase(candidate, kept, candidateLength, keptLength)) {

@@ -38,8 +38,12 @@ public:
 
 class VgDuplicatedPrimitiveEraser {
 public:
-    // Unfiles the lines that duplicate another line longer than a character.
+    // Unfiles the lines that duplicate another line longer than a character,
+    // and the second of two short lines that are one stroke drawn twice.
     static void erase();
+    // Two two-point lines whose ends meet pairwise, in either order, within
+    // the equality tolerance.
+    static bool sameStroke(const Primitives::VgPrimitive& a, const Primitives::VgPrimitive& b);
     // Whether candidate duplicates kept and is to be removed.
     static bool doErase(Primitives::VgPrimitive* kept, Primitives::VgPrimitive* candidate);
     // The same with the two line lengths already read.

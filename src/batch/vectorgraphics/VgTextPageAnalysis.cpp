@@ -6,27 +6,73 @@
 #include "batch/vectorgraphics/VgGrouping.h"
 #include "batch/vectorgraphics/VgMetrics.h"
 
+#include <algorithm>
 #include <cmath>
+#include <list>
 
 namespace VectorGraphics {
 
 namespace Engine {
+
+namespace {
+
+// Mean size of the block's characters with text; 0 without any.
+float averageCharacterSize(Ocr::TextBlock& block)
+{
+    std::list<Ocr::TextChar*> characters;
+    block.getTextChars(characters);
+    float sum = 0;
+    int count = 0;
+    for (const Ocr::TextChar* character : characters)
+        if (character && character->size() > 0) {
+            sum += character->size();
+            ++count;
+        }
+    return count > 0 ? sum / static_cast<float>(count) : 0;
+}
+
+// Whether an end segment of the path ends within reach of the box and points
+// into it: a bond that some programs stop well short of its atom label.
+bool endPointsInto(const Primitives::VgPrimitive& primitive, const BasicBox<float>& box, float reach)
+{
+    const int count = primitive.pointCount();
+    if (count < 2)
+        return false;
+    for (int end = 0; end < 2; ++end) {
+        const size_t tip = end == 0 ? 0 : static_cast<size_t>(count - 1);
+        const size_t inner = end == 0 ? 1 : static_cast<size_t>(count - 2);
+        if (!(box.Abs_Dist(primitive.mPoints[tip]) <= reach))
+            continue;
+        Primitives::VgPrimitive segment;
+        segment.mPoints = {primitive.mPoints[inner], primitive.mPoints[tip]};
+        if (Metrics::VgClosenessMetrics<float>::crossingLine(segment, box))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 bool VgGraphicalTextBlockDetector::isGraphicalBlock(Ocr::TextBlock* block)
 {
     if (!block)
         return false;
     const BasicBox<float> blockBox = block->getBox();
+    // A line aimed at the block counts within the block's own character size.
+    const float aimedReach = std::max(Metrics::VgClosenessMetrics<float>::mPointClosenessTol, averageCharacterSize(*block));
+    const float boxTolerance = std::max(Metrics::VgClosenessMetrics<float>::mBoxClosenessTol, aimedReach);
     Primitives::VgPrimitiveClass& raw =
         Base::VgBaseFactory<Primitives::VgPrimitiveClassManager>::create()->getClass(Primitives::DefaultPrimitiveClass);
     for (int i = 0; i < raw.count(); ++i) {
         const Primitives::VgPrimitive* primitive = raw.at(i);
         if (!primitive)
             continue;
-        if (Metrics::VgPrimitiveMetricsListener::boundingBox(primitive).Abs_Dist(blockBox)
-                <= Metrics::VgClosenessMetrics<float>::mBoxClosenessTol
+        const float boxGap = Metrics::VgPrimitiveMetricsListener::boundingBox(primitive).Abs_Dist(blockBox);
+        if (boxGap <= Metrics::VgClosenessMetrics<float>::mBoxClosenessTol
             && Metrics::withinTolerance(Metrics::VgDistanceMetrics::boxToPointsDistance(blockBox, *primitive),
                                         Metrics::VgClosenessMetrics<float>::mPointClosenessTol))
+            return true;
+        if (boxGap <= boxTolerance && endPointsInto(*primitive, blockBox, aimedReach))
             return true;
     }
     return false;

@@ -126,6 +126,33 @@ TEST_F(PairMetrics, LabelAndLineTouch)
     EXPECT_EQ(65536, LabelLine::charDistance(bare, line(60, 108, 96, 108)));
 }
 
+// Open Babel stops its bonds short of a label by more than the box distance
+// tolerance (14.4 at character size 20): its Oxazepam's Cl, 22 high as PDF
+// text gives it, with its bond's end 18 away. A free end aimed at the label
+// reaches it within the label's own character height.
+TEST_F(PairMetrics, AFreeEndAimedAtALabelReachesItWithinTheLabelsHeight)
+{
+    const AtomItem cl = label("Cl", 126, 327, 22); // x 126..149, y 327..348
+    const AtomItem low = label("Cl", 126, 327, 16);
+    struct Case {
+        const char* what;
+        const AtomItem& atom;
+        BondLineItem line;
+        bool touch;
+    };
+    const Case cases[] = {
+        {"aimed, 18 off", cl, line(199, 303, 167, 326), true},
+        {"aimed, 18 off, drawn from the label", cl, line(167, 326, 199, 303), true},
+        {"aimed, 18 off, end joined to another line", cl, line(199, 303, 167, 326, 0, true, false), false},
+        {"aimed, 23 off", cl, line(204, 300, 172, 323), false},
+        {"aimed, 18 off a label 16 high", low, line(199, 303, 167, 326), false},
+        {"18 off, running across", cl, line(167, 326, 179, 356), false},
+        {"a short stroke 18 off", cl, line(170, 324, 167, 326), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.touch, LabelLine::touch(c.atom, c.line, 5)) << c.what;
+}
+
 // The passing-beside test of a label-and-line touch worked in 64 bits: the
 // line through both ends leaves all four corners of the box widened by 5 on
 // one side.

@@ -162,8 +162,9 @@ TEST_F(VgEngineTest, ABlockIsGraphicalWhenAPrimitiveComesWithinThePointTolerance
     for (const Case& c : cases) {
         SetUp();
         Ocr::TextBlock block = wordBlock("OH", 100, 100, 120, 110);
-        // A raw primitive whose nearest point lies gap to the left of the block.
-        file({P(100 - c.gap, 105), P(100 - c.gap - 50, 105)}, -1);
+        // A raw primitive whose nearest point lies gap to the left of the
+        // block, running past it rather than towards it.
+        file({P(100 - c.gap, 105), P(100 - c.gap, 155)}, -1);
         EXPECT_EQ(c.graphical, Engine::VgGraphicalTextBlockDetector::isGraphicalBlock(&block)) << c.gap;
     }
     EXPECT_FALSE(Engine::VgGraphicalTextBlockDetector::isGraphicalBlock(nullptr));
@@ -173,6 +174,32 @@ TEST_F(VgEngineTest, ABlockIsGraphicalWhenAPrimitiveComesWithinThePointTolerance
     Ocr::TextBlock atOrigin = wordBlock("OH", 0, 0, 10, 10);
     file({}, -1);
     EXPECT_FALSE(Engine::VgGraphicalTextBlockDetector::isGraphicalBlock(&atOrigin));
+}
+
+// Open Babel stops a bond about 0.7 of a character short of its label: the
+// lower Cl of its Delorazepam, whose bond ends 14.8 from the block, past the
+// text pass's point tolerance of 0.65 x 21.4. A line aimed at the block
+// reaches it within the block's own character size.
+TEST_F(VgEngineTest, ALineAimedAtABlockReachesItWithinItsCharacterSize)
+{
+    struct Case {
+        const char* name;
+        P from, to;
+        bool graphical;
+    };
+    const Case cases[] = {
+        {"aimed, 14.8 short", P(228.7f, 269), P(201.5f, 296.8f), true},
+        {"aimed, drawn from its near end", P(201.5f, 296.8f), P(228.7f, 269), true},
+        {"aimed, 25 short", P(236.7f, 261), P(209.5f, 288.8f), false},
+        {"14.8 off, running past", P(201.5f, 296.8f), P(251.5f, 296.8f), false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Metrics::VgMetrics<float>::adjustTolerances(21.4f, 0.65f, true);
+        Ocr::TextBlock block = wordBlock("Cl", 162.3f, 300.2f, 187.1f, 321.6f);
+        file({c.from, c.to}, -1);
+        EXPECT_EQ(c.graphical, Engine::VgGraphicalTextBlockDetector::isGraphicalBlock(&block)) << c.name;
+    }
 }
 
 TEST_F(VgEngineTest, SmallBlocksNearTheDrawingAreMarkedInTwoPasses)

@@ -264,9 +264,9 @@ TEST_F(VgReadingTest, TheLaterOfTwoEqualLinesIsErased)
     VgPrimitive* first = file({P(0, 0), P(100, 0)});
     VgPrimitive* second = file({P(0, 0), P(100, 0)});
     VgPrimitive* shortOne = file({P(200, 0), P(210, 0)});
-    VgPrimitive* shortTwin = file({P(200, 0), P(210, 0)});
+    VgPrimitive* shortStroke = file({P(200, 4), P(210, 4)});
     VgDuplicatedPrimitiveEraser::erase();
-    EXPECT_EQ((std::vector<VgPrimitive*>{first, shortOne, shortTwin}), members(1));
+    EXPECT_EQ((std::vector<VgPrimitive*>{first, shortOne, shortStroke}), members(1));
     EXPECT_EQ(-1, second->mIndexInClass);
 
     // A wedge found later wins over the plain line met first.
@@ -276,6 +276,44 @@ TEST_F(VgReadingTest, TheLaterOfTwoEqualLinesIsErased)
     VgDuplicatedPrimitiveEraser::erase();
     EXPECT_EQ(std::vector<VgPrimitive*>{wedge}, members(1));
     EXPECT_EQ(-1, line->mIndexInClass);
+}
+
+// A bond between two labels is shorter than a character once the program
+// leaves room for the labels; drawn twice, as Open Babel's SVG through rsvg
+// draws some, it must not stay as the two lines of a double bond.
+TEST_F(VgReadingTest, AShortStrokeDrawnTwiceIsErasedOnce)
+{
+    struct Case {
+        const char* name;
+        P b0, b1;
+        Primitives::VgType bType;
+        bool sameStroke;
+    };
+    // The kept stroke runs from (69.4, 277) to (82.2, 292.7), 20.3 long,
+    // below the average character size of 21.4.
+    const Case cases[] = {
+        {"the same points", P(69.4f, 277), P(82.2f, 292.7f), 0, true},
+        {"drawn the other way", P(82.2f, 292.7f), P(69.4f, 277), 0, true},
+        {"ends 1.4 off", P(70.4f, 278), P(83.2f, 293.7f), 0, true},
+        {"one end 2.5 off", P(69.4f, 277), P(79.7f, 292.7f), 0, false},
+        {"the second line of a double bond", P(73.4f, 274), P(86.2f, 289.7f), 0, false},
+        {"a wedge on it", P(69.4f, 277), P(82.2f, 292.7f), 5, true},
+    };
+    for (const Case& c : cases) {
+        Engine::VgExtractionEngine<float>::clear();
+        Meta::VgDocumentMetaData<float>::mAvgCharacterSize = 21.4f;
+        VgPrimitive* kept = file({P(69.4f, 277), P(82.2f, 292.7f)});
+        VgPrimitive* again = file({c.b0, c.b1}, c.bType);
+        EXPECT_EQ(c.sameStroke, VgDuplicatedPrimitiveEraser::sameStroke(*kept, *again)) << c.name;
+        VgDuplicatedPrimitiveEraser::erase();
+        const std::vector<VgPrimitive*> left = members(1);
+        if (!c.sameStroke)
+            EXPECT_EQ((std::vector<VgPrimitive*>{kept, again}), left) << c.name;
+        else if (c.bType == 5) // the wedge is what was drawn
+            EXPECT_EQ(std::vector<VgPrimitive*>{again}, left) << c.name;
+        else
+            EXPECT_EQ(std::vector<VgPrimitive*>{kept}, left) << c.name;
+    }
 }
 
 TEST_F(VgReadingTest, CornerStrokesDrawnOverTwoLinesAreErased)
@@ -342,12 +380,23 @@ TEST_F(VgReadingTest, DuplicateEraserErasesWhatTheScanErases)
     Primitives::VgPrimitiveClass& lines = vgtest::primitives()->getClass(1);
     for (int i = 0; i < lines.count(); ++i) {
         VgPrimitive* kept = lines.at(i);
-        if (!kept || Metrics::VgPrimitiveMetricsListener::lineLength(kept) <= characterSize)
+        if (!kept)
             continue;
+        const bool shortLine = !(Metrics::VgPrimitiveMetricsListener::lineLength(kept) > characterSize);
         for (int j = i + 1; j < lines.count(); ++j) {
             VgPrimitive* candidate = lines.at(j);
             if (!candidate)
                 continue;
+            if (shortLine) {
+                if (!VgDuplicatedPrimitiveEraser::sameStroke(*kept, *candidate))
+                    continue;
+                if (candidate->mType == 5 && kept->mType != 5) {
+                    vgtest::primitives()->remove(kept);
+                    break;
+                }
+                vgtest::primitives()->remove(candidate);
+                continue;
+            }
             if (VgDuplicatedPrimitiveEraser::doErase(kept, candidate)) {
                 vgtest::primitives()->remove(candidate);
             } else if (VgDuplicatedPrimitiveEraser::doErase(candidate, kept)) {

@@ -256,6 +256,15 @@ TEST_F(VgRouteProgramTest, APageWithTextAndOutlinedLabelsGivesBothStructures)
     EXPECT_TRUE(found == "COc1ccccc1 Clc1ccccc1" || found == "Clc1ccccc1 COc1ccccc1") << found;
 }
 
+TEST_F(VgRouteProgramTest, ABondStoppingFarShortOfItsLabelStillReachesIt)
+{
+    // The bond stops 9 pt short of "Cl" at 10 pt, as Open Babel leaves room
+    // around its labels: a chlorine, not a methyl with the label as text.
+    const Result result = runLogged("hexagon-far-cl.pdf");
+    ASSERT_EQ(0, result.status) << result.err;
+    EXPECT_EQ("ClC1CCCCC1", rdkitSmiles(home() / "hexagon-far-cl.sdf"));
+}
+
 TEST_F(VgRouteProgramTest, ADrawingReadIntoAnImpossibleValenceGoesTheBitmapRoute)
 {
     // A carbon of five bonds: the vector reading is not written; the

@@ -30,6 +30,9 @@ rdkit-<name>.pdf: RDKit drawings in the bench's vector style (0.2-inch
 outlined-<name>.pdf: the same style drawn with cairo, every label a filled
   glyph outline and no text: chlorobenzene, anisole; outlined-smiles.tsv
   lists name and SMILES.
+hexagon-far-cl.pdf: a hexagon of 30-pt bonds and a seventh bond leaving its
+  right vertex that stops 9 pt short of the text origin of "Cl" (10 pt), as
+  Open Babel leaves room around its labels.
 five-bond-carbon.pdf: a hexagon of 30-pt bonds whose right vertex carries
   three more 30-pt bonds, a carbon of five bonds; no text.
 text-and-outlined.pdf: one page holding two drawings side by side, anisole
@@ -217,6 +220,21 @@ def five_bond_carbon():
     surface.finish()
 
 
+def hexagon_far_cl():
+    surface, ctx = pdf("hexagon-far-cl.pdf", 300, 300)
+    corners = hexagon_points(120, 150, 30)
+    for k in range(6):
+        stroke(ctx, [corners[k], corners[(k + 1) % 6]])
+    start = corners[0]  # the right vertex
+    end = (start[0] + 30, start[1])
+    stroke(ctx, [start, end])
+    ctx.set_font_size(10)
+    extents = ctx.text_extents("Cl")
+    ctx.move_to(end[0] + 9, start[1] - extents.y_bearing - extents.height / 2)
+    ctx.show_text("Cl")
+    surface.finish()
+
+
 OUTLINED = [("chlorobenzene", "Clc1ccccc1"), ("anisole", "COc1ccccc1")]
 
 
@@ -263,3 +281,4 @@ if __name__ == "__main__":
     rdkit_pages()
     outlined_pages()
     five_bond_carbon()
+    hexagon_far_cl()
