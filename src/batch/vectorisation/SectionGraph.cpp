@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace Vectorizers {
 
@@ -72,6 +73,123 @@ void SectionGraphNodeGroupBuilder::add(SectionGraphNode& node)
     }
 }
 
+// ---------------------------------------------------------------- node index
+
+// The nodes' section boxes in a grid, with keys that follow the ring, so
+// that the earlier nodes near a section are found without a walk over the
+// ring. Merges, cuts and deletions report what they change; when the keys
+// between two neighbours run out the index goes stale and is made again.
+class SectionGraph::NodeIndex {
+public:
+    NodeIndex(const SectionGraph& graph, int reach) : mReach(reach), mGrid(collect(graph), std::max(8, reach)) {}
+
+    bool stale() const { return mStale; }
+
+    void changed(const SectionFrNode* node)
+    {
+        const auto it = mIds.find(node);
+        if (it == mIds.end()) {
+            mStale = true;
+            return;
+        }
+        mGrid.refile(it->second, boxOf(node));
+    }
+
+    void inserted(SectionFrNode* node, const SectionFrNode* first)
+    {
+        const bool hasPrevious = node != first;
+        const bool hasNext = node->next != first;
+        const int previous = hasPrevious ? idOf(node->prev) : -1;
+        const int next = hasNext ? idOf(node->next) : -1;
+        if ((hasPrevious && previous < 0) || (hasNext && next < 0) || (!hasPrevious && !hasNext)) {
+            mStale = true;
+            return;
+        }
+        long long key;
+        if (!hasNext)
+            key = mKeys[static_cast<size_t>(previous)] + kKeyStep;
+        else if (!hasPrevious)
+            key = mKeys[static_cast<size_t>(next)] - kKeyStep;
+        else
+            key = mKeys[static_cast<size_t>(previous)]
+                  + (mKeys[static_cast<size_t>(next)] - mKeys[static_cast<size_t>(previous)]) / 2;
+        if ((hasPrevious && key <= mKeys[static_cast<size_t>(previous)])
+            || (hasNext && key >= mKeys[static_cast<size_t>(next)])) {
+            mStale = true;
+            return;
+        }
+        const int id = static_cast<int>(mNodes.size());
+        mNodes.push_back(node);
+        mKeys.push_back(key);
+        mIds[node] = id;
+        mGrid.refile(id, boxOf(node));
+    }
+
+    void removed(const SectionFrNode* node)
+    {
+        const auto it = mIds.find(node);
+        if (it == mIds.end())
+            return;
+        mNodes[static_cast<size_t>(it->second)] = nullptr;
+        mIds.erase(it);
+    }
+
+    // The nodes before node in the ring whose section boxes lie within the
+    // reach of node's, in ring order; false when node is not known.
+    bool earlierNear(const SectionFrNode* node, std::vector<SectionGraphNode>& out)
+    {
+        out.clear();
+        const int id = idOf(node);
+        if (id < 0)
+            return false;
+        const long long key = mKeys[static_cast<size_t>(id)];
+        mGrid.near(boxOf(node), mReach, mNear);
+        mFound.clear();
+        for (int j : mNear)
+            if (mNodes[static_cast<size_t>(j)] && mKeys[static_cast<size_t>(j)] < key)
+                mFound.emplace_back(mKeys[static_cast<size_t>(j)], j);
+        std::sort(mFound.begin(), mFound.end());
+        for (const auto& found : mFound)
+            out.emplace_back(mNodes[static_cast<size_t>(found.second)]);
+        return true;
+    }
+
+private:
+    static const long long kKeyStep = 1LL << 20;
+
+    static BasicBox<int> boxOf(const SectionFrNode* node)
+    {
+        return BasicBox<int>(node->value.section.first, node->value.section.second);
+    }
+
+    int idOf(const SectionFrNode* node) const
+    {
+        const auto it = mIds.find(node);
+        return it == mIds.end() ? -1 : it->second;
+    }
+
+    std::vector<BasicBox<int>> collect(const SectionGraph& graph)
+    {
+        std::vector<BasicBox<int>> boxes;
+        for (SectionGraphNode n = graph.FirstNode(); !n.Null(); graph.Next(n)) {
+            mIds[n.p] = static_cast<int>(mNodes.size());
+            mKeys.push_back(static_cast<long long>(mNodes.size()) * kKeyStep);
+            mNodes.push_back(n.p);
+            boxes.push_back(boxOf(n.p));
+        }
+        return boxes;
+    }
+
+    int mReach;
+    std::vector<SectionFrNode*> mNodes; // null once deleted
+    std::vector<long long> mKeys;
+    std::unordered_map<const SectionFrNode*, int> mIds;
+    Geometry::BoxGrid mGrid;
+    std::vector<int> mNear;
+    std::vector<std::pair<long long, int>> mFound;
+    bool mStale = false;
+};
+
 // ---------------------------------------------------------------- set-up
 
 SectionGraph::SectionGraph()
@@ -79,6 +197,8 @@ SectionGraph::SectionGraph()
       mNarrowEndLimit(500), mWideEndLimit(500), mMergeError(3.0f), mMergeCutOff(5), mMinPieceLength(10)
 {
 }
+
+SectionGraph::~SectionGraph() = default;
 
 void SectionGraph::configureMaxLineWidth(int maximumLineWidth)
 {
@@ -307,6 +427,7 @@ void SectionGraph::deleteNode(SectionGraphNode node)
         Next(mWalk);
         mWalkMoved = true;
     }
+    nodeRemoved(node);
     Delete(node, 1);
 }
 
@@ -327,6 +448,7 @@ void SectionGraph::cutsAndMerges(float mergeError, int mergeCutOff)
 
 void SectionGraph::cutsAndMerges()
 {
+    mIsolatedPairTests = 0;
     mWalk = FirstNode();
     for (int guard = kStepLimit; !mWalk.Null() && guard > 0; --guard) {
         mWalkMoved = false;
@@ -343,6 +465,7 @@ void SectionGraph::cutsAndMerges()
             Next(mWalk);
     }
     mWalk = SectionGraphNode();
+    mIndex.reset();
 }
 
 void SectionGraph::selectBestNode(SectionGraphNode& node)
@@ -421,6 +544,8 @@ bool SectionGraph::joinNbs(SectionGraphNode& s, bool direction)
     const bool bFirst = bf.fraction.End()->DistanceOnContourForward(*af.fraction.start) <=
                         af.fraction.End()->DistanceOnContourForward(*bf.fraction.start);
     const bool merged = bFirst ? bf.Merge(af, mMergeError, mMergeCutOff) : af.Merge(bf, mMergeError, mMergeCutOff);
+    sectionChanged(a);
+    sectionChanged(b);
     if (!merged)
         return false;
     SectionGraphEdge doomed = direction ? e2 : e1;
@@ -483,19 +608,24 @@ bool SectionGraph::cutBetweenNbs(SectionGraphNode& s, bool direction)
     if (dA < mMinPieceLength || dB < mMinPieceLength)
         return dropByDistance();
     SectionFr& sf = s.Value();
-    if (!sf.Cut(pb, pa, mDistanceTolerance))
+    const bool cut = sf.Cut(pb, pa, mDistanceTolerance);
+    sectionChanged(s);
+    if (!cut)
         return dropByDistance();
     SectionFr after(sf.fraction.contour, sf.fraction.End());
     SectionGraphNode fresh;
     SectionGraphNode partner;
     if (!direction) {
         fresh = InsertNodeAfter(s, after);
+        nodeInserted(fresh);
         partner = a;
         DeleteDouble(ea, 1);
     } else {
         SectionFr before = sf;
         fresh = InsertNodeAfter(s, before);
+        nodeInserted(fresh);
         sf = after;
+        sectionChanged(s);
         partner = b;
         DeleteDouble(eb, 1);
     }
@@ -532,21 +662,70 @@ void SectionGraph::prune(SectionGraphNode& s, bool& direction)
     selectStartNode(s, direction);
 }
 
+void SectionGraph::sectionChanged(SectionGraphNode node)
+{
+    if (mIndex && !node.Null())
+        mIndex->changed(node.p);
+}
+
+void SectionGraph::nodeInserted(SectionGraphNode node)
+{
+    if (mIndex && !node.Null())
+        mIndex->inserted(node.p, FirstNode().p);
+}
+
+void SectionGraph::nodeRemoved(SectionGraphNode node)
+{
+    if (mIndex && !node.Null())
+        mIndex->removed(node.p);
+}
+
+bool SectionGraph::earlierNodesNear(SectionGraphNode& n, std::vector<SectionGraphNode>& out)
+{
+    const int reach = neighbourReach();
+    if (mIsolatedByScan || reach < 0)
+        return false;
+    if (!mIndex || mIndex->stale()) {
+        // A small ring is walked.
+        int count = 0;
+        for (SectionGraphNode m = FirstNode(); !m.Null() && count < 64; Next(m))
+            ++count;
+        if (count < 64)
+            return false;
+        mIndex.reset(new NodeIndex(*this, reach));
+    }
+    return mIndex->earlierNear(n.p, out);
+}
+
 void SectionGraph::analyzeIsolatedNode(SectionGraphNode& n)
 {
     markDone(n, false);
+    // Only nodes within neighbourReach can pass either pass's test; they
+    // are tried in ring order, as the walk over all earlier nodes tries them.
+    std::vector<SectionGraphNode> near;
+    const bool nearOnly = earlierNodesNear(n, near);
+    auto pairs = [&](SectionGraphNode& m, int pass) {
+        if (!m.FirstEdge().Null())
+            return false;
+        ++mIsolatedPairTests;
+        if (!areNeighbours(n, m, false, pass == 0))
+            return false;
+        makeNeighbours(n, m);
+        if (n.FirstEdge().Null())
+            return false;
+        markDone(m, true);
+        n.Value().fraction.SetUsed();
+        return true;
+    };
     for (int pass = 0; pass < 2 && n.FirstEdge().Null(); ++pass) {
-        for (SectionGraphNode m = FirstNode(); !m.Null() && m != n; Next(m)) {
-            if (!m.FirstEdge().Null())
-                continue;
-            if (!areNeighbours(n, m, false, pass == 0))
-                continue;
-            makeNeighbours(n, m);
-            if (n.FirstEdge().Null())
-                continue;
-            markDone(m, true);
-            n.Value().fraction.SetUsed();
-            break;
+        if (nearOnly) {
+            for (SectionGraphNode& m : near)
+                if (pairs(m, pass))
+                    break;
+        } else {
+            for (SectionGraphNode m = FirstNode(); !m.Null() && m != n; Next(m))
+                if (pairs(m, pass))
+                    break;
         }
     }
 }

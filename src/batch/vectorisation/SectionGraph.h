@@ -5,6 +5,7 @@
 // fraction faces at most one other.
 
 #include <climits>
+#include <memory>
 #include <vector>
 
 #include "batch/vectorisation/SectionFrGraph.h"
@@ -41,6 +42,7 @@ public:
     enum : int { LineStatus = 1, UsedStatus = 2, DoneStatus = 4, CutStatus = 5 };
 
     SectionGraph();
+    ~SectionGraph() override;
 
     void setAvgCharSize(int size) { mAvgCharSize = size; }
     int getAvgCharSize() const { return mAvgCharSize; }
@@ -53,6 +55,12 @@ public:
     // Pairs the last createEdges tested.
     long long pairTests() const { return mPairTests; }
     void cutsAndMerges(float mergeError, int mergeCutOff);
+    // The clean-up looks for an isolated node's partner among the earlier
+    // nodes near it (the default), or, when set, among all earlier nodes;
+    // both give the same graph.
+    void setIsolatedSearchByScan(bool scan) { mIsolatedByScan = scan; }
+    // Pairs the last clean-up tested for its isolated nodes.
+    long long isolatedPairTests() const { return mIsolatedPairTests; }
 
     void configureMaxLineWidth(int maximumLineWidth);
     // 18 w², held at INT_MAX for widths whose square passes it.
@@ -74,6 +82,8 @@ public:
     int neighbourReach() const;
 
 private:
+    class NodeIndex;
+
     bool widthFits(const SectionRelation& relation) const;
     bool isExcluded(SectionGraphNode& n, SectionGraphNode& m, SectionGraphEdge& position, int& previousType,
                     int& nextType);
@@ -90,6 +100,13 @@ private:
     void dropNeighbour(SectionGraphNode& s, SectionGraphEdge edge);
     void deleteNode(SectionGraphNode node);
     void markDone(SectionGraphNode node, bool used);
+    // Keep the node index, when there is one, in step with the ring.
+    void sectionChanged(SectionGraphNode node);
+    void nodeInserted(SectionGraphNode node);
+    void nodeRemoved(SectionGraphNode node);
+    // The earlier nodes within neighbourReach of n, in ring order; false
+    // when the ring is to be walked instead.
+    bool earlierNodesNear(SectionGraphNode& n, std::vector<SectionGraphNode>& out);
 
     int mAngleTolerance;
     int mParallelAngle;
@@ -106,6 +123,10 @@ private:
     SectionGraphNode mWalk;
     bool mWalkMoved = false;
     long long mPairTests = 0;
+    bool mIsolatedByScan = false;
+    long long mIsolatedPairTests = 0;
+    // Made at the clean-up's first isolated node, dropped at its end.
+    std::unique_ptr<NodeIndex> mIndex;
 };
 
 } // namespace Vectorizers

@@ -417,3 +417,92 @@ TEST(CcxVectorizer, RandomBlobsEndWithoutFault)
     }
     EXPECT_GT(vectors, 0);
 }
+
+namespace {
+
+// The section graph as text: every node's section and status, and its
+// edges by target position and label.
+std::string describeGraph(const Vectorizers::SectionGraph& graph)
+{
+    std::vector<Vectorizers::SectionGraphNode> nodes;
+    for (Vectorizers::SectionGraphNode n = graph.FirstNode(); !n.Null(); graph.Next(n))
+        nodes.push_back(n);
+    std::ostringstream text;
+    for (Vectorizers::SectionGraphNode n : nodes) {
+        const Vectorizers::Section& s = n.Value().section;
+        text << s.first.x << "," << s.first.y << "-" << s.second.x << "," << s.second.y << " " << n.GetStatus();
+        for (Vectorizers::SectionGraphEdge e = n.FirstEdge(); !e.Null(); n.NextEdge(e))
+            text << " >" << (std::find(nodes.begin(), nodes.end(), e.ToNode()) - nodes.begin()) << ":" << e.Label();
+        text << "\n";
+    }
+    return text.str();
+}
+
+} // namespace
+
+// Scribbles of crossing strokes make components of hundreds of fractions
+// with isolated ones among them, and the clean-up merges and cuts around
+// them. Looking for an isolated fraction's partner only among the earlier
+// nodes near it gives the graph and the vectors of the walk over all
+// earlier nodes, with far fewer pair tests.
+TEST(CcxVectorizer, IsolatedFractionsFindThePartnersOfTheFullWalk)
+{
+    struct Case {
+        unsigned seed;
+        int strokes;
+        int maxWidth;
+    };
+    const Case cases[] = {{7u, 1200, 1}, {8u, 1400, 2}, {9u, 1600, 1}};
+    for (const Case& c : cases) {
+        unsigned state = c.seed;
+        auto next = [&](int n) {
+            state = state * 1103515245u + 12345u;
+            return static_cast<int>((state >> 16) % static_cast<unsigned>(n));
+        };
+        Bitmap page;
+        page.init(400, 300);
+        for (int k = 0; k < c.strokes; ++k) {
+            const int x1 = 10 + next(360), y1 = 10 + next(260);
+            const int x2 = x1 + next(41) - 20, y2 = y1 + next(41) - 20;
+            const int width = 1 + next(c.maxWidth);
+            for (int t = 0; t <= 40; ++t)
+                for (int w = 0; w < width; ++w)
+                    for (int h = 0; h < width; ++h)
+                        page.draw_pixel(x1 + (x2 - x1) * t / 40 + w, y1 + (y2 - y1) * t / 40 + h, 0x000000);
+        }
+        page.setResolution(300);
+        Image::CcxImage image;
+        image.Init(&page);
+        Image::CcxExtractor extractor;
+        extractor.extract(&page, &image);
+        for (int i = 0; i < image.componentCount(); ++i) {
+            CCX* component = image.getCcxAt(i);
+            component->regionKind = 1;
+            image.move(component, Image::Lines);
+        }
+        Image::CcxImageMetricsMeta::configure(&image);
+        long long nearTests = 0, scanTests = 0;
+        int bigComponents = 0;
+        for (int i = 0; i < image.componentCount(); ++i) {
+            CCX* component = image.getCcxAt(i);
+            component->vectorize(&image, true);
+            ASSERT_TRUE(component->vectorData);
+            Vectorizers::SectionGraph& graph = component->vectorData->sectionGraph;
+            if (graph.NumOfNodes() >= 64)
+                ++bigComponents;
+            const std::string nearGraph = describeGraph(graph);
+            const std::string nearVectors = describe({component->vectors().begin(), component->vectors().end()});
+            nearTests += graph.isolatedPairTests();
+            graph.setIsolatedSearchByScan(true);
+            component->vectorize(&image, true);
+            scanTests += graph.isolatedPairTests();
+            EXPECT_EQ(nearGraph, describeGraph(graph)) << c.seed << " component " << i;
+            EXPECT_EQ(nearVectors, describe({component->vectors().begin(), component->vectors().end()}))
+                << c.seed << " component " << i;
+        }
+        EXPECT_GT(bigComponents, 0) << c.seed;
+        EXPECT_GT(scanTests, 10000) << c.seed;
+        EXPECT_LT(nearTests * 5, scanTests) << c.seed;
+        Image::CcxImageMetricsMeta::reset();
+    }
+}
