@@ -1,5 +1,7 @@
 #include "batch/ctbuilders/GroupBuilding.h"
 
+#include "batch/chemtext/ChemicalFormulaParser.h"
+#include "batch/chemtext/SuperStrings.h"
 #include "batch/ctbuilders/ItemMetrics.h"
 #include "batch/ctbuilders/PairMetrics.h"
 
@@ -496,6 +498,8 @@ CtItemGroupStoreBuilder::CtItemGroupStoreBuilder()
 {
 }
 
+CtItemGroupStoreBuilder::~CtItemGroupStoreBuilder() = default;
+
 CtItemGroupStore* CtItemGroupStoreBuilder::store() const
 {
     return CtItemGroupStoreHolderFactory::create()->mpCtItemGroupStore;
@@ -613,15 +617,19 @@ bool CtItemGroupStoreBuilder::mergeGroup(CtItemGroup& group)
 
 void CtItemGroupStoreBuilder::addAtomsToGroups()
 {
+    std::vector<const AtomItem*> freeStanding;
     for (const AtomItem* atom : mFreeCtItemStore.mAtomItems)
-        addAtomToGroups(atom);
+        if (!addAtomToGroups(atom) && atom && !atom->mIsLabel)
+            freeStanding.push_back(atom);
     store()->removeEmptyGroups();
+    for (const AtomItem* atom : freeStanding)
+        addFreeStandingAtom(*atom);
 }
 
-void CtItemGroupStoreBuilder::addAtomToGroups(const AtomItem* atom)
+bool CtItemGroupStoreBuilder::addAtomToGroups(const AtomItem* atom)
 {
     if (!atom || atom->mIsLabel)
-        return;
+        return false;
     AtomBondLineItemSelector& selector = *mpAtomBondLineItemSelector;
     selector.reset();
     selector.mpCtItemGroupStore = store();
@@ -631,12 +639,49 @@ void CtItemGroupStoreBuilder::addAtomToGroups(const AtomItem* atom)
     ctBuilderLinks().perceiveValence(const_cast<AtomItem&>(*atom), selector.mBondLineItemRecords);
     selector.selectBondLines();
     if (selector.mSelectedGroupCount == 0)
-        return;
+        return false;
     const int atomMemberId = mpCtItemGroupBuilder->addAtom(atom, &selector, 0);
     CtItemGroup* first = selector.mSelectedBondLines[0].first;
     for (int i = 1; i < selector.mSelectedGroupCount; ++i)
         if (mpCtItemGroupMerger->merge(first, atomMemberId, &selector, i))
             selector.mSelectedBondLines[static_cast<size_t>(i)].first->clear();
+    return true;
+}
+
+bool CtItemGroupStoreBuilder::readsAsMolecule(const std::string& text)
+{
+    if (!mpFormulaParser)
+        mpFormulaParser.reset(new ChemicalFormulas::ChemicalFormulaParser());
+    CT::SubMolCT reading;
+    return mpFormulaParser->parse(ChemicalFormulas::ChemicalFormula(text), reading) &&
+           mpFormulaParser->openValence() == 0;
+}
+
+// A label near no line is a fragment of the drawing when it reads as a
+// whole molecule, such as the acid of a salt written apart (HCl, BrH, H2O):
+// it joins the group whose box it lies in or beside, as a member without
+// lines. Anything else near no line (numbers, captions, a substituent whose
+// bond was not found) stays out.
+void CtItemGroupStoreBuilder::addFreeStandingAtom(const AtomItem& atom)
+{
+    if (atom.mAtomCode != SuperStrings::FormulaCode || !readsAsMolecule(atom.mLabel))
+        return;
+    CtItemGroupStore* groups = store();
+    CtItemGroup* nearest = nullptr;
+    int nearestDistance = 0;
+    for (int g = 0; g < groups->size(); ++g) {
+        CtItemGroup& group = groups->get(g);
+        const int distance = group.mEnclosingBox.Abs_Dist(atom.mBox);
+        if (!nearest || distance < nearestDistance) {
+            nearest = &group;
+            nearestDistance = distance;
+        }
+    }
+    if (!nearest || nearestDistance > Meta::getBoxDistanceTol())
+        return;
+    AtomItemGroupMember& member = nearest->mAtomItemGroupMemberStore.create();
+    member.mpItem = &atom;
+    nearest->extendEnclosingBox(atom.mBox);
 }
 
 void CtItemGroupStoreBuilder::mergeParallelBondLines()

@@ -11,8 +11,13 @@
 #include "utility/Stores.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
+
+namespace ChemicalFormulas {
+class ChemicalFormulaParser;
+}
 
 namespace CtBuilders {
 
@@ -145,7 +150,7 @@ private:
 class CtItemGroupStoreBuilder {
 public:
     CtItemGroupStoreBuilder();
-    virtual ~CtItemGroupStoreBuilder() = default;
+    virtual ~CtItemGroupStoreBuilder();
 
     void build();
     void buildGroups();
@@ -165,7 +170,11 @@ public:
     bool findGroup(const BondLineItem* line, bool touching);
     bool findBondLine(const BondLineItem* line, bool touching);
     bool mergeGroup(CtItemGroup& group);
-    void addAtomToGroups(const AtomItem* atom);
+    // False when the atom joined no group.
+    bool addAtomToGroups(const AtomItem* atom);
+    void addFreeStandingAtom(const AtomItem& atom);
+    // The text reads as a formula with no free valence: a molecule of its own.
+    bool readsAsMolecule(const std::string& text);
 
 protected:
     CtItemGroupStore* store() const;
@@ -176,6 +185,7 @@ protected:
     std::unique_ptr<CtItemGroupMerger> mpCtItemGroupMerger;
     std::unique_ptr<AtomBondLineItemSelector> mpAtomBondLineItemSelector;
     std::unique_ptr<BondLineItemMerger> mpBondLineItemMerger;
+    std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser> mpFormulaParser; // made on first use
 };
 
 // A fixer of one group; the base changes nothing.

@@ -234,6 +234,46 @@ TEST_F(StructureBuilder, ValenceLimitsTheLinesALabelTakes)
     mDashed.clear();
 }
 
+// A formula written apart from the lines, such as the acid of a salt, is a
+// fragment of the drawing it stands in: a row without connections in that
+// drawing's table. Texts that are no whole molecule, and texts far from
+// every drawing, stay out.
+TEST_F(StructureBuilder, FreeStandingFormulaJoinsTheNearestDrawing)
+{
+    struct Case {
+        const char* text;
+        int left;
+        int top;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"ClH", 110, 130, true},    // inside the drawing's box, away from every line end
+        {"HBr", 110, 130, true},
+        {"H2O", 110, 130, true},
+        {"ClH", 110, 168, true},    // just below the drawing
+        {"ClH", 400, 400, false},   // far from it
+        {"COCH3", 110, 130, false}, // a substituent whose bond is not drawn
+        {"12", 110, 130, false},    // a number
+    };
+    for (const Case& c : cases) {
+        // Three lines: (100, 100) to (140, 80) to (180, 100) to (180, 160).
+        const ChemStrucTableStore& tables =
+            build({{c.text, c.left, c.top}}, {primitive({P(100, 100), P(140, 80)}, true, false),
+                                              primitive({P(140, 80), P(180, 100)}, false, false),
+                                              primitive({P(180, 100), P(180, 160)}, false, true)});
+        ASSERT_EQ(1, tables.size()) << c.text;
+        const ChemStrucTable& table = *tables.begin();
+        EXPECT_EQ(c.joins ? 5 : 4, table.nr_atoms) << c.text;
+        int apart = 0;
+        for (int r = 0; r < table.nr_atoms; ++r)
+            if (table[r].num_connections == 0) {
+                ++apart;
+                EXPECT_EQ(c.text, table[r].unrecognnized_SA_label) << c.text;
+            }
+        EXPECT_EQ(c.joins ? 1 : 0, apart) << c.text;
+    }
+}
+
 TEST_F(StructureBuilder, HollowWedgeOutlineBecomesOneWedge)
 {
     const ChemStrucTableStore& tables = build(
