@@ -657,14 +657,34 @@ bool CtItemGroupStoreBuilder::readsAsMolecule(const std::string& text)
            mpFormulaParser->openValence() == 0;
 }
 
+bool CtItemGroupStoreBuilder::isWordOfLongerText(const AtomItem& atom) const
+{
+    const BasicBox<int>& box = atom.mBox;
+    const int height = box.yMax - box.yMin + 1;
+    for (const AtomItem* other : mFreeCtItemStore.mAtomItems) {
+        if (!other || other == &atom)
+            continue;
+        const BasicBox<int>& near = other->mBox;
+        const int otherHeight = near.yMax - near.yMin + 1;
+        const int overlap = std::min(box.yMax, near.yMax) - std::max(box.yMin, near.yMin) + 1;
+        if (2 * otherHeight < height || 2 * overlap < std::min(height, otherHeight))
+            continue;
+        const int gap = near.xMax < box.xMin ? box.xMin - near.xMax : box.xMax < near.xMin ? near.xMin - box.xMax : -1;
+        if (gap >= 0 && gap <= Meta::characterSize())
+            return true;
+    }
+    return false;
+}
+
 // A label near no line is a fragment of the drawing when it reads as a
 // whole molecule, such as the acid of a salt written apart (HCl, BrH, H2O):
 // it joins the group whose box it lies in or beside, as a member without
 // lines. Anything else near no line (numbers, captions, a substituent whose
-// bond was not found) stays out.
+// bond was not found) stays out, and so does a formula that is one word of
+// a longer text ("x HCl", "2 HCl"), whose amount the formula does not say.
 void CtItemGroupStoreBuilder::addFreeStandingAtom(const AtomItem& atom)
 {
-    if (atom.mAtomCode != SuperStrings::FormulaCode || !readsAsMolecule(atom.mLabel))
+    if (atom.mAtomCode != SuperStrings::FormulaCode || !readsAsMolecule(atom.mLabel) || isWordOfLongerText(atom))
         return;
     CtItemGroupStore* groups = store();
     CtItemGroup* nearest = nullptr;

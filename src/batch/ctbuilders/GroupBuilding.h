@@ -175,6 +175,9 @@ public:
     void addFreeStandingAtom(const AtomItem& atom);
     // The text reads as a formula with no free valence: a molecule of its own.
     bool readsAsMolecule(const std::string& text);
+    // Another text, at least half as tall, stands beside the atom on its
+    // line within a character size.
+    bool isWordOfLongerText(const AtomItem& atom) const;
 
 protected:
     CtItemGroupStore* store() const;

@@ -236,8 +236,8 @@ TEST_F(StructureBuilder, ValenceLimitsTheLinesALabelTakes)
 
 // A formula written apart from the lines, such as the acid of a salt, is a
 // fragment of the drawing it stands in: a row without connections in that
-// drawing's table. Texts that are no whole molecule, and texts far from
-// every drawing, stay out.
+// drawing's table. Texts that are no whole molecule, texts far from every
+// drawing and a formula that is one word of a longer text stay out.
 TEST_F(StructureBuilder, FreeStandingFormulaJoinsTheNearestDrawing)
 {
     struct Case {
@@ -245,22 +245,26 @@ TEST_F(StructureBuilder, FreeStandingFormulaJoinsTheNearestDrawing)
         int left;
         int top;
         bool joins;
+        const char* wordBefore; // null: none
     };
     const Case cases[] = {
-        {"ClH", 110, 130, true},    // inside the drawing's box, away from every line end
-        {"HBr", 110, 130, true},
-        {"H2O", 110, 130, true},
-        {"ClH", 110, 168, true},    // just below the drawing
-        {"ClH", 400, 400, false},   // far from it
-        {"COCH3", 110, 130, false}, // a substituent whose bond is not drawn
-        {"12", 110, 130, false},    // a number
+        {"ClH", 110, 130, true, nullptr},    // inside the drawing's box, away from every line end
+        {"HBr", 110, 130, true, nullptr},    {"H2O", 110, 130, true, nullptr},
+        {"ClH", 110, 168, true, nullptr},    // just below the drawing
+        {"ClH", 400, 400, false, nullptr},   // far from it
+        {"COCH3", 110, 130, false, nullptr}, // a substituent whose bond is not drawn
+        {"12", 110, 130, false, nullptr},    // a number
+        {"HCl", 110, 130, false, "X"},       // "x HCl": the amount is not given
     };
     for (const Case& c : cases) {
+        std::vector<LabelInput> labels = {{c.text, c.left, c.top}};
+        if (c.wordBefore)
+            labels.push_back({c.wordBefore, c.left - 18, c.top});
         // Three lines: (100, 100) to (140, 80) to (180, 100) to (180, 160).
         const ChemStrucTableStore& tables =
-            build({{c.text, c.left, c.top}}, {primitive({P(100, 100), P(140, 80)}, true, false),
-                                              primitive({P(140, 80), P(180, 100)}, false, false),
-                                              primitive({P(180, 100), P(180, 160)}, false, true)});
+            build(labels, {primitive({P(100, 100), P(140, 80)}, true, false),
+                           primitive({P(140, 80), P(180, 100)}, false, false),
+                           primitive({P(180, 100), P(180, 160)}, false, true)});
         ASSERT_EQ(1, tables.size()) << c.text;
         const ChemStrucTable& table = *tables.begin();
         EXPECT_EQ(c.joins ? 5 : 4, table.nr_atoms) << c.text;
