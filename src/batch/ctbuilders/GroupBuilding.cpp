@@ -619,11 +619,11 @@ void CtItemGroupStoreBuilder::addAtomsToGroups()
 {
     std::vector<const AtomItem*> freeStanding;
     for (const AtomItem* atom : mFreeCtItemStore.mAtomItems)
-        if (!addAtomToGroups(atom) && atom && !atom->mIsLabel)
+        if (atom && !addAtomToGroups(atom))
             freeStanding.push_back(atom);
     store()->removeEmptyGroups();
     for (const AtomItem* atom : freeStanding)
-        addFreeStandingAtom(*atom);
+        addFreeStandingAtom(*atom, freeStanding);
 }
 
 bool CtItemGroupStoreBuilder::addAtomToGroups(const AtomItem* atom)
@@ -657,12 +657,13 @@ bool CtItemGroupStoreBuilder::readsAsMolecule(const std::string& text)
            mpFormulaParser->openValence() == 0;
 }
 
-bool CtItemGroupStoreBuilder::isWordOfLongerText(const AtomItem& atom) const
+bool CtItemGroupStoreBuilder::isWordOfLongerText(const AtomItem& atom,
+                                                 const std::vector<const AtomItem*>& freeStanding)
 {
     const BasicBox<int>& box = atom.mBox;
     const int height = box.yMax - box.yMin + 1;
-    for (const AtomItem* other : mFreeCtItemStore.mAtomItems) {
-        if (!other || other == &atom)
+    for (const AtomItem* other : freeStanding) {
+        if (other == &atom)
             continue;
         const BasicBox<int>& near = other->mBox;
         const int otherHeight = near.yMax - near.yMin + 1;
@@ -682,9 +683,11 @@ bool CtItemGroupStoreBuilder::isWordOfLongerText(const AtomItem& atom) const
 // lines. Anything else near no line (numbers, captions, a substituent whose
 // bond was not found) stays out, and so does a formula that is one word of
 // a longer text ("x HCl", "2 HCl"), whose amount the formula does not say.
-void CtItemGroupStoreBuilder::addFreeStandingAtom(const AtomItem& atom)
+void CtItemGroupStoreBuilder::addFreeStandingAtom(const AtomItem& atom,
+                                                  const std::vector<const AtomItem*>& freeStanding)
 {
-    if (atom.mAtomCode != SuperStrings::FormulaCode || !readsAsMolecule(atom.mLabel) || isWordOfLongerText(atom))
+    if (atom.mIsLabel || atom.mAtomCode != SuperStrings::FormulaCode || !readsAsMolecule(atom.mLabel) ||
+        isWordOfLongerText(atom, freeStanding))
         return;
     CtItemGroupStore* groups = store();
     CtItemGroup* nearest = nullptr;

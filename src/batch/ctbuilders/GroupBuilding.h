@@ -172,12 +172,13 @@ public:
     bool mergeGroup(CtItemGroup& group);
     // False when the atom joined no group.
     bool addAtomToGroups(const AtomItem* atom);
-    void addFreeStandingAtom(const AtomItem& atom);
+    // Atoms that joined no group are free standing.
+    void addFreeStandingAtom(const AtomItem& atom, const std::vector<const AtomItem*>& freeStanding);
     // The text reads as a formula with no free valence: a molecule of its own.
     bool readsAsMolecule(const std::string& text);
-    // Another text, at least half as tall, stands beside the atom on its
-    // line within a character size.
-    bool isWordOfLongerText(const AtomItem& atom) const;
+    // Another free-standing text, at least half as tall, stands beside the
+    // atom on its line within a character size.
+    static bool isWordOfLongerText(const AtomItem& atom, const std::vector<const AtomItem*>& freeStanding);
 
 protected:
     CtItemGroupStore* store() const;
