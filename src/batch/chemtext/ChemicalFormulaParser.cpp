@@ -5,6 +5,8 @@
 #include "batch/structuretable/ChemStrucTable.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstddef>
 #include <cstdlib>
 
 namespace ChemicalFormulas {
@@ -35,7 +37,50 @@ bool ChemicalFormulaParserImp::parsePass(ChemicalFormula& working, CT::SubMolCT&
     return matched;
 }
 
+namespace {
+
+// The length of the hydrogen run ("H", "H2", ...) that starts a formula
+// with no bond drawn to it and is followed by more; 0 for any other.
+size_t leadingHydrogens(const ChemicalFormula& formula)
+{
+    const std::string& text = formula.text;
+    for (const ChemicalFormula::SymbolCharacter& character : formula.characters)
+        if (!character.bondOrders.empty())
+            return 0;
+    if (text.size() < 2 || text[0] != 'H' || std::islower(static_cast<unsigned char>(text[1])))
+        return 0;
+    size_t end = 1;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+        ++end;
+    return end < text.size() ? end : 0;
+}
+
+} // namespace
+
 bool ChemicalFormulaParserImp::parse(ChemicalFormula const& formula, CT::SubMolCT& result)
+{
+    if (parseAsWritten(formula, result))
+        return true;
+    // A formula with no bond drawn to it may be a molecule of its own, and
+    // acids are written hydrogen first (HCl, H2O). The grammar binds a
+    // leading hydrogen to nothing, so such a text is read with its
+    // hydrogens last, and that reading counts only when it is whole.
+    const size_t hydrogens = leadingHydrogens(formula);
+    if (hydrogens == 0 || formula.characters.size() != formula.text.size())
+        return false;
+    ChemicalFormula turned = formula;
+    turned.sourcePositions.clear();
+    std::rotate(turned.text.begin(), turned.text.begin() + static_cast<std::ptrdiff_t>(hydrogens), turned.text.end());
+    std::rotate(turned.characters.begin(), turned.characters.begin() + static_cast<std::ptrdiff_t>(hydrogens),
+                turned.characters.end());
+    CT::SubMolCT reading;
+    if (!parseAsWritten(turned, reading) || mOpenValence != 0)
+        return false;
+    result = reading;
+    return true;
+}
+
+bool ChemicalFormulaParserImp::parseAsWritten(ChemicalFormula const& formula, CT::SubMolCT& result)
 {
     ChemicalFormula working = formula;
     mAlignmentModifier.setChemicalFormula(working);
@@ -53,6 +98,7 @@ bool ChemicalFormulaParserImp::parse(ChemicalFormula const& formula, CT::SubMolC
     mChargeModifier.modify(to, from);
     mAlignmentModifier.alignRight(result);
     const int firstScore = first && result.atomCount() > 0 ? mpEvaluator->getScore() : kNoReading;
+    mOpenValence = firstScore;
 
     if (realigned && (!first || firstScore != 0)) {
         mChargeModifier.modify(from, to);
@@ -67,6 +113,7 @@ bool ChemicalFormulaParserImp::parse(ChemicalFormula const& formula, CT::SubMolC
         if (std::abs(mpEvaluator->getScore()) < std::abs(firstScore)) {
             mAlignmentModifier.alignRight(second);
             result = second;
+            mOpenValence = mpEvaluator->getScore();
         }
         return result.atomCount() > 0;
     }
@@ -83,6 +130,11 @@ ChemicalFormulaParser::~ChemicalFormulaParser()
 bool ChemicalFormulaParser::parse(ChemicalFormula const& formula, CT::SubMolCT& result)
 {
     return mpImp->parse(formula, result);
+}
+
+int ChemicalFormulaParser::openValence() const
+{
+    return mpImp->openValence();
 }
 
 } // namespace ChemicalFormulas

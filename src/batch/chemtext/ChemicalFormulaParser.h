@@ -28,8 +28,13 @@ public:
     // True when the text reads as a formula and the result has an atom; the
     // formula itself is not changed.
     bool parse(ChemicalFormula const& formula, CT::SubMolCT& result);
+    // The free valence left by the reading the last parse returned: 0 when
+    // the text is a whole molecule with the bonds drawn to it.
+    int openValence() const { return mOpenValence; }
 
 private:
+    // The reading of the text in its written order.
+    bool parseAsWritten(ChemicalFormula const& formula, CT::SubMolCT& result);
     // One pass of the start rule over the working text into the target.
     bool parsePass(ChemicalFormula& working, CT::SubMolCT& target);
 
@@ -37,6 +42,7 @@ private:
     std::unique_ptr<ChemicalFormulaEvaluator> mpEvaluator;
     ChemicalFormulaAlignmentModifier mAlignmentModifier;
     ChemicalFormulaChargeModifier mChargeModifier;
+    int mOpenValence = 0;
 };
 
 class ChemicalFormulaParser {
@@ -47,6 +53,7 @@ public:
     ~ChemicalFormulaParser();
 
     bool parse(ChemicalFormula const& formula, CT::SubMolCT& result);
+    int openValence() const;
 
 private:
     ChemicalFormulaParserImp* mpImp; // owned

@@ -698,6 +698,32 @@ bool SuperStrings::KeepFormula(const std::string& text, std::unique_ptr<Chemical
     return true;
 }
 
+// The recogniser cannot tell the one stroke of a sans-serif l from a
+// capital I or a bar, and may take the C before it for a G: Cl comes out as
+// CI or GI. Read as l, such a stroke after a capital letter may give a text
+// the database knows, which is then the text; a database reading comes
+// before a formula reading (CI would otherwise be carbon and iodine).
+bool SuperStrings::KeepLookAlike(const std::string& text)
+{
+    std::string turned = text;
+    for (size_t i = 1; i < turned.size(); ++i) {
+        if ((turned[i] != 'I' && turned[i] != '|') || !std::isupper(static_cast<unsigned char>(turned[i - 1])))
+            continue;
+        turned[i] = 'l';
+        if (turned[i - 1] == 'G')
+            turned[i - 1] = 'C';
+    }
+    if (turned == text)
+        return false;
+    std::string resolved = turned;
+    unsigned char flags = 0;
+    int code = 0;
+    if (!FindInDataBase(resolved, flags, code) || !(flags & SUPERATOM))
+        return false;
+    const int q = mCursor;
+    return FindAndReplace(text, turned, nullptr) == 1 && mCursor != q;
+}
+
 void SuperStrings::ReplaceUnrecognised()
 {
     std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser> parser; // built for the first unresolved text
@@ -707,7 +733,7 @@ void SuperStrings::ReplaceUnrecognised()
         if (CheckInDataBase(text, box) == 1)
             break;
         const int j = mCursor;
-        if (KeepFormula(text, parser))
+        if (KeepLookAlike(text) || KeepFormula(text, parser))
             continue;
         FindAndReplace(text, "?", nullptr);
         if (mCursor == j)

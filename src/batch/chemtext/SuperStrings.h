@@ -108,6 +108,10 @@ private:
     void copyRecognised();
     static int storedCode(int code, int index) { return code == RGroupCode ? RGroupCode + index : code; }
     void joinInto(int keep, int other, unsigned char flags, int code, unsigned char keepBit);
+    // Replaces the text at the cursor by its reading with the look-alike
+    // strokes of an l read as l, when the database resolves that reading;
+    // false changes nothing.
+    bool KeepLookAlike(const std::string& text);
     // Keeps the text at the cursor as a formula when the parser reads it;
     // false changes nothing.
     bool KeepFormula(const std::string& text, std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser>& parser);

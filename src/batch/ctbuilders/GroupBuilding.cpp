@@ -1,5 +1,7 @@
 #include "batch/ctbuilders/GroupBuilding.h"
 
+#include "batch/chemtext/ChemicalFormulaParser.h"
+#include "batch/chemtext/SuperStrings.h"
 #include "batch/ctbuilders/ItemMetrics.h"
 #include "batch/ctbuilders/PairMetrics.h"
 
@@ -496,6 +498,8 @@ CtItemGroupStoreBuilder::CtItemGroupStoreBuilder()
 {
 }
 
+CtItemGroupStoreBuilder::~CtItemGroupStoreBuilder() = default;
+
 CtItemGroupStore* CtItemGroupStoreBuilder::store() const
 {
     return CtItemGroupStoreHolderFactory::create()->mpCtItemGroupStore;
@@ -613,15 +617,19 @@ bool CtItemGroupStoreBuilder::mergeGroup(CtItemGroup& group)
 
 void CtItemGroupStoreBuilder::addAtomsToGroups()
 {
+    std::vector<const AtomItem*> freeStanding;
     for (const AtomItem* atom : mFreeCtItemStore.mAtomItems)
-        addAtomToGroups(atom);
+        if (atom && !addAtomToGroups(atom))
+            freeStanding.push_back(atom);
     store()->removeEmptyGroups();
+    for (const AtomItem* atom : freeStanding)
+        addFreeStandingAtom(*atom, freeStanding);
 }
 
-void CtItemGroupStoreBuilder::addAtomToGroups(const AtomItem* atom)
+bool CtItemGroupStoreBuilder::addAtomToGroups(const AtomItem* atom)
 {
     if (!atom || atom->mIsLabel)
-        return;
+        return false;
     AtomBondLineItemSelector& selector = *mpAtomBondLineItemSelector;
     selector.reset();
     selector.mpCtItemGroupStore = store();
@@ -631,12 +639,72 @@ void CtItemGroupStoreBuilder::addAtomToGroups(const AtomItem* atom)
     ctBuilderLinks().perceiveValence(const_cast<AtomItem&>(*atom), selector.mBondLineItemRecords);
     selector.selectBondLines();
     if (selector.mSelectedGroupCount == 0)
-        return;
+        return false;
     const int atomMemberId = mpCtItemGroupBuilder->addAtom(atom, &selector, 0);
     CtItemGroup* first = selector.mSelectedBondLines[0].first;
     for (int i = 1; i < selector.mSelectedGroupCount; ++i)
         if (mpCtItemGroupMerger->merge(first, atomMemberId, &selector, i))
             selector.mSelectedBondLines[static_cast<size_t>(i)].first->clear();
+    return true;
+}
+
+bool CtItemGroupStoreBuilder::readsAsMolecule(const std::string& text)
+{
+    if (!mpFormulaParser)
+        mpFormulaParser.reset(new ChemicalFormulas::ChemicalFormulaParser());
+    CT::SubMolCT reading;
+    return mpFormulaParser->parse(ChemicalFormulas::ChemicalFormula(text), reading) &&
+           mpFormulaParser->openValence() == 0;
+}
+
+bool CtItemGroupStoreBuilder::isWordOfLongerText(const AtomItem& atom,
+                                                 const std::vector<const AtomItem*>& freeStanding)
+{
+    const BasicBox<int>& box = atom.mBox;
+    const int height = box.yMax - box.yMin + 1;
+    for (const AtomItem* other : freeStanding) {
+        if (other == &atom)
+            continue;
+        const BasicBox<int>& near = other->mBox;
+        const int otherHeight = near.yMax - near.yMin + 1;
+        const int overlap = std::min(box.yMax, near.yMax) - std::max(box.yMin, near.yMin) + 1;
+        if (2 * otherHeight < height || 2 * overlap < std::min(height, otherHeight))
+            continue;
+        const int gap = near.xMax < box.xMin ? box.xMin - near.xMax : box.xMax < near.xMin ? near.xMin - box.xMax : -1;
+        if (gap >= 0 && gap <= Meta::characterSize())
+            return true;
+    }
+    return false;
+}
+
+// A label near no line is a fragment of the drawing when it reads as a
+// whole molecule, such as the acid of a salt written apart (HCl, BrH, H2O):
+// it joins the group whose box it lies in or beside, as a member without
+// lines. Anything else near no line (numbers, captions, a substituent whose
+// bond was not found) stays out, and so does a formula that is one word of
+// a longer text ("x HCl", "2 HCl"), whose amount the formula does not say.
+void CtItemGroupStoreBuilder::addFreeStandingAtom(const AtomItem& atom,
+                                                  const std::vector<const AtomItem*>& freeStanding)
+{
+    if (atom.mIsLabel || atom.mAtomCode != SuperStrings::FormulaCode || !readsAsMolecule(atom.mLabel) ||
+        isWordOfLongerText(atom, freeStanding))
+        return;
+    CtItemGroupStore* groups = store();
+    CtItemGroup* nearest = nullptr;
+    int nearestDistance = 0;
+    for (int g = 0; g < groups->size(); ++g) {
+        CtItemGroup& group = groups->get(g);
+        const int distance = group.mEnclosingBox.Abs_Dist(atom.mBox);
+        if (!nearest || distance < nearestDistance) {
+            nearest = &group;
+            nearestDistance = distance;
+        }
+    }
+    if (!nearest || nearestDistance > Meta::getBoxDistanceTol())
+        return;
+    AtomItemGroupMember& member = nearest->mAtomItemGroupMemberStore.create();
+    member.mpItem = &atom;
+    nearest->extendEnclosingBox(atom.mBox);
 }
 
 void CtItemGroupStoreBuilder::mergeParallelBondLines()

@@ -11,8 +11,13 @@
 #include "utility/Stores.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
+
+namespace ChemicalFormulas {
+class ChemicalFormulaParser;
+}
 
 namespace CtBuilders {
 
@@ -145,7 +150,7 @@ private:
 class CtItemGroupStoreBuilder {
 public:
     CtItemGroupStoreBuilder();
-    virtual ~CtItemGroupStoreBuilder() = default;
+    virtual ~CtItemGroupStoreBuilder();
 
     void build();
     void buildGroups();
@@ -165,7 +170,15 @@ public:
     bool findGroup(const BondLineItem* line, bool touching);
     bool findBondLine(const BondLineItem* line, bool touching);
     bool mergeGroup(CtItemGroup& group);
-    void addAtomToGroups(const AtomItem* atom);
+    // False when the atom joined no group.
+    bool addAtomToGroups(const AtomItem* atom);
+    // Atoms that joined no group are free standing.
+    void addFreeStandingAtom(const AtomItem& atom, const std::vector<const AtomItem*>& freeStanding);
+    // The text reads as a formula with no free valence: a molecule of its own.
+    bool readsAsMolecule(const std::string& text);
+    // Another free-standing text, at least half as tall, stands beside the
+    // atom on its line within a character size.
+    static bool isWordOfLongerText(const AtomItem& atom, const std::vector<const AtomItem*>& freeStanding);
 
 protected:
     CtItemGroupStore* store() const;
@@ -176,6 +189,7 @@ protected:
     std::unique_ptr<CtItemGroupMerger> mpCtItemGroupMerger;
     std::unique_ptr<AtomBondLineItemSelector> mpAtomBondLineItemSelector;
     std::unique_ptr<BondLineItemMerger> mpBondLineItemMerger;
+    std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser> mpFormulaParser; // made on first use
 };
 
 // A fixer of one group; the base changes nothing.

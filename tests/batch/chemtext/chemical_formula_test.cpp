@@ -738,6 +738,31 @@ TEST_F(ChemicalFormulaTest, SecondPassSplitsHydrogensOnlyWhenItReadsBetter)
     EXPECT_TRUE(formula.sourcePositions.empty());
 }
 
+// Without a drawn bond a text may be a molecule of its own, written hydrogen
+// first as acids are; it is read with its hydrogens last when that reading
+// leaves no free valence (a hydroxy written backwards does not).
+TEST_F(ChemicalFormulaTest, HydrogenFirstFormulaWithoutBondsReadsAsAWholeMolecule)
+{
+    struct Case {
+        const char* text;
+        int bondAt; // -1: none drawn
+        bool read;
+        int atoms;
+    };
+    const Case cases[] = {
+        {"HCl", -1, true, 1}, {"HBr", -1, true, 1}, {"HI", -1, true, 1}, {"H2O", -1, true, 1},
+        {"ClH", -1, true, 1}, {"HOCH2", -1, false, 0}, {"HO", -1, false, 0},
+    };
+    for (const Case& c : cases) {
+        CT::SubMolCT reading;
+        EXPECT_EQ(c.read, sParser->parse(makeFormula(c.text, c.bondAt), reading)) << c.text;
+        if (c.read) {
+            EXPECT_EQ(c.atoms, reading.atomCount()) << c.text;
+            EXPECT_EQ(0, sParser->openValence()) << c.text;
+        }
+    }
+}
+
 TEST_F(ChemicalFormulaTest, CacheKeepsOneEntryPerLabelAndBondPattern)
 {
     AtomInStr row = labelledRow("COOH", 0);

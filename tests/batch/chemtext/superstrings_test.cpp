@@ -299,6 +299,32 @@ TEST_F(SuperStringsTest, UnresolvedTextsThatReadAsFormulasKeepTheirText)
     }
 }
 
+// The stroke of an l read as I or a bar, and the C before it read as G,
+// give the element when the database knows that reading; a text that reads
+// only as a formula or not at all is left to those steps.
+TEST_F(SuperStringsTest, LookAlikeStrokesOfAnLGiveTheDatabaseReading)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+        int code;
+    };
+    const Case cases[] = {
+        {"CI", "Cl", 17}, {"GI", "Cl", 17}, {"C|", "Cl", 17}, {"BI", "BI", SuperStrings::FormulaCode},
+        {"HI", "HI", SuperStrings::FormulaCode}, {"QI", "?", 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<MI_CharBox> boxes = join({word("Ph", 10, 10, 0, 0), word(c.text, 100, 10, 1, 1)});
+        SuperStrings strings;
+        strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+        correctSuperatoms(strings);
+        EXPECT_EQ(c.expected, strings.getSuperatomString(1)) << c.text;
+        EXPECT_EQ(c.code, strings.getCode(1)) << c.text;
+        EXPECT_EQ(c.text, strings.getRecognisedString(1)) << c.text;
+        EXPECT_EQ(strings.size(), strings.cursor()) << c.text;
+    }
+}
+
 TEST_F(SuperStringsTest, LoweredCharacterOfAnUnknownTextIsReadAsADigit)
 {
     struct Case {

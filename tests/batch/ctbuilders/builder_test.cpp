@@ -296,6 +296,52 @@ TEST_F(StructureBuilder, WaveAcrossTheLettersOfALabelMakesNoLine)
     mWavy.clear();
 }
 
+// A formula written apart from the lines, such as the acid of a salt, is a
+// fragment of the drawing it stands in: a row without connections in that
+// drawing's table. Texts that are no whole molecule, texts far from every
+// drawing and a formula that is one word of a longer text stay out.
+TEST_F(StructureBuilder, FreeStandingFormulaJoinsTheNearestDrawing)
+{
+    struct Case {
+        const char* text;
+        int left;
+        int top;
+        bool joins;
+        LabelInput beside; // another text on the page; none when empty
+        int rows;          // of the table without the formula
+    };
+    const Case cases[] = {
+        {"ClH", 110, 130, true, {"", 0, 0}, 4},    // inside the drawing's box, away from every line end
+        {"HBr", 110, 130, true, {"", 0, 0}, 4},    {"H2O", 110, 130, true, {"", 0, 0}, 4},
+        {"ClH", 110, 168, true, {"", 0, 0}, 4},    // just below the drawing
+        {"ClH", 400, 400, false, {"", 0, 0}, 4},   // far from it
+        {"COCH3", 110, 130, false, {"", 0, 0}, 4}, // a substituent whose bond is not drawn
+        {"12", 110, 130, false, {"", 0, 0}, 4},    // a number
+        {"HCl", 110, 130, false, {"X", 92, 130}, 4},  // "x HCl": the amount is not given
+        {"BrH", 205, 163, true, {"OH", 174, 163}, 4}, // beside a label of the drawing
+    };
+    for (const Case& c : cases) {
+        std::vector<LabelInput> labels = {{c.text, c.left, c.top}};
+        if (!c.beside.text.empty())
+            labels.push_back(c.beside);
+        // Three lines: (100, 100) to (140, 80) to (180, 100) to (180, 160).
+        const ChemStrucTableStore& tables =
+            build(labels, {primitive({P(100, 100), P(140, 80)}, true, false),
+                           primitive({P(140, 80), P(180, 100)}, false, false),
+                           primitive({P(180, 100), P(180, 160)}, false, true)});
+        ASSERT_EQ(1, tables.size()) << c.text;
+        const ChemStrucTable& table = *tables.begin();
+        EXPECT_EQ(c.rows + (c.joins ? 1 : 0), table.nr_atoms) << c.text;
+        int apart = 0;
+        for (int r = 0; r < table.nr_atoms; ++r)
+            if (table[r].num_connections == 0) {
+                ++apart;
+                EXPECT_EQ(c.text, table[r].unrecognnized_SA_label) << c.text;
+            }
+        EXPECT_EQ(c.joins ? 1 : 0, apart) << c.text;
+    }
+}
+
 TEST_F(StructureBuilder, HollowWedgeOutlineBecomesOneWedge)
 {
     const ChemStrucTableStore& tables = build(
