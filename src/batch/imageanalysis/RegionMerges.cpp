@@ -245,22 +245,16 @@ void RegionDetection::MergeContainingSegments(Node* node, uint16_t c, uint16_t b
                        && static_cast<float>(w->box.XDistance(child->box)) <= max_WordDist(w, child)
                        && w->box.YIntersection(child->box) >= 0.3 * hc;
             };
-            for (Node* w = a->next; w; w = w->next)
-                if (beside(w)) {
-                    if (Move_Node(a, w, b)) {
-                        left(w);
-                        grew(a);
+            // The nearest such word after the node, then the nearest before it.
+            for (Node* Node::*link : {&Node::next, &Node::prev})
+                for (Node* w = a->*link; w; w = w->*link)
+                    if (beside(w)) {
+                        if (Move_Node(a, w, b)) {
+                            left(w);
+                            grew(a);
+                        }
+                        break;
                     }
-                    break;
-                }
-            for (Node* w = a->prev; w; w = w->prev)
-                if (beside(w)) {
-                    if (Move_Node(a, w, b)) {
-                        left(w);
-                        grew(a);
-                    }
-                    break;
-                }
         }
         if (!Move_Node(a, child, b))
             return Outcome::Refused;

@@ -66,6 +66,70 @@ VgGroupMetrics* countedRecord(VgGroup* group)
     return record;
 }
 
+// Ids filed by the square cells their pixel boxes cover, in a table keyed
+// by cell, so that it can grow from empty over any spread of coordinates. A
+// box over too many cells is kept aside and offered to every query.
+class SparseCells {
+public:
+    SparseCells(long long cell, long long maxCellsPerBox, long long maxCellsPerQuery)
+        : mCell(std::max(1LL, cell)), mMaxCellsPerBox(maxCellsPerBox), mMaxCellsPerQuery(maxCellsPerQuery)
+    {
+    }
+
+    void file(int id, const BasicBox<int>& box)
+    {
+        const Span cells = span(box, 0);
+        if (cells.count() > mMaxCellsPerBox) {
+            mWide.push_back(id);
+            return;
+        }
+        for (long long r = cells.r0; r <= cells.r1; ++r)
+            for (long long c = cells.c0; c <= cells.c1; ++c)
+                mCells[key(c, r)].push_back(id);
+    }
+
+    // Calls take with every id kept aside, then with every id filed in the
+    // cells within reach of box (an id may come more than once); false,
+    // calling nothing, when those cells are too many to ask.
+    template <class Take>
+    bool visit(const BasicBox<int>& box, int reach, Take take) const
+    {
+        const Span cells = span(box, reach);
+        if (cells.count() > mMaxCellsPerQuery)
+            return false;
+        for (int id : mWide)
+            take(id);
+        for (long long r = cells.r0; r <= cells.r1; ++r)
+            for (long long c = cells.c0; c <= cells.c1; ++c) {
+                const auto it = mCells.find(key(c, r));
+                if (it != mCells.end())
+                    for (int id : it->second)
+                        take(id);
+            }
+        return true;
+    }
+
+private:
+    struct Span {
+        long long c0, c1, r0, r1;
+        long long count() const { return (c1 - c0 + 1) * (r1 - r0 + 1); }
+    };
+
+    Span span(const BasicBox<int>& box, long long reach) const
+    {
+        return Span{cellOf(box.xMin - reach), cellOf(box.xMax + reach), cellOf(box.yMin - reach),
+                    cellOf(box.yMax + reach)};
+    }
+    long long cellOf(long long v) const { return v >= 0 ? v / mCell : -((-v + mCell - 1) / mCell); }
+    static long long key(long long column, long long row) { return column * (1LL << 32) + row; }
+
+    long long mCell;
+    long long mMaxCellsPerBox;
+    long long mMaxCellsPerQuery;
+    std::unordered_map<long long, std::vector<int>> mCells;
+    std::vector<int> mWide;
+};
+
 // Lines and curves of the candidate groups filed by the square cells their
 // boxes cover, with the slot of the group that holds each, so that the
 // members near an element are found without testing every member. A member
@@ -77,11 +141,10 @@ VgGroupMetrics* countedRecord(VgGroup* group)
 class MemberCells {
 public:
     MemberCells()
+        : mBoxTol(VgClosenessMetrics<float>::mBoxClosenessTol), mUsable(mBoxTol >= 0 && mBoxTol < 1e6f),
+          mReach(mUsable ? static_cast<int>(std::ceil(mBoxTol)) + 2 : 0),
+          mCells(std::max(16, 4 * mReach), kMaxCellsPerBox, kMaxCellsPerQuery)
     {
-        mBoxTol = VgClosenessMetrics<float>::mBoxClosenessTol;
-        mUsable = mBoxTol >= 0 && mBoxTol < 1e6f;
-        mReach = mUsable ? static_cast<int>(std::ceil(mBoxTol)) + 2 : 0;
-        mCell = std::max(16, 4 * mReach);
         VgGroupClass& groups = candidates();
         for (int slot = 0; slot < groups.count(); ++slot)
             if (VgGroup* group = groups.at(slot)) {
@@ -103,16 +166,7 @@ public:
         const int id = static_cast<int>(mEntries.size());
         mEntries.push_back(Entry{member, Metrics::VgPrimitiveMetricsListener::boundingBox(member), slot});
         mIds[member] = id;
-        const BasicBox<int> box = Metrics::VgDistanceMetrics::outerPixelBox(mEntries.back().box);
-        const long long c0 = cellOf(box.xMin), c1 = cellOf(box.xMax);
-        const long long r0 = cellOf(box.yMin), r1 = cellOf(box.yMax);
-        if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerBox) {
-            mWide.push_back(id);
-            return;
-        }
-        for (long long r = r0; r <= r1; ++r)
-            for (long long c = c0; c <= c1; ++c)
-                mCells[key(c, r)].push_back(id);
+        mCells.file(id, Metrics::VgDistanceMetrics::outerPixelBox(mEntries.back().box));
     }
 
     void move(const VgGroup& from, int slot)
@@ -130,36 +184,19 @@ public:
     bool near(const BasicBox<float>& box, std::vector<std::pair<int, VgPrimitive*>>& out)
     {
         out.clear();
-        const BasicBox<int> outer = Metrics::VgDistanceMetrics::outerPixelBox(box);
-        const long long c0 = cellOf(static_cast<long long>(outer.xMin) - mReach);
-        const long long c1 = cellOf(static_cast<long long>(outer.xMax) + mReach);
-        const long long r0 = cellOf(static_cast<long long>(outer.yMin) - mReach);
-        const long long r1 = cellOf(static_cast<long long>(outer.yMax) + mReach);
-        if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerQuery)
-            return false;
         if (++mQuery == 0) {
             std::fill(mSeen.begin(), mSeen.end(), 0);
             mQuery = 1;
         }
         mSeen.resize(mEntries.size(), 0);
-        auto take = [&](int id) {
+        return mCells.visit(Metrics::VgDistanceMetrics::outerPixelBox(box), mReach, [&](int id) {
             if (mSeen[static_cast<size_t>(id)] == mQuery)
                 return;
             mSeen[static_cast<size_t>(id)] = mQuery;
             const Entry& entry = mEntries[static_cast<size_t>(id)];
             if (entry.box.Abs_Dist(box) <= mBoxTol)
                 out.emplace_back(entry.slot, entry.member);
-        };
-        for (int id : mWide)
-            take(id);
-        for (long long r = r0; r <= r1; ++r)
-            for (long long c = c0; c <= c1; ++c) {
-                const auto it = mCells.find(key(c, r));
-                if (it != mCells.end())
-                    for (int id : it->second)
-                        take(id);
-            }
-        return true;
+        });
     }
 
     // The members of slot whose boxes lie within the box closeness of box;
@@ -185,17 +222,12 @@ private:
     static const long long kMaxCellsPerBox = 64;
     static const long long kMaxCellsPerQuery = 4096;
 
-    long long cellOf(long long v) const { return v >= 0 ? v / mCell : -((-v + mCell - 1) / mCell); }
-    static long long key(long long column, long long row) { return column * (1LL << 32) + row; }
-
-    bool mUsable = false;
-    float mBoxTol = 0;
-    int mReach = 0;
-    long long mCell = 16;
+    float mBoxTol;
+    bool mUsable;
+    int mReach;
+    SparseCells mCells;
     std::vector<Entry> mEntries;
     std::unordered_map<const VgPrimitive*, int> mIds;
-    std::unordered_map<long long, std::vector<int>> mCells;
-    std::vector<int> mWide;
     std::vector<unsigned> mSeen;
     unsigned mQuery = 0;
     std::vector<std::pair<int, VgPrimitive*>> mFound;
@@ -378,7 +410,7 @@ namespace {
 // left behind in old cells are told apart by the exact test.
 class GroupCells {
 public:
-    explicit GroupCells(int reach) : mReach(reach)
+    explicit GroupCells(int reach) : mReach(reach), mCells(kCell, kMaxCellsPerBox, kMaxCellsPerQuery)
     {
         VgGroupClass& groups = candidates();
         for (int slot = 0; slot < groups.count(); ++slot)
@@ -388,16 +420,7 @@ public:
 
     void file(const VgGroup& group, int slot)
     {
-        const BasicBox<int> box = Metrics::VgDistanceMetrics::outerPixelBox(group.mBox);
-        const long long c0 = cellOf(box.xMin), c1 = cellOf(box.xMax);
-        const long long r0 = cellOf(box.yMin), r1 = cellOf(box.yMax);
-        if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerBox) {
-            mWide.push_back(slot);
-            return;
-        }
-        for (long long r = r0; r <= r1; ++r)
-            for (long long c = c0; c <= c1; ++c)
-                mCells[key(c, r)].push_back(slot);
+        mCells.file(slot, Metrics::VgDistanceMetrics::outerPixelBox(group.mBox));
     }
 
     // The slots above after, ascending, that may lie within reach of box;
@@ -405,24 +428,12 @@ public:
     bool near(const BasicBox<float>& box, int after, std::vector<int>& out) const
     {
         out.clear();
-        const BasicBox<int> outer = Metrics::VgDistanceMetrics::outerPixelBox(box);
-        const long long c0 = cellOf(static_cast<long long>(outer.xMin) - mReach);
-        const long long c1 = cellOf(static_cast<long long>(outer.xMax) + mReach);
-        const long long r0 = cellOf(static_cast<long long>(outer.yMin) - mReach);
-        const long long r1 = cellOf(static_cast<long long>(outer.yMax) + mReach);
-        if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerQuery)
-            return false;
-        for (int slot : mWide)
+        const auto take = [&](int slot) {
             if (slot > after)
                 out.push_back(slot);
-        for (long long r = r0; r <= r1; ++r)
-            for (long long c = c0; c <= c1; ++c) {
-                const auto it = mCells.find(key(c, r));
-                if (it != mCells.end())
-                    for (int slot : it->second)
-                        if (slot > after)
-                            out.push_back(slot);
-            }
+        };
+        if (!mCells.visit(Metrics::VgDistanceMetrics::outerPixelBox(box), mReach, take))
+            return false;
         std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
         return true;
@@ -433,12 +444,8 @@ private:
     static const long long kMaxCellsPerBox = 256;
     static const long long kMaxCellsPerQuery = 1024;
 
-    static long long cellOf(long long v) { return v >= 0 ? v / kCell : -((-v + kCell - 1) / kCell); }
-    static long long key(long long column, long long row) { return column * (1LL << 32) + row; }
-
-    int mReach = 0;
-    std::unordered_map<long long, std::vector<int>> mCells;
-    std::vector<int> mWide;
+    int mReach;
+    SparseCells mCells;
 };
 
 } // namespace
