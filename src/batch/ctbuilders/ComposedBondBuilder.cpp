@@ -39,23 +39,39 @@ bool isZero(const BasicBox<int>& box)
 }
 
 // A letter-sized component read among the letters may hold a wave; when
-// ink that the wave leaves out is vectorised as wide as half a letter (the
-// stems and bar of an H), the component is letters touching (the N and H of
-// a serif NH), not a wave. A thin stroke hanging from the wave may be a bond.
+// any of its ink, taken by the wave or left out, is vectorised as wide as
+// half a letter (the stems and bar of an H), the component is a letter or
+// letters touching (the N and H of a serif NH), not a wave. A thin stroke
+// hanging from the wave may be a bond. A wave standing alone spans its
+// component along the longer side; pieces that fall short of that by a
+// quarter are strokes of touching letters (the H of an NH).
 bool leavesLetterStrokes(const ComposedBond& bond, float characterSize)
 {
-    std::set<const Vectorizers::Vector*> pieces;
-    std::set<const CCX*> letters;
+    std::map<const CCX*, BasicBox<int>> letters;
     for (const ComposingLine* line : bond.mComposingLines) {
-        pieces.insert(line->mpVector);
-        if (line->mpCcx && line->mpCcx->group == Image::Characters)
-            letters.insert(line->mpCcx);
+        if (!line->mpCcx || line->mpCcx->group != Image::Characters)
+            continue;
+        const BasicBox<int> span(line->mSection.first, line->mSection.second);
+        const auto found = letters.find(line->mpCcx);
+        if (found == letters.end())
+            letters.emplace(line->mpCcx, span);
+        else
+            found->second = found->second + span;
     }
     const float half = 0.5f * characterSize;
-    for (const CCX* letter : letters)
+    for (const auto& entry : letters) {
+        const CCX* letter = entry.first;
         for (const Vectorizers::Vector& vector : letter->vectors())
-            if (!pieces.count(&vector) && static_cast<float>(vector.width) >= half)
+            if (static_cast<float>(vector.width) >= half)
                 return true;
+        const bool wide = letter->width >= letter->height;
+        const long long side = wide ? letter->width : letter->height;
+        const BasicBox<int>& span = entry.second;
+        const long long spanned = wide ? static_cast<long long>(span.xMax) - span.xMin + 1
+                                       : static_cast<long long>(span.yMax) - span.yMin + 1;
+        if (4 * spanned < 3 * side)
+            return true;
+    }
     return false;
 }
 

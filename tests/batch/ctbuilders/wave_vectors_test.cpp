@@ -292,4 +292,51 @@ TEST(WaveVectors, TouchingLettersAreNoWave)
     Image::CcxImageMetricsMeta::reset();
 }
 
+// A ring with serif labels typeset tight (make_letter_fixtures.py): the N
+// and H of its NH touch, and the component's strokes zig-zag like a wave,
+// the H's stems among them. The label is letters, not a wave: the H's inner
+// ink vectorises as wide as half a letter.
+TEST(WaveVectors, TouchingSerifLettersOfALabelAreNoWave)
+{
+    const std::string path = std::string(TALVO_SOURCE_DIR) + "/tests/data/ctbuilders/waves/serif-nh-touching.pbm";
+    Bitmap page;
+    ASSERT_TRUE(vectest::readPbm(path, page));
+    page.setResolution(300);
+    Image::CcxImage image;
+    image.Init(&page);
+    Image::CcxExtractor extractor;
+    extractor.extract(&page, &image);
+    // The letters are about 20 rows high; the ring with its bonds is one
+    // component, a graphic.
+    CCX* label = nullptr;
+    std::vector<CCX*> letters;
+    for (int i = 0; i < image.componentCount(); ++i) {
+        CCX* component = image.getCcxAt(i);
+        component->regionKind = 1;
+        if (component->height <= 25) {
+            image.move(component, Image::Characters);
+            letters.push_back(component);
+            if (component->width > 2 * component->height - 5 && component->xmin > 200)
+                label = component;
+        } else {
+            image.move(component, Image::Graphics);
+        }
+    }
+    ASSERT_EQ(5u, letters.size());
+    ASSERT_NE(nullptr, label);
+    Image::CcxImageMetricsMeta::configure(&image);
+
+    ComposingLineStore lines;
+    ComposedBondStore bonds;
+    buildWaves(image, lines, bonds);
+    for (int b = 0; b < bonds.size(); ++b)
+        EXPECT_TRUE(bonds.get(b).mComposingLines.empty()) << "bond " << b;
+    for (const CCX* letter : letters)
+        EXPECT_EQ(Image::Characters, letter->group) << letter->xmin << "," << letter->ymin;
+    for (const Vectorizers::Vector& vector : label->vectors())
+        EXPECT_NE(kWavePiece, vector.kind);
+    ComposedBondBuilderFactory::destroy();
+    Image::CcxImageMetricsMeta::reset();
+}
+
 } // namespace
