@@ -46,6 +46,8 @@ struct OcrPageLinks {
     std::function<void(CCX& component, const BasicBox<int>& letter)> letterStrokes;
 };
 
+struct CutPiece;
+
 class CharacterRecogniser {
 public:
     // The page's parts come from its current extraction data (defined by the
@@ -90,6 +92,7 @@ private:
     // Cuts the box's component into touching characters; true when pieces
     // were found (the box's code is then 0).
     bool CutTouching(MI_CharBox* box, CharBitmap& normalised);
+    void SplitWideGlyphs(MI_CharBox* boxes, int nChars, const MI_RegionBox* regions);
     // A letter drawn touching a line (see LetterOnLineReader).
     unsigned char ReadLetterOnLine(const CCX& component, const LetterOnLine& letter, BasicBox<int>& extent);
     // The glyph reader's answer for one letter's glyph (0 when none), and
@@ -100,6 +103,15 @@ private:
     // and its H): two pieces, the upper or left one first, each a capital
     // both classifiers read. True when the box was so cut.
     bool ReadTouchingCapitals(MI_CharBox* box, bool stacked);
+    // A glyph wider than the letter it reads as, by about the width of a
+    // narrow letter with an upright stroke at one side: cut there into that
+    // letter and a capital of the reference width. True when so cut.
+    bool ReadWideGlyph(MI_CharBox* box, int reference);
+    // Cuts the glyph across at line cut (along the columns, or the rows when
+    // stacked) and reads both pieces; false unless both classifiers agree on
+    // each piece and each is at least shortest[k] long along the cut.
+    bool ReadCutPieces(const CCX& component, const CharBitmap& whole, bool stacked, int cut, int shortest[2],
+                       CutPiece (&halves)[2]);
 
     Talvo::Document::Page* mpPage = nullptr; // not owned
     OcrPageLinks mParts;
