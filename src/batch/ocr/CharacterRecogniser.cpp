@@ -1,6 +1,7 @@
 #include "batch/ocr/CharacterRecogniser.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -611,7 +612,7 @@ bool CharacterRecogniser::ReadTouchingCapitals(MI_CharBox* box, bool stacked)
     return true;
 }
 
-bool CharacterRecogniser::ReadWideGlyph(MI_CharBox* box, int reference)
+bool CharacterRecogniser::ReadWideGlyph(MI_CharBox* box, int reference, const std::array<int, 26>& peers)
 {
     if (!box->ccx || reference <= 0)
         return false;
@@ -662,11 +663,15 @@ bool CharacterRecogniser::ReadWideGlyph(MI_CharBox* box, int reference)
         const CutPiece& narrow = halves[side == 0 ? 0 : 1];
         const int broadWidth = broad.box.xMax - broad.box.xMin + 1;
         const int narrowWidth = narrow.box.xMax - narrow.box.xMin + 1;
-        // A capital of its reading's width beside a narrower letter or stroke.
-        if (broad.code < 'A' || broad.code > 'Z' || broad.code == 'I' || !(std::isalnum(narrow.code) || narrow.code == '|')
-            || narrowWidth >= broadWidth || 10 * std::abs(broadWidth - reference) > reference)
+        // A capital drawn elsewhere on the page, as wide as there, beside a
+        // narrower letter or stroke.
+        if (broad.code < 'A' || broad.code > 'Z' || broad.code == 'I'
+            || !(std::isalnum(narrow.code) || narrow.code == '|') || narrowWidth >= broadWidth)
             continue;
-        const int miss = std::abs(broadWidth - reference);
+        const int peer = peers[static_cast<size_t>(broad.code - 'A')];
+        if (peer == 0 || 10 * std::abs(broadWidth - peer) > peer)
+            continue;
+        const int miss = std::abs(broadWidth - peer);
         if (miss < bestMiss) {
             bestMiss = miss;
             best[0] = halves[0];
@@ -713,27 +718,29 @@ void CharacterRecogniser::SplitWideGlyphs(MI_CharBox* boxes, int nChars, const M
     };
     for (int i = 0; i < nChars; ++i) {
         MI_CharBox& box = boxes[i];
-        if (!candidate(box) || !(std::isupper(box.ch) || box.ch == '@'))
+        const char code = static_cast<char>(box.ch);
+        if (!candidate(box) || !(std::isupper(box.ch) || code == '@' || isRareSymbol(code)))
             continue;
+        // The capitals of the label's height elsewhere on the page: the
+        // narrowest of each letter, and all of them.
         const int w = widthOf(box), h = heightOf(box);
-        std::vector<int> peers;
+        std::array<int, 26> narrowest{};
+        std::vector<int> capitals;
         for (int k = 0; k < nChars; ++k) {
             const MI_CharBox& other = boxes[k];
-            if (k == i || !candidate(other) || !std::isupper(other.ch) || other.ch == 'I')
+            if (k == i || !candidate(other) || !std::isupper(other.ch) || other.ch == 'I'
+                || 5 * std::abs(heightOf(other) - h) > h)
                 continue;
-            if (box.ch != '@' && other.ch != box.ch)
-                continue;
-            if (5 * std::abs(heightOf(other) - h) > h)
-                continue;
-            peers.push_back(widthOf(other));
+            int& least = narrowest[static_cast<size_t>(other.ch - 'A')];
+            least = least == 0 ? widthOf(other) : std::min(least, widthOf(other));
+            capitals.push_back(widthOf(other));
         }
-        if (peers.empty())
+        if (capitals.empty())
             continue;
-        std::sort(peers.begin(), peers.end());
-        const int reference = box.ch == '@' ? peers[peers.size() / 2] : peers.front();
-        if (20 * w < 23 * reference)
-            continue;
-        if (!ReadWideGlyph(&box, reference))
+        std::sort(capitals.begin(), capitals.end());
+        const int same = std::isupper(box.ch) ? narrowest[static_cast<size_t>(box.ch - 'A')] : 0;
+        const int reference = same > 0 ? same : capitals[capitals.size() / 2];
+        if (20 * w < 23 * reference || !ReadWideGlyph(&box, reference, narrowest))
             continue;
         // A stroke is the l of Al, Cl or Tl after its capital (read either
         // case before the line pass), else an I, as the line pass settles a

@@ -6,6 +6,7 @@
 // font sizes and styles, fills the text page with the text regions and
 // hands the characters of drawings to the page strings.
 
+#include <array>
 #include <functional>
 #include <list>
 
@@ -103,10 +104,12 @@ private:
     // and its H): two pieces, the upper or left one first, each a capital
     // both classifiers read. True when the box was so cut.
     bool ReadTouchingCapitals(MI_CharBox* box, bool stacked);
-    // A glyph wider than the letter it reads as, by about the width of a
-    // narrow letter with an upright stroke at one side: cut there into that
-    // letter and a capital of the reference width. True when so cut.
-    bool ReadWideGlyph(MI_CharBox* box, int reference);
+    // A glyph wider than the reference width of the letter it reads as, by
+    // about the width of a narrow letter with an upright stroke at one side:
+    // cut there into that letter and a capital as wide as the narrowest one
+    // drawn elsewhere on the page (peers: per capital A..Z, 0 for none).
+    // True when so cut.
+    bool ReadWideGlyph(MI_CharBox* box, int reference, const std::array<int, 26>& peers);
     // Cuts the glyph across at line cut (along the columns, or the rows when
     // stacked) and reads both pieces; false unless both classifiers agree on
     // each piece and each is at least shortest[k] long along the cut.
