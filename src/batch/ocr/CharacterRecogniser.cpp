@@ -475,6 +475,16 @@ char CharacterRecogniser::ReadBothWays(const CharBitmap& glyph, int contours, Ch
     return read;
 }
 
+namespace {
+
+// A to Z, whatever the locale.
+bool isCapital(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+} // namespace
+
 // One piece of a glyph cut across at a line: its first and last line along
 // the cut direction, its reading and its page box.
 struct CutPiece {
@@ -719,7 +729,7 @@ void CharacterRecogniser::SplitWideGlyphs(MI_CharBox* boxes, int nChars, const M
     for (int i = 0; i < nChars; ++i) {
         MI_CharBox& box = boxes[i];
         const char code = static_cast<char>(box.ch);
-        if (!candidate(box) || !(std::isupper(box.ch) || code == '@' || isRareSymbol(code)))
+        if (!candidate(box) || !(isCapital(box.ch) || code == '@' || isRareSymbol(code)))
             continue;
         // The capitals of the label's height elsewhere on the page: the
         // narrowest of each letter, and all of them.
@@ -728,7 +738,7 @@ void CharacterRecogniser::SplitWideGlyphs(MI_CharBox* boxes, int nChars, const M
         std::vector<int> capitals;
         for (int k = 0; k < nChars; ++k) {
             const MI_CharBox& other = boxes[k];
-            if (k == i || !candidate(other) || !std::isupper(other.ch) || other.ch == 'I'
+            if (k == i || !candidate(other) || !isCapital(other.ch) || other.ch == 'I'
                 || 5 * std::abs(heightOf(other) - h) > h)
                 continue;
             int& least = narrowest[static_cast<size_t>(other.ch - 'A')];
@@ -738,7 +748,7 @@ void CharacterRecogniser::SplitWideGlyphs(MI_CharBox* boxes, int nChars, const M
         if (capitals.empty())
             continue;
         std::sort(capitals.begin(), capitals.end());
-        const int same = std::isupper(box.ch) ? narrowest[static_cast<size_t>(box.ch - 'A')] : 0;
+        const int same = isCapital(box.ch) ? narrowest[static_cast<size_t>(box.ch - 'A')] : 0;
         const int reference = same > 0 ? same : capitals[capitals.size() / 2];
         if (20 * w < 23 * reference || !ReadWideGlyph(&box, reference, narrowest))
             continue;

@@ -93,6 +93,8 @@ private:
     // Cuts the box's component into touching characters; true when pieces
     // were found (the box's code is then 0).
     bool CutTouching(MI_CharBox* box, CharBitmap& normalised);
+    // Cuts the drawings' glyphs that are two touching letters read as one
+    // (see ReadWideGlyph), measured against the page's other capitals.
     void SplitWideGlyphs(MI_CharBox* boxes, int nChars, const MI_RegionBox* regions);
     // A letter drawn touching a line (see LetterOnLineReader).
     unsigned char ReadLetterOnLine(const CCX& component, const LetterOnLine& letter, BasicBox<int>& extent);
