@@ -1,6 +1,10 @@
 #include "batch/ocr/CharacterRecogniser.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -293,7 +297,12 @@ int CharacterRecogniser::CcxsClassifying(MI_CharBox* boxes, int nChars, MI_LineB
                 CalcChar(&box, regions);
             }
         }
-
+    }
+    SplitWideGlyphs(boxes, nChars, regions);
+    for (int l = 0; l < nLines; ++l) {
+        MI_LineBox& line = lines[l];
+        if (line.last_ind >= nChars)
+            continue;
         const bool textRegion = regions[line.region].type == 0;
         if (textRegion) {
             SetSubChars_pos_in_line(boxes, &line);
@@ -466,6 +475,100 @@ char CharacterRecogniser::ReadBothWays(const CharBitmap& glyph, int contours, Ch
     return read;
 }
 
+namespace {
+
+// A to Z, whatever the locale.
+bool isCapital(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+} // namespace
+
+// One piece of a glyph cut across at a line: its first and last line along
+// the cut direction, its reading and its page box.
+struct CutPiece {
+    int first, last;
+    char code;
+    BasicBox<int> box;
+};
+
+namespace {
+
+// Hangs the two pieces from the box in their order.
+void hangPieces(MI_CharBox* box, const CutPiece (&halves)[2])
+{
+    MI_SubCharBox* first = new MI_SubCharBox;
+    MI_SubCharBox* second = new MI_SubCharBox;
+    MI_SubCharBox* pieces[2] = {first, second};
+    for (int k = 0; k < 2; ++k) {
+        MI_SubCharBox& piece = *pieces[k];
+        piece.top = static_cast<unsigned short>(halves[k].box.yMin);
+        piece.bottom = static_cast<unsigned short>(halves[k].box.yMax);
+        piece.left = static_cast<unsigned short>(halves[k].box.xMin);
+        piece.right = static_cast<unsigned short>(halves[k].box.xMax);
+        piece.ch = static_cast<unsigned char>(halves[k].code);
+        piece.filter.InitEmpty();
+        piece.filter.Add(piece.ch);
+    }
+    first->next = second;
+    box->ch = 0;
+    box->pieces = first;
+}
+
+// The longest run of ink down one column of the glyph.
+int longestInkRun(const CharBitmap& g, int x)
+{
+    int longest = 0, run = 0;
+    for (int y = 0; y < g.rows; ++y) {
+        run = g.cells[static_cast<size_t>(x)][static_cast<size_t>(y)] > 0.5f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+} // namespace
+
+bool CharacterRecogniser::ReadCutPieces(const CCX& component, const CharBitmap& whole, bool stacked, int cut,
+                                        int shortest[2], CutPiece (&halves)[2])
+{
+    const int along = stacked ? whole.rows : whole.columns;
+    const int across = stacked ? whole.columns : whole.rows;
+    halves[0] = {0, cut - 1, 0, {}};
+    halves[1] = {cut + 1, along - 1, 0, {}};
+    for (int k = 0; k < 2; ++k) {
+        CutPiece& half = halves[k];
+        const int length = half.last - half.first + 1;
+        if (length < 1)
+            return false;
+        CharBitmap glyph(stacked ? length : across, stacked ? across : length);
+        for (int a = half.first; a <= half.last; ++a)
+            for (int c = 0; c < across; ++c) {
+                const int x = stacked ? c : a - half.first, y = stacked ? a - half.first : c;
+                glyph.cells[static_cast<size_t>(x)][static_cast<size_t>(y)] =
+                    whole.cells[static_cast<size_t>(stacked ? c : a)][static_cast<size_t>(stacked ? a : c)];
+            }
+        const int left = glyph.Erase_LeftZeroColums();
+        const int right = glyph.Erase_RightZeroColums();
+        const int top = glyph.Erase_TopZeroRows();
+        const int bottom = glyph.Erase_BottomZeroRows();
+        if (glyph.rows < 8 || glyph.columns < shortest[k])
+            return false;
+        const int x0 = component.xmin + (stacked ? 0 : half.first);
+        const int y0 = component.ymin + (stacked ? half.first : 0);
+        half.box.xMin = x0 + left;
+        half.box.xMax = x0 + (stacked ? whole.columns : length) - 1 - right;
+        half.box.yMin = y0 + top;
+        half.box.yMax = y0 + (stacked ? length : whole.rows) - 1 - bottom;
+        CharFilter filter;
+        const char read = ReadBothWays(glyph, NumOfContours(component, half.box), filter);
+        if (read == 0 || !filter.IsInFilter(read))
+            return false;
+        half.code = read;
+    }
+    return true;
+}
+
 bool CharacterRecogniser::ReadTouchingCapitals(MI_CharBox* box, bool stacked)
 {
     if (!box->ccx)
@@ -502,61 +605,92 @@ bool CharacterRecogniser::ReadTouchingCapitals(MI_CharBox* box, bool stacked)
     const int shortest = stacked ? 8 : 4;
     if (cut < shortest || along - cut - 1 < shortest)
         return false;
-    struct Half {
-        int first, last;
-        char code;
-        BasicBox<int> box;
-    };
-    Half halves[2] = {{0, cut - 1, 0, {}}, {cut + 1, along - 1, 0, {}}};
-    for (Half& half : halves) {
-        const int length = half.last - half.first + 1;
-        CharBitmap glyph(stacked ? length : across, stacked ? across : length);
-        for (int a = half.first; a <= half.last; ++a)
-            for (int c = 0; c < across; ++c) {
-                const int x = stacked ? c : a - half.first, y = stacked ? a - half.first : c;
-                glyph.cells[static_cast<size_t>(x)][static_cast<size_t>(y)] =
-                    whole.cells[static_cast<size_t>(stacked ? c : a)][static_cast<size_t>(stacked ? a : c)];
-            }
-        const int left = glyph.Erase_LeftZeroColums();
-        const int right = glyph.Erase_RightZeroColums();
-        const int top = glyph.Erase_TopZeroRows();
-        const int bottom = glyph.Erase_BottomZeroRows();
-        if (glyph.rows < 8 || glyph.columns < 4)
+    int columns[2] = {4, 4};
+    CutPiece halves[2];
+    if (!ReadCutPieces(component, whole, stacked, cut, columns, halves))
+        return false;
+    for (const CutPiece& half : halves)
+        if (half.code < 'A' || half.code > 'Z' || half.code == 'I')
             return false;
-        const int x0 = component.xmin + (stacked ? 0 : half.first);
-        const int y0 = component.ymin + (stacked ? half.first : 0);
-        half.box.xMin = x0 + left;
-        half.box.xMax = x0 + (stacked ? whole.columns : length) - 1 - right;
-        half.box.yMin = y0 + top;
-        half.box.yMax = y0 + (stacked ? length : whole.rows) - 1 - bottom;
-        CharFilter filter;
-        const char read = ReadBothWays(glyph, NumOfContours(component, half.box), filter);
-        if (read < 'A' || read > 'Z' || read == 'I' || !filter.IsInFilter(read))
-            return false;
-        half.code = read;
-    }
     // Side by side, the halves are one letter high each: two capitals of a
     // label, not the parts of one wide letter.
     if (!stacked)
-        for (const Half& half : halves)
+        for (const CutPiece& half : halves)
             if (4 * (half.box.yMax - half.box.yMin + 1) < 3 * across)
                 return false;
-    MI_SubCharBox* first = new MI_SubCharBox;
-    MI_SubCharBox* second = new MI_SubCharBox;
-    MI_SubCharBox* pieces[2] = {first, second};
-    for (int k = 0; k < 2; ++k) {
-        MI_SubCharBox& piece = *pieces[k];
-        piece.top = static_cast<unsigned short>(halves[k].box.yMin);
-        piece.bottom = static_cast<unsigned short>(halves[k].box.yMax);
-        piece.left = static_cast<unsigned short>(halves[k].box.xMin);
-        piece.right = static_cast<unsigned short>(halves[k].box.xMax);
-        piece.ch = static_cast<unsigned char>(halves[k].code);
-        piece.filter.InitEmpty();
-        piece.filter.Add(piece.ch);
+    hangPieces(box, halves);
+    return true;
+}
+
+bool CharacterRecogniser::ReadWideGlyph(MI_CharBox* box, int reference, const std::array<int, 26>& peers)
+{
+    if (!box->ccx || reference <= 0)
+        return false;
+    const CCX& component = *box->ccx;
+    CharBitmap whole(box->ccx);
+    const int along = whole.columns, across = whole.rows;
+    const int extra = along - reference;
+    if (across < 8 || extra < 2)
+        return false;
+    // The narrow letter stands at one side (side 0: left) and is about as
+    // wide as the glyph is wider than its reading; the cut is the column of
+    // least ink around that width, on the side a stroke stands upright.
+    CutPiece best[2];
+    int bestMiss = INT_MAX;
+    for (int side = 0; side < 2; ++side) {
+        int stroke = 0;
+        for (int k = 0; k < extra && k < along; ++k)
+            stroke = std::max(stroke, longestInkRun(whole, side == 0 ? k : along - 1 - k));
+        if (3 * stroke < 2 * across)
+            continue;
+        // Where the two strokes run into one, the columns hold about as much
+        // ink each: the one nearest the expected gap is taken.
+        const int from = std::max(1, extra / 2), to = std::min(extra + extra / 2, along - 2);
+        std::vector<int> counts;
+        int least = across + 1;
+        for (int k = from; k <= to; ++k) {
+            const int a = side == 0 ? k : along - 1 - k;
+            int count = 0;
+            for (int c = 0; c < across; ++c)
+                count += whole.cells[static_cast<size_t>(a)][static_cast<size_t>(c)] > 0.5f ? 1 : 0;
+            counts.push_back(count);
+            least = std::min(least, count);
+        }
+        int cut = -1;
+        for (int k = from; k <= to; ++k)
+            if (10 * (counts[static_cast<size_t>(k - from)] - least) <= across
+                && (cut < 0 || std::abs(k - (extra - 1)) < std::abs(cut - (extra - 1))))
+                cut = k;
+        if (cut < 0)
+            continue;
+        cut = side == 0 ? cut : along - 1 - cut;
+        // The narrow letter may be a single stroke two columns wide.
+        int shortest[2] = {side == 0 ? 2 : 4, side == 0 ? 4 : 2};
+        CutPiece halves[2];
+        if (!ReadCutPieces(component, whole, false, cut, shortest, halves))
+            continue;
+        const CutPiece& broad = halves[side == 0 ? 1 : 0];
+        const CutPiece& narrow = halves[side == 0 ? 0 : 1];
+        const int broadWidth = broad.box.xMax - broad.box.xMin + 1;
+        const int narrowWidth = narrow.box.xMax - narrow.box.xMin + 1;
+        // A capital drawn elsewhere on the page, as wide as there, beside a
+        // narrower letter or stroke.
+        if (broad.code < 'A' || broad.code > 'Z' || broad.code == 'I'
+            || !(std::isalnum(narrow.code) || narrow.code == '|') || narrowWidth >= broadWidth)
+            continue;
+        const int peer = peers[static_cast<size_t>(broad.code - 'A')];
+        if (peer == 0 || 10 * std::abs(broadWidth - peer) > peer)
+            continue;
+        const int miss = std::abs(broadWidth - peer);
+        if (miss < bestMiss) {
+            bestMiss = miss;
+            best[0] = halves[0];
+            best[1] = halves[1];
+        }
     }
-    first->next = second;
-    box->ch = 0;
-    box->pieces = first;
+    if (bestMiss == INT_MAX)
+        return false;
+    hangPieces(box, best);
     return true;
 }
 
@@ -583,6 +717,63 @@ bool CharacterRecogniser::CutTouching(MI_CharBox* box, CharBitmap& normalised)
     box->ch = 0;
     box->pieces = chain;
     return true;
+}
+
+void CharacterRecogniser::SplitWideGlyphs(MI_CharBox* boxes, int nChars, const MI_RegionBox* regions)
+{
+    if (!regions)
+        return;
+    const auto candidate = [regions](const MI_CharBox& b) {
+        return b.ccx && !b.pieces && b.cont != 0 && b.cont != GroupMemberCont && regions[b.region].type != 0;
+    };
+    for (int i = 0; i < nChars; ++i) {
+        MI_CharBox& box = boxes[i];
+        const char code = static_cast<char>(box.ch);
+        if (!candidate(box) || !(isCapital(box.ch) || code == '@' || isRareSymbol(code)))
+            continue;
+        // The capitals of the label's height elsewhere on the page: the
+        // narrowest of each letter, and all of them.
+        const int w = widthOf(box), h = heightOf(box);
+        std::array<int, 26> narrowest{};
+        std::vector<int> capitals;
+        for (int k = 0; k < nChars; ++k) {
+            const MI_CharBox& other = boxes[k];
+            if (k == i || !candidate(other) || !isCapital(other.ch) || other.ch == 'I'
+                || 5 * std::abs(heightOf(other) - h) > h)
+                continue;
+            int& least = narrowest[static_cast<size_t>(other.ch - 'A')];
+            least = least == 0 ? widthOf(other) : std::min(least, widthOf(other));
+            capitals.push_back(widthOf(other));
+        }
+        if (capitals.empty())
+            continue;
+        std::sort(capitals.begin(), capitals.end());
+        const int same = isCapital(box.ch) ? narrowest[static_cast<size_t>(box.ch - 'A')] : 0;
+        const int reference = same > 0 ? same : capitals[capitals.size() / 2];
+        if (20 * w < 23 * reference || !ReadWideGlyph(&box, reference, narrowest))
+            continue;
+        // A stroke is the l of Al, Cl or Tl after its capital (read either
+        // case before the line pass), else an I, as the line pass settles a
+        // stroke box; before the first piece stands the nearest box to its
+        // left on the label's line.
+        unsigned char previous = 0;
+        int nearest = h / 2 + 1;
+        for (int k = 0; k < nChars; ++k) {
+            const MI_CharBox& before = boxes[k];
+            if (k != i && before.region == box.region && before.right < box.left && before.bottom >= box.top
+                && before.top <= box.bottom && box.left - before.right < nearest) {
+                nearest = box.left - before.right;
+                previous = before.ch;
+            }
+        }
+        for (MI_SubCharBox* piece = box.pieces; piece; piece = piece->next) {
+            if (std::strchr("l|1I", piece->ch))
+                piece->ch = previous != 0 && std::strchr("ACGT", std::toupper(previous)) ? 'l' : 'I';
+            piece->filter.InitEmpty();
+            piece->filter.Add(piece->ch);
+            previous = piece->ch;
+        }
+    }
 }
 
 bool CharacterRecogniser::Sholud_Cut_Original(const AND_X_Proj_vector* projection, const CharBitmap& glyph,

@@ -6,6 +6,7 @@
 // font sizes and styles, fills the text page with the text regions and
 // hands the characters of drawings to the page strings.
 
+#include <array>
 #include <functional>
 #include <list>
 
@@ -45,6 +46,8 @@ struct OcrPageLinks {
     // component's vectors; the lines leaving the letter end free there.
     std::function<void(CCX& component, const BasicBox<int>& letter)> letterStrokes;
 };
+
+struct CutPiece;
 
 class CharacterRecogniser {
 public:
@@ -90,6 +93,9 @@ private:
     // Cuts the box's component into touching characters; true when pieces
     // were found (the box's code is then 0).
     bool CutTouching(MI_CharBox* box, CharBitmap& normalised);
+    // Cuts the drawings' glyphs that are two touching letters read as one
+    // (see ReadWideGlyph), measured against the page's other capitals.
+    void SplitWideGlyphs(MI_CharBox* boxes, int nChars, const MI_RegionBox* regions);
     // A letter drawn touching a line (see LetterOnLineReader).
     unsigned char ReadLetterOnLine(const CCX& component, const LetterOnLine& letter, BasicBox<int>& extent);
     // The glyph reader's answer for one letter's glyph (0 when none), and
@@ -100,6 +106,17 @@ private:
     // and its H): two pieces, the upper or left one first, each a capital
     // both classifiers read. True when the box was so cut.
     bool ReadTouchingCapitals(MI_CharBox* box, bool stacked);
+    // A glyph wider than the reference width of the letter it reads as, by
+    // about the width of a narrow letter with an upright stroke at one side:
+    // cut there into that letter and a capital as wide as the narrowest one
+    // drawn elsewhere on the page (peers: per capital A..Z, 0 for none).
+    // True when so cut.
+    bool ReadWideGlyph(MI_CharBox* box, int reference, const std::array<int, 26>& peers);
+    // Cuts the glyph across at line cut (along the columns, or the rows when
+    // stacked) and reads both pieces; false unless both classifiers agree on
+    // each piece and each is at least shortest[k] long along the cut.
+    bool ReadCutPieces(const CCX& component, const CharBitmap& whole, bool stacked, int cut, int shortest[2],
+                       CutPiece (&halves)[2]);
 
     Talvo::Document::Page* mpPage = nullptr; // not owned
     OcrPageLinks mParts;

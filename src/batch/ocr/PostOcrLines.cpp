@@ -471,6 +471,10 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
     } else if (F.ch == '<' && last > first && among(boxes[first + 1].ch, "l|1I"))
         // A serif C whose bowl thins at the back, before the stem of an l.
         F.ch = 'C';
+    else if (F.ch == 'G' && last > first && boxes[first + 1].ch == 0 && boxes[first + 1].pieces
+             && boxes[first + 1].pieces->ch == 'l')
+        // No label is Gl: a C before the l of a glyph cut in two.
+        F.ch = 'C';
 
     int a = first;
     while (a <= last && !std::isalnum(boxes[a].ch))

@@ -127,16 +127,20 @@ struct DrawingLabels {
         return recognise(stroke, words);
     }
 
-    // Glyphs of a drawing, one atom each, set in a row 40 pixels apart.
+    // Glyphs of a drawing, one atom each, set in a row 40 pixels apart (a
+    // glyph of several components keeps their places).
     bool readGlyphs(const std::vector<std::vector<std::string>>& glyphs, std::multimap<int, std::string>& words)
     {
         for (size_t k = 0; k < glyphs.size(); ++k) {
             std::vector<CCX> parts = GlyphTest::componentsFromAscii(glyphs[k]);
-            if (parts.size() != 1)
+            if (parts.empty())
                 return false;
-            parts.front().Move(20 + 40 * static_cast<int>(k), 20);
-            components.push_back(parts.front());
-            atomOf.push_back(static_cast<int>(k));
+            const int dx = 20 + 40 * static_cast<int>(k) - parts.front().xmin, dy = 20 - parts.front().ymin;
+            for (CCX& part : parts) {
+                part.Move(part.xmin + dx, part.ymin + dy);
+                components.push_back(part);
+                atomOf.push_back(static_cast<int>(k));
+            }
         }
         return recognise(std::vector<char>(components.size(), 0), words);
     }
@@ -588,5 +592,43 @@ TEST(DrawingLabels, AnUprightStrokeBesideALetterReadsWithIt)
                 stroke = &component;
         ASSERT_NE(nullptr, stroke) << c.what;
         EXPECT_EQ(std::string(c.label) == "Cl" ? Image::GraphicsCharacters : Image::Lines, stroke->group) << c.what;
+    }
+}
+
+// The l of a salt's ClH run into the stem of its H: one glyph wider than the
+// H drawn alone, which the recogniser read as one capital (the label became
+// CH). It is cut into the stroke and an H of the lone H's width, the stroke
+// reading l after the C; a lone H of that width stays one glyph. Cases: the
+// two stems touching at their ends only, or run together all the way down.
+TEST(DrawingLabels, AStrokeTouchingACapitalWiderThanItsPeersReadsAsTwoLetters)
+{
+    const auto row = [](const std::string& stroke, char join, const std::string& h) { return stroke + join + h; };
+    const std::string stem = "###", bar = "###############", open = "###.........###";
+    const std::vector<std::string> cGlyph = {
+        "....#########...", "..############..", ".####.......###.", "###...........##", "###.............",
+        "###.............", "###.............", "###.............", "###.............", "###.............",
+        "###.............", "###.............", "###.............", "###.............", "###.............",
+        "###.............", "###.............", "###.............", "###.............", "###...........##",
+        ".####.......###.", "..############..", "....#########...", "................"};
+    struct Case {
+        const char* what;
+        int joinedRows; // rows at each end where the stroke meets the stem
+    };
+    const Case cases[] = {{"touching at the ends", 4}, {"run together", 12}};
+    for (const Case& c : cases) {
+        std::vector<std::string> hAlone, label;
+        for (int y = 0; y < 24; ++y) {
+            const std::string& h = y == 11 || y == 12 ? bar : open;
+            const bool joined = y < c.joinedRows || y >= 24 - c.joinedRows;
+            hAlone.push_back(h);
+            label.push_back(cGlyph[static_cast<size_t>(y)] + "...." + row(stem, joined ? '#' : '.', h));
+        }
+        DrawingLabels page;
+        std::multimap<int, std::string> words;
+        ASSERT_TRUE(page.readGlyphs({hAlone, label}, words)) << c.what;
+        std::string found;
+        for (const auto& word : words)
+            found += (found.empty() ? "" : "|") + word.second;
+        EXPECT_EQ("H|ClH", found) << c.what;
     }
 }
