@@ -422,6 +422,40 @@ bool RegionDetection::MergeIntersectingSegments(uint16_t low, uint16_t high, boo
     return any;
 }
 
+int RegionDetection::MarkPiecesBetweenWords()
+{
+    if (!root)
+        return 0;
+    // The word whose bottom (above) or top (below) lies within nearDist of
+    // the piece's end and which spans the piece along x.
+    auto wordAtEnd = [this](const Node* piece, bool above) -> const Node* {
+        for (const Node* w = root->firstChild; w; w = w->next) {
+            if (w->kind != KindWord || w->box.XIntersection(piece->box) == 0)
+                continue;
+            const int gap = above ? piece->box.yMin - w->box.yMax : w->box.yMin - piece->box.yMax;
+            if (gap >= 0 && gap <= nearDist)
+                return w;
+        }
+        return nullptr;
+    };
+    int marked = 0;
+    for (Node* piece = root->firstChild; piece; piece = piece->next) {
+        if (piece->kind != KindVerticalPiece)
+            continue;
+        const Node* top = wordAtEnd(piece, true);
+        const Node* bottom = top ? wordAtEnd(piece, false) : nullptr;
+        if (!bottom)
+            continue;
+        const int letters = std::max(height(top), height(bottom));
+        const int h = height(piece);
+        if (2 * h < std::min(height(top), height(bottom)) || h > 4 * letters)
+            continue;
+        piece->kind = KindGraphic;
+        ++marked;
+    }
+    return marked;
+}
+
 void RegionDetection::MergeWordsInOneLine_Vertically(Node* node)
 {
     if (!node)
