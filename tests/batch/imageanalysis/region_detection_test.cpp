@@ -556,9 +556,9 @@ TEST(RegionGraphics, VerticalBondJoinsTheWordsAtItsEndsIntoAGraphic)
         tree.layout.setAvgCharSize(24);
         const int top = 141;
         const int bottom = top + c.length - 1;
-        Node* upper = tree.add(box(100, top - c.topGap - 24, 140, top - c.topGap - 1), KindWord);
+        Node* upper = tree.add(box(100, top - c.topGap - 23, 140, top - c.topGap), KindWord);
         Node* piece = tree.add(box(c.pieceX, top, c.pieceX + 2, bottom), KindVerticalPiece, 0);
-        tree.add(box(100, bottom + 1 + c.bottomGap, 140, bottom + 24 + c.bottomGap), KindWord);
+        tree.add(box(100, bottom + c.bottomGap, 140, bottom + c.bottomGap + 23), KindWord);
         EXPECT_EQ(c.joined ? 1 : 0, tree.layout.JoinWordsAcrossVerticalBonds());
         EXPECT_EQ(c.joined ? 1 : 3, tree.root->childCount);
         EXPECT_EQ(c.joined ? KindGraphic : KindWord, upper->kind);
@@ -568,19 +568,22 @@ TEST(RegionGraphics, VerticalBondJoinsTheWordsAtItsEndsIntoAGraphic)
 
 TEST(RegionGraphics, LabelsJoinedOnlyByVerticalBondsMakeAGraphicalRegion)
 {
-    // H above N, O above C and N, joined by vertical strokes, over the row
-    // "N C N": a drawing with no stroke long enough to look like one.
+    // H above N, O above C and H above N, joined by vertical strokes, over
+    // the row "-N-C-N-": a drawing with no stroke long enough to look like
+    // one. Letters cover a third of their boxes.
     const std::vector<Comp> comps = {
-        {100, 12, 19, 24},  {180, 12, 23, 24},  {268, 12, 19, 24},   // H O H
-        {106, 41, 3, 52},   {185, 41, 3, 51},   {196, 41, 2, 51},   {275, 41, 3, 52},
-        {100, 96, 19, 24},  {181, 95, 22, 25},  {268, 96, 19, 24},   // N C N
+        {100, 12, 19, 24, 150}, {180, 12, 23, 24, 180}, {268, 12, 19, 24, 150}, // H O H
+        {106, 41, 3, 52},       {185, 41, 3, 51},       {196, 41, 2, 51},       {275, 41, 3, 52},
+        {22, 106, 75, 3},       {100, 96, 19, 24, 150}, {123, 106, 55, 3},      // - N -
+        {181, 95, 22, 25, 180}, {208, 106, 57, 3},      {268, 96, 19, 24, 150}, // C - N
+        {291, 106, 70, 3},                                                      // -
     };
     BoxPage page(384, 134, comps);
     ASSERT_TRUE(page.segment());
     ASSERT_EQ(1, page.layout.getGraphicalBlockCount());
     const BasicBox<int> region = page.layout.graphicalRegions.front();
-    EXPECT_LE(region.xMin, 100);
-    EXPECT_GE(region.xMax, 286);
+    EXPECT_LE(region.xMin, 22);
+    EXPECT_GE(region.xMax, 360);
     EXPECT_LE(region.yMin, 12);
     EXPECT_GE(region.yMax, 119);
 }
