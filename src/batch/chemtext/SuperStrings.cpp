@@ -723,8 +723,7 @@ bool SuperStrings::KeepJoinedLabels(const std::string& text,
     };
     for (size_t i = 1; i + 1 < text.size(); ++i) {
         const char c = text[i];
-        if ((c != '/' && c != '\\' && c != '-') || !readsAsAtom(text.substr(0, i))
-            || !readsAsAtom(text.substr(i + 1)))
+        if ((c != '/' && c != '\\' && c != '-') || !readsAsAtom(text.substr(0, i)) || !readsAsAtom(text.substr(i + 1)))
             continue;
         mFlags[t] = SUPERATOM;
         mCodes[t] = FormulaCode;

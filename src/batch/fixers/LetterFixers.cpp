@@ -1346,8 +1346,8 @@ namespace {
 
 // The atom code and accepted text of characters first..last-1 of a label;
 // false when they are no atom.
-bool labelPartAtom(const AtomItem& item, size_t first, size_t last, int& code, std::string& label,
-                   BasicBox<int>& box, std::vector<BasicBox<int>>& boxes)
+bool labelPartAtom(const AtomItem& item, size_t first, size_t last, int& code, std::string& label, BasicBox<int>& box,
+                   std::vector<BasicBox<int>>& boxes)
 {
     label = item.mLabel.substr(first, last - first);
     boxes.assign(item.mCharacterBoxes.begin() + static_cast<std::ptrdiff_t>(first),

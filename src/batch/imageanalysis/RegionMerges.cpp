@@ -426,9 +426,7 @@ int RegionDetection::JoinWordsAcrossVerticalBonds()
 {
     if (!root)
         return 0;
-    auto isWord = [](const Node* n) {
-        return n->kind == KindWord || (n->kind == KindGraphic && n->level == 1);
-    };
+    auto isWord = [](const Node* n) { return n->kind == KindWord || (n->kind == KindGraphic && n->level == 1); };
     // The word whose bottom (above) or top (below) lies within reach of the
     // piece's end and which spans the piece along x; a gap of up to a letter
     // height is the space a drawing leaves between a bond and its label.
@@ -454,8 +452,8 @@ int RegionDetection::JoinWordsAcrossVerticalBonds()
             if (!bottom || bottom == top)
                 continue;
             const int h = height(piece);
-            if (2 * h < std::min(height(top), height(bottom))
-                || h > 4 * std::max(height(top), height(bottom)) || isSeparated(top->box, bottom->box))
+            if (2 * h < std::min(height(top), height(bottom)) || h > 4 * std::max(height(top), height(bottom))
+                || isSeparated(top->box, bottom->box))
                 continue;
             if (!Move_Node(top, piece, KindGraphic))
                 continue;
