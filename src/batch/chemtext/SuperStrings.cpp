@@ -698,6 +698,41 @@ bool SuperStrings::KeepFormula(const std::string& text, std::unique_ptr<Chemical
     return true;
 }
 
+bool SuperStrings::KeepJoinedLabels(const std::string& text,
+                                    std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser>& parser)
+{
+    if (text.size() < 3 || text.size() > MaxFormulaLength)
+        return false;
+    const int q = mCursor;
+    if (!valid(q))
+        return false;
+    const size_t t = static_cast<size_t>(q);
+    if ((mFlags[t] & VERTICAL_ABOVE) || mStrings[t] != text)
+        return false;
+    if (!parser)
+        parser.reset(new ChemicalFormulas::ChemicalFormulaParser());
+    auto readsAsAtom = [&](const std::string& part) {
+        if (part.empty() || !std::isupper(static_cast<unsigned char>(part[0])))
+            return false;
+        std::string resolved = part;
+        unsigned char flags = 0;
+        int code = 0;
+        if (FindInDataBase(resolved, flags, code) && (flags & SUPERATOM))
+            return true;
+        return readsAsFormula(part, *parser);
+    };
+    for (size_t i = 1; i + 1 < text.size(); ++i) {
+        const char c = text[i];
+        if ((c != '/' && c != '\\' && c != '-') || !readsAsAtom(text.substr(0, i)) || !readsAsAtom(text.substr(i + 1)))
+            continue;
+        mFlags[t] = SUPERATOM;
+        mCodes[t] = FormulaCode;
+        mCursor = q + 1;
+        return true;
+    }
+    return false;
+}
+
 // The recogniser cannot tell the one stroke of a sans-serif l from a
 // capital I or a bar, and may take the C before it for a G: Cl comes out as
 // CI or GI. Read as l, such a stroke after a capital letter may give a text
@@ -733,7 +768,7 @@ void SuperStrings::ReplaceUnrecognised()
         if (CheckInDataBase(text, box) == 1)
             break;
         const int j = mCursor;
-        if (KeepLookAlike(text) || KeepFormula(text, parser))
+        if (KeepLookAlike(text) || KeepFormula(text, parser) || KeepJoinedLabels(text, parser))
             continue;
         FindAndReplace(text, "?", nullptr);
         if (mCursor == j)

@@ -115,6 +115,12 @@ private:
     // Keeps the text at the cursor as a formula when the parser reads it;
     // false changes nothing.
     bool KeepFormula(const std::string& text, std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser>& parser);
+    // Keeps the text at the cursor as a formula when a stroke inside it
+    // ('/', '\\' or '-') parts two texts that each read as an atom or a
+    // formula: two labels and their bond read as one word, which the
+    // structure builder's letter fixers part again.
+    bool KeepJoinedLabels(const std::string& text,
+                          std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser>& parser);
 
     std::vector<unsigned char> mFlags;
     std::vector<std::string> mStrings;

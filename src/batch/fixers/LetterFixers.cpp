@@ -3,6 +3,7 @@
 #include "batch/ctbuilders/PairMetrics.h"
 #include "batch/fixers/AtomValencePerceiver.h"
 #include "batch/fixers/BondLineFixers.h"
+#include "batch/fixers/SuperatomFixers.h"
 #include "batch/imageanalysis/Ccx.h"
 
 #include "utility/StringHandlers.h"
@@ -1334,8 +1335,82 @@ bool WrongLetterFixer::fixItem()
         }
     }
     BondLineItemStore* lines = CtItemStoreHolderFactory::create()->mpBondLineItemStore;
-    if (lines && mPerceiver.mBondLineItemId >= 0)
+    if (lines && mPerceiver.mBondLineItemId >= 0) {
         eraseBondLineItem(*lines, mPerceiver.mBondLineItemId);
+        mPerceiver.mBondLineItemId = -1;
+    }
+    return splitAtInnerStroke(item);
+}
+
+namespace {
+
+// The atom code and accepted text of characters first..last-1 of a label;
+// false when they are no atom.
+bool labelPartAtom(const AtomItem& item, size_t first, size_t last, int& code, std::string& label, BasicBox<int>& box,
+                   std::vector<BasicBox<int>>& boxes)
+{
+    label = item.mLabel.substr(first, last - first);
+    boxes.assign(item.mCharacterBoxes.begin() + static_cast<std::ptrdiff_t>(first),
+                 item.mCharacterBoxes.begin() + static_cast<std::ptrdiff_t>(last));
+    box = boxes.front();
+    for (const BasicBox<int>& b : boxes) {
+        box.xMin = std::min(box.xMin, b.xMin);
+        box.yMin = std::min(box.yMin, b.yMin);
+        box.xMax = std::max(box.xMax, b.xMax);
+        box.yMax = std::max(box.yMax, b.yMax);
+    }
+    SuperatomAtomTypePerceiver& perceiver = *SuperatomAtomTypePerceiverFactory::create();
+    if (!perceiver.perceive(label, box, boxes))
+        return false;
+    code = perceiver.getAtomCode();
+    label = perceiver.getLabel();
+    return code >= 1 && code != 560;
+}
+
+} // namespace
+
+bool WrongLetterFixer::splitAtInnerStroke(AtomItem& item)
+{
+    const size_t n = item.mLabel.size();
+    BondLineItemStore* lines = CtItemStoreHolderFactory::create()->mpBondLineItemStore;
+    AtomItemStore* atoms = getItemStore();
+    if (!lines || !atoms || n < 3 || item.mCharacterBoxes.size() != n)
+        return false;
+    for (size_t i = 1; i + 1 < n; ++i) {
+        const char c = item.mLabel[i];
+        if (c != '/' && c != '\\' && c != '-')
+            continue;
+        int leftCode = 0;
+        int rightCode = 0;
+        std::string leftLabel;
+        std::string rightLabel;
+        BasicBox<int> leftBox;
+        BasicBox<int> rightBox;
+        std::vector<BasicBox<int>> leftBoxes;
+        std::vector<BasicBox<int>> rightBoxes;
+        if (!labelPartAtom(item, 0, i, leftCode, leftLabel, leftBox, leftBoxes)
+            || !labelPartAtom(item, i + 1, n, rightCode, rightLabel, rightBox, rightBoxes))
+            continue;
+        const BasicBox<int> stroke = item.mCharacterBoxes[i];
+        BasicPoint<int> start(stroke.xMin, (stroke.yMin + stroke.yMax) / 2);
+        BasicPoint<int> end(stroke.xMax, (stroke.yMin + stroke.yMax) / 2);
+        if (c == '/') {
+            start = BasicPoint<int>(stroke.xMax, stroke.yMin);
+            end = BasicPoint<int>(stroke.xMin, stroke.yMax);
+        } else if (c == '\\') {
+            start = BasicPoint<int>(stroke.xMin, stroke.yMin);
+            end = BasicPoint<int>(stroke.xMax, stroke.yMax);
+        }
+        BondLineItem& line = lines->create();
+        line.setSection(start, end);
+        line.mStartFree = line.mEndFree = true;
+        line.mWidth = 1;
+        line.mStyle = 0;
+        AtomItemBuilder::build(item, leftCode, leftLabel, leftBox, leftBoxes);
+        AtomItem& right = atoms->create();
+        AtomItemBuilder::build(right, rightCode, rightLabel, rightBox, rightBoxes);
+        return true;
+    }
     return false;
 }
 

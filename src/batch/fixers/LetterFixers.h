@@ -220,6 +220,11 @@ class WrongLetterFixer : public BaseAtomItemFixer {
 public:
     WrongLetterFixer() : BaseAtomItemFixer(false) { }
     bool fixItem() override;
+    // A stroke inside the label between two parts that are each an atom:
+    // two labels and the bond between them read as one word ("N/O",
+    // "HO-CH2"). The item keeps the part before the stroke, a new item takes
+    // the part after it and a line along the stroke joins them.
+    bool splitAtInnerStroke(AtomItem& item);
 
     WrongLetterPerceiver mPerceiver;
 };

@@ -238,6 +238,11 @@ public:
     bool doesWordBelongToGraphicalBlock(const Node* a, const Node* b) const;
     bool doesLineBelongToGraphicalBlock(const Node* a, const Node* b) const;
     Node* MergeChemStructures(Node* start);
+    // A vertical piece joining a word above it to a word below it is a bond
+    // between two labels: the two words and the piece become one graphic, so
+    // that the merges gather the labels around it. Returns how many pieces
+    // joined.
+    int JoinWordsAcrossVerticalBonds();
     // With incremental set, a child that found no partner is tried again only
     // against the nodes that grew since; the result equals the full rescan.
     void MergeContainingSegments(Node* node, uint16_t absorbed, uint16_t absorber, float ratio,

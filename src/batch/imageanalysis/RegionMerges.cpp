@@ -422,6 +422,50 @@ bool RegionDetection::MergeIntersectingSegments(uint16_t low, uint16_t high, boo
     return any;
 }
 
+int RegionDetection::JoinWordsAcrossVerticalBonds()
+{
+    if (!root)
+        return 0;
+    auto isWord = [](const Node* n) { return n->kind == KindWord || (n->kind == KindGraphic && n->level == 1); };
+    // The word whose bottom (above) or top (below) lies within reach of the
+    // piece's end and which spans the piece along x; a gap of up to a letter
+    // height is the space a drawing leaves between a bond and its label.
+    auto wordAtEnd = [&](const Node* piece, bool above) -> Node* {
+        for (Node* w = root->firstChild; w; w = w->next) {
+            if (!isWord(w) || w->box.XIntersection(piece->box) == 0)
+                continue;
+            const int gap = above ? piece->box.yMin - w->box.yMax : w->box.yMin - piece->box.yMax;
+            if (gap >= 0 && gap <= std::max(nearDist, std::min(height(w), 2 * avgCharSize)))
+                return w;
+        }
+        return nullptr;
+    };
+    int joined = 0;
+    bool found = true;
+    while (found) {
+        found = false;
+        for (Node* piece = root->firstChild; piece; piece = piece->next) {
+            if (piece->kind != KindVerticalPiece)
+                continue;
+            Node* top = wordAtEnd(piece, true);
+            Node* bottom = top ? wordAtEnd(piece, false) : nullptr;
+            if (!bottom || bottom == top)
+                continue;
+            const int h = height(piece);
+            if (2 * h < std::min(height(top), height(bottom)) || h > 4 * std::max(height(top), height(bottom))
+                || isSeparated(top->box, bottom->box))
+                continue;
+            if (!Move_Node(top, piece, KindGraphic))
+                continue;
+            Move_Node(top, bottom, KindGraphic);
+            ++joined;
+            found = true;
+            break;
+        }
+    }
+    return joined;
+}
+
 void RegionDetection::MergeWordsInOneLine_Vertically(Node* node)
 {
     if (!node)

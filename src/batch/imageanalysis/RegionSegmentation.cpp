@@ -187,6 +187,7 @@ bool RegionDetection::segmentPage(Image::CcxImage& pageImage, OCR_PhaseType phas
     MergeContainingSegments(root, KindWord, KindWord, constants.containRatio);
     MergeContainingSegments(root, KindLetter, KindWord, constants.containRatio);
     if (phase != OCR_Phase2) {
+        JoinWordsAcrossVerticalBonds();
         Node* last = MergeChemStructures(nullptr);
         MergeChemStructures(last);
     }

@@ -325,6 +325,30 @@ TEST_F(SuperStringsTest, LookAlikeStrokesOfAnLGiveTheDatabaseReading)
     }
 }
 
+// Two labels and the stroke of the bond between them read as one word keep
+// their text, for the letter fixers to part; a stroke with no atom on one
+// side leaves the text unresolved.
+TEST_F(SuperStringsTest, LabelsJoinedByABondStrokeKeepTheirText)
+{
+    struct Case {
+        const char* text;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"N/O", true}, {"N\\N", true}, {"HO-CH2", true}, {"Xq/O", false}, {"N/Xq", false}, {"/NO", false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<MI_CharBox> boxes = join({word("Ph", 10, 10, 0, 0), word(c.text, 100, 10, 1, 1)});
+        SuperStrings strings;
+        strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+        correctSuperatoms(strings);
+        EXPECT_EQ(c.kept ? c.text : "?", strings.getSuperatomString(1)) << c.text;
+        EXPECT_EQ(c.kept ? SuperStrings::FormulaCode : 0, strings.getCode(1)) << c.text;
+        EXPECT_EQ(c.text, strings.getRecognisedString(1)) << c.text;
+        EXPECT_EQ(strings.size(), strings.cursor()) << c.text;
+    }
+}
+
 TEST_F(SuperStringsTest, LoweredCharacterOfAnUnknownTextIsReadAsADigit)
 {
     struct Case {

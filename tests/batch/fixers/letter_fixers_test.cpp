@@ -609,6 +609,48 @@ TEST_F(LetterFixerTest, BondEndReadAsAFirstOrLastCharacter)
     }
 }
 
+TEST_F(LetterFixerTest, StrokeInsideALabelPartsTwoAtoms)
+{
+    struct Case {
+        const char* text;
+        bool parted;
+        const char* left;
+        const char* right;
+    };
+    const Case cases[] = {
+        {"N/O", true, "N", "O"},
+        {"N\\N", true, "N", "N"},
+        {"HO-CH2", true, "HO", "CH2"},
+        {"Xq/O", false, "Xq/O", ""},
+        {"NOq", false, "NOq", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        mStore.mAtomItemStore.restart();
+        mStore.mBondLineItemStore.restart();
+        AtomItem& atom = atoms().create();
+        atom.mLabel = c.text;
+        atom.mAtomCode = -2;
+        atom.mCharacterBoxes = boxesOf(c.text);
+        atom.mBox = atom.mCharacterBoxes.front() + atom.mCharacterBoxes.back();
+        WrongLetterFixer fixer;
+        EXPECT_EQ(c.parted, fixer.fix());
+        const std::vector<const AtomItem*> list = atomList();
+        ASSERT_EQ(c.parted ? 2u : 1u, list.size());
+        EXPECT_EQ(c.left, list[0]->mLabel);
+        EXPECT_EQ(c.parted ? 1 : 0, lines().size());
+        if (!c.parted)
+            continue;
+        EXPECT_EQ(c.right, list[1]->mLabel);
+        EXPECT_GT(list[0]->mAtomCode, 0);
+        EXPECT_GT(list[1]->mAtomCode, 0);
+        // The line runs across the stroke, from the left part to the right.
+        const BondLineItem& line = lines().begin()->second;
+        EXPECT_LE(line.mBox.xMax, list[1]->mBox.xMin);
+        EXPECT_GE(line.mBox.xMin, list[0]->mBox.xMax);
+    }
+}
+
 TEST_F(LetterFixerTest, WrongLetterLeavesValidLabelsAlone)
 {
     addLabel(atoms(), "Cl", 100, 100, 16, 17);

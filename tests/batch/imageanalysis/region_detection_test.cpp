@@ -531,6 +531,63 @@ TEST(RegionGraphics, OneLetterWordOfThreeCharacterSizesIsAGraphic)
     }
 }
 
+TEST(RegionGraphics, VerticalBondJoinsTheWordsAtItsEndsIntoAGraphic)
+{
+    // Words 24 high, 41 wide; the piece runs from y 141 down, the upper word
+    // ends topGap above it, the lower word starts bottomGap below its end.
+    struct Case {
+        const char* name;
+        int topGap;
+        int bottomGap;
+        int pieceX; // the words span x 100 to 140
+        int length;
+        bool joined;
+    } cases[] = {
+        {"bond close to both labels", 6, 3, 106, 50, true},
+        {"bond a letter height from its labels", 24, 24, 106, 60, true},
+        {"lower word out of reach", 6, 40, 106, 50, false},
+        {"beside the words", 6, 3, 160, 50, false},
+        {"rule much longer than the letters", 6, 3, 106, 200, false},
+        {"speck shorter than half a letter", 6, 3, 106, 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlatTree tree(600, 600);
+        tree.layout.setAvgCharSize(24);
+        const int top = 141;
+        const int bottom = top + c.length - 1;
+        Node* upper = tree.add(box(100, top - c.topGap - 23, 140, top - c.topGap), KindWord);
+        Node* piece = tree.add(box(c.pieceX, top, c.pieceX + 2, bottom), KindVerticalPiece, 0);
+        tree.add(box(100, bottom + c.bottomGap, 140, bottom + c.bottomGap + 23), KindWord);
+        EXPECT_EQ(c.joined ? 1 : 0, tree.layout.JoinWordsAcrossVerticalBonds());
+        EXPECT_EQ(c.joined ? 1 : 3, tree.root->childCount);
+        EXPECT_EQ(c.joined ? KindGraphic : KindWord, upper->kind);
+        EXPECT_EQ(c.joined ? upper : tree.root, piece->parent);
+    }
+}
+
+TEST(RegionGraphics, LabelsJoinedOnlyByVerticalBondsMakeAGraphicalRegion)
+{
+    // H above N, O above C and H above N, joined by vertical strokes, over
+    // the row "-N-C-N-": a drawing with no stroke long enough to look like
+    // one. Letters cover a third of their boxes.
+    const std::vector<Comp> comps = {
+        {100, 12, 19, 24, 150}, {180, 12, 23, 24, 180}, {268, 12, 19, 24, 150}, // H O H
+        {106, 41, 3, 52},       {185, 41, 3, 51},       {196, 41, 2, 51},       {275, 41, 3, 52},
+        {22, 106, 75, 3},       {100, 96, 19, 24, 150}, {123, 106, 55, 3},      // - N -
+        {181, 95, 22, 25, 180}, {208, 106, 57, 3},      {268, 96, 19, 24, 150}, // C - N
+        {291, 106, 70, 3},                                                      // -
+    };
+    BoxPage page(384, 134, comps);
+    ASSERT_TRUE(page.segment());
+    ASSERT_EQ(1, page.layout.getGraphicalBlockCount());
+    const BasicBox<int> region = page.layout.graphicalRegions.front();
+    EXPECT_LE(region.xMin, 22);
+    EXPECT_GE(region.xMax, 360);
+    EXPECT_LE(region.yMin, 12);
+    EXPECT_GE(region.yMax, 119);
+}
+
 TEST(RegionGraphics, CloseGraphicsMergeByDistance)
 {
     struct Case {
