@@ -5,8 +5,10 @@
 #include "batch/fixers/BondLineFixers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace CtBuilders {
 
@@ -327,6 +329,138 @@ bool CrossingAtomPerceiver::isShortLongBondLine(const BondLineItemGroupMember* m
     return true;
 }
 
+// ---------------------------------------------------------------- crossed double bonds
+
+namespace {
+
+// The strokes of a crossed double bond meet at twice the angle that their
+// offset makes over the bond length; a label at one end skews them further.
+const float kMaxCrossedDoubleBondAngle = 40.0f * 3.14159265f / 180.0f;
+
+struct HalfEnd {
+    int atomId = -1;
+    BasicPoint<int> point;
+};
+
+long long squaredDistance(const BasicPoint<int>& p, const BasicPoint<int>& q)
+{
+    const long long dx = p.x - q.x;
+    const long long dy = p.y - q.y;
+    return dx * dx + dy * dy;
+}
+
+// The end of a half-line away from the crossing, found as the end farther
+// from the middle of the other half of the same line.
+bool farEnd(const BondLineItemGroupMember* half, const BondLineItemGroupMember* otherHalf, int vertexId, HalfEnd& out)
+{
+    if (!half || !otherHalf || !half->mpItem || !otherHalf->mpItem)
+        return false;
+    const int* ids = half->mAtomItemGroupMemberIds;
+    if (ids[0] != vertexId && ids[1] != vertexId)
+        return false;
+    out.atomId = ids[0] == vertexId ? ids[1] : ids[0];
+    const Vectorizers::Section& s = half->mpItem->mSection;
+    const BasicPoint<int> middle = halfway(otherHalf->mpItem->mSection.first, otherHalf->mpItem->mSection.second);
+    out.point = squaredDistance(s.first, middle) >= squaredDistance(s.second, middle) ? s.first : s.second;
+    return out.atomId >= 0;
+}
+
+float boxDistance(const BasicBox<int>& box, const BasicPoint<int>& p)
+{
+    const int dx = std::max({box.xMin - p.x, 0, p.x - box.xMax});
+    const int dy = std::max({box.yMin - p.y, 0, p.y - box.yMax});
+    return std::sqrt(static_cast<float>(dx * dx + dy * dy));
+}
+
+} // namespace
+
+// Two plain lines that cross at a small angle, each running from one atom
+// to beside the other, are the strokes of one double bond drawn crossed
+// (the drawing's way to leave its geometry open). The line ends that stop
+// beside an atom without reaching it are loose: nothing else meets them.
+bool CrossingAtomFixer::isCrossedDoubleBond(const CrossingAtom& crossing, int looseAtomIds[2], int atomIds[2]) const
+{
+    if (!mpCtItemGroup || !crossing.isComplete() || !crossing.mpAtomMember || crossing.mpGapAtomMember)
+        return false;
+    for (const BondLineItemGroupMember* member : crossing.mpBondLineMembers)
+        if (!member->mpItem || !isPlainFamily(member->mpItem->mStyle))
+            return false;
+    const int vertexId = crossing.mpAtomMember->getId();
+    HalfEnd ends[4];
+    for (int k = 0; k < 4; ++k)
+        if (!farEnd(crossing.mpBondLineMembers[k], crossing.mpBondLineMembers[k ^ 1], vertexId, ends[k]))
+            return false;
+
+    const float dx1 = static_cast<float>(ends[1].point.x - ends[0].point.x);
+    const float dy1 = static_cast<float>(ends[1].point.y - ends[0].point.y);
+    const float dx2 = static_cast<float>(ends[3].point.x - ends[2].point.x);
+    const float dy2 = static_cast<float>(ends[3].point.y - ends[2].point.y);
+    const float length1 = std::hypot(dx1, dy1);
+    const float length2 = std::hypot(dx2, dy2);
+    if (length1 <= 0 || length2 <= 0 || length1 > 2 * length2 || length2 > 2 * length1)
+        return false;
+    const float cosine = std::fabs(dx1 * dx2 + dy1 * dy2) / (length1 * length2);
+    if (cosine < std::cos(kMaxCrossedDoubleBondAngle))
+        return false;
+
+    // Each end of the first line faces the nearer end of the second.
+    const bool straight = squaredDistance(ends[0].point, ends[2].point) + squaredDistance(ends[1].point, ends[3].point)
+                          <= squaredDistance(ends[0].point, ends[3].point) + squaredDistance(ends[1].point, ends[2].point);
+    const float tolerance = 0.4f * std::max(length1, length2);
+    AtomItemGroupMemberStore& atoms = mpCtItemGroup->mAtomItemGroupMemberStore;
+    auto loose = [&](const HalfEnd& end) {
+        const AtomItemGroupMember& atom = atoms.get(end.atomId);
+        return atoms.has(end.atomId) && !atom.mpItem && atom.mBondLineItemGroupMemberIds.size() == 1;
+    };
+    // How far a loose end stops from the place of an atom.
+    auto gap = [&](const HalfEnd& atomEnd, const HalfEnd& looseEnd) {
+        const AtomItemGroupMember& atom = atoms.get(atomEnd.atomId);
+        if (atom.mpItem)
+            return boxDistance(atom.mpItem->mBox, looseEnd.point);
+        return std::sqrt(static_cast<float>(squaredDistance(atomEnd.point, looseEnd.point)));
+    };
+    for (int side = 0; side < 2; ++side) {
+        const HalfEnd& a = ends[side];
+        const HalfEnd& b = ends[straight ? 2 + side : 3 - side];
+        looseAtomIds[side] = -1;
+        atomIds[side] = a.atomId;
+        if (a.atomId == b.atomId)
+            continue;
+        if (loose(b) && gap(a, b) <= tolerance) {
+            looseAtomIds[side] = b.atomId;
+        } else if (loose(a) && gap(b, a) <= tolerance) {
+            looseAtomIds[side] = a.atomId;
+            atomIds[side] = b.atomId;
+        } else {
+            return false;
+        }
+    }
+    return atomIds[0] != atomIds[1];
+}
+
+// After the lines are joined through the crossing, the loose ends move onto
+// the atoms they stop beside, so both lines join the same two atoms.
+void CrossingAtomFixer::joinCrossedDoubleBond(const int looseAtomIds[2], const int atomIds[2])
+{
+    AtomItemGroupMemberStore& atoms = mpCtItemGroup->mAtomItemGroupMemberStore;
+    for (int side = 0; side < 2; ++side) {
+        const int looseId = looseAtomIds[side];
+        if (looseId < 0 || !atoms.has(looseId) || !atoms.has(atomIds[side]))
+            continue;
+        AtomItemGroupMember& looseAtom = atoms.get(looseId);
+        AtomItemGroupMember& atom = atoms.get(atomIds[side]);
+        for (int lineId : looseAtom.mBondLineItemGroupMemberIds) {
+            if (!mpCtItemGroup->mBondLineItemGroupMemberStore.has(lineId))
+                continue;
+            for (int& end : mpCtItemGroup->mBondLineItemGroupMemberStore.get(lineId).mAtomItemGroupMemberIds)
+                if (end == looseId)
+                    end = atomIds[side];
+            atom.mBondLineItemGroupMemberIds.insert(lineId);
+        }
+        looseAtom.clear();
+    }
+}
+
 // ---------------------------------------------------------------- fixing
 
 void CrossingAtomFixer::fixGroup()
@@ -371,6 +505,11 @@ void CrossingAtomFixer::fixGroup()
     if (finder.mPotentialCrossingAtoms.size() == 0)
         return;
 
+    struct CrossedDoubleBond {
+        int mLooseAtomIds[2] = {-1, -1};
+        int mAtomIds[2] = {-1, -1};
+    };
+    std::vector<CrossedDoubleBond> crossedDoubleBonds;
     CrossingAtomPerceiver& judge = mCrossingAtomPerceiver;
     judge.mpCtItemGroup = &group;
     judge.mAvgBondLineLength = averageGroupBondLineLength(group, true);
@@ -384,6 +523,11 @@ void CrossingAtomFixer::fixGroup()
         bool confirmed = crossing.mpGapAtomMember != nullptr;
         for (int k = 0; k < 4 && !confirmed; ++k)
             confirmed = judge.isShortLongBondLine(crossing.mpBondLineMembers[k]);
+        CrossedDoubleBond doubleBond;
+        if (isCrossedDoubleBond(crossing, doubleBond.mLooseAtomIds, doubleBond.mAtomIds)) {
+            confirmed = true;
+            crossedDoubleBonds.push_back(doubleBond);
+        }
         if (confirmed) {
             finder.mCrossingAtoms.add(crossing);
             continue;
@@ -410,6 +554,8 @@ void CrossingAtomFixer::fixGroup()
             if (crossing.mpBondLineMembers[k])
                 crossing.mpBondLineMembers[k]->clear();
     }
+    for (const CrossedDoubleBond& doubleBond : crossedDoubleBonds)
+        joinCrossedDoubleBond(doubleBond.mLooseAtomIds, doubleBond.mAtomIds);
 }
 
 void CrossingAtomFixer::fixCrossingAtom(const CrossingAtom& crossing, int line)

@@ -79,6 +79,11 @@ class CrossingAtomFixer : public BaseCtItemGroupFixer {
 public:
     void fixGroup() override;
     void fixCrossingAtom(const CrossingAtom& crossing, int line);
+    // A crossing of two lines that are the strokes of one double bond: the
+    // loose far ends (-1 where both lines share the atom) and the atoms they
+    // belong to, one per side.
+    bool isCrossedDoubleBond(const CrossingAtom& crossing, int looseAtomIds[2], int atomIds[2]) const;
+    void joinCrossedDoubleBond(const int looseAtomIds[2], const int atomIds[2]);
 
     CrossingAtomFinder mCrossingAtomFinder;
     PotentialCrossingAtomPerceiver mPotentialCrossingAtomPerceiver;
