@@ -337,11 +337,6 @@ namespace {
 // offset makes over the bond length; a label at one end skews them further.
 const float kMaxCrossedDoubleBondAngle = 40.0f * 3.14159265f / 180.0f;
 
-struct HalfEnd {
-    int atomId = -1;
-    BasicPoint<int> point;
-};
-
 long long squaredDistance(const BasicPoint<int>& p, const BasicPoint<int>& q)
 {
     const long long dx = p.x - q.x;
@@ -351,7 +346,7 @@ long long squaredDistance(const BasicPoint<int>& p, const BasicPoint<int>& q)
 
 // The end of a half-line away from the crossing, found as the end farther
 // from the middle of the other half of the same line.
-bool farEnd(const BondLineItemGroupMember* half, const BondLineItemGroupMember* otherHalf, int vertexId, HalfEnd& out)
+bool farEnd(const BondLineItemGroupMember* half, const BondLineItemGroupMember* otherHalf, int vertexId, CrossingAtomFixer::LineEnd& out)
 {
     if (!half || !otherHalf || !half->mpItem || !otherHalf->mpItem)
         return false;
@@ -365,6 +360,21 @@ bool farEnd(const BondLineItemGroupMember* half, const BondLineItemGroupMember* 
     return out.atomId >= 0;
 }
 
+// True when the two sections cross each other away from their ends.
+bool sectionsCross(const Vectorizers::Section& s, const Vectorizers::Section& u)
+{
+    auto side = [](const BasicPoint<int>& p, const BasicPoint<int>& q, const BasicPoint<int>& r) {
+        const long long cross =
+            static_cast<long long>(q.x - p.x) * (r.y - p.y) - static_cast<long long>(q.y - p.y) * (r.x - p.x);
+        return (cross > 0) - (cross < 0);
+    };
+    const int a = side(s.first, s.second, u.first);
+    const int b = side(s.first, s.second, u.second);
+    const int c = side(u.first, u.second, s.first);
+    const int d = side(u.first, u.second, s.second);
+    return a * b < 0 && c * d < 0;
+}
+
 float boxDistance(const BasicBox<int>& box, const BasicPoint<int>& p)
 {
     const int dx = std::max({box.xMin - p.x, 0, p.x - box.xMax});
@@ -376,25 +386,17 @@ float boxDistance(const BasicBox<int>& box, const BasicPoint<int>& p)
 
 // Two plain lines that cross at a small angle, each running from one atom
 // to beside the other, are the strokes of one double bond drawn crossed
-// (the drawing's way to leave its geometry open). The line ends that stop
-// beside an atom without reaching it are loose: nothing else meets them.
-bool CrossingAtomFixer::isCrossedDoubleBond(const CrossingAtom& crossing, int looseAtomIds[2], int atomIds[2]) const
+// (the drawing's way to leave its geometry open). An end that stops beside
+// an atom without reaching it is loose: nothing else meets it. Per side:
+// the loose atom member (-1 where both lines share the atom) and the atom
+// it belongs to.
+bool CrossingAtomFixer::crossedDoubleBondEnds(const LineEnd first[2], const LineEnd second[2], int looseAtomIds[2],
+                                              int atomIds[2]) const
 {
-    if (!mpCtItemGroup || !crossing.isComplete() || !crossing.mpAtomMember || crossing.mpGapAtomMember)
-        return false;
-    for (const BondLineItemGroupMember* member : crossing.mpBondLineMembers)
-        if (!member->mpItem || !isPlainFamily(member->mpItem->mStyle))
-            return false;
-    const int vertexId = crossing.mpAtomMember->getId();
-    HalfEnd ends[4];
-    for (int k = 0; k < 4; ++k)
-        if (!farEnd(crossing.mpBondLineMembers[k], crossing.mpBondLineMembers[k ^ 1], vertexId, ends[k]))
-            return false;
-
-    const float dx1 = static_cast<float>(ends[1].point.x - ends[0].point.x);
-    const float dy1 = static_cast<float>(ends[1].point.y - ends[0].point.y);
-    const float dx2 = static_cast<float>(ends[3].point.x - ends[2].point.x);
-    const float dy2 = static_cast<float>(ends[3].point.y - ends[2].point.y);
+    const float dx1 = static_cast<float>(first[1].point.x - first[0].point.x);
+    const float dy1 = static_cast<float>(first[1].point.y - first[0].point.y);
+    const float dx2 = static_cast<float>(second[1].point.x - second[0].point.x);
+    const float dy2 = static_cast<float>(second[1].point.y - second[0].point.y);
     const float length1 = std::hypot(dx1, dy1);
     const float length2 = std::hypot(dx2, dy2);
     if (length1 <= 0 || length2 <= 0 || length1 > 2 * length2 || length2 > 2 * length1)
@@ -404,26 +406,29 @@ bool CrossingAtomFixer::isCrossedDoubleBond(const CrossingAtom& crossing, int lo
         return false;
 
     // Each end of the first line faces the nearer end of the second.
-    const bool straight = squaredDistance(ends[0].point, ends[2].point) + squaredDistance(ends[1].point, ends[3].point)
-                          <= squaredDistance(ends[0].point, ends[3].point) + squaredDistance(ends[1].point, ends[2].point);
+    const bool straight =
+        squaredDistance(first[0].point, second[0].point) + squaredDistance(first[1].point, second[1].point)
+        <= squaredDistance(first[0].point, second[1].point) + squaredDistance(first[1].point, second[0].point);
     const float tolerance = 0.4f * std::max(length1, length2);
     AtomItemGroupMemberStore& atoms = mpCtItemGroup->mAtomItemGroupMemberStore;
-    auto loose = [&](const HalfEnd& end) {
-        const AtomItemGroupMember& atom = atoms.get(end.atomId);
-        return atoms.has(end.atomId) && !atom.mpItem && atom.mBondLineItemGroupMemberIds.size() == 1;
+    auto loose = [&](const LineEnd& end) {
+        return atoms.has(end.atomId) && !atoms.get(end.atomId).mpItem
+               && atoms.get(end.atomId).mBondLineItemGroupMemberIds.size() == 1;
     };
     // How far a loose end stops from the place of an atom.
-    auto gap = [&](const HalfEnd& atomEnd, const HalfEnd& looseEnd) {
+    auto gap = [&](const LineEnd& atomEnd, const LineEnd& looseEnd) {
         const AtomItemGroupMember& atom = atoms.get(atomEnd.atomId);
         if (atom.mpItem)
             return boxDistance(atom.mpItem->mBox, looseEnd.point);
         return std::sqrt(static_cast<float>(squaredDistance(atomEnd.point, looseEnd.point)));
     };
     for (int side = 0; side < 2; ++side) {
-        const HalfEnd& a = ends[side];
-        const HalfEnd& b = ends[straight ? 2 + side : 3 - side];
+        const LineEnd& a = first[side];
+        const LineEnd& b = second[straight ? side : 1 - side];
         looseAtomIds[side] = -1;
         atomIds[side] = a.atomId;
+        if (a.atomId < 0 || b.atomId < 0)
+            return false;
         if (a.atomId == b.atomId)
             continue;
         if (loose(b) && gap(a, b) <= tolerance) {
@@ -435,29 +440,109 @@ bool CrossingAtomFixer::isCrossedDoubleBond(const CrossingAtom& crossing, int lo
             return false;
         }
     }
-    return atomIds[0] != atomIds[1];
+    return atomIds[0] != atomIds[1] && (looseAtomIds[0] >= 0 || looseAtomIds[1] >= 0);
 }
 
-// After the lines are joined through the crossing, the loose ends move onto
-// the atoms they stop beside, so both lines join the same two atoms.
-void CrossingAtomFixer::joinCrossedDoubleBond(const int looseAtomIds[2], const int atomIds[2])
+bool CrossingAtomFixer::isCrossedDoubleBond(const CrossingAtom& crossing) const
+{
+    if (!mpCtItemGroup || !crossing.isComplete() || !crossing.mpAtomMember || crossing.mpGapAtomMember)
+        return false;
+    for (const BondLineItemGroupMember* member : crossing.mpBondLineMembers)
+        if (!member->mpItem || !isPlainFamily(member->mpItem->mStyle))
+            return false;
+    const int vertexId = crossing.mpAtomMember->getId();
+    LineEnd ends[4];
+    for (int k = 0; k < 4; ++k)
+        if (!farEnd(crossing.mpBondLineMembers[k], crossing.mpBondLineMembers[k ^ 1], vertexId, ends[k]))
+            return false;
+    int looseAtomIds[2];
+    int atomIds[2];
+    return crossedDoubleBondEnds(ends, ends + 2, looseAtomIds, atomIds);
+}
+
+// The ends of a whole line with their atom members. Lines joined through a
+// crossing may have their section turned, so each atom member is matched
+// with the section end nearer to its place: its label, or the ends of its
+// other lines. A line whose atom members have no place keeps its order.
+void CrossingAtomFixer::lineEnds(const BondLineItemGroupMember& line, LineEnd ends[2]) const
+{
+    const Vectorizers::Section& section = line.mpItem->mSection;
+    AtomItemGroupMemberStore& atoms = mpCtItemGroup->mAtomItemGroupMemberStore;
+    BondLineItemGroupMemberStore& lines = mpCtItemGroup->mBondLineItemGroupMemberStore;
+    auto place = [&](int atomId, const BasicPoint<int>& p) {
+        if (!atoms.has(atomId))
+            return -1.0f;
+        const AtomItemGroupMember& atom = atoms.get(atomId);
+        if (atom.mpItem)
+            return boxDistance(atom.mpItem->mBox, p);
+        float best = -1;
+        for (int otherId : atom.mBondLineItemGroupMemberIds) {
+            if (otherId == line.getId() || !lines.has(otherId) || !lines.get(otherId).mpItem)
+                continue;
+            const Vectorizers::Section& other = lines.get(otherId).mpItem->mSection;
+            for (const BasicPoint<int>* q : {&other.first, &other.second}) {
+                const float d = std::sqrt(static_cast<float>(squaredDistance(*q, p)));
+                if (best < 0 || d < best)
+                    best = d;
+            }
+        }
+        return best;
+    };
+    const int* ids = line.mAtomItemGroupMemberIds;
+    const float a0 = place(ids[0], section.first);
+    const float a1 = place(ids[1], section.second);
+    const float b0 = place(ids[0], section.second);
+    const float b1 = place(ids[1], section.first);
+    const float kept = std::max(a0, 0.0f) + std::max(a1, 0.0f);
+    const float turned = std::max(b0, 0.0f) + std::max(b1, 0.0f);
+    ends[0].atomId = ids[0];
+    ends[1].atomId = ids[1];
+    ends[0].point = kept <= turned ? section.first : section.second;
+    ends[1].point = kept <= turned ? section.second : section.first;
+}
+
+// Finds the pairs of crossing lines that are crossed double bonds and moves
+// their loose ends onto the atoms they stop beside, so both lines join the
+// same two atoms.
+void CrossingAtomFixer::joinCrossedDoubleBondLines()
 {
     AtomItemGroupMemberStore& atoms = mpCtItemGroup->mAtomItemGroupMemberStore;
-    for (int side = 0; side < 2; ++side) {
-        const int looseId = looseAtomIds[side];
-        if (looseId < 0 || !atoms.has(looseId) || !atoms.has(atomIds[side]))
-            continue;
-        AtomItemGroupMember& looseAtom = atoms.get(looseId);
-        AtomItemGroupMember& atom = atoms.get(atomIds[side]);
-        for (int lineId : looseAtom.mBondLineItemGroupMemberIds) {
-            if (!mpCtItemGroup->mBondLineItemGroupMemberStore.has(lineId))
+    BondLineItemGroupMemberStore& lines = mpCtItemGroup->mBondLineItemGroupMemberStore;
+    std::vector<BondLineItemGroupMember*> plain;
+    for (auto& entry : lines)
+        if (entry.second.mpItem && isPlainFamily(entry.second.mpItem->mStyle)
+            && entry.second.mAtomItemGroupMemberIds[0] >= 0 && entry.second.mAtomItemGroupMemberIds[1] >= 0)
+            plain.push_back(&entry.second);
+    for (size_t i = 0; i < plain.size(); ++i) {
+        for (size_t j = i + 1; j < plain.size(); ++j) {
+            const BondLineItem& a = *plain[i]->mpItem;
+            const BondLineItem& b = *plain[j]->mpItem;
+            if (a.mBox.Abs_Dist(b.mBox) > 0 || !sectionsCross(a.mSection, b.mSection))
                 continue;
-            for (int& end : mpCtItemGroup->mBondLineItemGroupMemberStore.get(lineId).mAtomItemGroupMemberIds)
-                if (end == looseId)
-                    end = atomIds[side];
-            atom.mBondLineItemGroupMemberIds.insert(lineId);
+            LineEnd first[2];
+            LineEnd second[2];
+            int looseAtomIds[2];
+            int atomIds[2];
+            lineEnds(*plain[i], first);
+            lineEnds(*plain[j], second);
+            if (!crossedDoubleBondEnds(first, second, looseAtomIds, atomIds))
+                continue;
+            for (int side = 0; side < 2; ++side) {
+                const int looseId = looseAtomIds[side];
+                if (looseId < 0 || !atoms.has(looseId) || !atoms.has(atomIds[side]))
+                    continue;
+                AtomItemGroupMember& looseAtom = atoms.get(looseId);
+                for (int lineId : looseAtom.mBondLineItemGroupMemberIds) {
+                    if (!lines.has(lineId))
+                        continue;
+                    for (int& end : lines.get(lineId).mAtomItemGroupMemberIds)
+                        if (end == looseId)
+                            end = atomIds[side];
+                    atoms.get(atomIds[side]).mBondLineItemGroupMemberIds.insert(lineId);
+                }
+                looseAtom.clear();
+            }
         }
-        looseAtom.clear();
     }
 }
 
@@ -502,14 +587,11 @@ void CrossingAtomFixer::fixGroup()
             finder.mPotentialCrossingAtoms.add(crossing);
         }
     }
-    if (finder.mPotentialCrossingAtoms.size() == 0)
+    if (finder.mPotentialCrossingAtoms.size() == 0) {
+        joinCrossedDoubleBondLines();
         return;
+    }
 
-    struct CrossedDoubleBond {
-        int mLooseAtomIds[2] = {-1, -1};
-        int mAtomIds[2] = {-1, -1};
-    };
-    std::vector<CrossedDoubleBond> crossedDoubleBonds;
     CrossingAtomPerceiver& judge = mCrossingAtomPerceiver;
     judge.mpCtItemGroup = &group;
     judge.mAvgBondLineLength = averageGroupBondLineLength(group, true);
@@ -523,11 +605,9 @@ void CrossingAtomFixer::fixGroup()
         bool confirmed = crossing.mpGapAtomMember != nullptr;
         for (int k = 0; k < 4 && !confirmed; ++k)
             confirmed = judge.isShortLongBondLine(crossing.mpBondLineMembers[k]);
-        CrossedDoubleBond doubleBond;
-        if (isCrossedDoubleBond(crossing, doubleBond.mLooseAtomIds, doubleBond.mAtomIds)) {
-            confirmed = true;
-            crossedDoubleBonds.push_back(doubleBond);
-        }
+        // The strokes of a crossed double bond are joined like any crossing.
+        if (!confirmed)
+            confirmed = isCrossedDoubleBond(crossing);
         if (confirmed) {
             finder.mCrossingAtoms.add(crossing);
             continue;
@@ -554,8 +634,7 @@ void CrossingAtomFixer::fixGroup()
             if (crossing.mpBondLineMembers[k])
                 crossing.mpBondLineMembers[k]->clear();
     }
-    for (const CrossedDoubleBond& doubleBond : crossedDoubleBonds)
-        joinCrossedDoubleBond(doubleBond.mLooseAtomIds, doubleBond.mAtomIds);
+    joinCrossedDoubleBondLines();
 }
 
 void CrossingAtomFixer::fixCrossingAtom(const CrossingAtom& crossing, int line)
