@@ -314,9 +314,9 @@ TEST_F(CrossingAtomTest, SemiGappedStubIsCarriedOnToALabelAcrossTheLine)
 
 } // namespace
 
-// A bond from A (0, 50) to B (100, 50), drawn from (0, 47) to (100, 53), with
-// a line on at each atom, and a second stroke from A's line end that crosses
-// it and stops loose.
+// A bond from A (0, 50) to B (100, 50), drawn from (0, 47) to (100, 53), in a
+// zigzag chain, and a second stroke from A's line end that crosses it and
+// stops loose.
 TEST_F(CrossingAtomTest, ASecondStrokeCrossingABondJoinsItsAtomsOnlyWhenItEndsBesideThem)
 {
     struct Case {
@@ -342,8 +342,8 @@ TEST_F(CrossingAtomTest, ASecondStrokeCrossingABondJoinsItsAtomsOnlyWhenItEndsBe
         AtomItemGroupMember& loose = atoms.create();
         CtItemGroupBuilder builder;
         builder.createBondLine(mGroup, &addLine(lines, 0, 47, 100, 53, 0, false, false), a, b);
-        builder.createBondLine(mGroup, &addLine(lines, -50, 50, 0, 50, 0, true, false), beforeA, a);
-        builder.createBondLine(mGroup, &addLine(lines, 100, 50, 150, 50, 0, false, true), b, afterB);
+        builder.createBondLine(mGroup, &addLine(lines, -25, 93, 0, 50, 0, true, false), beforeA, a);
+        builder.createBondLine(mGroup, &addLine(lines, 100, 50, 125, 7, 0, false, true), b, afterB);
         AtomItemGroupMember& start = c.startAtA ? a : atoms.create();
         const BondLineItemGroupMember& stroke =
             builder.createBondLine(mGroup, &addLine(lines, c.x1, c.y1, c.x2, c.y2, 0, !c.startAtA, true), start, loose);
