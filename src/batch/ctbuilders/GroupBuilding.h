@@ -131,7 +131,9 @@ private:
     bool validSource(int sourceId) const;
     void recordPair(int destId, int sourceId);
     bool mapAtoms();
-    void mapAtoms(const BondLineItemGroupMember& dest, const BondLineItemGroupMember& source);
+    // touching: match only lines that touch; otherwise only parallel lines
+    // that do not.
+    void mapAtoms(const BondLineItemGroupMember& dest, const BondLineItemGroupMember& source, bool touching);
     bool mapAtoms(int labelMemberId, const AtomBondLineItemSelector::Entry& entry);
     int getSourceAtomItemGroupMemberId(int labelMemberId, const BondLineItemGroupMember& line,
                                        const AtomItem& label) const;

@@ -83,15 +83,17 @@ void CtItemGroupMerger::recordPair(int destId, int sourceId)
     }
 }
 
-void CtItemGroupMerger::mapAtoms(const BondLineItemGroupMember& dest, const BondLineItemGroupMember& source)
+void CtItemGroupMerger::mapAtoms(const BondLineItemGroupMember& dest, const BondLineItemGroupMember& source,
+                                 bool touching)
 {
     if (!dest.mpItem || !source.mpItem)
         return;
     const BondLineItem& a = *dest.mpItem;
     const BondLineItem& b = *source.mpItem;
-    const bool match = BondLineItemPairMetrics<float>::touch(a, b) ||
-                       (a.mBox.Abs_Dist(b.mBox) <= MetricsMetaData<float>::characterSize() &&
-                        BondLineItemPairMetrics<float>::parallel(a, b, -1));
+    const bool touch = BondLineItemPairMetrics<float>::touch(a, b);
+    const bool match = touching ? touch
+                                : !touch && a.mBox.Abs_Dist(b.mBox) <= MetricsMetaData<float>::characterSize()
+                                      && BondLineItemPairMetrics<float>::parallel(a, b, -1);
     if (!match)
         return;
     const int pair = ItemGeometry::closestEndPair(a.mSection, b.mSection);
@@ -155,13 +157,19 @@ bool CtItemGroupMerger::isFullyMapped(const BondLineItemGroupMember& line, bool 
 bool CtItemGroupMerger::mapAtoms()
 {
     resetMaps();
-    for (const auto& dest : mpDestination->mBondLineItemGroupMemberStore) {
-        if (!dest.second.mpItem)
-            continue;
-        for (const auto& source : mpSource->mBondLineItemGroupMemberStore) {
-            mapAtoms(dest.second, source.second);
-            if (validDest(dest.second.mAtomItemGroupMemberIds[0]) && validDest(dest.second.mAtomItemGroupMemberIds[1]))
-                break;
+    // Touching lines first: they meet at the vertex itself, while a parallel
+    // stroke of a multiple bond only ends near it, and the first pair
+    // recorded for an atom wins.
+    for (const bool touching : {true, false}) {
+        for (const auto& dest : mpDestination->mBondLineItemGroupMemberStore) {
+            if (!dest.second.mpItem)
+                continue;
+            for (const auto& source : mpSource->mBondLineItemGroupMemberStore) {
+                mapAtoms(dest.second, source.second, touching);
+                if (validDest(dest.second.mAtomItemGroupMemberIds[0])
+                    && validDest(dest.second.mAtomItemGroupMemberIds[1]))
+                    break;
+            }
         }
     }
     if (mDestMapCount == 0 || mSourceMapCount == 0)

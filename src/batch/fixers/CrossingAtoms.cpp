@@ -5,8 +5,10 @@
 #include "batch/fixers/BondLineFixers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace CtBuilders {
 
@@ -327,6 +329,223 @@ bool CrossingAtomPerceiver::isShortLongBondLine(const BondLineItemGroupMember* m
     return true;
 }
 
+// ---------------------------------------------------------------- crossed double bonds
+
+namespace {
+
+// The strokes of a crossed double bond meet at twice the angle that their
+// offset makes over the bond length; a label at one end skews them further.
+const float kMaxCrossedDoubleBondAngle = 40.0f * 3.14159265f / 180.0f;
+
+long long squaredDistance(const BasicPoint<int>& p, const BasicPoint<int>& q)
+{
+    const long long dx = p.x - q.x;
+    const long long dy = p.y - q.y;
+    return dx * dx + dy * dy;
+}
+
+// The end of a half-line away from the crossing, found as the end farther
+// from the middle of the other half of the same line.
+bool farEnd(const BondLineItemGroupMember* half, const BondLineItemGroupMember* otherHalf, int vertexId, CrossingAtomFixer::LineEnd& out)
+{
+    if (!half || !otherHalf || !half->mpItem || !otherHalf->mpItem)
+        return false;
+    const int* ids = half->mAtomItemGroupMemberIds;
+    if (ids[0] != vertexId && ids[1] != vertexId)
+        return false;
+    out.atomId = ids[0] == vertexId ? ids[1] : ids[0];
+    const Vectorizers::Section& s = half->mpItem->mSection;
+    const BasicPoint<int> middle = halfway(otherHalf->mpItem->mSection.first, otherHalf->mpItem->mSection.second);
+    out.point = squaredDistance(s.first, middle) >= squaredDistance(s.second, middle) ? s.first : s.second;
+    return out.atomId >= 0;
+}
+
+// True when the two sections cross each other away from their ends.
+bool sectionsCross(const Vectorizers::Section& s, const Vectorizers::Section& u)
+{
+    auto side = [](const BasicPoint<int>& p, const BasicPoint<int>& q, const BasicPoint<int>& r) {
+        const long long cross =
+            static_cast<long long>(q.x - p.x) * (r.y - p.y) - static_cast<long long>(q.y - p.y) * (r.x - p.x);
+        return (cross > 0) - (cross < 0);
+    };
+    const int a = side(s.first, s.second, u.first);
+    const int b = side(s.first, s.second, u.second);
+    const int c = side(u.first, u.second, s.first);
+    const int d = side(u.first, u.second, s.second);
+    return a * b < 0 && c * d < 0;
+}
+
+float boxDistance(const BasicBox<int>& box, const BasicPoint<int>& p)
+{
+    const int dx = std::max({box.xMin - p.x, 0, p.x - box.xMax});
+    const int dy = std::max({box.yMin - p.y, 0, p.y - box.yMax});
+    return std::sqrt(static_cast<float>(dx * dx + dy * dy));
+}
+
+} // namespace
+
+// Two plain lines that cross at a small angle, each running from one atom
+// to beside the other, are the strokes of one double bond drawn crossed
+// (the drawing's way to leave its geometry open). An end that stops beside
+// an atom without reaching it is loose: nothing else meets it. Per side:
+// the loose atom member (-1 where both lines share the atom) and the atom
+// it belongs to.
+bool CrossingAtomFixer::crossedDoubleBondEnds(const LineEnd first[2], const LineEnd second[2], int looseAtomIds[2],
+                                              int atomIds[2]) const
+{
+    const float dx1 = static_cast<float>(first[1].point.x - first[0].point.x);
+    const float dy1 = static_cast<float>(first[1].point.y - first[0].point.y);
+    const float dx2 = static_cast<float>(second[1].point.x - second[0].point.x);
+    const float dy2 = static_cast<float>(second[1].point.y - second[0].point.y);
+    const float length1 = std::hypot(dx1, dy1);
+    const float length2 = std::hypot(dx2, dy2);
+    if (length1 <= 0 || length2 <= 0 || length1 > 2 * length2 || length2 > 2 * length1)
+        return false;
+    const float cosine = std::fabs(dx1 * dx2 + dy1 * dy2) / (length1 * length2);
+    if (cosine < std::cos(kMaxCrossedDoubleBondAngle))
+        return false;
+
+    // Each end of the first line faces the nearer end of the second.
+    const bool straight =
+        squaredDistance(first[0].point, second[0].point) + squaredDistance(first[1].point, second[1].point)
+        <= squaredDistance(first[0].point, second[1].point) + squaredDistance(first[1].point, second[0].point);
+    const float tolerance = 0.4f * std::max(length1, length2);
+    AtomItemGroupMemberStore& atoms = mpCtItemGroup->mAtomItemGroupMemberStore;
+    auto loose = [&](const LineEnd& end) {
+        return atoms.has(end.atomId) && !atoms.get(end.atomId).mpItem
+               && atoms.get(end.atomId).mBondLineItemGroupMemberIds.size() == 1;
+    };
+    // How far a loose end stops from the place of an atom.
+    auto gap = [&](const LineEnd& atomEnd, const LineEnd& looseEnd) {
+        const AtomItemGroupMember& atom = atoms.get(atomEnd.atomId);
+        if (atom.mpItem)
+            return boxDistance(atom.mpItem->mBox, looseEnd.point);
+        return std::sqrt(static_cast<float>(squaredDistance(atomEnd.point, looseEnd.point)));
+    };
+    for (int side = 0; side < 2; ++side) {
+        const LineEnd& a = first[side];
+        const LineEnd& b = second[straight ? side : 1 - side];
+        looseAtomIds[side] = -1;
+        atomIds[side] = a.atomId;
+        if (a.atomId < 0 || b.atomId < 0)
+            return false;
+        if (a.atomId == b.atomId)
+            continue;
+        if (loose(b) && gap(a, b) <= tolerance) {
+            looseAtomIds[side] = b.atomId;
+        } else if (loose(a) && gap(b, a) <= tolerance) {
+            looseAtomIds[side] = a.atomId;
+            atomIds[side] = b.atomId;
+        } else {
+            return false;
+        }
+    }
+    return atomIds[0] != atomIds[1] && (looseAtomIds[0] >= 0 || looseAtomIds[1] >= 0);
+}
+
+bool CrossingAtomFixer::isCrossedDoubleBond(const CrossingAtom& crossing) const
+{
+    if (!mpCtItemGroup || !crossing.isComplete() || !crossing.mpAtomMember || crossing.mpGapAtomMember)
+        return false;
+    for (const BondLineItemGroupMember* member : crossing.mpBondLineMembers)
+        if (!member->mpItem || !isPlainFamily(member->mpItem->mStyle))
+            return false;
+    const int vertexId = crossing.mpAtomMember->getId();
+    LineEnd ends[4];
+    for (int k = 0; k < 4; ++k)
+        if (!farEnd(crossing.mpBondLineMembers[k], crossing.mpBondLineMembers[k ^ 1], vertexId, ends[k]))
+            return false;
+    int looseAtomIds[2];
+    int atomIds[2];
+    return crossedDoubleBondEnds(ends, ends + 2, looseAtomIds, atomIds);
+}
+
+// The ends of a whole line with their atom members. Lines joined through a
+// crossing may have their section turned, so each atom member is matched
+// with the section end nearer to its place: its label, or the ends of its
+// other lines. A line whose atom members have no place keeps its order.
+void CrossingAtomFixer::lineEnds(const BondLineItemGroupMember& line, LineEnd ends[2]) const
+{
+    const Vectorizers::Section& section = line.mpItem->mSection;
+    AtomItemGroupMemberStore& atoms = mpCtItemGroup->mAtomItemGroupMemberStore;
+    BondLineItemGroupMemberStore& lines = mpCtItemGroup->mBondLineItemGroupMemberStore;
+    auto place = [&](int atomId, const BasicPoint<int>& p) {
+        if (!atoms.has(atomId))
+            return -1.0f;
+        const AtomItemGroupMember& atom = atoms.get(atomId);
+        if (atom.mpItem)
+            return boxDistance(atom.mpItem->mBox, p);
+        float best = -1;
+        for (int otherId : atom.mBondLineItemGroupMemberIds) {
+            if (otherId == line.getId() || !lines.has(otherId) || !lines.get(otherId).mpItem)
+                continue;
+            const Vectorizers::Section& other = lines.get(otherId).mpItem->mSection;
+            for (const BasicPoint<int>* q : {&other.first, &other.second}) {
+                const float d = std::sqrt(static_cast<float>(squaredDistance(*q, p)));
+                if (best < 0 || d < best)
+                    best = d;
+            }
+        }
+        return best;
+    };
+    const int* ids = line.mAtomItemGroupMemberIds;
+    const float a0 = place(ids[0], section.first);
+    const float a1 = place(ids[1], section.second);
+    const float b0 = place(ids[0], section.second);
+    const float b1 = place(ids[1], section.first);
+    const float kept = std::max(a0, 0.0f) + std::max(a1, 0.0f);
+    const float turned = std::max(b0, 0.0f) + std::max(b1, 0.0f);
+    ends[0].atomId = ids[0];
+    ends[1].atomId = ids[1];
+    ends[0].point = kept <= turned ? section.first : section.second;
+    ends[1].point = kept <= turned ? section.second : section.first;
+}
+
+// Finds the pairs of crossing lines that are crossed double bonds and moves
+// their loose ends onto the atoms they stop beside, so both lines join the
+// same two atoms.
+void CrossingAtomFixer::joinCrossedDoubleBondLines()
+{
+    AtomItemGroupMemberStore& atoms = mpCtItemGroup->mAtomItemGroupMemberStore;
+    BondLineItemGroupMemberStore& lines = mpCtItemGroup->mBondLineItemGroupMemberStore;
+    std::vector<BondLineItemGroupMember*> plain;
+    for (auto& entry : lines)
+        if (entry.second.mpItem && isPlainFamily(entry.second.mpItem->mStyle)
+            && entry.second.mAtomItemGroupMemberIds[0] >= 0 && entry.second.mAtomItemGroupMemberIds[1] >= 0)
+            plain.push_back(&entry.second);
+    for (size_t i = 0; i < plain.size(); ++i) {
+        for (size_t j = i + 1; j < plain.size(); ++j) {
+            const BondLineItem& a = *plain[i]->mpItem;
+            const BondLineItem& b = *plain[j]->mpItem;
+            if (a.mBox.Abs_Dist(b.mBox) > 0 || !sectionsCross(a.mSection, b.mSection))
+                continue;
+            LineEnd first[2];
+            LineEnd second[2];
+            int looseAtomIds[2];
+            int atomIds[2];
+            lineEnds(*plain[i], first);
+            lineEnds(*plain[j], second);
+            if (!crossedDoubleBondEnds(first, second, looseAtomIds, atomIds))
+                continue;
+            for (int side = 0; side < 2; ++side) {
+                const int looseId = looseAtomIds[side];
+                if (looseId < 0 || !atoms.has(looseId) || !atoms.has(atomIds[side]))
+                    continue;
+                AtomItemGroupMember& looseAtom = atoms.get(looseId);
+                for (int lineId : looseAtom.mBondLineItemGroupMemberIds) {
+                    if (!lines.has(lineId))
+                        continue;
+                    for (int& end : lines.get(lineId).mAtomItemGroupMemberIds)
+                        if (end == looseId)
+                            end = atomIds[side];
+                    atoms.get(atomIds[side]).mBondLineItemGroupMemberIds.insert(lineId);
+                }
+                looseAtom.clear();
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------- fixing
 
 void CrossingAtomFixer::fixGroup()
@@ -368,8 +587,10 @@ void CrossingAtomFixer::fixGroup()
             finder.mPotentialCrossingAtoms.add(crossing);
         }
     }
-    if (finder.mPotentialCrossingAtoms.size() == 0)
+    if (finder.mPotentialCrossingAtoms.size() == 0) {
+        joinCrossedDoubleBondLines();
         return;
+    }
 
     CrossingAtomPerceiver& judge = mCrossingAtomPerceiver;
     judge.mpCtItemGroup = &group;
@@ -384,6 +605,9 @@ void CrossingAtomFixer::fixGroup()
         bool confirmed = crossing.mpGapAtomMember != nullptr;
         for (int k = 0; k < 4 && !confirmed; ++k)
             confirmed = judge.isShortLongBondLine(crossing.mpBondLineMembers[k]);
+        // The strokes of a crossed double bond are joined like any crossing.
+        if (!confirmed)
+            confirmed = isCrossedDoubleBond(crossing);
         if (confirmed) {
             finder.mCrossingAtoms.add(crossing);
             continue;
@@ -410,6 +634,7 @@ void CrossingAtomFixer::fixGroup()
             if (crossing.mpBondLineMembers[k])
                 crossing.mpBondLineMembers[k]->clear();
     }
+    joinCrossedDoubleBondLines();
 }
 
 void CrossingAtomFixer::fixCrossingAtom(const CrossingAtom& crossing, int line)

@@ -79,6 +79,18 @@ class CrossingAtomFixer : public BaseCtItemGroupFixer {
 public:
     void fixGroup() override;
     void fixCrossingAtom(const CrossingAtom& crossing, int line);
+    // A crossing whose two lines are the strokes of one double bond drawn
+    // crossed.
+    bool isCrossedDoubleBond(const CrossingAtom& crossing) const;
+    void joinCrossedDoubleBondLines();
+
+    struct LineEnd {
+        int atomId = -1;
+        BasicPoint<int> point;
+    };
+    bool crossedDoubleBondEnds(const LineEnd first[2], const LineEnd second[2], int looseAtomIds[2],
+                               int atomIds[2]) const;
+    void lineEnds(const BondLineItemGroupMember& line, LineEnd ends[2]) const;
 
     CrossingAtomFinder mCrossingAtomFinder;
     PotentialCrossingAtomPerceiver mPotentialCrossingAtomPerceiver;

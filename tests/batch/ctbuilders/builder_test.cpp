@@ -625,6 +625,36 @@ TEST_F(GroupBuilding, PiecesBetweenAMultipleBondAndItsAtomAreContracted)
 
 // A line of one group drawn to a label of the other: its end at the label
 // maps onto the label's member, both ways round.
+// A ring side of the destination meets the next side of the source at a
+// vertex (191, 92). The inner stroke of the ring double bond, parallel to the
+// destination's side, joined the source on its own and ends 16 pixels from
+// the vertex, as at 576 dpi; it comes first in the source.
+TEST_F(GroupBuilding, MergerMapsAVertexThroughTheLineThatMeetsIt)
+{
+    setCharacterSize(40);
+    const BondLineItem& side = addLine(mStore.mBondLineItemStore, 191, 92, 227, 199, 0, false, false);
+    const BondLineItem& inner = addLine(mStore.mBondLineItemStore, 208, 197, 180, 104, 0, true, true);
+    const BondLineItem& next = addLine(mStore.mBondLineItemStore, 79, 68, 191, 92, 0, false, false);
+    CtItemGroup destination, source;
+    CtItemGroupBuilder builder;
+    builder.createFromBondLine(destination, &side);
+    builder.createFromBondLine(source, &inner);
+    AtomItemGroupMember& nextStart = source.mAtomItemGroupMemberStore.create();
+    AtomItemGroupMember& vertex = source.mAtomItemGroupMemberStore.create();
+    builder.createBondLine(source, &next, nextStart, vertex);
+    const int sideStart = destination.mBondLineItemGroupMemberStore.get(0).mAtomItemGroupMemberIds[0];
+
+    CtItemGroupMerger merger;
+    ASSERT_TRUE(merger.merge(destination, source));
+    // The next side ends on the side's own vertex, not on a second atom there.
+    int nextEnd = -1;
+    for (const auto& member : destination.mBondLineItemGroupMemberStore)
+        if (member.second.mpItem == &next)
+            nextEnd = member.second.mAtomItemGroupMemberIds[1];
+    EXPECT_EQ(sideStart, nextEnd);
+    EXPECT_EQ(1u, destination.mAtomItemGroupMemberStore.get(sideStart).mBondLineItemGroupMemberIds.count(0));
+}
+
 TEST_F(GroupBuilding, MergerMapsLineEndsOntoLabelsOfTheOtherGroup)
 {
     const BondLineItem& a = addLine(mStore.mBondLineItemStore, 0, 0, 40, 0);

@@ -314,4 +314,52 @@ TEST_F(CrossingAtomTest, SemiGappedStubIsCarriedOnToALabelAcrossTheLine)
 
 } // namespace
 
+// A bond from A (0, 50) to B (100, 50), drawn from (0, 47) to (100, 53), in a
+// zigzag chain, and a second stroke from A's line end that crosses it and
+// stops loose.
+TEST_F(CrossingAtomTest, ASecondStrokeCrossingABondJoinsItsAtomsOnlyWhenItEndsBesideThem)
+{
+    struct Case {
+        const char* name;
+        int x1, y1, x2, y2; // the second stroke
+        bool startAtA;      // its start is A; otherwise both its ends are loose
+        bool joined;
+    };
+    const Case cases[] = {
+        {"crossed double bond", 0, 53, 100, 47, true, true},
+        {"loose end far from B", 0, 53, 60, 35, true, false},
+        {"line passing over the bond", 50, 0, 50, 100, false, false},
+    };
+    for (const Case& c : cases) {
+        mStore.mBondLineItemStore.restart();
+        mGroup.clear();
+        BondLineItemStore& lines = mStore.mBondLineItemStore;
+        AtomItemGroupMemberStore& atoms = mGroup.mAtomItemGroupMemberStore;
+        AtomItemGroupMember& a = atoms.create();
+        AtomItemGroupMember& b = atoms.create();
+        AtomItemGroupMember& beforeA = atoms.create();
+        AtomItemGroupMember& afterB = atoms.create();
+        AtomItemGroupMember& loose = atoms.create();
+        CtItemGroupBuilder builder;
+        builder.createBondLine(mGroup, &addLine(lines, 0, 47, 100, 53, 0, false, false), a, b);
+        builder.createBondLine(mGroup, &addLine(lines, -25, 93, 0, 50, 0, true, false), beforeA, a);
+        builder.createBondLine(mGroup, &addLine(lines, 100, 50, 125, 7, 0, false, true), b, afterB);
+        AtomItemGroupMember& start = c.startAtA ? a : atoms.create();
+        const BondLineItemGroupMember& stroke =
+            builder.createBondLine(mGroup, &addLine(lines, c.x1, c.y1, c.x2, c.y2, 0, !c.startAtA, true), start, loose);
+        CrossingAtomFixer fixer;
+        fixer.mpCtItemGroup = &mGroup;
+        fixer.fixGroup();
+        const std::set<int> ends(stroke.mAtomItemGroupMemberIds, stroke.mAtomItemGroupMemberIds + 2);
+        if (c.joined) {
+            EXPECT_EQ((std::set<int>{a.getId(), b.getId()}), ends) << c.name;
+            EXPECT_EQ(1u, atoms.get(b.getId()).mBondLineItemGroupMemberIds.count(stroke.getId())) << c.name;
+            EXPECT_TRUE(atoms.get(loose.getId()).mBondLineItemGroupMemberIds.empty()) << c.name;
+        } else {
+            EXPECT_EQ(1u, ends.count(loose.getId())) << c.name;
+            EXPECT_EQ(0u, atoms.get(b.getId()).mBondLineItemGroupMemberIds.count(stroke.getId())) << c.name;
+        }
+    }
+}
+
 } // namespace CtBuildersTest

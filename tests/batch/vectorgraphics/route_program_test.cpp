@@ -265,6 +265,28 @@ TEST_F(VgRouteProgramTest, ABondStoppingFarShortOfItsLabelStillReachesIt)
     EXPECT_EQ("ClC1CCCCC1", rdkitSmiles(home() / "hexagon-far-cl.sdf"));
 }
 
+TEST_F(VgRouteProgramTest, ACrossedDoubleBondIsOneDoubleBond)
+{
+    // Two strokes crossing at a small angle between the same two atoms: one
+    // double bond whose geometry the drawing leaves open, not a single bond
+    // with a stray stroke (a methyl, or a two-carbon fragment).
+    struct Case {
+        const char* page;
+        const char* smiles;
+    };
+    const Case cases[] = {
+        {"hexagon-crossed-ethylidene.pdf", "CC=C1CCCCC1"}, // whole strokes, vector route
+        {"crossed-outlined.pdf", "CC1=NCCCCC1"},           // outlined label, bitmap route
+        {"crossed-text.pdf", "CC1=NCCCCC1"},
+    };
+    for (const Case& c : cases) {
+        const Result result = runLogged(c.page);
+        EXPECT_EQ(0, result.status) << c.page << result.err;
+        const std::string stem = fs::path(c.page).stem().string();
+        EXPECT_EQ(c.smiles, rdkitSmiles(home() / (stem + ".sdf"))) << c.page;
+    }
+}
+
 TEST_F(VgRouteProgramTest, ADrawingReadIntoAnImpossibleValenceGoesTheBitmapRoute)
 {
     // A carbon of five bonds: the vector reading is not written; the

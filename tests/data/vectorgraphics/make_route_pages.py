@@ -37,6 +37,13 @@ five-bond-carbon.pdf: a hexagon of 30-pt bonds whose right vertex carries
   three more 30-pt bonds, a carbon of five bonds; no text.
 text-and-outlined.pdf: one page holding two drawings side by side, anisole
   with its label as text and chlorobenzene with its label as outlines.
+hexagon-crossed-ethylidene.pdf: a hexagon of 30-pt bonds whose right vertex
+  carries a 30-pt double bond drawn as two crossing strokes, each from 2 pt
+  beside one atom to 2 pt beside the other on the other side, and a 30-pt
+  bond on from its far atom; no text.
+crossed-text.pdf, crossed-outlined.pdf: 2-methyl-3,4,5,6-tetrahydro-2H-azepine
+  drawn with its C=N as two crossing strokes (geometry left open), its "N"
+  as text and as a glyph outline.
 
 Check the text blocks with: pdftotext -bbox-layout <file> -
 """
@@ -272,6 +279,48 @@ def outlined_pages():
     surface.finish()
 
 
+def hexagon_crossed_ethylidene():
+    surface, ctx = pdf("hexagon-crossed-ethylidene.pdf", 300, 300)
+    corners = hexagon_points(120, 150, 30)
+    for k in range(6):
+        stroke(ctx, [corners[k], corners[(k + 1) % 6]])
+    p = corners[0]  # the right vertex
+    q = (p[0] + 30, p[1])
+    # As Open Babel draws a double bond of open geometry: each stroke runs
+    # from 2 pt beside one atom to 2 pt beside the other, on the other side.
+    stroke(ctx, [(p[0], p[1] - 2), (q[0], q[1] + 2)])
+    stroke(ctx, [(p[0], p[1] + 2), (q[0], q[1] - 2)])
+    angle = math.radians(-60)
+    stroke(ctx, [q, (q[0] + 30 * math.cos(angle), q[1] + 30 * math.sin(angle))])
+    surface.finish()
+
+
+CROSSED_SMILES = "CC1=NCCCCC1"
+
+
+def crossed_pages():
+    # A ring C=N whose geometry the drawing leaves open, drawn as two
+    # crossing strokes: once with its label as text, once as an outline.
+    sys.path.insert(0, os.path.join(ROOT, "tools", "bench"))
+    from benchlib import makers, render
+
+    style = render.style_of({"vector": True})
+    mol = Chem.MolFromSmiles(CROSSED_SMILES)
+    mol.GetBondBetweenAtoms(1, 2).SetStereo(Chem.BondStereo.STEREOANY)
+    drawn, _ = render.prepare(mol, style)
+    text_svg = render.draw(drawn, style)[1]
+    environment = dict(os.environ, SOURCE_DATE_EPOCH="1767225600")
+    dpi = str(style["dpi"])
+    subprocess.run(["rsvg-convert", "-f", "pdf", "--dpi-x", dpi, "--dpi-y", dpi, "-o", out("crossed-text.pdf")],
+                   input=text_svg.encode("latin-1"), check=True, env=environment)
+    points = 72.0 / style["dpi"]
+    width, height = makers.svg_size(text_svg)
+    surface, ctx = pdf("crossed-outlined.pdf", width * points, height * points)
+    ctx.scale(points, points)
+    makers.cairo_draw(ctx, text_svg, style, outlined=True)
+    surface.finish()
+
+
 if __name__ == "__main__":
     hexagon_oh()
     hexagon_n_minus()
@@ -282,3 +331,5 @@ if __name__ == "__main__":
     outlined_pages()
     five_bond_carbon()
     hexagon_far_cl()
+    crossed_pages()
+    hexagon_crossed_ethylidene()
