@@ -18,7 +18,7 @@ namespace fuzzsupport {
 
 // The program's start-up with its data, options and recognition links; mode
 // is the exec mode the inputs are read in.
-inline void startProgram(int mode)
+inline void startProgram(Utility::Options::ExecModeType mode)
 {
     static std::string program = std::string(TALVO_FUZZ_PROGRAM_ROOT) + "/bin/talvo-batch";
     char* argv[] = {&program[0], nullptr};

@@ -369,15 +369,17 @@ def recognition_seeds(corpus, build, scratch):
     run(["convert", pictures["benzoic-acid.png"], "-monochrome", "-compress", "group4", tiff])
     base = {"text": {"file": drawing_text}, "vectors": {"file": os.path.join(buffers, "base-0.vectors")}}
     descriptions = {
-        # Regions in points: the left half of the drawing's page, the whole
-        # page, and a triangle over the ring.
+        # Regions in the units of the page's text and primitives (four to
+        # the point): the left half of the drawing's page, the whole page,
+        # and a triangle over part of the ring.
         "drawing-left-half": {"source": "doc.pdf", "pages": [dict(base, id=0, width=200, height=160,
-                              regions={"polygons": [[[0, 0], [100, 0], [100, 160], [0, 160]]]})]},
+                              regions={"polygons": [[[0, 0], [400, 0], [400, 640], [0, 640]]]})]},
         "drawing-whole": {"source": "doc.pdf", "pages": [dict(base, id=0, width=200, height=160,
-                          regions={"polygons": [[[0, 0], [200, 0], [200, 160], [0, 160]]]})]},
+                          regions={"polygons": [[[0, 0], [800, 0], [800, 640], [0, 640]]]})]},
         "drawing-ring": {"source": "doc.pdf", "pages": [dict(base, id=0, width=200, height=160,
-                         regions={"polygons": [[[10, 60], [80, 60], [40, 130]]]})]},
-        # A picture placed on a page: its own polygons, in its own frame.
+                         regions={"polygons": [[[40, 240], [300, 240], [170, 520]]]})]},
+        # A picture placed on a page (in points): its own polygons, in its
+        # placement's frame, keep its left half.
         "picture-on-page": {"source": "doc.pdf", "pages": [{
             "id": 0, "width": 300, "height": 300,
             "images": [{"tiff": tiff, "id": 2, "placement": [20, 30, 200, 160]}],
