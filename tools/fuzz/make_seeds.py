@@ -313,7 +313,7 @@ def document_seeds(corpus, molfiles, scratch):
 
 def drawn_pictures(scratch):
     """Pictures of molecules drawn by RDKit, at most 256 pixels a side, as
-    {name: path}; a one-bit copy of the first."""
+    {name: path}; a one-bit copy of the first and netpbm copies."""
     drawings = [("benzoic-acid", "OC(=O)c1ccccc1", 200, 160), ("alanine", "C[C@H](N)C(=O)O", 160, 120),
                 ("salt", "[NH4+].[Cl-]", 140, 90), ("wedges", "C[C@@H](O)[C@H](N)CC#N", 256, 200)]
     script = (
@@ -334,6 +334,12 @@ def drawn_pictures(scratch):
     mono = os.path.join(scratch, "benzoic-acid-mono.png")
     run(["convert", first, "-colorspace", "gray", "-threshold", "60%", "-depth", "1", mono])
     pictures["benzoic-acid-mono.png"] = mono
+    # Formats without checksums, whose pixels a mutation reaches.
+    for name, kind, options in (("benzoic-acid", "pbm", []), ("wedges", "pbm", []),
+                                ("alanine", "pgm", ["-colorspace", "gray"])):
+        output = os.path.join(scratch, name + "." + kind)
+        run(["convert", pictures[name + ".png"]] + options + [output])
+        pictures[name + "." + kind] = output
     return pictures
 
 
