@@ -5,6 +5,7 @@
 #include "batch/document/model/Document.h"
 #include "batch/document/model/ExtractionData.h"
 #include "batch/document/model/MappingStores.h"
+#include "batch/geometry/PolygonClip.h"
 #include "batch/ocr/TextPage.h"
 #include "batch/settings/AppSettings.h"
 #include "batch/vectorgraphics/VgExtractionEngine.h"
@@ -467,7 +468,10 @@ bool EngineDocumentDataExtractor::extractVectorGraphics(Page* page)
     typedef VectorGraphics::Engine::VgExtractionEngine<float> VgEngine;
     VgEngine::clear();
     ByteCursor cursor(buffer, data->mVectorBufferSize);
-    if (!VectorGraphics::Engine::VgPrimitiveReader::read(cursor))
+    // As on a PDF page: what lies far off the page is moved to its reach,
+    // so that no later step overflows an int.
+    const Geometry::ClipWindow window = Geometry::pageWindow(page->getDocumentWidth(), page->getDocumentHeight());
+    if (!VectorGraphics::Engine::VgPrimitiveReader::read(cursor, &window))
         return false;
     VectorGraphics::Engine::VgUnselectedPrimitiveEraser::erase(data->mRegions);
     VgEngine::mPrimitiveReadFromBuffer = true;
