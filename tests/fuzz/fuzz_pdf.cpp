@@ -20,16 +20,20 @@ struct GObjectUnref {
     }
 };
 
-// The first pages are enough; every page runs the same code.
-const int MaximumPages = 4;
+// The first pages and images are enough; every page and image runs the same
+// code, and each image asked for draws the whole page again.
+const int MaximumPages = 2;
+const int MaximumImages = 2;
 
 } // namespace
 
 // poppler's cairo device loses an image pattern on images whose data ends
-// early; full stacks let the suppression file name that leak exactly.
+// early; full stacks let the suppression file name that leak exactly. The
+// slow unwinding, most of the target's time, stops at 8 frames: enough to
+// reach the cairo functions the suppressions name.
 extern "C" const char* __asan_default_options()
 {
-    return "fast_unwind_on_malloc=0";
+    return "fast_unwind_on_malloc=0:malloc_context_size=8";
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -55,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int width = 0;
         int height = 0;
         poppler_page_get_page_size(page.get(), &width, &height);
-        const int count = std::min(poppler_page_get_image_count(page.get()), 8);
+        const int count = std::min(poppler_page_get_image_count(page.get()), MaximumImages);
         for (int n = 0; n < count; ++n) {
             poppler_page_get_image_size(page.get(), n, &width, &height);
             std::unique_ptr<GdkPixbuf, GObjectUnref> image(poppler_page_get_image_pixbuf(page.get(), n));

@@ -2,14 +2,16 @@
 """Rebuilds the fuzz seed corpus, tests/fuzz/corpus/<target>/, from the
 project's fixtures and fixture makers.
 
-Usage: make_seeds.py --build BUILD_DIR [--out CORPUS_DIR]
+Usage: make_seeds.py --build BUILD_DIR [--out CORPUS_DIR] [--recognition-only]
 
 BUILD_DIR is a built tree of the normal test build: its tests/cdx_convert
 writes CML, qln, CDX, sketch and RGfile seeds through our writers, and its
 fuzz/fuzz_seed_buffers the PDF plug-in's buffers. RDKit (Debian's
 python3-rdkit, run by /usr/bin/python3) writes molfiles and SDfiles,
 obabel CML, ImageMagick's convert the small pictures. Every folder is
-emptied first; every seed is at most 64 KB. The corpus grows
+emptied first; every seed is at most 64 KB. --recognition-only rebuilds the
+folders of the targets that run recognition alone, leaving the others as
+they are. The corpus grows
 with the inputs the fuzz runs found when tools/fuzz/run.sh merge is run.
 """
 
@@ -309,18 +311,121 @@ def document_seeds(corpus, molfiles, scratch):
             corpus.add("pdf", name, read(os.path.join(poppler, name)))
 
 
+def drawn_pictures(scratch):
+    """Pictures of molecules drawn by RDKit, at most 256 pixels a side, as
+    {name: path}; a one-bit copy of the first and netpbm copies."""
+    drawings = [("benzoic-acid", "OC(=O)c1ccccc1", 200, 160), ("alanine", "C[C@H](N)C(=O)O", 160, 120),
+                ("salt", "[NH4+].[Cl-]", 140, 90), ("wedges", "C[C@@H](O)[C@H](N)CC#N", 256, 200)]
+    script = (
+        "import json, os, sys\n"
+        "from rdkit import Chem\n"
+        "from rdkit.Chem.Draw import rdMolDraw2D\n"
+        "folder, drawings = json.loads(sys.stdin.read())\n"
+        "for name, smiles, width, height in drawings:\n"
+        "    d = rdMolDraw2D.MolDraw2DCairo(width, height)\n"
+        "    d.drawOptions().useBWAtomPalette()\n"
+        "    d.DrawMolecule(Chem.MolFromSmiles(smiles))\n"
+        "    d.FinishDrawing()\n"
+        "    open(os.path.join(folder, name + '.png'), 'wb').write(d.GetDrawingText())\n"
+    )
+    run(["/usr/bin/python3", "-c", script], json.dumps([scratch, drawings]).encode())
+    pictures = {name + ".png": os.path.join(scratch, name + ".png") for name, _, _, _ in drawings}
+    first = pictures["benzoic-acid.png"]
+    mono = os.path.join(scratch, "benzoic-acid-mono.png")
+    run(["convert", first, "-colorspace", "gray", "-threshold", "60%", "-depth", "1", mono])
+    pictures["benzoic-acid-mono.png"] = mono
+    # Formats without checksums, whose pixels a mutation reaches.
+    for name, kind, options in (("benzoic-acid", "pbm", []), ("wedges", "pbm", []),
+                                ("alanine", "pgm", ["-colorspace", "gray"])):
+        output = os.path.join(scratch, name + "." + kind)
+        run(["convert", pictures[name + ".png"]] + options + [output])
+        pictures[name + "." + kind] = output
+    return pictures
+
+
+def recognition_seeds(corpus, build, scratch):
+    """Whole drawings for the targets that run recognition: pictures, the
+    plug-in's buffers of a cairo-drawn molecule, engine streams of both
+    with selected regions."""
+    for target in ("picture_recognition", "vector_recognition", "engine_selection"):
+        corpus.reset(target)
+    pictures = drawn_pictures(scratch)
+    for name, path in sorted(pictures.items()):
+        corpus.add("picture_recognition", name, read(path))
+    corpus.add("picture_recognition", "molecule.png", read(os.path.join(DATA, "batch", "document", "molecule.png")))
+
+    # The mutants' base drawing: a ring, a chain and O, OH labels.
+    folder = os.path.join(scratch, "drawing")
+    os.makedirs(folder)
+    run(["/usr/bin/python3", os.path.join(ROOT, "tools", "fuzz", "pdf_mutants.py"), folder, "--count", "0"])
+    buffers = os.path.join(scratch, "drawing-buffers")
+    os.makedirs(buffers)
+    tool = os.path.join(build, "fuzz", "fuzz_seed_buffers")
+    run([tool, os.path.join(folder, "base.pdf"), buffers])
+    run([tool, os.path.join(DATA, "plugins", "poppler", "vectors.pdf"), buffers])
+    for stem in ("base-0", "vectors-0"):
+        text = struct.pack("<i", 0) + read(os.path.join(buffers, stem + ".text"))
+        vectors = read(os.path.join(buffers, stem + ".vectors"))
+        corpus.add("vector_recognition", stem, struct.pack("<I", len(text)) + text + vectors)
+    drawing_text = os.path.join(buffers, "engine-text.bin")
+    with open(drawing_text, "wb") as f:
+        f.write(struct.pack("<i", 0) + read(os.path.join(buffers, "base-0.text")))
+
+    tiff = os.path.join(scratch, "drawing.tif")
+    run(["convert", pictures["benzoic-acid.png"], "-monochrome", "-compress", "group4", tiff])
+    base = {"text": {"file": drawing_text}, "vectors": {"file": os.path.join(buffers, "base-0.vectors")}}
+    descriptions = {
+        # Regions in the units of the page's text and primitives (four to
+        # the point): the left half of the drawing's page, the whole page,
+        # and a triangle over part of the ring.
+        "drawing-left-half": {"source": "doc.pdf", "pages": [dict(base, id=0, width=200, height=160,
+                              regions={"polygons": [[[0, 0], [400, 0], [400, 640], [0, 640]]]})]},
+        "drawing-whole": {"source": "doc.pdf", "pages": [dict(base, id=0, width=200, height=160,
+                          regions={"polygons": [[[0, 0], [800, 0], [800, 640], [0, 640]]]})]},
+        "drawing-ring": {"source": "doc.pdf", "pages": [dict(base, id=0, width=200, height=160,
+                         regions={"polygons": [[[40, 240], [300, 240], [170, 520]]]})]},
+        # A picture placed on a page (in points): its own polygons, in its
+        # placement's frame, keep its left half.
+        "picture-on-page": {"source": "doc.pdf", "pages": [{
+            "id": 0, "width": 300, "height": 300,
+            "images": [{"tiff": tiff, "id": 2, "placement": [20, 30, 200, 160]}],
+            "regions": {"polygons": [[[0, 0], [300, 0], [300, 300], [0, 300]]],
+                        "groups": [{"image": 2, "polygons": [[[0, 0], [100, 0], [100, 160], [0, 160]]]}]}}]},
+        "picture-source": {"source": "scan.png", "pages": [{
+            "id": 0, "width": 200, "height": 160,
+            "images": [{"tiff": tiff, "id": 0, "placement": [0, 0, 200, 160]}],
+            "regions": {"polygons": [[[0, 0], [200, 0], [200, 120], [0, 120]]],
+                        "groups": [{"image": 0, "polygons": [[[0, 0], [200, 0], [200, 120], [0, 120]]]}]}}]},
+    }
+    for name, description in sorted(descriptions.items()):
+        path = os.path.join(scratch, name + ".json")
+        with open(path, "w") as f:
+            json.dump(description, f)
+        output = os.path.join(scratch, name + ".stream")
+        run([sys.executable, os.path.join(ROOT, "tools", "engine-stream", "make_engine_stream.py"),
+             path, output, "--base", scratch])
+        corpus.add("engine_selection", name, read(output))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True)
     parser.add_argument("--out", default=os.path.join(ROOT, "tests", "fuzz", "corpus"))
+    parser.add_argument("--recognition-only", action="store_true",
+                        help="rebuild only the seeds of the targets that run recognition")
     args = parser.parse_args()
     corpus = Corpus(os.path.abspath(args.out))
     with tempfile.TemporaryDirectory(prefix="talvo-seeds-") as scratch:
+        if args.recognition_only:
+            recognition_seeds(corpus, os.path.abspath(args.build), scratch)
+            print("%d seeds in %s" % (corpus.count, args.out))
+            return
         molfiles = structure_seeds(corpus, os.path.abspath(args.build))
         buffers = pdf_buffers(os.path.abspath(args.build), scratch)
         buffer_seeds(corpus, buffers)
         engine_seeds(corpus, buffers, scratch)
         document_seeds(corpus, molfiles, scratch)
+        recognition_seeds(corpus, os.path.abspath(args.build), scratch)
     print("%d seeds in %s" % (corpus.count, args.out))
 
 

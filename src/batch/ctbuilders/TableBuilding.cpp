@@ -6,6 +6,7 @@
 #include "batch/geometry/intAVLSet.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace CtBuilders {
 
@@ -137,7 +138,9 @@ void ChemStrucTableBuilder::buildAtom(const AtomItemGroupMember& member)
     mapAtomId(member.getId(), true);
     BasicPoint<int> point;
     if (atom && !atom->mCharacterBoxes.empty())
-        point = BasicPoint<int>((atom->mBox.xMin + atom->mBox.xMax) / 2, (atom->mBox.yMax + atom->mBox.yMin) / 2);
+        // The centre in 64 bits: a label's box may span any ints.
+        point = BasicPoint<int>(static_cast<int>((int64_t{atom->mBox.xMin} + atom->mBox.xMax) / 2),
+                                static_cast<int>((int64_t{atom->mBox.yMax} + atom->mBox.yMin) / 2));
     else
         point = memberPoint(member);
 

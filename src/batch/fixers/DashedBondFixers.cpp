@@ -167,9 +167,12 @@ const BasicBox<int>* labelOnAxis(const std::vector<BasicBox<int>>& labels, const
         const float d = static_cast<float>(box.Abs_Dist(end));
         if (d > reach || d >= nearestDistance)
             continue;
-        const float cx = 0.5f * static_cast<float>(box.xMin + box.xMax) - end.x;
-        const float cy = 0.5f * static_cast<float>(box.yMin + box.yMax) - end.y;
-        const float half = 0.5f * static_cast<float>(std::max(box.xMax - box.xMin, box.yMax - box.yMin) + 1);
+        // In floats: a label's box may span any ints.
+        const float cx = 0.5f * (static_cast<float>(box.xMin) + static_cast<float>(box.xMax)) - end.x;
+        const float cy = 0.5f * (static_cast<float>(box.yMin) + static_cast<float>(box.yMax)) - end.y;
+        const float half = 0.5f * (std::max(static_cast<float>(box.xMax) - static_cast<float>(box.xMin),
+                                            static_cast<float>(box.yMax) - static_cast<float>(box.yMin)) +
+                                   1.0f);
         if (dx * cx + dy * cy <= 0 || std::fabs(dx * cy - dy * cx) / length > half)
             continue;
         nearest = &box;

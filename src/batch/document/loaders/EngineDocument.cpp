@@ -5,6 +5,7 @@
 #include "batch/document/model/Document.h"
 #include "batch/document/model/ExtractionData.h"
 #include "batch/document/model/MappingStores.h"
+#include "batch/geometry/PolygonClip.h"
 #include "batch/ocr/TextPage.h"
 #include "batch/settings/AppSettings.h"
 #include "batch/vectorgraphics/VgExtractionEngine.h"
@@ -420,6 +421,38 @@ void EngineDocumentLoader::removeUnselectedImages(Page* page)
 
 // ---- EngineDocumentDataExtractor ------------------------------------------------------
 
+namespace {
+
+void clampBox(Ocr::TextBox& box, const Geometry::ClipWindow& window)
+{
+    box.x0 = static_cast<float>(std::min(std::max(static_cast<double>(box.x0), window.xLow), window.xHigh));
+    box.x1 = static_cast<float>(std::min(std::max(static_cast<double>(box.x1), window.xLow), window.xHigh));
+    box.y0 = static_cast<float>(std::min(std::max(static_cast<double>(box.y0), window.yLow), window.yHigh));
+    box.y1 = static_cast<float>(std::min(std::max(static_cast<double>(box.y1), window.yLow), window.yHigh));
+}
+
+// Text far off the page is moved to its reach, as primitives are, so that
+// no later step overflows an int on a box. The text has four units to the
+// point.
+void bringTextWithinReach(Ocr::TextPage& textPage, const Page* page)
+{
+    const Geometry::ClipWindow window =
+        Geometry::pageWindow(4.0 * page->getDocumentWidth(), 4.0 * page->getDocumentHeight());
+    for (Ocr::TextBlock& block : textPage.blocks) {
+        clampBox(block, window);
+        for (Ocr::TextLine& line : block.lines) {
+            clampBox(line, window);
+            for (Ocr::TextWord& word : line.words) {
+                clampBox(word, window);
+                for (Ocr::TextChar& character : word.chars)
+                    clampBox(character, window);
+            }
+        }
+    }
+}
+
+} // namespace
+
 EngineDocumentDataExtractor::EngineDocumentDataExtractor() = default;
 
 EngineDocumentDataExtractor::~EngineDocumentDataExtractor() = default;
@@ -439,6 +472,7 @@ bool EngineDocumentDataExtractor::extractTextPage(Page* page)
     // The buffer's own page id leads.
     if (!textPage->readBuffer(cursor, -1))
         return false;
+    bringTextWithinReach(*textPage, page);
     textPage->removeUnselectedText(data->mRegions);
     return true;
 }
@@ -467,7 +501,10 @@ bool EngineDocumentDataExtractor::extractVectorGraphics(Page* page)
     typedef VectorGraphics::Engine::VgExtractionEngine<float> VgEngine;
     VgEngine::clear();
     ByteCursor cursor(buffer, data->mVectorBufferSize);
-    if (!VectorGraphics::Engine::VgPrimitiveReader::read(cursor))
+    // As on a PDF page: what lies far off the page is moved to its reach,
+    // so that no later step overflows an int.
+    const Geometry::ClipWindow window = Geometry::pageWindow(page->getDocumentWidth(), page->getDocumentHeight());
+    if (!VectorGraphics::Engine::VgPrimitiveReader::read(cursor, &window))
         return false;
     VectorGraphics::Engine::VgUnselectedPrimitiveEraser::erase(data->mRegions);
     VgEngine::mPrimitiveReadFromBuffer = true;

@@ -268,6 +268,65 @@ TEST_F(EngineExtractorTest, TextOutsideTheRegionsIsDropped)
     EXPECT_EQ(40, textPage->getBlock(0)->GetBBox().xMax);
 }
 
+TEST_F(EngineExtractorTest, PrimitivesFarOffThePageAreMovedToItsReach)
+{
+    // One line from (4e21, 5) to (5, -4e21) and one at (4, 4), on pages of
+    // several sizes: the window reaches the page's own size and 1024 more
+    // beyond each side, and counts a side of at most 14400.
+    const std::string primitives =
+        "020000000002000000" "27d758630000a040" "0000a04027d758e3" "0001000000" "0000804000008040";
+    struct Case {
+        int width;
+        int height;
+        float xHigh;
+        float yLow;
+    };
+    const Case cases[] = {{595, 842, 2214, -1866}, {0, 0, 1024, -1024}, {-50, 100000, 1024, -15424}};
+    typedef VectorGraphics::Engine::VgExtractionEngine<float> VgEngine;
+    for (const Case& c : cases) {
+        Talvo::Document::Document document;
+        load(R"({"source": "doc.pdf", "pages": [{"id": 0, "width": )" + std::to_string(c.width) +
+                 R"(, "height": )" + std::to_string(c.height) + R"(, "vectors": {"hex": ")" + primitives + R"("}}]})",
+             document);
+        ASSERT_TRUE(extractor().extractVectorGraphics(document.getDocumentPage(0))) << c.width;
+        ASSERT_EQ(2u, enginetest::readPrimitives().size()) << c.width;
+        const auto& line = enginetest::readPrimitives()[0]->mPoints;
+        ASSERT_EQ(2u, line.size());
+        EXPECT_FLOAT_EQ(c.xHigh, line[0].x) << c.width;
+        EXPECT_FLOAT_EQ(5.0f, line[0].y) << c.width;
+        EXPECT_FLOAT_EQ(5.0f, line[1].x) << c.width;
+        EXPECT_FLOAT_EQ(c.yLow, line[1].y) << c.width;
+        EXPECT_FLOAT_EQ(4.0f, enginetest::readPrimitives()[1]->mPoints[0].x) << c.width;
+        VgEngine::mPrimitiveReadFromBuffer = false;
+    }
+}
+
+TEST_F(EngineExtractorTest, TextFarOffThePageIsMovedToItsReach)
+{
+    // The blocks of TextOutsideTheRegionsIsDropped, the second one's far
+    // corner at (4e9, 4e9): on a page of 595 x 842 points, whose text has four
+    // units to the point, it stops at the reach of the page's window.
+    std::string text =
+        "0500000002000000000000000000000020420000204201000000000000000000000020420000204201000000000000000000000020"
+        "4200002042010000000000000000000000204200002042010078000048440000484400005244000052440100000048440000484400"
+        "0052440000524401000000484400004844000052440000524401000000484400004844000052440000524401007"
+        "8";
+    for (std::string::size_type at = text.find("00005244"); at != std::string::npos; at = text.find("00005244", at))
+        text.replace(at, 8, "286b6e4f");
+    Talvo::Document::Document document;
+    load(R"({"source": "doc.pdf", "pages": [{"id": 0, "width": 595, "height": 842,
+             "text": {"hex": ")" + text + R"("}}]})",
+         document);
+    Ocr::TextPage* textPage = document.getDocumentPage(0)->getExtractionDataHolder()->mpDocumentTextPage;
+    ASSERT_EQ(2, textPage->blockCount());
+    EXPECT_EQ(40, textPage->getBlock(0)->GetBBox().xMax);
+    const Ocr::TextBlock* far = textPage->getBlock(1);
+    EXPECT_EQ(800, far->GetBBox().xMin);
+    EXPECT_EQ(2 * 4 * 595 + 1024, far->GetBBox().xMax);
+    EXPECT_EQ(2 * 4 * 842 + 1024, far->GetBBox().yMax);
+    EXPECT_EQ(2 * 4 * 842 + 1024, far->lines.at(0).words.at(0).chars.at(0).GetBBox().yMax);
+}
+
 TEST_F(EngineExtractorTest, EachPageGetsItsOwnPrimitives)
 {
     // Page 0: one primitive at (4, 4); page 1: two primitives.
