@@ -51,6 +51,8 @@ template <typename T> bool BaseItemFixer<T>::fixItems()
             if (isFixed(id))
                 continue;
             if (fixItem()) {
+                // A fix may have reshaped stored items.
+                noteItemStoreChanged();
                 addFixedItem();
                 fixed = true;
             }
