@@ -184,7 +184,11 @@ protected:
     CtItemGroupStore* store() const;
     void mergeParallelPair(CtItemGroup& group, BondLineItemGroupMember& m1, BondLineItemGroupMember& m2);
 
+    // Near-line and near-group look-ups while groups are made from lines.
+    struct LineSearch;
+
     FreeCtItemStore mFreeCtItemStore;
+    std::unique_ptr<LineSearch> mpLineSearch; // set only inside createGroupsFromBondLines
     std::unique_ptr<CtItemGroupBuilder> mpCtItemGroupBuilder;
     std::unique_ptr<CtItemGroupMerger> mpCtItemGroupMerger;
     std::unique_ptr<AtomBondLineItemSelector> mpAtomBondLineItemSelector;
