@@ -164,18 +164,25 @@ bool CtItemGroupBuilder::createFromParallelBondLines(CtItemGroup& group, const B
 
 bool CtItemGroupBuilder::addTouchingBondLine(CtItemGroup& group, const BondLineItem* x)
 {
+    return addTouchingBondLine(group, x, nullptr);
+}
+
+bool CtItemGroupBuilder::addTouchingBondLine(CtItemGroup& group, const BondLineItem* x,
+                                             const std::vector<int>* memberIds)
+{
     if (group.mBondLineItemGroupMemberStore.empty() || !nearGroup(group, *x))
         return false;
     int startDistance = kFar, endDistance = kFar;
     int startId = -1, endId = -1;
     const float bondWidth = Meta::mAvgBondWidth;
-    for (const auto& entry : group.mBondLineItemGroupMemberStore) {
-        const BondLineItem* p = entry.second.mpItem;
+    // True when both ends found a member within the bond width.
+    auto consider = [&](int id, const BondLineItemGroupMember& member) {
+        const BondLineItem* p = member.mpItem;
         if (!p)
-            continue;
+            return false;
         if (rejectedWedgePair(ItemGeometry::closestEndPair(x->mSection, p->mSection), x->mStyle, p->mStyle)
             || BondLineItemPairMetrics<float>::parallel(*x, *p, -1))
-            continue;
+            return false;
         const float tolerance = BondLineItemPairMetrics<float>::getDistanceTol(*x, *p);
         const int dStart = std::min(pointDistance(x->mSection.first, p->mSection.first),
                                     pointDistance(x->mSection.first, p->mSection.second));
@@ -183,14 +190,22 @@ bool CtItemGroupBuilder::addTouchingBondLine(CtItemGroup& group, const BondLineI
                                   pointDistance(x->mSection.second, p->mSection.second));
         if (dStart < startDistance && dStart <= tolerance) {
             startDistance = dStart;
-            startId = entry.first;
+            startId = id;
         }
         if (dEnd < endDistance && dEnd <= tolerance) {
             endDistance = dEnd;
-            endId = entry.first;
+            endId = id;
         }
-        if (startDistance <= bondWidth && endDistance <= bondWidth)
-            break;
+        return startDistance <= bondWidth && endDistance <= bondWidth;
+    };
+    if (memberIds) {
+        for (int id : *memberIds)
+            if (consider(id, group.mBondLineItemGroupMemberStore.get(id)))
+                break;
+    } else {
+        for (const auto& entry : group.mBondLineItemGroupMemberStore)
+            if (consider(entry.first, entry.second))
+                break;
     }
     if (startId < 0 && endId < 0)
         return false;
@@ -544,8 +559,9 @@ struct CtItemGroupStoreBuilder::LineSearch {
         // Index 0 stands for the page, so that the cells fit it; group g is
         // filed at g + 1.
         const float size = Meta::characterSize();
-        mGroups.reset(new Geometry::BoxGrid(std::vector<BasicBox<int>>(1, extent),
-                                            std::max(8, static_cast<int>(std::min(size, 1e6f)))));
+        mExtent = extent;
+        mCell = std::max(8, static_cast<int>(std::min(size, 1e6f)));
+        mGroups.reset(new Geometry::BoxGrid(std::vector<BasicBox<int>>(1, extent), mCell));
         mGroupReach = reachOf(Meta::getBoxDistanceTol());
         mTouchReach = reachOf(largestTouchDistance(mWidestWedge));
         // Parallel lines of more than 4 pixels lie within about 40 degrees
@@ -631,6 +647,51 @@ struct CtItemGroupStoreBuilder::LineSearch {
         return true;
     }
 
+    // Ascending ids of the members of group g whose line ends may lie
+    // within touching distance of line's ends; false when all are tried.
+    bool nearMembers(const CtItemGroup& group, int g, const BondLineItem& line, std::vector<int>& out)
+    {
+        out.clear();
+        const BondLineItemGroupMemberStore& members = group.mBondLineItemGroupMemberStore;
+        if (mTouchReach < 0 || members.size() < 32)
+            return false;
+        if (static_cast<int>(mMembers.size()) <= g)
+            mMembers.resize(static_cast<size_t>(g) + 1);
+        std::unique_ptr<MemberCells>& cells = mMembers[static_cast<size_t>(g)];
+        // Members are only added, with rising ids, while groups are made
+        // from lines; anything else files the group afresh.
+        if (cells && (cells->mpGroup != &group || members.size() < cells->mCount))
+            cells.reset();
+        if (!cells) {
+            cells.reset(new MemberCells);
+            cells->mpGroup = &group;
+            cells->mGrid.reset(new Geometry::BoxGrid(std::vector<BasicBox<int>>(1, mExtent), mCell));
+        }
+        if (members.size() != cells->mCount) {
+            for (int id = cells->mLastId + 1; id < members.getNextId(); ++id) {
+                if (!members.has(id))
+                    continue;
+                const BondLineItem* item = members.get(id).mpItem;
+                cells->mIds.push_back(id);
+                cells->mGrid->refile(static_cast<int>(cells->mIds.size()),
+                                     item ? BasicBox<int>(item->mSection.first, item->mSection.second)
+                                          : BasicBox<int>(BasicPoint<int>(INT_MIN / 2, INT_MIN / 2),
+                                                          BasicPoint<int>(INT_MIN / 2, INT_MIN / 2)));
+                cells->mLastId = id;
+            }
+            cells->mCount = static_cast<int>(cells->mIds.size());
+            if (members.size() != cells->mCount) {
+                cells.reset();
+                return false;
+            }
+        }
+        cells->mGrid->near(BasicBox<int>(line.mSection.first, line.mSection.second), mTouchReach, mFound);
+        for (int index : mFound)
+            if (index > 0)
+                out.push_back(cells->mIds[static_cast<size_t>(index - 1)]);
+        return true;
+    }
+
     // The list entry of line is gone or emptied.
     void leave(const BondLineItem* line)
     {
@@ -638,7 +699,19 @@ struct CtItemGroupStoreBuilder::LineSearch {
             mFree.erase(line);
     }
 
+    // The members of one group in a grid by their sections, in id order.
+    struct MemberCells {
+        const CtItemGroup* mpGroup = nullptr;
+        std::vector<int> mIds;
+        int mCount = 0;
+        int mLastId = -1;
+        std::unique_ptr<Geometry::BoxGrid> mGrid; // index 0 stands for the page
+    };
+
     const BondLineItemStore* mpLines;
+    BasicBox<int> mExtent;
+    int mCell = 8;
+    std::vector<std::unique_ptr<MemberCells>> mMembers;
     std::unordered_map<const BondLineItem*, Lines::iterator> mFree; // listed lines, not emptied
     std::vector<const BondLineItem*> mShort;                        // lines of at most 4 pixels
     int mWidestWedge = 0;
@@ -724,8 +797,12 @@ bool CtItemGroupStoreBuilder::findGroup(const BondLineItem* line, bool touching)
     CtItemGroupStore* groups = store();
     auto tryGroup = [&](int g) {
         CtItemGroup& group = groups->get(g);
-        if (touching)
+        if (touching) {
+            std::vector<int> members;
+            if (mpLineSearch && mpLineSearch->nearMembers(group, g, *line, members))
+                return mpCtItemGroupBuilder->addTouchingBondLine(group, line, &members);
             return mpCtItemGroupBuilder->addTouchingBondLine(group, line);
+        }
         if (line->mStartFree && line->mEndFree)
             return mpCtItemGroupBuilder->addParallelBondLine(group, line)
                    || mpCtItemGroupBuilder->addCrossingBondLine(group, line);

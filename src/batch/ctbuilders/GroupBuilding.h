@@ -31,6 +31,10 @@ public:
     bool createFromParallelBondLines(CtItemGroup& group, const BondLineItem* a, const BondLineItem* b);
 
     bool addTouchingBondLine(CtItemGroup& group, const BondLineItem* line);
+    // The same, trying only the members named in memberIds (ascending ids),
+    // which hold every member whose line ends within touching distance of
+    // line's ends; all members when memberIds is null.
+    bool addTouchingBondLine(CtItemGroup& group, const BondLineItem* line, const std::vector<int>* memberIds);
     bool addParallelBondLine(CtItemGroup& group, const BondLineItem* line);
     bool addCrossingBondLine(CtItemGroup& group, const BondLineItem* line);
 
