@@ -29,6 +29,22 @@ int reversedBondLineStyle(int style)
     }
 }
 
+namespace {
+
+unsigned long long gItemStoreRevision = 0;
+
+} // namespace
+
+unsigned long long itemStoreRevision()
+{
+    return gItemStoreRevision;
+}
+
+void noteItemStoreChanged()
+{
+    ++gItemStoreRevision;
+}
+
 void BondLineItem::setSection(const BasicPoint<int>& start, const BasicPoint<int>& end)
 {
     mSection.init(start, end);

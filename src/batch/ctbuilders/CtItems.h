@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class CCX;
@@ -64,6 +65,13 @@ public:
     BondLineItem* mpLink = nullptr; // not owned: the partner line of a crossing
 };
 
+// A count that moves whenever an item store is made, copied, emptied or
+// destroyed, or the box or section of a stored item is rewritten in place.
+// Caches over a store (the bond-line neighbour index) re-read the store
+// when it has moved.
+unsigned long long itemStoreRevision();
+void noteItemStoreChanged();
+
 // Items keyed and ordered by id; a missing id yields the default item.
 template <typename T> class CtItemMapStore : public Utility::Stores::IdElementMapStore<T> {
 public:
@@ -71,19 +79,51 @@ public:
     typedef typename ContainerType::iterator Iterator;
     typedef typename ContainerType::const_iterator ConstIterator;
 
+    CtItemMapStore() { changed(); }
+    CtItemMapStore(const CtItemMapStore& other) : Utility::Stores::IdElementMapStore<T>(other)
+    {
+        changed();
+    }
+    CtItemMapStore& operator=(const CtItemMapStore& other)
+    {
+        Utility::Stores::IdElementMapStore<T>::operator=(other);
+        changed();
+        return *this;
+    }
+    ~CtItemMapStore() { changed(); }
+
     // Empties the store; the next item made gets id 0.
     void restart()
     {
         this->mElements.clear();
         this->mNextId = 0;
+        changed();
     }
-    void erase(int id) { this->mElements.erase(id); }
+    void clear()
+    {
+        this->mElements.clear();
+        changed();
+    }
+    void erase(int id)
+    {
+        this->mElements.erase(id);
+        changed();
+    }
     int getNextId() const { return this->mNextId; }
 
     Iterator begin() { return this->mElements.begin(); }
     Iterator end() { return this->mElements.end(); }
     ConstIterator begin() const { return this->mElements.begin(); }
     ConstIterator end() const { return this->mElements.end(); }
+
+private:
+    // Only bond-line stores are cached over; group member stores are
+    // made and copied often.
+    static void changed()
+    {
+        if (std::is_same<T, BondLineItem>::value)
+            noteItemStoreChanged();
+    }
 };
 
 typedef CtItemMapStore<AtomItem> AtomItemStore;

@@ -3,9 +3,14 @@
 #include "batch/chemtext/ChemicalFormulaParser.h"
 #include "batch/chemtext/SuperStrings.h"
 #include "batch/ctbuilders/ItemMetrics.h"
+#include "batch/ctbuilders/ItemNeighbours.h"
 #include "batch/ctbuilders/PairMetrics.h"
+#include "batch/geometry/BoxGrid.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <unordered_map>
 
 namespace CtBuilders {
 
@@ -159,18 +164,25 @@ bool CtItemGroupBuilder::createFromParallelBondLines(CtItemGroup& group, const B
 
 bool CtItemGroupBuilder::addTouchingBondLine(CtItemGroup& group, const BondLineItem* x)
 {
+    return addTouchingBondLine(group, x, nullptr);
+}
+
+bool CtItemGroupBuilder::addTouchingBondLine(CtItemGroup& group, const BondLineItem* x,
+                                             const std::vector<int>* memberIds)
+{
     if (group.mBondLineItemGroupMemberStore.empty() || !nearGroup(group, *x))
         return false;
     int startDistance = kFar, endDistance = kFar;
     int startId = -1, endId = -1;
     const float bondWidth = Meta::mAvgBondWidth;
-    for (const auto& entry : group.mBondLineItemGroupMemberStore) {
-        const BondLineItem* p = entry.second.mpItem;
+    // True when both ends found a member within the bond width.
+    auto consider = [&](int id, const BondLineItemGroupMember& member) {
+        const BondLineItem* p = member.mpItem;
         if (!p)
-            continue;
+            return false;
         if (rejectedWedgePair(ItemGeometry::closestEndPair(x->mSection, p->mSection), x->mStyle, p->mStyle)
             || BondLineItemPairMetrics<float>::parallel(*x, *p, -1))
-            continue;
+            return false;
         const float tolerance = BondLineItemPairMetrics<float>::getDistanceTol(*x, *p);
         const int dStart = std::min(pointDistance(x->mSection.first, p->mSection.first),
                                     pointDistance(x->mSection.first, p->mSection.second));
@@ -178,14 +190,22 @@ bool CtItemGroupBuilder::addTouchingBondLine(CtItemGroup& group, const BondLineI
                                   pointDistance(x->mSection.second, p->mSection.second));
         if (dStart < startDistance && dStart <= tolerance) {
             startDistance = dStart;
-            startId = entry.first;
+            startId = id;
         }
         if (dEnd < endDistance && dEnd <= tolerance) {
             endDistance = dEnd;
-            endId = entry.first;
+            endId = id;
         }
-        if (startDistance <= bondWidth && endDistance <= bondWidth)
-            break;
+        return startDistance <= bondWidth && endDistance <= bondWidth;
+    };
+    if (memberIds) {
+        for (int id : *memberIds)
+            if (consider(id, group.mBondLineItemGroupMemberStore.get(id)))
+                break;
+    } else {
+        for (const auto& entry : group.mBondLineItemGroupMemberStore)
+            if (consider(entry.first, entry.second))
+                break;
     }
     if (startId < 0 && endId < 0)
         return false;
@@ -498,6 +518,213 @@ CtItemGroupStoreBuilder::CtItemGroupStoreBuilder()
 {
 }
 
+namespace {
+
+// The largest end distance two lines may touch across
+// (BondLineItemPairMetrics::getDistanceTol), with widestWedge the widest
+// solid wedge.
+float largestTouchDistance(int widestWedge)
+{
+    return std::max({Meta::getBoxDistanceTol() + 4, Meta::getDashedBondDistanceTol(),
+                     Meta::getPointDistanceTol() * 1.15f,
+                     0.5f * static_cast<float>(widestWedge) + Meta::getPointDistanceTol()});
+}
+
+} // namespace
+
+// The groups and free lines a line may join, found through grids instead of
+// walks over every group and every free line. Each look-up returns, in the
+// walk's order, every group or line that the walk's own first test could
+// let through, so the walks' answers stay the same.
+struct CtItemGroupStoreBuilder::LineSearch {
+    typedef std::list<const BondLineItem*> Lines;
+
+    LineSearch(const BondLineItemStore& lines, Lines& freeLines) : mpLines(&lines)
+    {
+        BasicBox<int> extent;
+        bool first = true;
+        for (auto it = freeLines.begin(); it != freeLines.end(); ++it) {
+            const BondLineItem* line = *it;
+            if (!line)
+                continue;
+            mFree[line] = it;
+            if (line->mSection.squaredLength <= 16)
+                mShort.push_back(line);
+            const BasicBox<int> box(line->mSection.first, line->mSection.second);
+            extent = first ? box : extent + box;
+            first = false;
+            if (isSolidWedge(line->mStyle))
+                mWidestWedge = std::max(mWidestWedge, line->mWidth);
+        }
+        // Index 0 stands for the page, so that the cells fit it; group g is
+        // filed at g + 1.
+        const float size = Meta::characterSize();
+        mExtent = extent;
+        mCell = std::max(8, static_cast<int>(std::min(size, 1e6f)));
+        mGroups.reset(new Geometry::BoxGrid(std::vector<BasicBox<int>>(1, extent), mCell));
+        mGroupReach = reachOf(Meta::getBoxDistanceTol());
+        mTouchReach = reachOf(largestTouchDistance(mWidestWedge));
+        // Parallel lines of more than 4 pixels lie within about 40 degrees
+        // of each other, one line's ends within the spacing (at most the
+        // character size + 1.5) of the other's line, and one end's foot on
+        // the other line within a few pixels of it: no end lies farther from
+        // the other line than the spacing / cos 41 degrees + the foot's slack.
+        mParallelReach = size >= 0 ? reachOf((size + 1.5f) / 0.75f + 16) : -1;
+    }
+
+    static bool isSolidWedge(int style) { return style == 5 || style == 6; }
+
+    static int reachOf(float distance)
+    {
+        if (!(distance >= 0) || distance > 1e8f)
+            return -1;
+        return static_cast<int>(std::ceil(distance)) + 2;
+    }
+
+    static bool isInverted(const BasicBox<int>& box) { return box.xMin > box.xMax || box.yMin > box.yMax; }
+
+    // Files the groups made since the last call and refiles group g.
+    void fileGroups(const CtItemGroupStore& groups, int changed = -1)
+    {
+        for (; mFiledGroups < groups.size(); ++mFiledGroups)
+            fileGroup(groups, mFiledGroups);
+        if (changed >= 0 && changed < mFiledGroups)
+            fileGroup(groups, changed);
+    }
+
+    void fileGroup(const CtItemGroupStore& groups, int g)
+    {
+        const BasicBox<int>& box = groups.get(g).mEnclosingBox;
+        if (isInverted(box) && std::find(mInvertedGroups.begin(), mInvertedGroups.end(), g) == mInvertedGroups.end())
+            mInvertedGroups.push_back(g);
+        mGroups->refile(g + 1, BasicBox<int>(BasicPoint<int>(box.xMin, box.yMin), BasicPoint<int>(box.xMax, box.yMax)));
+    }
+
+    // Ascending indices of the groups whose boxes lie within the box
+    // distance tolerance of one of the line's ends; false when every group
+    // has to be tried.
+    bool nearGroups(const CtItemGroupStore& groups, const BondLineItem& line, std::vector<int>& out)
+    {
+        fileGroups(groups);
+        out.clear();
+        if (mGroupReach < 0)
+            return false;
+        mGroups->near(BasicBox<int>(line.mSection.first, line.mSection.second), mGroupReach, mFound);
+        for (int index : mFound)
+            if (index > 0)
+                out.push_back(index - 1);
+        if (!mInvertedGroups.empty()) {
+            out.insert(out.end(), mInvertedGroups.begin(), mInvertedGroups.end());
+            std::sort(out.begin(), out.end());
+            out.erase(std::unique(out.begin(), out.end()), out.end());
+        }
+        return true;
+    }
+
+    // The free lines that may pair with line, in list (ascending id) order;
+    // false when the whole list has to be walked.
+    bool nearFreeLines(const BondLineItem& line, bool touching, std::vector<Lines::iterator>& out)
+    {
+        out.clear();
+        const int reach = touching ? mTouchReach : mParallelReach;
+        // Short lines are parallel to lines of any distance.
+        if (reach < 0 || (!touching && line.mSection.squaredLength <= 16))
+            return false;
+        if (!BondLineItemNeighbourFinder::findNearBondLineItems(
+                *mpLines, BasicBox<int>(line.mSection.first, line.mSection.second), reach, mNear))
+            return false;
+        if (!touching) {
+            mNear.insert(mNear.end(), mShort.begin(), mShort.end());
+            auto byId = [](const BondLineItem* a, const BondLineItem* b) { return a->getId() < b->getId(); };
+            std::sort(mNear.begin(), mNear.end(), byId);
+            mNear.erase(std::unique(mNear.begin(), mNear.end()), mNear.end());
+        }
+        for (const BondLineItem* other : mNear) {
+            auto found = mFree.find(other);
+            if (found != mFree.end())
+                out.push_back(found->second);
+        }
+        return true;
+    }
+
+    // Ascending ids of the members of group g whose line ends may lie
+    // within touching distance of line's ends; false when all are tried.
+    bool nearMembers(const CtItemGroup& group, int g, const BondLineItem& line, std::vector<int>& out)
+    {
+        out.clear();
+        const BondLineItemGroupMemberStore& members = group.mBondLineItemGroupMemberStore;
+        if (mTouchReach < 0 || members.size() < 32)
+            return false;
+        if (static_cast<int>(mMembers.size()) <= g)
+            mMembers.resize(static_cast<size_t>(g) + 1);
+        std::unique_ptr<MemberCells>& cells = mMembers[static_cast<size_t>(g)];
+        // Members are only added, with rising ids, while groups are made
+        // from lines; anything else files the group afresh.
+        if (cells && (cells->mpGroup != &group || members.size() < cells->mCount))
+            cells.reset();
+        if (!cells) {
+            cells.reset(new MemberCells);
+            cells->mpGroup = &group;
+            cells->mGrid.reset(new Geometry::BoxGrid(std::vector<BasicBox<int>>(1, mExtent), mCell));
+        }
+        if (members.size() != cells->mCount) {
+            for (int id = cells->mLastId + 1; id < members.getNextId(); ++id) {
+                if (!members.has(id))
+                    continue;
+                const BondLineItem* item = members.get(id).mpItem;
+                cells->mIds.push_back(id);
+                cells->mGrid->refile(static_cast<int>(cells->mIds.size()),
+                                     item ? BasicBox<int>(item->mSection.first, item->mSection.second)
+                                          : BasicBox<int>(BasicPoint<int>(INT_MIN / 2, INT_MIN / 2),
+                                                          BasicPoint<int>(INT_MIN / 2, INT_MIN / 2)));
+                cells->mLastId = id;
+            }
+            cells->mCount = static_cast<int>(cells->mIds.size());
+            if (members.size() != cells->mCount) {
+                cells.reset();
+                return false;
+            }
+        }
+        cells->mGrid->near(BasicBox<int>(line.mSection.first, line.mSection.second), mTouchReach, mFound);
+        for (int index : mFound)
+            if (index > 0)
+                out.push_back(cells->mIds[static_cast<size_t>(index - 1)]);
+        return true;
+    }
+
+    // The list entry of line is gone or emptied.
+    void leave(const BondLineItem* line)
+    {
+        if (line)
+            mFree.erase(line);
+    }
+
+    // The members of one group in a grid by their sections, in id order.
+    struct MemberCells {
+        const CtItemGroup* mpGroup = nullptr;
+        std::vector<int> mIds;
+        int mCount = 0;
+        int mLastId = -1;
+        std::unique_ptr<Geometry::BoxGrid> mGrid; // index 0 stands for the page
+    };
+
+    const BondLineItemStore* mpLines;
+    BasicBox<int> mExtent;
+    int mCell = 8;
+    std::vector<std::unique_ptr<MemberCells>> mMembers;
+    std::unordered_map<const BondLineItem*, Lines::iterator> mFree; // listed lines, not emptied
+    std::vector<const BondLineItem*> mShort;                        // lines of at most 4 pixels
+    int mWidestWedge = 0;
+    std::unique_ptr<Geometry::BoxGrid> mGroups;
+    std::vector<int> mInvertedGroups;
+    int mFiledGroups = 0;
+    int mGroupReach = -1;
+    int mTouchReach = -1;
+    int mParallelReach = -1;
+    std::vector<int> mFound;
+    std::vector<const BondLineItem*> mNear;
+};
+
 CtItemGroupStoreBuilder::~CtItemGroupStoreBuilder() = default;
 
 CtItemGroupStore* CtItemGroupStoreBuilder::store() const
@@ -534,16 +761,28 @@ void CtItemGroupStoreBuilder::buildGroups()
 void CtItemGroupStoreBuilder::createGroupsFromBondLines()
 {
     auto& lines = mFreeCtItemStore.mBondLineItems.items();
+    const CtItemStore* items = CtItemStoreHolderFactory::create()->mpCtItemStore;
+    // The look-ups answer from the holder's store: only for lines of it.
+    bool fromStore = items != nullptr;
+    for (const BondLineItem* line : lines)
+        if (fromStore && line && &items->mBondLineItemStore.get(line->getId()) != line)
+            fromStore = false;
+    if (fromStore)
+        mpLineSearch.reset(new LineSearch(items->mBondLineItemStore, lines));
     for (int pass = 0; pass < 2; ++pass) {
         const bool touching = pass == 0;
         for (auto it = lines.begin(); it != lines.end();) {
             const BondLineItem* line = *it;
-            if (!line || findGroup(line, touching) || findBondLine(line, touching))
+            if (!line || findGroup(line, touching) || findBondLine(line, touching)) {
+                if (mpLineSearch)
+                    mpLineSearch->leave(line);
                 it = lines.erase(it);
-            else
+            } else {
                 ++it;
+            }
         }
     }
+    mpLineSearch.reset();
     CtItemGroup scratch;
     for (const BondLineItem* line : lines) {
         if (!line)
@@ -556,45 +795,186 @@ void CtItemGroupStoreBuilder::createGroupsFromBondLines()
 bool CtItemGroupStoreBuilder::findGroup(const BondLineItem* line, bool touching)
 {
     CtItemGroupStore* groups = store();
-    for (int g = 0; g < groups->size(); ++g) {
+    auto tryGroup = [&](int g) {
         CtItemGroup& group = groups->get(g);
         if (touching) {
-            if (mpCtItemGroupBuilder->addTouchingBondLine(group, line))
-                return true;
-        } else if (line->mStartFree && line->mEndFree) {
-            if (mpCtItemGroupBuilder->addParallelBondLine(group, line) ||
-                mpCtItemGroupBuilder->addCrossingBondLine(group, line))
-                return true;
+            std::vector<int> members;
+            if (mpLineSearch && mpLineSearch->nearMembers(group, g, *line, members))
+                return mpCtItemGroupBuilder->addTouchingBondLine(group, line, &members);
+            return mpCtItemGroupBuilder->addTouchingBondLine(group, line);
         }
+        if (line->mStartFree && line->mEndFree)
+            return mpCtItemGroupBuilder->addParallelBondLine(group, line)
+                   || mpCtItemGroupBuilder->addCrossingBondLine(group, line);
+        return false;
+    };
+    // Every way into a group first asks that the group's box be near one of
+    // the line's ends.
+    std::vector<int> near;
+    if (mpLineSearch && mpLineSearch->nearGroups(*groups, *line, near)) {
+        for (int g : near)
+            if (tryGroup(g)) {
+                mpLineSearch->fileGroups(*groups, g);
+                return true;
+            }
+        return false;
     }
+    for (int g = 0; g < groups->size(); ++g)
+        if (tryGroup(g))
+            return true;
     return false;
 }
 
 bool CtItemGroupStoreBuilder::findBondLine(const BondLineItem* line, bool touching)
 {
     CtItemGroup scratch;
-    for (auto& other : mFreeCtItemStore.mBondLineItems.items()) {
+    auto tryLine = [&](const BondLineItem*& other) {
         if (!other || other == line)
-            continue;
+            return false;
         const bool made = touching ? mpCtItemGroupBuilder->createFromTouchingBondLines(scratch, other, line)
                                    : mpCtItemGroupBuilder->createFromParallelBondLines(scratch, other, line);
-        if (made) {
-            store()->add(scratch);
-            other = nullptr;
-            return true;
-        }
+        if (!made)
+            return false;
+        store()->add(scratch);
+        if (mpLineSearch)
+            mpLineSearch->leave(other);
+        other = nullptr;
+        return true;
+    };
+    std::vector<std::list<const BondLineItem*>::iterator> near;
+    if (mpLineSearch && mpLineSearch->nearFreeLines(*line, touching, near)) {
+        for (auto entry : near)
+            if (tryLine(*entry))
+                return true;
+        return false;
     }
+    for (auto& other : mFreeCtItemStore.mBondLineItems.items())
+        if (tryLine(other))
+            return true;
     return false;
 }
+
+namespace {
+
+// The groups of a store filed by the box around their lines' boxes and
+// sections. Two groups merge only when a line of one touches, or lies
+// parallel within a character size of, a line of the other: the groups
+// whose boxes lie farther apart than that are never tried.
+class GroupMergeSearch {
+public:
+    explicit GroupMergeSearch(const CtItemGroupStore& groups)
+    {
+        int widestWedge = 0;
+        for (int g = 0; g < groups.size(); ++g) {
+            bool inverted = false;
+            mBoxes.push_back(linesBox(groups.get(g), widestWedge, inverted));
+            if (inverted)
+                mInverted.push_back(g);
+        }
+        const float size = Meta::characterSize();
+        const float reach = std::max(largestTouchDistance(widestWedge), size);
+        mReach = reach >= 0 && reach < 1e8f ? static_cast<int>(std::ceil(reach)) + 2 : -1;
+        std::vector<BasicBox<int>> filed;
+        for (const BasicBox<int>& box : mBoxes)
+            filed.push_back(box);
+        mpGrid.reset(new Geometry::BoxGrid(filed, std::max(8, static_cast<int>(std::min(size, 1e6f)))));
+    }
+
+    bool usable() const { return mReach >= 0; }
+
+    // Ascending indices, from `from` on, of the groups that may merge with g.
+    void near(int g, int from, std::vector<int>& out)
+    {
+        out.clear();
+        mpGrid->near(mBoxes[static_cast<size_t>(g)], mReach, mFound);
+        mFound.insert(mFound.end(), mInverted.begin(), mInverted.end());
+        std::sort(mFound.begin(), mFound.end());
+        mFound.erase(std::unique(mFound.begin(), mFound.end()), mFound.end());
+        for (int h : mFound)
+            if (h >= from)
+                out.push_back(h);
+    }
+
+    // Group g took the lines of group h.
+    void merged(int g, int h)
+    {
+        BasicBox<int>& box = mBoxes[static_cast<size_t>(g)];
+        box = box + mBoxes[static_cast<size_t>(h)];
+        mpGrid->refile(g, box);
+        if (std::binary_search(mInverted.begin(), mInverted.end(), h)
+            && !std::binary_search(mInverted.begin(), mInverted.end(), g)) {
+            mInverted.push_back(g);
+            std::sort(mInverted.begin(), mInverted.end());
+        }
+    }
+
+private:
+    // The box around the lines' boxes and sections (all zero without
+    // lines); inverted set when a line's box is inverted.
+    static BasicBox<int> linesBox(const CtItemGroup& group, int& widestWedge, bool& inverted)
+    {
+        BasicBox<int> box;
+        bool any = false;
+        for (const auto& entry : group.mBondLineItemGroupMemberStore) {
+            const BondLineItem* line = entry.second.mpItem;
+            if (!line)
+                continue;
+            if (line->mStyle == 5 || line->mStyle == 6)
+                widestWedge = std::max(widestWedge, line->mWidth);
+            if (line->mBox.xMin > line->mBox.xMax || line->mBox.yMin > line->mBox.yMax)
+                inverted = true;
+            const BasicBox<int> lineBox =
+                BasicBox<int>(line->mSection.first, line->mSection.second)
+                + BasicBox<int>(BasicPoint<int>(line->mBox.xMin, line->mBox.yMin),
+                                BasicPoint<int>(line->mBox.xMax, line->mBox.yMax));
+            box = any ? box + lineBox : lineBox;
+            any = true;
+        }
+        return box;
+    }
+
+    std::vector<BasicBox<int>> mBoxes;
+    std::vector<int> mInverted;
+    int mReach = -1;
+    std::unique_ptr<Geometry::BoxGrid> mpGrid;
+    std::vector<int> mFound;
+};
+
+} // namespace
 
 void CtItemGroupStoreBuilder::mergeGroups()
 {
     CtItemGroupStore* groups = store();
     while (!groups->empty()) {
         bool merged = false;
-        for (int g = 0; g < groups->size(); ++g)
-            if (mergeGroup(groups->get(g)))
-                merged = true;
+        GroupMergeSearch search(*groups);
+        std::vector<int> near;
+        for (int g = 0; g < groups->size(); ++g) {
+            if (!search.usable()) {
+                if (mergeGroup(groups->get(g)))
+                    merged = true;
+                continue;
+            }
+            // As mergeGroup, over the groups that may merge; a merge widens
+            // group g, so the look-up is made again past the merged group.
+            CtItemGroup& group = groups->get(g);
+            int from = 0;
+            for (bool again = true; again;) {
+                again = false;
+                search.near(g, from, near);
+                for (int h : near) {
+                    CtItemGroup& other = groups->get(h);
+                    if (mpCtItemGroupMerger->merge(group, other)) {
+                        other.clear();
+                        merged = true;
+                        search.merged(g, h);
+                        from = h + 1;
+                        again = true;
+                        break;
+                    }
+                }
+            }
+        }
         if (!merged)
             break;
         groups->removeEmptyGroups();

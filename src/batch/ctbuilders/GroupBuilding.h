@@ -31,6 +31,10 @@ public:
     bool createFromParallelBondLines(CtItemGroup& group, const BondLineItem* a, const BondLineItem* b);
 
     bool addTouchingBondLine(CtItemGroup& group, const BondLineItem* line);
+    // The same, trying only the members named in memberIds (ascending ids),
+    // which hold every member whose line ends within touching distance of
+    // line's ends; all members when memberIds is null.
+    bool addTouchingBondLine(CtItemGroup& group, const BondLineItem* line, const std::vector<int>* memberIds);
     bool addParallelBondLine(CtItemGroup& group, const BondLineItem* line);
     bool addCrossingBondLine(CtItemGroup& group, const BondLineItem* line);
 
@@ -186,7 +190,11 @@ protected:
     CtItemGroupStore* store() const;
     void mergeParallelPair(CtItemGroup& group, BondLineItemGroupMember& m1, BondLineItemGroupMember& m2);
 
+    // Near-line and near-group look-ups while groups are made from lines.
+    struct LineSearch;
+
     FreeCtItemStore mFreeCtItemStore;
+    std::unique_ptr<LineSearch> mpLineSearch; // set only inside createGroupsFromBondLines
     std::unique_ptr<CtItemGroupBuilder> mpCtItemGroupBuilder;
     std::unique_ptr<CtItemGroupMerger> mpCtItemGroupMerger;
     std::unique_ptr<AtomBondLineItemSelector> mpAtomBondLineItemSelector;

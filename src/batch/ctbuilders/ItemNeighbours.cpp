@@ -2,9 +2,13 @@
 
 #include "batch/ctbuilders/ItemMetrics.h"
 #include "batch/ctbuilders/PairMetrics.h"
+#include "batch/geometry/BoxGrid.h"
 #include "batch/geometry/IntConversions.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
 
 namespace CtBuilders {
 
@@ -61,6 +65,122 @@ int atomSlot(const AtomItem& atom, const BondLineItem& line, int& characterId, f
     characterId = relation.first;
     distance = static_cast<float>(characterDistance);
     return relation.second == 1 ? Record::StartAtom : Record::EndAtom;
+}
+
+bool isInverted(const BasicBox<int>& box)
+{
+    return box.xMin > box.xMax || box.yMin > box.yMax;
+}
+
+// The box a line is filed under: its box and its section's box together.
+BasicBox<int> filedBox(const BondLineItem& line)
+{
+    return line.mBox + BasicBox<int>(line.mSection.first, line.mSection.second);
+}
+
+// The lines of one bond-line store in a grid, by ascending id. It re-reads
+// the store only when the store changed identity, size or next id, or the
+// item-store revision moved; until then a query costs the cells it visits.
+// A line with an inverted box is offered to every query, as its box gaps do
+// not shrink with the box.
+class BondLineItemIndex {
+public:
+    void near(const BondLineItemStore& store, const BasicBox<int>& box, int reach,
+              std::vector<const BondLineItem*>& out)
+    {
+        update(store);
+        out.clear();
+        mpGrid->near(box, reach, mFound);
+        if (!mAlways.empty()) {
+            mFound.insert(mFound.end(), mAlways.begin(), mAlways.end());
+            std::sort(mFound.begin(), mFound.end());
+            mFound.erase(std::unique(mFound.begin(), mFound.end()), mFound.end());
+        }
+        for (int index : mFound)
+            if (const BondLineItem* item = mItems[static_cast<size_t>(index)])
+                out.push_back(item);
+    }
+
+private:
+    void update(const BondLineItemStore& store)
+    {
+        if (mpGrid && mpStore == &store && mRevision == itemStoreRevision() && mSize == store.size()
+            && mNextId == store.getNextId())
+            return;
+        // The cells fit the lines of the last rebuild: a store grown well
+        // past them is filed afresh.
+        if (!mpGrid || mpStore != &store || store.size() > 2 * mBuiltCount + 64 || !refresh(store))
+            rebuild(store);
+        mpStore = &store;
+        mRevision = itemStoreRevision();
+        mSize = store.size();
+        mNextId = store.getNextId();
+    }
+
+    void rebuild(const BondLineItemStore& store)
+    {
+        mIds.clear();
+        mItems.clear();
+        mAlways.clear();
+        std::vector<BasicBox<int>> filed;
+        for (const auto& entry : store) {
+            const BasicBox<int> box = filedBox(entry.second);
+            if (isInverted(entry.second.mBox))
+                mAlways.push_back(static_cast<int>(mIds.size()));
+            mIds.push_back(entry.first);
+            mItems.push_back(&entry.second);
+            filed.push_back(box);
+        }
+        mpGrid.reset(new Geometry::BoxGrid(filed, std::max(8, Geometry::truncateToInt(Meta::characterSize()))));
+        mBuiltCount = store.size();
+    }
+
+    // Walks the store beside the filed lines: erased lines are dropped, moved
+    // ones refiled, new ones (ids above the last filed) added. False when the
+    // store holds an id below the last filed that was never filed.
+    bool refresh(const BondLineItemStore& store)
+    {
+        size_t at = 0;
+        for (const auto& entry : store) {
+            while (at < mIds.size() && mIds[at] < entry.first)
+                mItems[at++] = nullptr;
+            const BondLineItem& line = entry.second;
+            if (at < mIds.size() && mIds[at] != entry.first)
+                return false;
+            if (at == mIds.size()) {
+                mIds.push_back(entry.first);
+                mItems.push_back(&line);
+            } else {
+                mItems[at] = &line;
+            }
+            // Refiling an unchanged box adds no cell.
+            mpGrid->refile(static_cast<int>(at), filedBox(line));
+            if (isInverted(line.mBox) && std::find(mAlways.begin(), mAlways.end(), static_cast<int>(at)) == mAlways.end())
+                mAlways.push_back(static_cast<int>(at));
+            ++at;
+        }
+        for (; at < mIds.size(); ++at)
+            mItems[at] = nullptr;
+        std::sort(mAlways.begin(), mAlways.end());
+        return true;
+    }
+
+    const BondLineItemStore* mpStore = nullptr;
+    unsigned long long mRevision = 0;
+    int mSize = -1;
+    int mNextId = -1;
+    int mBuiltCount = 0;
+    std::vector<int> mIds;
+    std::vector<const BondLineItem*> mItems; // null once erased
+    std::vector<int> mAlways; // indices of lines with an inverted box
+    std::unique_ptr<Geometry::BoxGrid> mpGrid;
+    std::vector<int> mFound;
+};
+
+BondLineItemIndex& bondLineItemIndex()
+{
+    static BondLineItemIndex index;
+    return index;
 }
 
 bool isShort(const BondLineItem& line)
@@ -199,11 +319,35 @@ void BondLineItemNeighbourFinder::findBondLineItems(BondLineItemNeighbour& recor
     const CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
     if (!holder->mpBondLineItemStore)
         return;
-    for (const auto& entry : *holder->mpBondLineItemStore) {
+    const BondLineItemStore& store = *holder->mpBondLineItemStore;
+    // Lines whose boxes lie farther apart than the character size are no
+    // neighbours: only those within reach are tested, in the same order.
+    const float size = Meta::characterSize();
+    std::vector<const BondLineItem*> near;
+    if (size >= 0 && size < static_cast<float>(INT_MAX / 2)
+        && findNearBondLineItems(store, line->mBox, static_cast<int>(std::floor(size)), near)) {
+        for (const BondLineItem* other : near) {
+            if (record.isFull())
+                break;
+            BondLineItemNeighbourPerceiver::isNeighbour(record, *line, *other, true);
+        }
+        return;
+    }
+    for (const auto& entry : store) {
         if (record.isFull())
             break;
         BondLineItemNeighbourPerceiver::isNeighbour(record, *line, entry.second, true);
     }
+}
+
+bool BondLineItemNeighbourFinder::findNearBondLineItems(const BondLineItemStore& store, const BasicBox<int>& box,
+                                                        int reach, std::vector<const BondLineItem*>& out)
+{
+    out.clear();
+    if (isInverted(box))
+        return false;
+    bondLineItemIndex().near(store, box, reach, out);
+    return true;
 }
 
 void BondLineItemNeighbourFinder::find(BondLineItemNeighbour& record, const BondLineItem& line)

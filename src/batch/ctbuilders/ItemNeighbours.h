@@ -87,6 +87,13 @@ public:
     // Lines first, then the atom items.
     static void find(BondLineItemNeighbour& record, const BondLineItem& line);
     static void findBondLineItems(BondLineItemNeighbour& record, const BondLineItem* line);
+    // The lines of the store whose box, or the box of whose section, lies
+    // within reach of box (BasicBox::Abs_Dist), in ascending id: every line
+    // the box test of a whole-store walk would let through, and some more.
+    // False, with out empty, when only a walk over the whole store answers
+    // (an inverted box); the caller then walks the store itself.
+    static bool findNearBondLineItems(const BondLineItemStore& store, const BasicBox<int>& box, int reach,
+                                      std::vector<const BondLineItem*>& out);
 };
 
 class CtItemGroupBondLineItemNeighbour {

@@ -241,9 +241,17 @@ bool ExtraShortBondLineFixer::fixCoveredLine(BondLineItem& x)
     const double length = x.mSection.length;
     // Strokes of a multiple bond lie a sixth of a bond apart or more.
     const double near = std::max(2.0, 0.06 * length);
-    for (auto& entry : *store) {
-        BondLineItem& y = entry.second;
-        if (&y == &x || isFixed(entry.first) || y.mStyle != 0 || y.mDashed || y.mSection.length < length)
+    // A line that covers x has a point within near of x's section: only the
+    // lines filed that close are looked at, in id order.
+    std::vector<const BondLineItem*> candidates;
+    const int reach = static_cast<int>(std::min(std::ceil(near), 1e9)) + 2;
+    if (!BondLineItemNeighbourFinder::findNearBondLineItems(
+            *store, BasicBox<int>(x.mSection.first, x.mSection.second), reach, candidates))
+        for (const auto& entry : *store)
+            candidates.push_back(&entry.second);
+    for (const BondLineItem* candidate : candidates) {
+        BondLineItem& y = store->get(candidate->getId());
+        if (&y == &x || isFixed(y.getId()) || y.mStyle != 0 || y.mDashed || y.mSection.length < length)
             continue;
         const BasicPoint<int>& p = y.mSection.first;
         const double dx = y.mSection.second.x - p.x;

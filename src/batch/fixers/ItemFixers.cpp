@@ -51,6 +51,8 @@ template <typename T> bool BaseItemFixer<T>::fixItems()
             if (isFixed(id))
                 continue;
             if (fixItem()) {
+                // A fix may have reshaped stored items.
+                noteItemStoreChanged();
                 addFixedItem();
                 fixed = true;
             }
@@ -119,8 +121,19 @@ void BaseBondLineItemFixer::removeFixedItems()
     BondLineItemStore* store = getItemStore();
     if (!store)
         return;
+    // One walk over the store clears the links to all the erased lines.
+    std::vector<const BondLineItem*> erased;
     for (int id : mFixedItemIds)
-        eraseBondLineItem(*store, id);
+        if (store->has(id))
+            erased.push_back(&store->get(id));
+    if (erased.empty())
+        return;
+    std::sort(erased.begin(), erased.end());
+    for (auto& entry : *store)
+        if (entry.second.mpLink && std::binary_search(erased.begin(), erased.end(), entry.second.mpLink))
+            entry.second.mpLink = nullptr;
+    for (int id : mFixedItemIds)
+        store->erase(id);
 }
 
 void takeDashShape(BondLineItem& line, const ComposedBondBuilders::ComposingLine& dash)

@@ -3,7 +3,11 @@
 
 #include "item_helpers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <map>
 #include <set>
 #include <sstream>
@@ -354,6 +358,116 @@ TEST(ItemLayouts, NeighboursOfEveryLineOfFiftyMolecules)
         CtItemStoreHolderFactory::destroy();
     }
     MetricsMetaData<float>::reset(-1);
+}
+
+// A page of many short strokes in random directions, some touching, some
+// crossing, some parallel; the same page every run.
+class DenseNeighbours : public ItemNeighbours {
+protected:
+    void SetUp() override
+    {
+        ItemNeighbours::SetUp();
+        std::mt19937 random(7);
+        for (int i = 0; i < 3000; ++i) {
+            const int x = static_cast<int>(random() % 900) + 50;
+            const int y = static_cast<int>(random() % 900) + 50;
+            const int length = static_cast<int>(random() % 30) + 2;
+            const double angle = (random() % 360) * 3.14159265 / 180;
+            const int style = random() % 10 == 0 ? 1 : 0;
+            addLine(mStore.mBondLineItemStore, x, y, x + static_cast<int>(length * std::cos(angle)),
+                    y + static_cast<int>(length * std::sin(angle)), style, random() % 2 == 0, random() % 2 == 0);
+        }
+    }
+
+    // What a walk over the whole store in id order files.
+    static Record fullScan(const BondLineItemStore& store, const BondLineItem& line)
+    {
+        Record record;
+        record.reset();
+        for (const auto& entry : store) {
+            if (record.isFull())
+                break;
+            BondLineItemNeighbourPerceiver::isNeighbour(record, line, entry.second, true);
+        }
+        return record;
+    }
+
+    // Every line's record equals the whole-store walk's, entry by entry.
+    void expectRecordsOfTheFullScan(const std::string& stage)
+    {
+        int compared = 0;
+        for (const auto& entry : mStore.mBondLineItemStore) {
+            Record fast;
+            BondLineItemNeighbourFinder::findBondLineItems(fast, &entry.second);
+            const Record full = fullScan(mStore.mBondLineItemStore, entry.second);
+            for (int k = 0; k < Record::EntryCount; ++k) {
+                const Record::BondLineItemNeighbourEntry& a = fast.mEntries[static_cast<size_t>(k)];
+                const Record::BondLineItemNeighbourEntry& b = full.mEntries[static_cast<size_t>(k)];
+                ASSERT_TRUE(a.mpBondLineItem == b.mpBondLineItem && a.mCharacterId == b.mCharacterId
+                            && a.mDistance == b.mDistance)
+                    << stage << ": line " << entry.first << ", entry " << k;
+            }
+            ++compared;
+        }
+        EXPECT_EQ(mStore.mBondLineItemStore.size(), compared);
+    }
+};
+
+TEST_F(DenseNeighbours, NearLinesAreEveryLineWithinReach)
+{
+    const BondLineItemStore& store = mStore.mBondLineItemStore;
+    for (int reach : {0, 3, 20, 200}) {
+        for (int id = 0; id < store.size(); id += 37) {
+            const BasicBox<int> box = store.get(id).mBox;
+            std::vector<const BondLineItem*> near;
+            ASSERT_TRUE(BondLineItemNeighbourFinder::findNearBondLineItems(store, box, reach, near));
+            std::vector<const BondLineItem*> expected;
+            for (const auto& entry : store)
+                if (box.Abs_Dist(entry.second.mBox) <= reach)
+                    expected.push_back(&entry.second);
+            // The near lines may hold more, never fewer, and keep id order.
+            std::vector<const BondLineItem*> missed;
+            std::set_difference(expected.begin(), expected.end(), near.begin(), near.end(), std::back_inserter(missed),
+                                [](const BondLineItem* a, const BondLineItem* b) { return a->getId() < b->getId(); });
+            EXPECT_TRUE(missed.empty()) << "reach " << reach << ", line " << id << " misses " << missed.size();
+            EXPECT_TRUE(std::is_sorted(near.begin(), near.end(), [](const BondLineItem* a, const BondLineItem* b) {
+                return a->getId() < b->getId();
+            }));
+        }
+    }
+}
+
+TEST_F(DenseNeighbours, RecordsEqualTheWholeStoreWalkAsTheStoreChanges)
+{
+    expectRecordsOfTheFullScan("as made");
+    BondLineItemStore& store = mStore.mBondLineItemStore;
+
+    // Lines reshaped in place, moved across the page, lengthened by a merge.
+    for (int id = 5; id < store.size(); id += 97) {
+        BondLineItem& moved = store.get(id);
+        const BondLineItem& target = store.get((id * 13) % store.size());
+        moved.setSection(target.mSection.second, BasicPoint<int>(target.mSection.second.x + 9, target.mSection.second.y));
+    }
+    BondLineItem& grown = store.get(11);
+    grown.mBox = grown.mBox + BasicBox<int>(BasicPoint<int>(0, 0), BasicPoint<int>(990, 990));
+    noteItemStoreChanged();
+    expectRecordsOfTheFullScan("reshaped");
+
+    // Lines erased and made, and one whose box is inverted.
+    for (int id = 3; id < 3000; id += 211)
+        store.erase(id);
+    for (int i = 0; i < 40; ++i)
+        addLine(store, 500 + i, 500, 520 + i, 510 + i);
+    BondLineItem& inverted = store.get(20);
+    std::swap(inverted.mBox.xMin, inverted.mBox.xMax);
+    noteItemStoreChanged();
+    expectRecordsOfTheFullScan("erased and made");
+
+    // The same ids in a store made afresh.
+    mStore.clear();
+    for (int i = 0; i < 300; ++i)
+        addLine(store, 100 + (i % 20) * 7, 100 + (i / 20) * 7, 106 + (i % 20) * 7, 103 + (i / 20) * 7);
+    expectRecordsOfTheFullScan("made afresh");
 }
 
 } // namespace
