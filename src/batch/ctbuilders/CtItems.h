@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 class CCX;
@@ -87,6 +88,16 @@ public:
     CtItemMapStore& operator=(const CtItemMapStore& other)
     {
         Utility::Stores::IdElementMapStore<T>::operator=(other);
+        changed();
+        return *this;
+    }
+    CtItemMapStore(CtItemMapStore&& other) noexcept : Utility::Stores::IdElementMapStore<T>(std::move(other))
+    {
+        changed();
+    }
+    CtItemMapStore& operator=(CtItemMapStore&& other) noexcept
+    {
+        Utility::Stores::IdElementMapStore<T>::operator=(std::move(other));
         changed();
         return *this;
     }
