@@ -119,6 +119,19 @@ class Corpus:
         self.count += 1
 
 
+def add_engine_streams(corpus, target, descriptions, base, scratch):
+    """Writes each description as an engine stream (files named in it are
+    read from base) and adds it to the target's corpus."""
+    for name, description in sorted(descriptions.items()):
+        path = os.path.join(base, name + ".json")
+        with open(path, "w") as f:
+            json.dump(description, f)
+        output = os.path.join(scratch, name + ".stream")
+        run([sys.executable, os.path.join(ROOT, "tools", "engine-stream", "make_engine_stream.py"),
+             path, output, "--base", base])
+        corpus.add(target, name, read(output))
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -270,14 +283,7 @@ def engine_seeds(corpus, buffers, scratch):
                        "images": [{"tiff": "blank.tif", "id": 0, "placement": [0, 0, 16, 12]}],
                        "objects": [{"kind": 3, "file": "two-molecules.cml", "id": 1, "placement": [0, 0, 8, 8]}]}]},
     }
-    for name, description in descriptions.items():
-        path = os.path.join(base, name + ".json")
-        with open(path, "w") as f:
-            json.dump(description, f)
-        output = os.path.join(scratch, name + ".stream")
-        run([sys.executable, os.path.join(ROOT, "tools", "engine-stream", "make_engine_stream.py"),
-             path, output, "--base", base])
-        corpus.add("engine_stream", name, read(output))
+    add_engine_streams(corpus, "engine_stream", descriptions, base, scratch)
 
 
 def document_seeds(corpus, molfiles, scratch):
@@ -397,14 +403,7 @@ def recognition_seeds(corpus, build, scratch):
             "regions": {"polygons": [[[0, 0], [200, 0], [200, 120], [0, 120]]],
                         "groups": [{"image": 0, "polygons": [[[0, 0], [200, 0], [200, 120], [0, 120]]]}]}}]},
     }
-    for name, description in sorted(descriptions.items()):
-        path = os.path.join(scratch, name + ".json")
-        with open(path, "w") as f:
-            json.dump(description, f)
-        output = os.path.join(scratch, name + ".stream")
-        run([sys.executable, os.path.join(ROOT, "tools", "engine-stream", "make_engine_stream.py"),
-             path, output, "--base", scratch])
-        corpus.add("engine_selection", name, read(output))
+    add_engine_streams(corpus, "engine_selection", descriptions, scratch, scratch)
 
 
 def main():

@@ -34,14 +34,21 @@ using namespace ComposedBondBuilders;
 
 const int kWavePiece = 32;
 
-// Extracts the page's components and puts them among the lines of a
-// graphical region, as the page classification does with bonds.
-void extractLines(Bitmap& page, Image::CcxImage& image)
+// Extracts the page's components at 300 dpi, classified as the extractor
+// leaves them.
+void extractComponents(Bitmap& page, Image::CcxImage& image)
 {
     page.setResolution(300);
     image.Init(&page);
     Image::CcxExtractor extractor;
     extractor.extract(&page, &image);
+}
+
+// Extracts the page's components and puts them among the lines of a
+// graphical region, as the page classification does with bonds.
+void extractLines(Bitmap& page, Image::CcxImage& image)
+{
+    extractComponents(page, image);
     for (int i = 0; i < image.componentCount(); ++i) {
         CCX* component = image.getCcxAt(i);
         component->regionKind = 1;
@@ -193,11 +200,8 @@ TEST(WaveVectors, AWaveTakenForALetterIsBuiltAndBecomesALine)
     const std::string path = std::string(TALVO_SOURCE_DIR) + "/tests/data/ctbuilders/waves/wave-read-as-letter.pbm";
     Bitmap page;
     ASSERT_TRUE(vectest::readPbm(path, page));
-    page.setResolution(300);
     Image::CcxImage image;
-    image.Init(&page);
-    Image::CcxExtractor extractor;
-    extractor.extract(&page, &image);
+    extractComponents(page, image);
     // The letters N, S, N, N, H and the wave are letter-sized; the rest,
     // the narrow inner line of the double bond among them, are bonds.
     const BasicBox<int> waveBox(BasicPoint<int>(98, 10), BasicPoint<int>(115, 47));
@@ -265,11 +269,8 @@ TEST(WaveVectors, TouchingLettersAreNoWave)
     draw(nBesideH, 20, 20);
     for (int k = 0; k < 4; ++k)
         draw(ring, 90 + 40 * k, 21);
-    page.setResolution(300);
     Image::CcxImage image;
-    image.Init(&page);
-    Image::CcxExtractor extractor;
-    extractor.extract(&page, &image);
+    extractComponents(page, image);
     ASSERT_EQ(5, image.componentCount());
     CCX* letters = nullptr;
     for (int i = 0; i < image.componentCount(); ++i) {
@@ -301,11 +302,8 @@ TEST(WaveVectors, TouchingSerifLettersOfALabelAreNoWave)
     const std::string path = std::string(TALVO_SOURCE_DIR) + "/tests/data/ctbuilders/waves/serif-nh-touching.pbm";
     Bitmap page;
     ASSERT_TRUE(vectest::readPbm(path, page));
-    page.setResolution(300);
     Image::CcxImage image;
-    image.Init(&page);
-    Image::CcxExtractor extractor;
-    extractor.extract(&page, &image);
+    extractComponents(page, image);
     // The letters are about 20 rows high; the ring with its bonds is one
     // component, a graphic.
     CCX* label = nullptr;
