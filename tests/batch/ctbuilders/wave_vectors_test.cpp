@@ -76,6 +76,16 @@ void buildWaves(Image::CcxImage& image, ComposingLineStore& lines, ComposedBondS
     builder.buildWavyBonds(image);
 }
 
+// Builds the page's waves and expects none to be accepted.
+void expectNoWave(Image::CcxImage& image)
+{
+    ComposingLineStore lines;
+    ComposedBondStore bonds;
+    buildWaves(image, lines, bonds);
+    for (int b = 0; b < bonds.size(); ++b)
+        EXPECT_TRUE(bonds.get(b).mComposingLines.empty()) << "bond " << b;
+}
+
 double distance(const BasicPoint<int>& p, const BasicPoint<int>& q)
 {
     return std::hypot(p.x - q.x, p.y - q.y);
@@ -283,11 +293,7 @@ TEST(WaveVectors, TouchingLettersAreNoWave)
     ASSERT_NE(nullptr, letters);
     Image::CcxImageMetricsMeta::configure(&image);
 
-    ComposingLineStore lines;
-    ComposedBondStore bonds;
-    buildWaves(image, lines, bonds);
-    for (int b = 0; b < bonds.size(); ++b)
-        EXPECT_TRUE(bonds.get(b).mComposingLines.empty()) << "bond " << b;
+    expectNoWave(image);
     EXPECT_EQ(Image::Characters, letters->group);
     ComposedBondBuilderFactory::destroy();
     Image::CcxImageMetricsMeta::reset();
@@ -324,11 +330,7 @@ TEST(WaveVectors, TouchingSerifLettersOfALabelAreNoWave)
     ASSERT_NE(nullptr, label);
     Image::CcxImageMetricsMeta::configure(&image);
 
-    ComposingLineStore lines;
-    ComposedBondStore bonds;
-    buildWaves(image, lines, bonds);
-    for (int b = 0; b < bonds.size(); ++b)
-        EXPECT_TRUE(bonds.get(b).mComposingLines.empty()) << "bond " << b;
+    expectNoWave(image);
     for (const CCX* letter : letters)
         EXPECT_EQ(Image::Characters, letter->group) << letter->xmin << "," << letter->ymin;
     for (const Vectorizers::Vector& vector : label->vectors())

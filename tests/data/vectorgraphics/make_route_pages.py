@@ -101,14 +101,27 @@ def hexagon_points(cx, cy, side):
     return [(cx + side * math.cos(math.pi / 3 * k), cy + side * math.sin(math.pi / 3 * k)) for k in range(6)]
 
 
-def hexagon_oh():
-    surface, ctx = pdf("hexagon-oh.pdf", 400, 400)
-    corners = hexagon_points(150, 150, 30)
+def hexagon(ctx, cx, cy):
+    """Strokes a ring of 30 pt sides and returns its corners, the right
+    vertex first."""
+    corners = hexagon_points(cx, cy, 30)
     for k in range(6):
         stroke(ctx, [corners[k], corners[(k + 1) % 6]])
-    start = corners[0]  # the right vertex
+    return corners
+
+
+def bond_to_the_right(ctx, corners):
+    """Strokes a 30 pt bond from the ring's right vertex; returns its ends."""
+    start = corners[0]
     end = (start[0] + 30, start[1])
     stroke(ctx, [start, end])
+    return start, end
+
+
+def hexagon_oh():
+    surface, ctx = pdf("hexagon-oh.pdf", 400, 400)
+    corners = hexagon(ctx, 150, 150)
+    start, end = bond_to_the_right(ctx, corners)
     ctx.set_font_size(10)
     extents = ctx.text_extents("OH")
     # The label's ink starts 2 pt after the bond and is centred on it.
@@ -217,9 +230,7 @@ def rdkit_pages():
 
 def five_bond_carbon():
     surface, ctx = pdf("five-bond-carbon.pdf", 300, 300)
-    corners = hexagon_points(120, 150, 30)
-    for k in range(6):
-        stroke(ctx, [corners[k], corners[(k + 1) % 6]])
+    corners = hexagon(ctx, 120, 150)
     x, y = corners[0]
     for degrees in (-60, 0, 60):
         angle = math.radians(degrees)
@@ -229,12 +240,8 @@ def five_bond_carbon():
 
 def hexagon_far_cl():
     surface, ctx = pdf("hexagon-far-cl.pdf", 300, 300)
-    corners = hexagon_points(120, 150, 30)
-    for k in range(6):
-        stroke(ctx, [corners[k], corners[(k + 1) % 6]])
-    start = corners[0]  # the right vertex
-    end = (start[0] + 30, start[1])
-    stroke(ctx, [start, end])
+    corners = hexagon(ctx, 120, 150)
+    start, end = bond_to_the_right(ctx, corners)
     ctx.set_font_size(10)
     extents = ctx.text_extents("Cl")
     ctx.move_to(end[0] + 9, start[1] - extents.y_bearing - extents.height / 2)
@@ -281,9 +288,7 @@ def outlined_pages():
 
 def hexagon_crossed_ethylidene():
     surface, ctx = pdf("hexagon-crossed-ethylidene.pdf", 300, 300)
-    corners = hexagon_points(120, 150, 30)
-    for k in range(6):
-        stroke(ctx, [corners[k], corners[(k + 1) % 6]])
+    corners = hexagon(ctx, 120, 150)
     p = corners[0]  # the right vertex
     q = (p[0] + 30, p[1])
     # As Open Babel draws a double bond of open geometry: each stroke runs
