@@ -3,7 +3,9 @@
 // tables, underlines, parentheses).
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "batch/imageanalysis/CcxImageMetricsMeta.h"
@@ -68,6 +70,72 @@ public:
     CcxImageMetricsListener<T>& listener;
 };
 
+// A component of letter height, between half and 1.6 times the drawing's
+// letters (wide capitals such as M and W are larger than tall).
+bool letterSized(const CCX& component, int letters)
+{
+    const int h = component.height;
+    return letters > 0 && 2 * h >= letters && 5 * h <= 8 * letters;
+}
+
+// A thin O or C: a ring of ink, closed round a hole or nearly closed, that
+// the vectoriser folded into one vector as wide as the letter. A stroke of a
+// bond has no hole and a vector much narrower than its length; a blob is
+// filled.
+bool foldedRing(const CCX& component)
+{
+    const int narrow = std::min(component.width, component.height);
+    if (2 * narrow < sizeOf(component))
+        return false;
+    std::vector<CcxVectorShape> shapes;
+    component.getVectorShapes(shapes);
+    if (shapes.size() > 1)
+        return false;
+    if (component.nc > 1)
+        return true;
+    const long long box = static_cast<long long>(component.width) * component.height;
+    return shapes.size() == 1 && 2 * shapes[0].width >= narrow && 2LL * component.surface <= box;
+}
+
+// Another letter beside the component on the same base line, no shorter
+// than a small letter and no taller than a capital of the component's
+// height: the component stands on a line of text. One glyph only: touching
+// glyphs, wider than an M, are cut apart by later steps.
+bool onLetterLine(const CCX& component, const CcxGroupManager* groups)
+{
+    if (!groups)
+        return false;
+    const int h = component.height;
+    if (3 * component.width < h || 2 * component.width > 3 * h)
+        return false;
+    const int tolerance = std::max(2, h / 8);
+    const int bottom = component.ymin + h;
+    const BasicBox<int> box = ccxBoundingBox(component);
+    for (const CcxHolder* holder : groups->getCcxHolders(Characters)) {
+        const CCX& other = *holder->ccx;
+        if (&other == &component || std::abs(other.ymin + other.height - bottom) > tolerance)
+            continue;
+        if (20 * other.height < 11 * h || 4 * other.height > 5 * h)
+            continue;
+        const BasicBox<int> near = ccxBoundingBox(other);
+        if (box.YIntersection(near) > 0 && 2 * box.XDistance(near) <= 3 * h)
+            return true;
+    }
+    return false;
+}
+
+// A component read as a letter or digit whose shape is a letter's, whatever
+// its strokes look like to the detectors: a thin O or C folded into one
+// vector, or a glyph standing on a line of letters.
+template <typename T> bool looksLikeLetter(Measures<T>& m)
+{
+    const CCX& c = m.component;
+    if (!std::isalnum(static_cast<unsigned char>(c.character)) || !inGraphicalRegion(c)
+        || !letterSized(c, m.graphicsAverage()))
+        return false;
+    return foldedRing(c) || onLetterLine(c, m.organizer.groups);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- reclassification
@@ -99,7 +167,10 @@ template <typename T> bool CharacterClassifiedAsLineDetector<T>::doOrganize()
     if (!this->current->isVectorized())
         return false;
     const int count = this->current->countVectors();
-    return count == 0 || count > 2;
+    if (count == 0 || count > 2)
+        return true;
+    Measures<T> m(*this);
+    return looksLikeLetter(m);
 }
 
 template <typename T> bool LineClassifiedAsCharacterDetector<T>::doOrganize()
@@ -113,7 +184,7 @@ template <typename T> bool LineClassifiedAsCharacterDetector<T>::doOrganize()
     for (CcxGroupId group : {Graphics, SmallGraphics, Lines})
         if (Vectorizers::VectorCcxGroupMetrics::parallel(shapes[0].first, shapes[0].second, this->groups, group,
                                                          distance))
-            return true;
+            return !looksLikeLetter(m);
     return false;
 }
 
@@ -129,7 +200,7 @@ template <typename T> bool DashClassifiedAsCharacterDetector<T>::doOrganize()
     CcxPixelMetrics<T>* pixels = m.listener.pixelMetrics.find(&m.component);
     if (!pixels || pixels->isCurved())
         return false;
-    return pixels->isLine();
+    return pixels->isLine() && !looksLikeLetter(m);
 }
 
 template <typename T> void GraphicsClassifiedAsCharacterDetector<T>::preOrganize()
@@ -157,7 +228,7 @@ template <typename T> bool GraphicsClassifiedAsCharacterDetector<T>::doOrganize(
     const char code = m.component.character;
     if ((code == 'H' || code == 'M' || code == 'N' || code == 'S') && s < longVectorLength)
         return false;
-    if (m.maxLength() < minVectorLength)
+    if (m.maxLength() < minVectorLength || looksLikeLetter(m))
         return false;
     // A closed polygon half as large again as the drawing's letters is a small ring.
     const int letters = m.graphicsAverage();
@@ -178,6 +249,8 @@ template <typename T> bool GraphicsClassifiedAsCharacterDetector<T>::doOrganize(
 template <typename T> bool CharacterClassifiedAsGraphicsDetector<T>::doOrganize()
 {
     Measures<T> m(*this);
+    if (looksLikeLetter(m))
+        return true;
     const int average = m.graphicsAverage();
     const double scaled = 0.45 * average;
     const int allowance = scaled >= 5 ? static_cast<int>(std::floor(scaled)) : 5;

@@ -630,6 +630,130 @@ TEST(CcxDetectors, SmallGraphicWithManyVectorsBecomesCharacter)
     }
 }
 
+// The rows of an upright elliptic ring w x h with a stroke of 2 pixels; open
+// on its right-hand side (a C) when asked.
+std::vector<std::string> ringRows(int w, int h, bool open)
+{
+    std::vector<std::string> rows;
+    const double a = w / 2.0, b = h / 2.0;
+    for (int y = 0; y < h; ++y) {
+        std::string row;
+        for (int x = 0; x < w; ++x) {
+            const double dx = (x + 0.5 - a) / a, dy = (y + 0.5 - b) / b;
+            const double inner = std::hypot(dx * a / (a - 2), dy * b / (b - 2));
+            const bool ink = dx * dx + dy * dy <= 1 && inner >= 1;
+            row += ink && !(open && dx > 0.3 && std::abs(dy) < 0.45) ? '#' : '.';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(CcxDetectors, ThinRingFoldedIntoOneVectorGoesBackToCharacters)
+{
+    // Letters of 18 x 19 set the letter size. The candidate, filed with the
+    // small graphics, is 18 x 19 beside no stroke: the vectoriser gave the
+    // ring of a thin O or C one vector along its height, as wide as the
+    // letter.
+    struct Case {
+        const char* name;
+        char code;
+        bool hole;
+        bool open;
+        bool filled;
+        int vectors;
+        int vectorWidth;
+        int group;
+    };
+    const Case cases[] = {
+        {"O folded", 'o', true, false, false, 1, 11, Characters},
+        {"O without vectors", 'O', true, false, false, 0, 0, Characters},
+        {"C folded", 'c', false, true, false, 1, 16, Characters},
+        {"C read as nothing", CCX::NotRecognised, false, true, false, 1, 16, SmallGraphics},
+        {"narrow vector", 'c', false, true, false, 1, 3, SmallGraphics},
+        {"filled blob", 'o', false, false, true, 1, 16, SmallGraphics},
+    };
+    for (const Case& c : cases) {
+        CcxImage image;
+        Shape candidate = block(500, 500, 18, 19, 1, c.code);
+        if (!c.filled)
+            candidate.rows = ringRows(18, 19, c.open);
+        candidate.holeLength = c.hole ? 40 : 0;
+        build(image, {block(100, 100, 18, 19, 1, 'N'), block(140, 100, 18, 19, 1, 'H'), block(180, 100, 18, 19, 1, 'S'),
+                      candidate});
+        CCX* ring = image.getCcxAt(3);
+        image.move(ring, SmallGraphics);
+        for (int i = 0; i < c.vectors; ++i)
+            addVector(ring, 509 - 2 * i, 501, 509 - 2 * i, 517, c.vectorWidth);
+        image.getCcxOrganizerListener()->organize(CharacterClassifiedAsGraphicsDetectorType);
+        EXPECT_EQ(c.group, ring->group) << c.name;
+    }
+}
+
+TEST(CcxDetectors, GlyphOnALineOfLettersStaysALetter)
+{
+    // An H 30 px high with one vector along a line below it, bonds of 26 px:
+    // alone it is taken for a piece of the drawing. Beside a letter on its
+    // base line it is a letter; a letter set higher or far away is no line
+    // of text.
+    struct Case {
+        const char* name;
+        int dx; // the other letter's left edge from the H's right edge
+        int dy; // its bottom below the H's bottom
+        int h;
+        int group;
+    };
+    const Case cases[] = {{"alone", -1, 0, 0, SmallGraphics},
+                          {"e on the base line", 3, 0, 20, Characters},
+                          {"e a pixel lower", 4, 1, 20, Characters},
+                          {"e raised", 3, -8, 20, SmallGraphics},
+                          {"e far away", 50, 0, 20, SmallGraphics}};
+    for (const Case& c : cases) {
+        CcxImage image;
+        std::vector<Shape> shapes = {block(0, 0, 27, 4), block(300, 300, 30, 30, 1, 'H'), block(300, 331, 27, 3),
+                                     block(600, 600, 24, 24, 1, 'N')};
+        if (c.dx >= 0)
+            shapes.push_back(block(330 + c.dx, 330 + c.dy - c.h, 18, c.h, 1, 'e'));
+        build(image, shapes);
+        image.move(image.getCcxAt(0), Graphics);
+        image.move(image.getCcxAt(2), Lines);
+        addVector(image.getCcxAt(0), 0, 2, 26, 2);
+        addVector(image.getCcxAt(1), 300, 320, 329, 320);
+        addVector(image.getCcxAt(2), 300, 332, 326, 332);
+        image.getCcxOrganizerListener()->organize(GraphicsClassifiedAsCharacterDetectorType);
+        EXPECT_EQ(c.group, image.getCcxAt(1)->group) << c.name;
+    }
+}
+
+TEST(CcxDetectors, WideCapitalOnALineOfLettersGoesBackToCharacters)
+{
+    // Me(H)N beside a line of small letters: the M and the N, filed with the
+    // small graphics and larger than the letters' average by more than the
+    // detector allows, stand on the base line of the e and the H. Raised,
+    // the e and the H make no line with them.
+    for (int raise : {0, 8}) {
+        CcxImage image;
+        std::vector<Shape> shapes = {block(1, 166, 26, 19, 1, 'M'),          block(81, 166, 21, 19, 1, 'N'),
+                                     block(41, 165, 8, 26, 1, '('),          block(72, 165, 8, 26, 1, ')'),
+                                     block(28, 172 - raise, 11, 13, 1, 'e'), block(50, 166 - raise, 20, 19, 1, 'H')};
+        for (int i = 0; i < 10; ++i)
+            shapes.push_back(block(400 + 12 * i, 40, 9, 13, 1, 'a'));
+        build(image, shapes);
+        for (int i : {0, 1}) {
+            CCX* glyph = image.getCcxAt(i);
+            image.move(glyph, SmallGraphics);
+            addVector(glyph, glyph->xmin + 2, glyph->ymin + 1, glyph->xmin + 2, glyph->ymin + 18, 2);
+            addVector(glyph, glyph->xmin + 2, glyph->ymin + 1, glyph->xmin + 16, glyph->ymin + 16, 2);
+            addVector(glyph, glyph->xmin + 16, glyph->ymin + 16, glyph->xmin + 18, glyph->ymin, 2);
+        }
+        image.getCcxOrganizerListener()->organize(CharacterClassifiedAsGraphicsDetectorType);
+        EXPECT_EQ(raise ? SmallGraphics : Characters, image.getCcxAt(0)->group) << "M raised by " << raise;
+        if (!raise) {
+            EXPECT_EQ(Characters, image.getCcxAt(1)->group);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- structure elements
 
 TEST(CcxDetectors, AromaticCircleOnlyInGraphicalRegions)
