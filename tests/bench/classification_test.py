@@ -2,8 +2,8 @@
 """The component classification on drawn fixtures, through stage-dump: a
 triple bond on a chain is no reaction arrow, a drawn arrow is, and the O of
 a ring drawn with hashed bonds stays a letter, a small ring drawn at 150
-dpi is no letter, and the halves of a ring cut apart by two labels are no
-bracket pair. Run by CTest with
+dpi is no letter, the halves of a ring cut apart by two labels are no
+bracket pair, and an O drawn as a thin ring is a letter. Run by CTest with
 TALVO_SOURCE_DIR and TALVO_BINARY_DIR set; the fixtures and the script that
 draws them are in tests/data/batch/imageanalysis/classification."""
 
@@ -112,6 +112,16 @@ class Classification(unittest.TestCase):
                 for half in halves:
                     with self.subTest(half=half["box"]):
                         self.assertIn(half["group"], BOND_GROUPS)
+
+    def test_thin_ring_oxygens_are_letters(self):
+        # Each O a ring one pixel thin, 18 x 19 pixels with its hole.
+        found, _ = dump("thin-oxygens")
+        rings = [c for c in found if c["contours"] == 2 and 15 <= c["box"][2] - c["box"][0] + 1 <= 21
+                 and 15 <= c["box"][3] - c["box"][1] + 1 <= 21]
+        self.assertEqual(len(rings), 11, [c["box"] for c in found])
+        for ring in rings:
+            with self.subTest(ring=ring["box"]):
+                self.assertIn(ring["group"], CHARACTER_GROUPS)
 
 
 if __name__ == "__main__":

@@ -21,6 +21,10 @@ ring-halves-bold
                the same drawn with heavy lines and letters half a bond
                high: the labels shorten the slanted sides of each half to
                little more than half its upright side
+thin-oxygens   a glucose pentaacetate in a serif face, each O redrawn as a
+               ring one pixel thin, as patent faces draw it: too sparse
+               for the letters, the rings are filed with the small
+               graphics, and all eleven come back as letters
 
 Needs python3-rdkit, python3-pil, rsvg-convert and ImageMagick's convert.
 Run from any directory:
@@ -52,6 +56,9 @@ SMALL = {
     "small-ring": "c1ccc(cc1)N[C@@H]1C[C@@H]1c1ccccc1",
 }
 REACTION = "CCO>>CC=O"
+# Drawn with every O a ring one pixel thin.
+THIN_OXYGENS = "CC(=O)OCC1OC(OC(C)=O)C(OC(C)=O)C(OC(C)=O)C1OC(C)=O"
+SERIF = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"
 # Drawn with the axis through the ring's two nitrogens upright.
 UPRIGHT = {
     "ring-halves": "CN(C)CCN1CCN(CC1)c1ccccc1",
@@ -100,6 +107,35 @@ def bilevel(page, path):
                        check=True)
 
 
+def draw_thin_oxygens(path):
+    """The molecule drawn by RDKit in a serif face with 70-pixel bonds and
+    30-pixel letters; each O painted over and drawn again as an ellipse
+    18 x 19 pixels round, one pixel thin."""
+    mol = Chem.MolFromSmiles(THIN_OXYGENS)
+    drawer = rdMolDraw2D.MolDraw2DCairo(700, 600)
+    options = drawer.drawOptions()
+    options.useBWAtomPalette()
+    options.bondLineWidth = 2
+    options.fixedBondLength = 70
+    options.fixedFontSize = 30
+    options.fontFile = SERIF
+    drawer.DrawMolecule(mol)
+    drawer.FinishDrawing()
+    with tempfile.TemporaryDirectory() as scratch:
+        raw = os.path.join(scratch, "molecule.png")
+        with open(raw, "wb") as out:
+            out.write(drawer.GetDrawingText())
+        with Image.open(raw) as picture:
+            page = picture.convert("L")
+    pen = ImageDraw.Draw(page)
+    for atom in mol.GetAtoms():
+        if atom.GetSymbol() == "O":
+            p = drawer.GetDrawCoords(atom.GetIdx())
+            pen.rectangle([p.x - 10, p.y - 11, p.x + 10, p.y + 11], fill=255)
+            pen.ellipse([p.x - 9, p.y - 10, p.x + 8, p.y + 8], outline=0, width=1)
+    bilevel(page, path)
+
+
 def draw_upright(smiles, path, bold=False):
     """The molecule turned so that the two nitrogens of its ring stand one
     above the other, drawn by RDKit with 60-pixel bonds, or with 100-pixel
@@ -131,6 +167,7 @@ def main():
         for name, smiles in SMALL.items():
             render.make_image(HERE, name, "fixture", Chem.MolFromSmiles(smiles), small, scratch)
     draw_reaction(os.path.join(HERE, "arrow.png"))
+    draw_thin_oxygens(os.path.join(HERE, "thin-oxygens.png"))
     for name, smiles in UPRIGHT.items():
         draw_upright(smiles, os.path.join(HERE, name + ".png"))
         draw_upright(smiles, os.path.join(HERE, name + "-bold.png"), bold=True)
