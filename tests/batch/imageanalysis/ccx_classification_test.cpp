@@ -595,26 +595,29 @@ TEST(CcxDetectors, LineWithManyVectorsGoesBackToCharacters)
     }
 }
 
+// The group a 30-px character ends in after the graphics-as-character
+// detector: a graphic and a line with long vectors of `bond` set the
+// long-vector length; the character has one vector along the line below it.
+int groupBesideALine(char code, int bond, const std::vector<Shape>& others = {})
+{
+    CcxImage image;
+    std::vector<Shape> shapes = {block(0, 0, bond + 1, 4), block(300, 300, 30, 30, 1, code),
+                                 block(300, 331, bond + 1, 3)};
+    shapes.insert(shapes.end(), others.begin(), others.end());
+    build(image, shapes);
+    image.move(image.getCcxAt(0), Graphics);
+    image.move(image.getCcxAt(2), Lines);
+    addVector(image.getCcxAt(0), 0, 2, bond, 2);
+    addVector(image.getCcxAt(1), 300, 320, 329, 320);
+    addVector(image.getCcxAt(2), 300, 332, 300 + bond, 332);
+    image.getCcxOrganizerListener()->organize(GraphicsClassifiedAsCharacterDetectorType);
+    return image.getCcxAt(1)->group;
+}
+
 TEST(CcxDetectors, SmallHStaysACharacterBesideALine)
 {
-    struct Case {
-        char code;
-        int group;
-    };
-    const Case cases[] = {{'H', Characters}, {'X', SmallGraphics}};
-    for (const Case& c : cases) {
-        CcxImage image;
-        // Graphics and lines with long vectors of 34 set the long-vector
-        // length; the 30-px component has one vector along a line below it.
-        build(image, {block(0, 0, 35, 4), block(300, 300, 30, 30, 1, c.code), block(300, 331, 35, 3)});
-        image.move(image.getCcxAt(0), Graphics);
-        image.move(image.getCcxAt(2), Lines);
-        addVector(image.getCcxAt(0), 0, 2, 34, 2);
-        addVector(image.getCcxAt(1), 300, 320, 329, 320);
-        addVector(image.getCcxAt(2), 300, 332, 334, 332);
-        image.getCcxOrganizerListener()->organize(GraphicsClassifiedAsCharacterDetectorType);
-        EXPECT_EQ(c.group, image.getCcxAt(1)->group) << c.code;
-    }
+    EXPECT_EQ(Characters, groupBesideALine('H', 34));
+    EXPECT_EQ(SmallGraphics, groupBesideALine('X', 34));
 }
 
 TEST(CcxDetectors, SmallGraphicWithManyVectorsBecomesCharacter)
@@ -692,10 +695,9 @@ TEST(CcxDetectors, ThinRingFoldedIntoOneVectorGoesBackToCharacters)
 
 TEST(CcxDetectors, GlyphOnALineOfLettersStaysALetter)
 {
-    // An H 30 px high with one vector along a line below it, bonds of 26 px:
-    // alone it is taken for a piece of the drawing. Beside a letter on its
-    // base line it is a letter; a letter set higher or far away is no line
-    // of text.
+    // An H larger than the bonds of 26 px: alone it is taken for a piece of
+    // the drawing. Beside a letter on its base line it is a letter; a letter
+    // set higher or far away is no line of text.
     struct Case {
         const char* name;
         int dx; // the other letter's left edge from the H's right edge
@@ -709,19 +711,10 @@ TEST(CcxDetectors, GlyphOnALineOfLettersStaysALetter)
                           {"e raised", 3, -8, 20, SmallGraphics},
                           {"e far away", 50, 0, 20, SmallGraphics}};
     for (const Case& c : cases) {
-        CcxImage image;
-        std::vector<Shape> shapes = {block(0, 0, 27, 4), block(300, 300, 30, 30, 1, 'H'), block(300, 331, 27, 3),
-                                     block(600, 600, 24, 24, 1, 'N')};
+        std::vector<Shape> others = {block(600, 600, 24, 24, 1, 'N')};
         if (c.dx >= 0)
-            shapes.push_back(block(330 + c.dx, 330 + c.dy - c.h, 18, c.h, 1, 'e'));
-        build(image, shapes);
-        image.move(image.getCcxAt(0), Graphics);
-        image.move(image.getCcxAt(2), Lines);
-        addVector(image.getCcxAt(0), 0, 2, 26, 2);
-        addVector(image.getCcxAt(1), 300, 320, 329, 320);
-        addVector(image.getCcxAt(2), 300, 332, 326, 332);
-        image.getCcxOrganizerListener()->organize(GraphicsClassifiedAsCharacterDetectorType);
-        EXPECT_EQ(c.group, image.getCcxAt(1)->group) << c.name;
+            others.push_back(block(330 + c.dx, 330 + c.dy - c.h, 18, c.h, 1, 'e'));
+        EXPECT_EQ(c.group, groupBesideALine('H', 26, others)) << c.name;
     }
 }
 

@@ -65,10 +65,11 @@ UPRIGHT = {
 }
 
 
-def drawn(mol, width, height, bond_px=None, line_px=2, font_px=None):
+def drawn(mol, width, height, bond_px=None, line_px=2, font_px=None, font=None, drawer=None):
     """The molecule drawn by RDKit in black, lines two pixels wide unless
-    told, as a grey picture."""
-    drawer = rdMolDraw2D.MolDraw2DCairo(width, height)
+    told, as a grey picture; in the face of the font file when given, by
+    the drawer when given (which keeps the drawing's coordinates)."""
+    drawer = drawer or rdMolDraw2D.MolDraw2DCairo(width, height)
     options = drawer.drawOptions()
     options.useBWAtomPalette()
     options.bondLineWidth = line_px
@@ -76,6 +77,8 @@ def drawn(mol, width, height, bond_px=None, line_px=2, font_px=None):
         options.fixedBondLength = bond_px
     if font_px:
         options.fixedFontSize = font_px
+    if font:
+        options.fontFile = font
     drawer.DrawMolecule(mol)
     drawer.FinishDrawing()
     with tempfile.TemporaryDirectory() as scratch:
@@ -113,20 +116,7 @@ def draw_thin_oxygens(path):
     18 x 19 pixels round, one pixel thin."""
     mol = Chem.MolFromSmiles(THIN_OXYGENS)
     drawer = rdMolDraw2D.MolDraw2DCairo(700, 600)
-    options = drawer.drawOptions()
-    options.useBWAtomPalette()
-    options.bondLineWidth = 2
-    options.fixedBondLength = 70
-    options.fixedFontSize = 30
-    options.fontFile = SERIF
-    drawer.DrawMolecule(mol)
-    drawer.FinishDrawing()
-    with tempfile.TemporaryDirectory() as scratch:
-        raw = os.path.join(scratch, "molecule.png")
-        with open(raw, "wb") as out:
-            out.write(drawer.GetDrawingText())
-        with Image.open(raw) as picture:
-            page = picture.convert("L")
+    page = drawn(mol, 700, 600, 70, 2, 30, SERIF, drawer)
     pen = ImageDraw.Draw(page)
     for atom in mol.GetAtoms():
         if atom.GetSymbol() == "O":
