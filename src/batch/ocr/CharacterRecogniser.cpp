@@ -352,8 +352,7 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
     // A rare symbol from the glyph reader is kept only when neither the
     // filter classifier alone nor a cut reads the box otherwise.
     const bool graphical = regions && regions[box->region].type != 0;
-    if (graphical
-        && (ReadTouchingCapitals(box, true) || ReadTouchingCapitals(box, false) || ReadSignOnLetter(box)))
+    if (graphical && (ReadTouchingCapitals(box, true) || ReadTouchingCapitals(box, false) || ReadSignOnLetter(box)))
         return;
     char rare = 0;
     char doubtful = 0;
@@ -663,7 +662,8 @@ bool CharacterRecogniser::ReadSignOnLetter(MI_CharBox* box)
         return false;
     CutPiece pieces[2] = {{0, 0, 0, onPage(extent)}, {0, 0, sign.sign, onPage(sign.box)}};
     pieces[0].code = capitalOfLookalike(ReadBothWays(letter, NumOfContours(component, pieces[0].box), filter), filter);
-    if (!isCapital(static_cast<unsigned char>(pieces[0].code)) || pieces[0].code == 'I' || !filter.IsInFilter(pieces[0].code))
+    if (!isCapital(static_cast<unsigned char>(pieces[0].code)) || pieces[0].code == 'I'
+        || !filter.IsInFilter(pieces[0].code))
         return false;
     hangPieces(box, pieces);
     return true;

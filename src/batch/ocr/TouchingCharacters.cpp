@@ -267,12 +267,7 @@ void runThrough(const CharBitmap& g, int x, int y, int& top, int& bottom)
 
 BasicBox<int> cellsBox(int xMin, int yMin, int xMax, int yMax)
 {
-    BasicBox<int> box;
-    box.xMin = xMin;
-    box.yMin = yMin;
-    box.xMax = xMax;
-    box.yMax = yMax;
-    return box;
+    return BasicBox<int>(BasicPoint<int>(xMin, yMin), BasicPoint<int>(xMax, yMax));
 }
 
 // A plus whose right arm runs from column x1 to xr in rows hy0..hy1: an
