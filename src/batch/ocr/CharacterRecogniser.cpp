@@ -352,7 +352,7 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
     // A rare symbol from the glyph reader is kept only when neither the
     // filter classifier alone nor a cut reads the box otherwise.
     const bool graphical = regions && regions[box->region].type != 0;
-    if (graphical && (ReadTouchingCapitals(box, true) || ReadTouchingCapitals(box, false)))
+    if (graphical && (ReadTouchingCapitals(box, true) || ReadTouchingCapitals(box, false) || ReadSignOnLetter(box)))
         return;
     char rare = 0;
     char doubtful = 0;
@@ -421,6 +421,19 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
         CutTouching(box, G);
 }
 
+namespace {
+
+// A small letter drawn as its capital (c, o, s, v, w, x, z) read alone, out
+// of its line: the capital when the filter classifier reads that too.
+char capitalOfLookalike(char read, const CharFilter& filter)
+{
+    if (read != 0 && std::strchr("cosvwxz", read) && filter.IsInFilter(static_cast<char>(read - 'a' + 'A')))
+        return static_cast<char>(read - 'a' + 'A');
+    return read;
+}
+
+} // namespace
+
 unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const LetterOnLine& letter,
                                                     BasicBox<int>& extent)
 {
@@ -440,8 +453,7 @@ unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const 
     CharFilter filter;
     char read = ReadBothWays(glyph, NumOfContours(component, extent), filter);
     // A small letter drawn as its capital is that capital on a line.
-    if (read != 0 && std::strchr("cosvwxz", read) && filter.IsInFilter(static_cast<char>(read - 'a' + 'A')))
-        read = static_cast<char>(read - 'a' + 'A');
+    read = capitalOfLookalike(read, filter);
     // An N the feature reader misses stands when N is among the
     // classifier's readings and the strokes hold its falling diagonal and a
     // stem: the line touching it may have taken the other stem or cut it
@@ -619,6 +631,41 @@ bool CharacterRecogniser::ReadTouchingCapitals(MI_CharBox* box, bool stacked)
             if (4 * (half.box.yMax - half.box.yMin + 1) < 3 * across)
                 return false;
     hangPieces(box, halves);
+    return true;
+}
+
+bool CharacterRecogniser::ReadSignOnLetter(MI_CharBox* box)
+{
+    if (!box->ccx)
+        return false;
+    const CCX& component = *box->ccx;
+    CharBitmap whole(box->ccx);
+    SignOnLetter sign;
+    if (!FindSignOnLetter(whole, sign))
+        return false;
+    const auto onPage = [&component](const BasicBox<int>& cells) {
+        BasicBox<int> page = cells;
+        page.xMin += component.xmin;
+        page.xMax += component.xmin;
+        page.yMin += component.ymin;
+        page.yMax += component.ymin;
+        return page;
+    };
+    // A glyph both classifiers read as a capital stays whole.
+    CharFilter filter;
+    const char read = ReadBothWays(whole, NumOfContours(component, CharBoxGeometry::boxOf(*box)), filter);
+    if (isCapital(static_cast<unsigned char>(read)) && filter.IsInFilter(read))
+        return false;
+    BasicBox<int> extent;
+    const CharBitmap letter = LetterBesideSign(whole, sign, extent);
+    if (letter.rows < 8 || letter.columns < 4)
+        return false;
+    CutPiece pieces[2] = {{0, 0, 0, onPage(extent)}, {0, 0, sign.sign, onPage(sign.box)}};
+    pieces[0].code = capitalOfLookalike(ReadBothWays(letter, NumOfContours(component, pieces[0].box), filter), filter);
+    if (!isCapital(static_cast<unsigned char>(pieces[0].code)) || pieces[0].code == 'I'
+        || !filter.IsInFilter(pieces[0].code))
+        return false;
+    hangPieces(box, pieces);
     return true;
 }
 

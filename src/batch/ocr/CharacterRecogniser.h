@@ -106,6 +106,11 @@ private:
     // and its H): two pieces, the upper or left one first, each a capital
     // both classifiers read. True when the box was so cut.
     bool ReadTouchingCapitals(MI_CharBox* box, bool stacked);
+    // A capital with a charge sign drawn touching its upper right (see
+    // FindSignOnLetter): two pieces, the letter and the sign, when both
+    // classifiers read the letter without the sign as a capital and do not
+    // so read the whole glyph. True when the box was so cut.
+    bool ReadSignOnLetter(MI_CharBox* box);
     // A glyph wider than the reference width of the letter it reads as, by
     // about the width of a narrow letter with an upright stroke at one side:
     // cut there into that letter and a capital as wide as the narrowest one

@@ -240,6 +240,152 @@ MI_SubCharBox* SegmentJointCCXs(const CCX& first, const CCX& second, int x0, int
 
 namespace {
 
+bool inkAt(const CharBitmap& g, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < g.columns && y < g.rows
+           && g.cells[static_cast<size_t>(x)][static_cast<size_t>(y)] > 0.5f;
+}
+
+// Ink in column x between rows first and last (clipped).
+bool columnInk(const CharBitmap& g, int x, int first, int last)
+{
+    for (int y = std::max(0, first); y <= std::min(last, g.rows - 1); ++y)
+        if (inkAt(g, x, y))
+            return true;
+    return false;
+}
+
+// The run of ink down column x through row y: its first and last row.
+void runThrough(const CharBitmap& g, int x, int y, int& top, int& bottom)
+{
+    top = bottom = y;
+    while (inkAt(g, x, top - 1))
+        --top;
+    while (inkAt(g, x, bottom + 1))
+        ++bottom;
+}
+
+BasicBox<int> cellsBox(int xMin, int yMin, int xMax, int yMax)
+{
+    return BasicBox<int>(BasicPoint<int>(xMin, yMin), BasicPoint<int>(xMax, yMax));
+}
+
+// A plus whose right arm runs from column x1 to xr in rows hy0..hy1: an
+// upright bar just left of the arm, its ink above and below those rows one
+// run each ending free, its arms about as long as the right one, with
+// nothing above the sign nor in its upper left quarter.
+bool findPlus(const CharBitmap& g, int x1, int xr, int hy0, int hy1, SignOnLetter& found)
+{
+    const int thickness = hy1 - hy0 + 1, arm = xr - x1 + 1;
+    int vx0 = x1, ya = g.rows, yb = -1;
+    for (int x = x1 - 1; x >= 0 && inkAt(g, x, hy0 - 1) && inkAt(g, x, hy1 + 1); --x) {
+        int top = 0, bottom = 0;
+        runThrough(g, x, hy0 - 1, top, bottom);
+        if (bottom <= hy1 || columnInk(g, x, 0, top - 1) || columnInk(g, x, bottom + 1, g.rows - 1))
+            break;
+        vx0 = x;
+        ya = std::min(ya, top);
+        yb = std::max(yb, bottom);
+    }
+    const int vx1 = x1 - 1;
+    if (vx0 == x1 || vx1 - vx0 + 1 > thickness + 1)
+        return false;
+    const int up = hy0 - ya, down = yb - hy1;
+    const int shortest = std::min({arm, up, down}), longest = std::max({arm, up, down});
+    if (shortest < 2 || longest > 2 * shortest + 1)
+        return false;
+    for (int x = std::max(0, vx0 - arm); x < vx0; ++x)
+        if (columnInk(g, x, 0, hy0 - 1))
+            return false;
+    const int size = yb - ya + 1;
+    if (5 * size < g.rows || 5 * size > 4 * g.rows)
+        return false;
+    int left = vx0;
+    while (left > 0 && vx0 - left < arm && columnInk(g, left - 1, hy0, hy1))
+        --left;
+    found.sign = '+';
+    found.box = cellsBox(left, ya, xr, yb);
+    found.crossing = cellsBox(vx0, hy0, vx1, hy1);
+    return true;
+}
+
+} // namespace
+
+bool FindSignOnLetter(const CharBitmap& glyph, SignOnLetter& found)
+{
+    const int W = glyph.columns, H = glyph.rows;
+    if (H < 10 || W < 8)
+        return false;
+    int xr = W - 1;
+    while (xr > 0 && !columnInk(glyph, xr, 0, H - 1))
+        --xr;
+    // The bar ends in the glyph's last column: its rows are the first run of
+    // ink there and the run next to it in the column before.
+    int hy0 = 0, hy1 = 0;
+    while (hy0 < H && !inkAt(glyph, xr, hy0))
+        ++hy0;
+    if (hy0 >= H)
+        return false;
+    runThrough(glyph, xr, hy0, hy0, hy1);
+    for (int y : {hy0, hy1})
+        if (inkAt(glyph, xr - 1, y)) {
+            int top = 0, bottom = 0;
+            runThrough(glyph, xr - 1, y, top, bottom);
+            hy0 = std::min(hy0, top);
+            hy1 = std::max(hy1, bottom);
+            break;
+        }
+    const int thickness = hy1 - hy0 + 1;
+    if (hy0 + hy1 > H - 1 || 6 * thickness > H + 12)
+        return false;
+    // The free arm: the columns with ink in the bar's rows and none above or
+    // below them.
+    int x1 = xr;
+    while (x1 > 0 && columnInk(glyph, x1 - 1, hy0, hy1) && !columnInk(glyph, x1 - 1, 0, hy0 - 1)
+           && !columnInk(glyph, x1 - 1, hy1 + 1, H - 1))
+        --x1;
+    if (x1 == 0)
+        return false;
+    if (findPlus(glyph, x1, xr, hy0, hy1, found))
+        return true;
+    // A minus: the free bar a fifth of the glyph's height long or more, at
+    // least three times as long as thick.
+    const int length = xr - x1 + 1;
+    if (length < 4 || 5 * length < H || 5 * length > 4 * H || 3 * thickness > length)
+        return false;
+    found.sign = '-';
+    found.box = cellsBox(x1, hy0, xr, hy1);
+    found.crossing = found.box;
+    return true;
+}
+
+CharBitmap LetterBesideSign(const CharBitmap& glyph, const SignOnLetter& sign, BasicBox<int>& extent)
+{
+    extent = BasicBox<int>();
+    CharBitmap letter(glyph);
+    const BasicBox<int>& b = sign.box;
+    bool left = false;
+    for (int x = 0; x < glyph.columns; ++x)
+        for (int y = 0; y < glyph.rows; ++y) {
+            const bool inSign = x >= b.xMin && x <= b.xMax && y >= b.yMin && y <= b.yMax
+                                && (x >= sign.crossing.xMin || y <= sign.crossing.yMax);
+            if (inSign)
+                letter.cells[static_cast<size_t>(x)][static_cast<size_t>(y)] = 0.0f;
+            else
+                left = left || inkAt(glyph, x, y);
+        }
+    if (!left)
+        return CharBitmap();
+    const int first = letter.Erase_LeftZeroColums();
+    const int last = glyph.columns - 1 - letter.Erase_RightZeroColums();
+    const int top = letter.Erase_TopZeroRows();
+    const int bottom = glyph.rows - 1 - letter.Erase_BottomZeroRows();
+    extent = cellsBox(first, top, last, bottom);
+    return letter;
+}
+
+namespace {
+
 bool vectorsMeet(const CcxVectorShape& a, const CcxVectorShape& b, int tolerance)
 {
     const long long limit = static_cast<long long>(tolerance) * tolerance;

@@ -60,6 +60,22 @@ CutDecision DecideCut(int leftScore, int rightScore);
 // (none narrow, one narrow).
 int Evaluate(const CharFilter& filter);
 
+// A charge sign drawn touching the upper right of a letter, in one glyph: a
+// plus or a minus whose arms end free at the right (a plus's at the top and
+// bottom too), the bar's middle in the upper half of the glyph and the
+// letter's ink left of it. box: the sign's cells in the glyph (inclusive);
+// crossing: where a plus's bars cross (the box for a minus).
+struct SignOnLetter {
+    char sign = 0;
+    BasicBox<int> box;
+    BasicBox<int> crossing;
+};
+bool FindSignOnLetter(const CharBitmap& glyph, SignOnLetter& found);
+// The glyph without the sign's ink (a plus keeps the ink below its bar and
+// left of its stem, the letter's), trimmed; extent receives the kept part's
+// cells in the glyph. Empty when nothing is left.
+CharBitmap LetterBesideSign(const CharBitmap& glyph, const SignOnLetter& sign, BasicBox<int>& extent);
+
 // A letter drawn touching a line, inside one line component: a connected
 // cluster of short vectors spanning about one character, with a vector of
 // the component leaving it. The box (inclusive page pixels) spans the

@@ -632,3 +632,75 @@ TEST(DrawingLabels, AStrokeTouchingACapitalWiderThanItsPeersReadsAsTwoLetters)
         EXPECT_EQ("H|ClH", found) << c.what;
     }
 }
+
+// A charge drawn touching its letter on a patent drawing: one component,
+// which the recogniser read as one wrong glyph (the charge lost with it). The
+// letter and the sign are read as two pieces, the sign last and in its own
+// box at the upper right. Glyphs whose right arm only looks like a sign
+// (the F's top arm) stay whole.
+TEST(DrawingLabels, AChargeSignTouchingItsLetterReadsAsLetterAndSign)
+{
+    // N+ of a 300-dpi patent: the plus's left arm runs into the N's serif.
+    const std::vector<std::string> nPlus = {
+        "..........................#.....", "..........................#.....", "..........................#.....",
+        "..........................#.....", "..........................#.....", "#####.........##################",
+        "...###...........#........#.....", "....###..........#........#.....", "....###..........#........#.....",
+        "....#.##.........#........#.....", "....#..##........#........#.....", "....#...##.......#..............",
+        "....#...###......#..............", "....#....##......#..............", "....#.....##.....#..............",
+        "....#......##....#..............", "....#......###...#..............", "....#.......##...#..............",
+        "....#........##..#..............", "....#.........##.#..............", "....#..........###..............",
+        "....#..........###..............", "....#...........##..............", ".#######.........#.............."};
+    // The O of the same drawing with a minus drawn into its ring.
+    const std::vector<std::string> oMinus = {
+        "......######.............", "....##......##............", "...##........##...........",
+        "..##..........###########", ".##............##########",  ".##............##........",
+        "##..............##.......", "##..............##.......",  "##..............##.......",
+        "##..............##.......", "##..............##.......",  "##..............##.......",
+        "##..............##.......", ".##............##........",  ".##............##........",
+        "..##..........##.........", "...##........##..........",  "....##......##...........",
+        "......######............."};
+    const std::vector<std::string> f = {"###############", "...##........##", "...##.........#", "...##.........#",
+                                        "...##..........", "...##..........", "...##......#...", "...##......#...",
+                                        "...##.....##...", "...#########...", "...##.....##...", "...##......#...",
+                                        "...##......#...", "...##..........", "...##..........", "...##..........",
+                                        "...##..........", "...##..........", "########......."};
+    struct Case {
+        const char* what;
+        const std::vector<std::string>* glyph;
+        const char* text;
+        char sign; // the last piece's reading, 0 when the glyph stays whole
+    };
+    const Case cases[] = {
+        {"N+", &nPlus, "N+", '+'},
+        {"O-", &oMinus, "O-", '-'},
+        {"F", &f, "F", 0},
+    };
+    for (const Case& c : cases) {
+        DrawingLabels page;
+        std::multimap<int, std::string> words;
+        ASSERT_TRUE(page.readGlyphs({*c.glyph}, words)) << c.what;
+        EXPECT_EQ(c.text, wordsAt(words, 0)) << c.what;
+        const CCX& component = page.components.front();
+        for (const MI_CharBox& b : page.structure.boxes) {
+            if (b.left != component.xmin || b.top != component.ymin)
+                continue;
+            if (!c.sign) {
+                EXPECT_EQ(nullptr, b.pieces) << c.what;
+                continue;
+            }
+            ASSERT_NE(nullptr, b.pieces) << c.what;
+            const MI_SubCharBox* sign = b.pieces->next;
+            ASSERT_NE(nullptr, sign) << c.what;
+            EXPECT_EQ(nullptr, sign->next) << c.what;
+            EXPECT_EQ(c.sign, sign->ch) << c.what;
+            // The sign ends the glyph at the right, above the letter's
+            // middle; the letter starts it at the left and reaches its
+            // bottom.
+            EXPECT_EQ(b.right, sign->right) << c.what;
+            EXPECT_LT(2 * (sign->top + sign->bottom), 2 * b.top + 2 * b.bottom) << c.what;
+            EXPECT_EQ(b.left, b.pieces->left) << c.what;
+            EXPECT_EQ(b.bottom, b.pieces->bottom) << c.what;
+            EXPECT_LT(b.pieces->left, sign->left) << c.what;
+        }
+    }
+}
