@@ -350,18 +350,31 @@ void CtItemGroupBuilder::addAtom(CtItemGroup* group, const AtomItem* atom, int& 
         atomMemberId = nearId;
         near->mpItem = atom;
     }
-    line.mCharacterIds[facing] = relation.first;
-    if (nearId == atomMemberId)
+    if (nearId == atomMemberId) {
+        line.mCharacterIds[facing] = relation.first;
         return;
+    }
     AtomItemGroupMember* target = atomMember(*group, atomMemberId);
     if (!target)
         return;
+    // A label never takes both ends of one line: a line it holds at the far
+    // end already keeps its near end, and another line between the near end
+    // and the label lies against the label, no bond.
+    if (hasAtom(line, atomMemberId))
+        return;
+    line.mCharacterIds[facing] = relation.first;
     line.mAtomItemGroupMemberIds[facing] = atomMemberId;
+    BondLineItemGroupMemberStore& lines = group->mBondLineItemGroupMemberStore;
     for (int lineId : near->mBondLineItemGroupMemberIds) {
-        target->mBondLineItemGroupMemberIds.insert(lineId);
-        BondLineItemGroupMember& other = group->mBondLineItemGroupMemberStore.get(lineId);
-        if (!group->mBondLineItemGroupMemberStore.has(lineId) || hasAtom(other, atomMemberId))
+        if (!lines.has(lineId))
             continue;
+        BondLineItemGroupMember& other = lines.get(lineId);
+        if (&other != &line && hasAtom(other, atomMemberId)) {
+            target->removeBondLineGroupMemberId(lineId);
+            other.clear();
+            continue;
+        }
+        target->mBondLineItemGroupMemberIds.insert(lineId);
         for (int end = 0; end < 2; ++end)
             if (other.mAtomItemGroupMemberIds[end] == nearId) {
                 other.mAtomItemGroupMemberIds[end] = atomMemberId;

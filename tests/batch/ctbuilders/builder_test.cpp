@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace CtBuildersTest {
 
@@ -461,6 +462,58 @@ TEST_F(GroupBuilding, ALabelCollectsFromTenGroupsAtMost)
     EXPECT_EQ(10u, selector.mBondLineItemRecords.size());
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(&mGroups.get(i), selector.mCollectedBondLines[static_cast<size_t>(i)].first);
+}
+
+// A label never takes both ends of one line. The label "N" spans x 100 to
+// 111 and y 100 to 115.
+TEST_F(GroupBuilding, ALabelNeverTakesBothEndsOfALine)
+{
+    CtItemGroupBuilder builder;
+    const AtomItem& label = addLabel(mStore.mAtomItemStore, "N", 100, 100);
+    {
+        SCOPED_TRACE("two short strokes of a double bond beside the label");
+        CtItemGroup group;
+        AtomItemGroupMemberStore& atoms = group.mAtomItemGroupMemberStore;
+        AtomItemGroupMember& x = atoms.create();
+        AtomItemGroupMember& y = atoms.create();
+        BondLineItemGroupMember& first =
+            builder.createBondLine(group, &addLine(mStore.mBondLineItemStore, 113, 105, 118, 105), x, y);
+        BondLineItemGroupMember& second =
+            builder.createBondLine(group, &addLine(mStore.mBondLineItemStore, 113, 110, 118, 110), x, y);
+        int labelMember = -1;
+        builder.addAtom(&group, &label, labelMember, first);
+        // A short line held by the label at one end faces it with the other.
+        builder.addAtom(&group, &label, labelMember, second);
+        EXPECT_EQ(x.getId(), labelMember);
+        for (const BondLineItemGroupMember* line : {&first, &second}) {
+            EXPECT_EQ(x.getId(), line->mAtomItemGroupMemberIds[0]);
+            EXPECT_EQ(y.getId(), line->mAtomItemGroupMemberIds[1]);
+        }
+        EXPECT_EQ(2u, atoms.get(y.getId()).mBondLineItemGroupMemberIds.size());
+    }
+    {
+        SCOPED_TRACE("a speck between the label and the end of a bond");
+        CtItemGroup group;
+        AtomItemGroupMemberStore& atoms = group.mAtomItemGroupMemberStore;
+        AtomItemGroupMember& x = atoms.create();
+        AtomItemGroupMember& v = atoms.create();
+        AtomItemGroupMember& w = atoms.create();
+        AtomItemGroupMember& z = atoms.create();
+        BondLineItemGroupMember& right =
+            builder.createBondLine(group, &addLine(mStore.mBondLineItemStore, 112, 108, 160, 108), x, v);
+        BondLineItemGroupMember& speck =
+            builder.createBondLine(group, &addLine(mStore.mBondLineItemStore, 114, 97, 112, 100), w, x);
+        BondLineItemGroupMember& upper =
+            builder.createBondLine(group, &addLine(mStore.mBondLineItemStore, 115, 96, 160, 60), w, z);
+        int labelMember = -1;
+        builder.addAtom(&group, &label, labelMember, right);
+        builder.addAtom(&group, &label, labelMember, upper);
+        EXPECT_EQ(x.getId(), labelMember);
+        EXPECT_EQ(x.getId(), upper.mAtomItemGroupMemberIds[0]);
+        EXPECT_EQ(-1, speck.mAtomItemGroupMemberIds[0]);
+        EXPECT_EQ(-1, speck.mAtomItemGroupMemberIds[1]);
+        EXPECT_EQ((std::set<int>{right.getId(), upper.getId()}), atoms.get(x.getId()).mBondLineItemGroupMemberIds);
+    }
 }
 
 TEST_F(GroupBuilding, LinesMeetingAtAPointShareTheMiddleAtom)
