@@ -516,6 +516,55 @@ TEST_F(GroupBuilding, ALabelNeverTakesBothEndsOfALine)
     }
 }
 
+// The inner stroke of a ring double bond, (35,231)-(54,195) beside the
+// outer stroke (9,246)-(43,184), touched the neighbouring ring side from
+// (85,210) to (11,247), which grouping cut in two at a junction at (43,232).
+// Where the two pieces run on one line the junction goes; at a ring corner
+// it stays.
+TEST_F(GroupBuilding, InnerStrokeTouchingANeighbouringLineLeavesItWhole)
+{
+    setCharacterSize(40);
+    struct Case {
+        const char* name;
+        int pieceX, pieceY; // far end of the piece from the junction
+        bool rejoined;
+    };
+    const Case cases[] = {{"pieces on one line", 11, 247, true}, {"ring corner", 20, 270, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.clear();
+        mGroups.clear();
+        BondLineItemStore& items = mStore.mBondLineItemStore;
+        CtItemGroup group;
+        AtomItemGroupMemberStore& atoms = group.mAtomItemGroupMemberStore;
+        AtomItemGroupMember& bridgehead = atoms.create();
+        AtomItemGroupMember& junction = atoms.create();
+        AtomItemGroupMember& corner = atoms.create();
+        AtomItemGroupMember& top = atoms.create();
+        CtItemGroupBuilder builder;
+        builder.createBondLine(group, &addLine(items, 85, 210, 47, 230), bridgehead, junction);
+        builder.createBondLine(group, &addLine(items, 39, 234, c.pieceX, c.pieceY), junction, corner);
+        builder.createBondLine(group, &addLine(items, c.pieceX - 2, c.pieceY - 1, 43, 184), corner, top);
+        builder.createBondLine(group, &addLine(items, 35, 231, 54, 195), junction, top);
+        mGroups.add(group);
+        CtItemGroupStoreBuilder().mergeParallelBondLines();
+        const CtItemGroup& built = mGroups.get(0);
+        const std::set<int> inner(built.mBondLineItemGroupMemberStore.get(3).mAtomItemGroupMemberIds,
+                                  built.mBondLineItemGroupMemberStore.get(3).mAtomItemGroupMemberIds + 2);
+        if (c.rejoined) {
+            EXPECT_EQ((std::set<int>{corner.getId(), top.getId()}), inner);
+            EXPECT_EQ(corner.getId(), built.mBondLineItemGroupMemberStore.get(0).mAtomItemGroupMemberIds[1]);
+            EXPECT_EQ(BasicPoint<int>(11, 247), items.get(0).mSection.second);
+            EXPECT_EQ(-1, built.mBondLineItemGroupMemberStore.get(1).mAtomItemGroupMemberIds[0]);
+            EXPECT_TRUE(built.mAtomItemGroupMemberStore.get(junction.getId()).mBondLineItemGroupMemberIds.empty());
+            EXPECT_EQ(3u, built.mAtomItemGroupMemberStore.get(corner.getId()).mBondLineItemGroupMemberIds.size());
+        } else {
+            EXPECT_EQ((std::set<int>{junction.getId(), top.getId()}), inner);
+            EXPECT_EQ(3u, built.mAtomItemGroupMemberStore.get(junction.getId()).mBondLineItemGroupMemberIds.size());
+        }
+    }
+}
+
 TEST_F(GroupBuilding, LinesMeetingAtAPointShareTheMiddleAtom)
 {
     addLine(mStore.mBondLineItemStore, 0, 0, 40, 0, 0, true, false);
