@@ -91,6 +91,71 @@ BondLineItem& editable(const BondLineItem& line)
     return const_cast<BondLineItem&>(line);
 }
 
+bool plain(const BondLineItem& line)
+{
+    return line.mStyle == 0 && !line.mDashed;
+}
+
+// The inner stroke of a double bond whose loose end touched a neighbouring
+// line cut that line in two at a junction of its own. The junction goes:
+// the two pieces become one line again and the stroke ends at the atom of
+// the outer stroke, so both strokes join the same two atoms.
+bool rejoinTouchedLine(CtItemGroup& group, BondLineItemGroupMember& outer, BondLineItemGroupMember& inner)
+{
+    AtomItemGroupMemberStore& atoms = group.mAtomItemGroupMemberStore;
+    BondLineItemGroupMemberStore& lines = group.mBondLineItemGroupMemberStore;
+    if (inner.mpItem->mSection.length > outer.mpItem->mSection.length)
+        return false;
+    for (int a : outer.mAtomItemGroupMemberIds) {
+        if (hasAtom(inner, a) || !atoms.has(a))
+            continue;
+        for (int b : inner.mAtomItemGroupMemberIds) {
+            if (hasAtom(outer, b) || !atoms.has(b))
+                continue;
+            AtomItemGroupMember& touch = atoms.get(b);
+            if (touch.mpItem || touch.mBondLineItemGroupMemberIds.size() != 3)
+                continue;
+            const int pieceId = AtomItemGroupMemberPairMetrics::sameBondLineId(atoms.get(a), touch);
+            int restId = -1;
+            for (int id : touch.mBondLineItemGroupMemberIds)
+                if (id != pieceId && id != inner.getId())
+                    restId = id;
+            if (pieceId < 0 || !lines.has(restId) || !lines.has(pieceId))
+                continue;
+            BondLineItemGroupMember& piece = lines.get(pieceId);
+            BondLineItemGroupMember& rest = lines.get(restId);
+            if (!piece.mpItem || !rest.mpItem || !plain(*piece.mpItem) || !plain(*rest.mpItem)
+                || !sectionsFollowOnOneLine(piece.mpItem->mSection, rest.mpItem->mSection))
+                continue;
+            // The rest reaches over the piece to its far end.
+            const Vectorizers::Section& r = rest.mpItem->mSection;
+            const Vectorizers::Section& q = piece.mpItem->mSection;
+            const bool restStartNear = std::min(r.first.distance(q.first), r.first.distance(q.second))
+                                       < std::min(r.second.distance(q.first), r.second.distance(q.second));
+            const BasicPoint<int>& restNear = restStartNear ? r.first : r.second;
+            const BasicPoint<int> far = restNear.distance(q.first) > restNear.distance(q.second) ? q.first : q.second;
+            if (restStartNear)
+                editable(*rest.mpItem).setSection(far, r.second);
+            else
+                editable(*rest.mpItem).setSection(r.first, far);
+            for (int& end : rest.mAtomItemGroupMemberIds)
+                if (end == b)
+                    end = a;
+            for (int& end : inner.mAtomItemGroupMemberIds)
+                if (end == b)
+                    end = a;
+            AtomItemGroupMember& atom = atoms.get(a);
+            atom.removeBondLineGroupMemberId(pieceId);
+            atom.mBondLineItemGroupMemberIds.insert(restId);
+            atom.mBondLineItemGroupMemberIds.insert(inner.getId());
+            piece.clear();
+            touch.clear();
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- group builder
@@ -350,18 +415,31 @@ void CtItemGroupBuilder::addAtom(CtItemGroup* group, const AtomItem* atom, int& 
         atomMemberId = nearId;
         near->mpItem = atom;
     }
-    line.mCharacterIds[facing] = relation.first;
-    if (nearId == atomMemberId)
+    if (nearId == atomMemberId) {
+        line.mCharacterIds[facing] = relation.first;
         return;
+    }
     AtomItemGroupMember* target = atomMember(*group, atomMemberId);
     if (!target)
         return;
+    // A label never takes both ends of one line: a line it holds at the far
+    // end already keeps its near end, and another line between the near end
+    // and the label lies against the label, no bond.
+    if (hasAtom(line, atomMemberId))
+        return;
+    line.mCharacterIds[facing] = relation.first;
     line.mAtomItemGroupMemberIds[facing] = atomMemberId;
+    BondLineItemGroupMemberStore& lines = group->mBondLineItemGroupMemberStore;
     for (int lineId : near->mBondLineItemGroupMemberIds) {
-        target->mBondLineItemGroupMemberIds.insert(lineId);
-        BondLineItemGroupMember& other = group->mBondLineItemGroupMemberStore.get(lineId);
-        if (!group->mBondLineItemGroupMemberStore.has(lineId) || hasAtom(other, atomMemberId))
+        if (!lines.has(lineId))
             continue;
+        BondLineItemGroupMember& other = lines.get(lineId);
+        if (&other != &line && hasAtom(other, atomMemberId)) {
+            target->removeBondLineGroupMemberId(lineId);
+            other.clear();
+            continue;
+        }
+        target->mBondLineItemGroupMemberIds.insert(lineId);
         for (int end = 0; end < 2; ++end)
             if (other.mAtomItemGroupMemberIds[end] == nearId) {
                 other.mAtomItemGroupMemberIds[end] = atomMemberId;
@@ -1112,6 +1190,9 @@ void CtItemGroupStoreBuilder::mergeParallelPair(CtItemGroup& group, BondLineItem
     const BondLineItem& a = *m1.mpItem;
     const BondLineItem& b = *m2.mpItem;
     if (a.mBox.Abs_Dist(b.mBox) > Meta::characterSize() || !BondLineItemPairMetrics<float>::parallel(a, b, -1))
+        return;
+    if (!sharesBothAtoms(m1, m2) && plain(a) && plain(b)
+        && (rejoinTouchedLine(group, m1, m2) || rejoinTouchedLine(group, m2, m1)))
         return;
     const bool shared = sharesBothAtoms(m1, m2);
     if (!shared)

@@ -751,7 +751,11 @@ bool DotPerceiver::isLetter(BondLineItem* item)
             const std::string& label = mpFirstAtomItem->mLabel;
             // A crumb level with the top of an r is the end of its arm.
             const bool armOfR = !label.empty() && label.back() == 'r' && bw.yMin >= last.yMin - 1;
-            if ((last.yMax + last.yMin) / 2 > bw.yMax && !armOfR) {
+            // A prime stands at superscript height: it reaches the top
+            // quarter of the character and does not float above it.
+            const int quarter = (last.yMax - last.yMin + 1) / 4;
+            const bool superscript = bw.yMin <= last.yMin + quarter && bw.yMax >= last.yMin - quarter;
+            if ((last.yMax + last.yMin) / 2 > bw.yMax && !armOfR && superscript) {
                 buildPrime();
                 return true;
             }

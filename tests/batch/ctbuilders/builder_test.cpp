@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace CtBuildersTest {
 
@@ -461,6 +462,107 @@ TEST_F(GroupBuilding, ALabelCollectsFromTenGroupsAtMost)
     EXPECT_EQ(10u, selector.mBondLineItemRecords.size());
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(&mGroups.get(i), selector.mCollectedBondLines[static_cast<size_t>(i)].first);
+}
+
+// A label never takes both ends of one line. The label "N" spans x 100 to
+// 111 and y 100 to 115.
+TEST_F(GroupBuilding, ALabelNeverTakesBothEndsOfALine)
+{
+    CtItemGroupBuilder builder;
+    const AtomItem& label = addLabel(mStore.mAtomItemStore, "N", 100, 100);
+    {
+        SCOPED_TRACE("two short strokes of a double bond beside the label");
+        CtItemGroup group;
+        AtomItemGroupMemberStore& atoms = group.mAtomItemGroupMemberStore;
+        AtomItemGroupMember& x = atoms.create();
+        AtomItemGroupMember& y = atoms.create();
+        BondLineItemGroupMember& first =
+            builder.createBondLine(group, &addLine(mStore.mBondLineItemStore, 113, 105, 118, 105), x, y);
+        BondLineItemGroupMember& second =
+            builder.createBondLine(group, &addLine(mStore.mBondLineItemStore, 113, 110, 118, 110), x, y);
+        int labelMember = -1;
+        builder.addAtom(&group, &label, labelMember, first);
+        // A short line held by the label at one end faces it with the other.
+        builder.addAtom(&group, &label, labelMember, second);
+        EXPECT_EQ(x.getId(), labelMember);
+        for (const BondLineItemGroupMember* line : {&first, &second}) {
+            EXPECT_EQ(x.getId(), line->mAtomItemGroupMemberIds[0]);
+            EXPECT_EQ(y.getId(), line->mAtomItemGroupMemberIds[1]);
+        }
+        EXPECT_EQ(2u, atoms.get(y.getId()).mBondLineItemGroupMemberIds.size());
+    }
+    {
+        SCOPED_TRACE("a speck between the label and the end of a bond");
+        CtItemGroup group;
+        AtomItemGroupMemberStore& atoms = group.mAtomItemGroupMemberStore;
+        AtomItemGroupMember& x = atoms.create();
+        AtomItemGroupMember& v = atoms.create();
+        AtomItemGroupMember& w = atoms.create();
+        AtomItemGroupMember& z = atoms.create();
+        BondLineItemGroupMember& right =
+            builder.createBondLine(group, &addLine(mStore.mBondLineItemStore, 112, 108, 160, 108), x, v);
+        BondLineItemGroupMember& speck =
+            builder.createBondLine(group, &addLine(mStore.mBondLineItemStore, 114, 97, 112, 100), w, x);
+        BondLineItemGroupMember& upper =
+            builder.createBondLine(group, &addLine(mStore.mBondLineItemStore, 115, 96, 160, 60), w, z);
+        int labelMember = -1;
+        builder.addAtom(&group, &label, labelMember, right);
+        builder.addAtom(&group, &label, labelMember, upper);
+        EXPECT_EQ(x.getId(), labelMember);
+        EXPECT_EQ(x.getId(), upper.mAtomItemGroupMemberIds[0]);
+        EXPECT_EQ(-1, speck.mAtomItemGroupMemberIds[0]);
+        EXPECT_EQ(-1, speck.mAtomItemGroupMemberIds[1]);
+        EXPECT_EQ((std::set<int>{right.getId(), upper.getId()}), atoms.get(x.getId()).mBondLineItemGroupMemberIds);
+    }
+}
+
+// The inner stroke of a ring double bond, (35,231)-(54,195) beside the
+// outer stroke (9,246)-(43,184), touched the neighbouring ring side from
+// (85,210) to (11,247), which grouping cut in two at a junction at (43,232).
+// Where the two pieces run on one line the junction goes; at a ring corner
+// it stays.
+TEST_F(GroupBuilding, InnerStrokeTouchingANeighbouringLineLeavesItWhole)
+{
+    setCharacterSize(40);
+    struct Case {
+        const char* name;
+        int pieceX, pieceY; // far end of the piece from the junction
+        bool rejoined;
+    };
+    const Case cases[] = {{"pieces on one line", 11, 247, true}, {"ring corner", 20, 270, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.clear();
+        mGroups.clear();
+        BondLineItemStore& items = mStore.mBondLineItemStore;
+        CtItemGroup group;
+        AtomItemGroupMemberStore& atoms = group.mAtomItemGroupMemberStore;
+        AtomItemGroupMember& bridgehead = atoms.create();
+        AtomItemGroupMember& junction = atoms.create();
+        AtomItemGroupMember& corner = atoms.create();
+        AtomItemGroupMember& top = atoms.create();
+        CtItemGroupBuilder builder;
+        builder.createBondLine(group, &addLine(items, 85, 210, 47, 230), bridgehead, junction);
+        builder.createBondLine(group, &addLine(items, 39, 234, c.pieceX, c.pieceY), junction, corner);
+        builder.createBondLine(group, &addLine(items, c.pieceX - 2, c.pieceY - 1, 43, 184), corner, top);
+        builder.createBondLine(group, &addLine(items, 35, 231, 54, 195), junction, top);
+        mGroups.add(group);
+        CtItemGroupStoreBuilder().mergeParallelBondLines();
+        const CtItemGroup& built = mGroups.get(0);
+        const std::set<int> inner(built.mBondLineItemGroupMemberStore.get(3).mAtomItemGroupMemberIds,
+                                  built.mBondLineItemGroupMemberStore.get(3).mAtomItemGroupMemberIds + 2);
+        if (c.rejoined) {
+            EXPECT_EQ((std::set<int>{corner.getId(), top.getId()}), inner);
+            EXPECT_EQ(corner.getId(), built.mBondLineItemGroupMemberStore.get(0).mAtomItemGroupMemberIds[1]);
+            EXPECT_EQ(BasicPoint<int>(11, 247), items.get(0).mSection.second);
+            EXPECT_EQ(-1, built.mBondLineItemGroupMemberStore.get(1).mAtomItemGroupMemberIds[0]);
+            EXPECT_TRUE(built.mAtomItemGroupMemberStore.get(junction.getId()).mBondLineItemGroupMemberIds.empty());
+            EXPECT_EQ(3u, built.mAtomItemGroupMemberStore.get(corner.getId()).mBondLineItemGroupMemberIds.size());
+        } else {
+            EXPECT_EQ((std::set<int>{junction.getId(), top.getId()}), inner);
+            EXPECT_EQ(3u, built.mAtomItemGroupMemberStore.get(junction.getId()).mBondLineItemGroupMemberIds.size());
+        }
+    }
 }
 
 TEST_F(GroupBuilding, LinesMeetingAtAPointShareTheMiddleAtom)

@@ -412,7 +412,9 @@ TEST_F(LetterFixerTest, DotAboveARoundCharacterIsNotRead)
 }
 
 // A tall speck high right of a label is a prime; one level with the top of
-// an r that ends the label is the tip of the r's arm, cut off on a scan.
+// an r that ends the label is the tip of the r's arm, cut off on a scan. A
+// prime stands at superscript height: a speck below the top quarter of the
+// character or wholly above the label is something else.
 TEST_F(LetterFixerTest, TallSpeckHighRightOfALabelIsAPrime)
 {
     struct Case {
@@ -425,6 +427,8 @@ TEST_F(LetterFixerTest, TallSpeckHighRightOfALabelIsAPrime)
         {"R", 100, 104, "R'"},
         {"Br", 100, 104, "Br"},
         {"Br", 96, 100, "Br'"},
+        {"O", 105, 106, "O"},
+        {"R", 90, 94, "R"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.label) + " " + std::to_string(c.y1));
