@@ -72,6 +72,18 @@ bool touchesBondLine(const BasicBox<int>& row, const std::vector<std::vector<Ccx
     return false;
 }
 
+// small stands right of capital on its baseline, shorter than it and no
+// farther off than 0.6 of its height: the r of Br, set with the wide letter
+// spacing of some drawing programs.
+bool smallLetterOnBaseline(const MI_CharBox& capital, const MI_CharBox& small)
+{
+    const int height = heightOf(capital);
+    if (small.left <= capital.right || 10 * heightOf(small) > 9 * height || 5 * heightOf(small) < 2 * height)
+        return false;
+    const int level = std::abs(static_cast<int>(small.bottom) - static_cast<int>(capital.bottom));
+    return 10 * level <= std::max(20, height) && 5 * columnGap(capital, small) <= 3 * height;
+}
+
 } // namespace
 
 float AvgXDistance(const MI_CharBox* boxes, int n, Image::CcxImage* image)
@@ -139,6 +151,8 @@ bool CloseCharBoxes(const MI_CharBox* a, const MI_CharBox* b, int averageSize)
     const int O = L <= 6 ? 6 : (L < 30 ? static_cast<int>(L) : 30);
     // The digit test reads glyphs, so it runs only where it decides.
     if (O >= gap && (overlapsBy(0.4) || (overlapsBy(0.1) && (readAsDigit(*a) || readAsDigit(*b)))))
+        return true;
+    if (smallLetterOnBaseline(*a, *b) || smallLetterOnBaseline(*b, *a))
         return true;
     // Two letters of one size stacked are two labels (or one label written
     // downwards), which the page strings pair; only a smaller mark joins.
