@@ -72,16 +72,20 @@ bool touchesBondLine(const BasicBox<int>& row, const std::vector<std::vector<Ccx
     return false;
 }
 
-// small stands right of capital on its baseline, shorter than it and no
-// farther off than 0.6 of its height: the r of Br, set with the wide letter
-// spacing of some drawing programs.
-bool smallLetterOnBaseline(const MI_CharBox& capital, const MI_CharBox& small)
+// letter stands right of capital on its baseline, no taller than it and no
+// farther off than 0.6 of its height: the r of Br and the H of NH, set with
+// the wide letter spacing of some drawing programs. A letter of the
+// capital's height stands level with its top too.
+bool smallLetterOnBaseline(const MI_CharBox& capital, const MI_CharBox& letter)
 {
     const int height = heightOf(capital);
-    if (small.left <= capital.right || 10 * heightOf(small) > 9 * height || 5 * heightOf(small) < 2 * height)
+    const int tolerance = std::max(20, height);
+    const auto level = [](int a, int b) { return std::abs(a - b); };
+    if (letter.left <= capital.right || 10 * heightOf(letter) > 11 * height || 5 * heightOf(letter) < 2 * height)
         return false;
-    const int level = std::abs(static_cast<int>(small.bottom) - static_cast<int>(capital.bottom));
-    return 10 * level <= std::max(20, height) && 5 * columnGap(capital, small) <= 3 * height;
+    if (10 * heightOf(letter) > 9 * height && 10 * level(letter.top, capital.top) > tolerance)
+        return false;
+    return 10 * level(letter.bottom, capital.bottom) <= tolerance && 5 * columnGap(capital, letter) <= 3 * height;
 }
 
 } // namespace
