@@ -300,6 +300,40 @@ class SmokeTruth(unittest.TestCase):
                     self.assertIn(row["reference"], chars, image)
 
 
+def check_makers(test, name, makers):
+    """Makes one drawing with each (maker, embedded font or None) twice and
+    checks the same bytes, the truth and the PDF's text."""
+    root = scratch(name)
+    manifest = os.path.join(root, "makers.json")
+    with open(manifest, "w", encoding="utf-8") as handle:
+        json.dump({"name": "makers", "molecules": [{"id": "aminobenzamide", "smiles": "NC(=O)c1ccc(Cl)cc1N"}],
+                   "styles": [{"name": m, "vector": True, "maker": m, "degrade": ["bilevel"]} for m, _ in makers]},
+                  handle)
+    outs = [os.path.join(root, "out%d" % i) for i in (1, 2)]
+    for out in outs:
+        result = run([PYTHON, os.path.join(TOOLS, "make-set"), manifest, "--out", out, "--quiet"])
+        test.assertEqual(result.returncode, 0, result.stderr)
+    compared = filecmp.dircmp(*outs)
+    test.assertEqual(len(compared.common_files), 1 + 4 * len(makers))
+    _, mismatch, errors = filecmp.cmpfiles(*outs, compared.common_files, shallow=False)
+    test.assertEqual(mismatch + errors, [])
+    for maker, font in makers:
+        with test.subTest(maker=maker):
+            pdf = os.path.join(outs[0], "aminobenzamide-%s.pdf" % maker)
+            fonts = run(["pdffonts", pdf])
+            text = re.sub(r"\s", "", run(["pdftotext", pdf, "-"]).stdout)
+            with open(os.path.join(outs[0], "aminobenzamide-%s.json" % maker), encoding="utf-8") as handle:
+                record = json.load(handle)
+            test.assertEqual(record["smiles"], "NC(=O)c1ccc(Cl)cc1N")
+            if font is None:
+                test.assertEqual(text, "")
+                test.assertNotIn("TrueType", fonts.stdout)
+            else:
+                test.assertIn(font, fonts.stdout)
+                for label in ("Cl", "NH", "O"):
+                    test.assertIn(label, text)
+
+
 class Generator(unittest.TestCase):
     """make-set and make-page give the same bytes every run."""
 
@@ -315,36 +349,8 @@ class Generator(unittest.TestCase):
     def test_other_makers_write_their_own_pdfs_the_same_bytes_twice(self):
         # Outlined makers write no text at all; Open Babel's PDF holds its
         # labels as text in an embedded bold TrueType subset.
-        root = scratch("makers")
-        manifest = os.path.join(root, "makers.json")
-        makers = (("rdkit-outlines", None), ("cairo-outlines", None), ("obabel", "DejaVuSans-Bold"))
-        with open(manifest, "w", encoding="utf-8") as handle:
-            json.dump({"name": "makers", "molecules": [{"id": "aminobenzamide", "smiles": "NC(=O)c1ccc(Cl)cc1N"}],
-                       "styles": [{"name": m, "vector": True, "maker": m, "degrade": ["bilevel"]} for m, _ in makers]},
-                      handle)
-        outs = [os.path.join(root, "out%d" % i) for i in (1, 2)]
-        for out in outs:
-            result = run([PYTHON, os.path.join(TOOLS, "make-set"), manifest, "--out", out, "--quiet"])
-            self.assertEqual(result.returncode, 0, result.stderr)
-        compared = filecmp.dircmp(*outs)
-        self.assertEqual(len(compared.common_files), 1 + 4 * len(makers))
-        _, mismatch, errors = filecmp.cmpfiles(*outs, compared.common_files, shallow=False)
-        self.assertEqual(mismatch + errors, [])
-        for maker, font in makers:
-            with self.subTest(maker=maker):
-                pdf = os.path.join(outs[0], "aminobenzamide-%s.pdf" % maker)
-                fonts = run(["pdffonts", pdf])
-                text = re.sub(r"\s", "", run(["pdftotext", pdf, "-"]).stdout)
-                with open(os.path.join(outs[0], "aminobenzamide-%s.json" % maker), encoding="utf-8") as handle:
-                    record = json.load(handle)
-                self.assertEqual(record["smiles"], "NC(=O)c1ccc(Cl)cc1N")
-                if font is None:
-                    self.assertEqual(text, "")
-                    self.assertNotIn("TrueType", fonts.stdout)
-                else:
-                    self.assertIn(font, fonts.stdout)
-                    for label in ("Cl", "NH", "O"):
-                        self.assertIn(label, text)
+        check_makers(self, "makers",
+                     (("rdkit-outlines", None), ("cairo-outlines", None), ("obabel", "DejaVuSans-Bold")))
 
     def test_a_maker_needs_a_vector_style(self):
         with self.assertRaises(molecules.SetError):
@@ -411,6 +417,15 @@ class Generator(unittest.TestCase):
             box, caption = drawing["box"], drawing["caption"]["box"]
             self.assertGreaterEqual(caption[1], box[3] + 60)  # a quarter inch below, less the ascent
             self.assertTrue(ink[box[1]:box[3] + 1, box[0]:box[2] + 1].any())
+
+
+class OfficeMaker(unittest.TestCase):
+    """The office program's drawings: one run of it per set, the same bytes
+    every run (its own test, since an office start takes long on a loaded
+    machine)."""
+
+    def test_office_pdfs_hold_their_labels_in_liberation_sans(self):
+        check_makers(self, "office-maker", (("office", "LiberationSans"),))
 
 
 class BondStages(unittest.TestCase):

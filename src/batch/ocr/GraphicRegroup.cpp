@@ -72,6 +72,22 @@ bool touchesBondLine(const BasicBox<int>& row, const std::vector<std::vector<Ccx
     return false;
 }
 
+// letter stands right of capital on its baseline, no taller than it and no
+// farther off than 0.6 of its height: the r of Br and the H of NH, set with
+// the wide letter spacing of some drawing programs. A letter of the
+// capital's height stands level with its top too.
+bool smallLetterOnBaseline(const MI_CharBox& capital, const MI_CharBox& letter)
+{
+    const int height = heightOf(capital);
+    const int tolerance = std::max(20, height);
+    const auto level = [](int a, int b) { return std::abs(a - b); };
+    if (letter.left <= capital.right || 10 * heightOf(letter) > 11 * height || 5 * heightOf(letter) < 2 * height)
+        return false;
+    if (10 * heightOf(letter) > 9 * height && 10 * level(letter.top, capital.top) > tolerance)
+        return false;
+    return 10 * level(letter.bottom, capital.bottom) <= tolerance && 5 * columnGap(capital, letter) <= 3 * height;
+}
+
 } // namespace
 
 float AvgXDistance(const MI_CharBox* boxes, int n, Image::CcxImage* image)
@@ -139,6 +155,8 @@ bool CloseCharBoxes(const MI_CharBox* a, const MI_CharBox* b, int averageSize)
     const int O = L <= 6 ? 6 : (L < 30 ? static_cast<int>(L) : 30);
     // The digit test reads glyphs, so it runs only where it decides.
     if (O >= gap && (overlapsBy(0.4) || (overlapsBy(0.1) && (readAsDigit(*a) || readAsDigit(*b)))))
+        return true;
+    if (smallLetterOnBaseline(*a, *b) || smallLetterOnBaseline(*b, *a))
         return true;
     // Two letters of one size stacked are two labels (or one label written
     // downwards), which the page strings pair; only a smaller mark joins.

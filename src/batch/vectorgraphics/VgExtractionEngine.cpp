@@ -30,14 +30,12 @@ VgPageLinks* pageLinks = nullptr;
 
 typedef Meta::VgDocumentMetaData<float> DocumentMeta;
 
-// A block small enough to be looked at: at most two words or under thirty
-// characters.
+} // namespace
+
 bool isShortBlock(const Ocr::TextBlock& block, int characterLimit)
 {
     return block.wordCount() <= 2 || block.charCount() < characterLimit;
 }
-
-} // namespace
 
 void setVgPageLinks(VgPageLinks* links)
 {
@@ -239,6 +237,28 @@ template <typename Tables> bool anyValenceViolated(Tables& tables)
     return false;
 }
 
+// Boxes of the short text blocks that no drawing took as its labels.
+std::vector<BasicBox<float>> looseLabelBoxes(Ocr::TextPage* textPage)
+{
+    std::vector<BasicBox<float>> boxes;
+    if (!textPage)
+        return boxes;
+    for (Ocr::TextBlock& block : textPage->blocks)
+        if (!block.graphical && block.charCount() > 0 && Engine::isShortBlock(block, 30))
+            boxes.push_back(block.getBox());
+    return boxes;
+}
+
+// One of the boxes lies wholly inside the drawing's box: a label that no
+// bond of the drawing reaches.
+bool anyWithin(const std::vector<BasicBox<float>>& boxes, const BasicBox<float>& drawing)
+{
+    for (const BasicBox<float>& box : boxes)
+        if (box.xMin > drawing.xMin && box.xMax < drawing.xMax && box.yMin > drawing.yMin && box.yMax < drawing.yMax)
+            return true;
+    return false;
+}
+
 } // namespace
 
 void VgGroupCtExtractor::buildSuperStrings()
@@ -276,6 +296,9 @@ void VgCtExtractor::extractCts(std::list<ChemStrucTable>& tables, Talvo::Documen
     Interpreters::VgAtomLabelBuilder& labels = *Base::VgBaseFactory<Interpreters::VgAtomLabelBuilder>::create();
     Groups::VgGroupClass& groups = Interpreters::groupClasses().getClass(Groups::DefaultGroupClass);
     mpTables = &tables;
+    // Read before the group records take the page's place.
+    const std::vector<BasicBox<float>> looseLabels =
+        links->canRender(page) ? looseLabelBoxes(links->documentTextPage(page)) : std::vector<BasicBox<float>>();
     for (int i = 0; i < groups.count(); ++i) {
         mpGroup = groups.at(i);
         if (!mpGroup)
@@ -293,8 +316,10 @@ void VgCtExtractor::extractCts(std::list<ChemStrucTable>& tables, Talvo::Documen
         builder->setCtItemGroupStore(mData.mpItemGroups);
         builder->setCtItemStore(mData.mpItems);
         builder->build(*mData.mpStrings, mpGroup, *mData.mpDashedBonds, *mData.mpWavyBonds);
-        if (links->canRender(page) && anyValenceViolated(builder->getChemStrucTableStore())) {
-            // A drawing read into impossible valences goes the bitmap route instead.
+        if (links->canRender(page)
+            && (anyValenceViolated(builder->getChemStrucTableStore()) || anyWithin(looseLabels, mpGroup->mBox))) {
+            // A drawing read into impossible valences, or holding a label
+            // that none of its bonds reaches, goes the bitmap route instead.
             groups.remove(i);
             mpGroup->mIndexInClass = -1;
             Interpreters::groupClasses().getClass(Groups::NoninterpretableGroupClass).add(mpGroup);

@@ -12,6 +12,7 @@ class RegionDetection;
 class SuperStrings;
 
 namespace Ocr {
+class TextBlock;
 class TextPage;
 }
 
@@ -85,6 +86,10 @@ public:
     // The page can be rendered, so that a region of it can go the bitmap route.
     virtual bool canRender(Talvo::Document::Page*) { return false; }
 };
+
+// A block small enough to be a drawing's label: at most two words or under
+// characterLimit characters.
+bool isShortBlock(const Ocr::TextBlock& block, int characterLimit);
 
 // Null uninstalls; the links are borrowed.
 void setVgPageLinks(VgPageLinks* links);

@@ -106,6 +106,21 @@ protected:
         return frametest::readFile(home() / (fs::path(name).stem().string() + ".log"));
     }
 
+    // One vector step that leaves one non-interpretable block, rendered
+    // into an image for the bitmap route.
+    void expectBitmapRoute(const std::string& page)
+    {
+        const Result result = runLogged(page);
+        EXPECT_EQ(0, result.status) << page << result.err;
+        const std::string log = logOf(page);
+        const std::vector<std::vector<std::string>> steps = vectorSteps(log);
+        ASSERT_EQ(1u, steps.size()) << log;
+        EXPECT_NE(steps[0].end(),
+                  std::find(steps[0].begin(), steps[0].end(), "# Non-interpretable vector graphical blocks : 1"))
+            << log;
+        EXPECT_NE(std::string::npos, log.find("Image derived from non-interpretable vector graphics")) << log;
+    }
+
     static void expectClean(const Result& result, const std::string& name)
     {
         EXPECT_EQ(std::string::npos, result.err.find("runtime error")) << name << result.err;
@@ -291,15 +306,14 @@ TEST_F(VgRouteProgramTest, ADrawingReadIntoAnImpossibleValenceGoesTheBitmapRoute
 {
     // A carbon of five bonds: the vector reading is not written; the
     // drawing's region is rendered for the bitmap route instead.
-    const Result result = runLogged("five-bond-carbon.pdf");
-    EXPECT_EQ(0, result.status) << result.err;
-    const std::vector<std::vector<std::string>> steps = vectorSteps(logOf("five-bond-carbon.pdf"));
-    ASSERT_EQ(1u, steps.size()) << logOf("five-bond-carbon.pdf");
-    EXPECT_NE(steps[0].end(), std::find(steps[0].begin(), steps[0].end(),
-                                        "# Non-interpretable vector graphical blocks : 1"))
-        << logOf("five-bond-carbon.pdf");
-    EXPECT_NE(std::string::npos,
-              logOf("five-bond-carbon.pdf").find("Image derived from non-interpretable vector graphics"));
+    expectBitmapRoute("five-bond-carbon.pdf");
+}
+
+TEST_F(VgRouteProgramTest, ADrawingLeavingALabelWithinItUnattachedGoesTheBitmapRoute)
+{
+    // "N" inside a ring, no bond reaching it: the vector route would write
+    // the ring without it.
+    expectBitmapRoute("label-in-ring.pdf");
 }
 
 TEST_F(VgRouteProgramTest, ARectangleAndARuleSaveNothing)

@@ -35,6 +35,8 @@ hexagon-far-cl.pdf: a hexagon of 30-pt bonds and a seventh bond leaving its
   Open Babel leaves room around its labels.
 five-bond-carbon.pdf: a hexagon of 30-pt bonds whose right vertex carries
   three more 30-pt bonds, a carbon of five bonds; no text.
+label-in-ring.pdf: a hexagon of 30-pt bonds with "N" (10 pt) at its
+  centre, no bond reaching it.
 text-and-outlined.pdf: one page holding two drawings side by side, anisole
   with its label as text and chlorobenzene with its label as outlines.
 hexagon-crossed-ethylidene.pdf: a hexagon of 30-pt bonds whose right vertex
@@ -238,6 +240,16 @@ def five_bond_carbon():
     surface.finish()
 
 
+def label_in_ring():
+    surface, ctx = pdf("label-in-ring.pdf", 300, 300)
+    hexagon(ctx, 120, 150)
+    ctx.set_font_size(10)
+    extents = ctx.text_extents("N")
+    ctx.move_to(120 - extents.x_bearing - extents.width / 2, 150 - extents.y_bearing - extents.height / 2)
+    ctx.show_text("N")
+    surface.finish()
+
+
 def hexagon_far_cl():
     surface, ctx = pdf("hexagon-far-cl.pdf", 300, 300)
     corners = hexagon(ctx, 120, 150)
@@ -336,5 +348,6 @@ if __name__ == "__main__":
     outlined_pages()
     five_bond_carbon()
     hexagon_far_cl()
+    label_in_ring()
     crossed_pages()
     hexagon_crossed_ethylidene()

@@ -354,10 +354,31 @@ def ink_mask(path):
     return channels.min(axis=2) < 128
 
 
+def batch_folder(scratch):
+    return os.path.join(scratch, "batch")
+
+
+def batch_pdfs(drawings, scratch):
+    """Runs the batched makers once for all (name, mol, style) drawings; each
+    PDF lands in batch_folder(scratch) for make_image."""
+    svgs = {}
+    for name, mol, style in drawings:
+        if style["maker"] not in makers.BATCHED:
+            continue
+        try:
+            drawn, _ = prepare(mol, style)
+            _, text_svg, _ = draw(drawn, style)
+        except SetError:
+            continue  # make_image skips it with the reason
+        svgs[name] = makers.office_svg(text_svg, style)
+    makers.office_pdfs(svgs, batch_folder(scratch), run)
+
+
 def make_image(out_dir, name, source, mol, style, scratch):
     """Writes <name>.png/.jpg, <name>.json and <name>.cc.tsv (and <name>.pdf for vector styles)."""
     drawn, abbreviations = prepare(mol, style)
     svg, text_svg, coordinates = draw(drawn, style)
+    made = os.path.join(batch_folder(scratch), name + ".pdf")
     # Another program's drawing: the image is its PDF rasterised, and the
     # truth keeps the molecule only, since RDKit's geometry is not drawn.
     own_drawing = style["maker"] in makers.SAME_DRAWING
@@ -366,7 +387,7 @@ def make_image(out_dir, name, source, mol, style, scratch):
     if own_drawing:
         rasterise(svg, clean)
     else:
-        makers.write_pdf(style["maker"], drawn, svg, text_svg, style, pdf, run)
+        makers.write_pdf(style["maker"], drawn, svg, text_svg, style, pdf, run, made)
         makers.rasterise_pdf(pdf, clean, style["dpi"], run)
     with Image.open(clean) as image:
         width, height = image.size

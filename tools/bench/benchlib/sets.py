@@ -61,6 +61,10 @@ def entries_of(manifest, split):
     return entries
 
 
+def image_name(molecule_id, style):
+    return "%s-%s" % (molecule_id, style["name"])
+
+
 def make_set(manifest, out_dir, split="check", quiet=False):
     """Renders every molecule of the set in every style of the manifest into out_dir."""
     entries = entries_of(manifest, split)
@@ -73,19 +77,20 @@ def make_set(manifest, out_dir, split="check", quiet=False):
     os.makedirs(out_dir, exist_ok=True)
     names = []
     scratch = tempfile.mkdtemp(prefix="bench-")
+    drawings = [(molecule_id, mol, style) for molecule_id, mol in entries for style in styles]
     try:
-        for molecule_id, mol in entries:
-            for style in styles:
-                name = "%s-%s" % (molecule_id, style["name"])
-                try:
-                    record = render.make_image(out_dir, name, molecule_id, mol, style, scratch)
-                except SetError as error:
-                    if manifest.get("strict", False):
-                        raise
-                    if not quiet:
-                        print("skipped %s: %s" % (name, error))
-                    continue
-                names.append(record["image"])
+        render.batch_pdfs([(image_name(m, s), mol, s) for m, mol, s in drawings], scratch)
+        for molecule_id, mol, style in drawings:
+            name = image_name(molecule_id, style)
+            try:
+                record = render.make_image(out_dir, name, molecule_id, mol, style, scratch)
+            except SetError as error:
+                if manifest.get("strict", False):
+                    raise
+                if not quiet:
+                    print("skipped %s: %s" % (name, error))
+                continue
+            names.append(record["image"])
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     with open(os.path.join(out_dir, "images.txt"), "w", encoding="utf-8") as handle:

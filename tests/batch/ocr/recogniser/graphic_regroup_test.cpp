@@ -47,6 +47,14 @@ TEST(GraphicCloseness, JoinsNeighboursOfOneLabel)
         {"stacked but too far down", charBox(5, 0, 8, 6), charBox(2, 60, 14, 30), false, false},
         {"two letters of one size stacked", charBox(0, 0, 19, 26), charBox(0, 28, 20, 26), false, false},
         {"a letter over a taller one", charBox(0, 0, 19, 12), charBox(0, 14, 20, 26), false, true},
+        // The r of Br and the H of NH at 576 dpi, set with wide letter
+        // spacing: 17 pixels off.
+        {"small letter on the capital's baseline", charBox(0, 0, 30, 39), charBox(47, 9, 14, 30), false, true},
+        {"small letter on the baseline too far", charBox(0, 0, 30, 39), charBox(60, 9, 14, 30), false, false},
+        {"small letter above the baseline", charBox(0, 0, 30, 39), charBox(47, 0, 14, 30), false, false},
+        {"letter of one height on one line", charBox(0, 0, 30, 38), charBox(47, 0, 31, 38), false, true},
+        {"letter of one height half a line lower", charBox(0, 0, 30, 38), charBox(47, 6, 31, 38), false, false},
+        {"letter of one height too far", charBox(0, 0, 30, 38), charBox(60, 0, 31, 38), false, false},
     };
     for (Case c : cases) {
         c.a.ccx = &letter;
