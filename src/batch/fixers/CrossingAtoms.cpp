@@ -3,6 +3,7 @@
 #include "batch/ctbuilders/ItemMetrics.h"
 #include "batch/ctbuilders/PairMetrics.h"
 #include "batch/fixers/BondLineFixers.h"
+#include "batch/geometry/BoxGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -582,35 +583,48 @@ void CrossingAtomFixer::joinCrossedDoubleBondLines()
         if (entry.second.mpItem && isPlainFamily(entry.second.mpItem->mStyle)
             && entry.second.mAtomItemGroupMemberIds[0] >= 0 && entry.second.mAtomItemGroupMemberIds[1] >= 0)
             plain.push_back(&entry.second);
-    for (size_t i = 0; i < plain.size(); ++i) {
-        for (size_t j = i + 1; j < plain.size(); ++j) {
-            const BondLineItem& a = *plain[i]->mpItem;
-            const BondLineItem& b = *plain[j]->mpItem;
-            if (a.mBox.Abs_Dist(b.mBox) > 0 || !sectionsCross(a.mSection, b.mSection))
+    // Joining changes the atoms of the lines, never their boxes or sections:
+    // the crossing pairs are found first from a grid of the boxes, then
+    // joined in the order of a scan over all pairs.
+    std::vector<BasicBox<int>> boxes;
+    boxes.reserve(plain.size());
+    for (const BondLineItemGroupMember* member : plain)
+        boxes.push_back(member->mpItem->mBox);
+    const Geometry::BoxGrid grid(boxes, 32);
+    std::vector<std::pair<size_t, size_t>> crossing;
+    std::vector<int> near;
+    for (size_t j = 0; j < plain.size(); ++j) {
+        grid.near(boxes[j], 0, near, static_cast<int>(j));
+        for (int i : near)
+            if (sectionsCross(plain[static_cast<size_t>(i)]->mpItem->mSection, plain[j]->mpItem->mSection))
+                crossing.emplace_back(static_cast<size_t>(i), j);
+    }
+    std::sort(crossing.begin(), crossing.end());
+    for (const std::pair<size_t, size_t>& pair : crossing) {
+        const size_t i = pair.first;
+        const size_t j = pair.second;
+        LineEnd first[2];
+        LineEnd second[2];
+        int looseAtomIds[2];
+        int atomIds[2];
+        lineEnds(*plain[i], first);
+        lineEnds(*plain[j], second);
+        if (!crossedDoubleBondEnds(first, second, looseAtomIds, atomIds))
+            continue;
+        for (int side = 0; side < 2; ++side) {
+            const int looseId = looseAtomIds[side];
+            if (looseId < 0 || !atoms.has(looseId) || !atoms.has(atomIds[side]))
                 continue;
-            LineEnd first[2];
-            LineEnd second[2];
-            int looseAtomIds[2];
-            int atomIds[2];
-            lineEnds(*plain[i], first);
-            lineEnds(*plain[j], second);
-            if (!crossedDoubleBondEnds(first, second, looseAtomIds, atomIds))
-                continue;
-            for (int side = 0; side < 2; ++side) {
-                const int looseId = looseAtomIds[side];
-                if (looseId < 0 || !atoms.has(looseId) || !atoms.has(atomIds[side]))
+            AtomItemGroupMember& looseAtom = atoms.get(looseId);
+            for (int lineId : looseAtom.mBondLineItemGroupMemberIds) {
+                if (!lines.has(lineId))
                     continue;
-                AtomItemGroupMember& looseAtom = atoms.get(looseId);
-                for (int lineId : looseAtom.mBondLineItemGroupMemberIds) {
-                    if (!lines.has(lineId))
-                        continue;
-                    for (int& end : lines.get(lineId).mAtomItemGroupMemberIds)
-                        if (end == looseId)
-                            end = atomIds[side];
-                    atoms.get(atomIds[side]).mBondLineItemGroupMemberIds.insert(lineId);
-                }
-                looseAtom.clear();
+                for (int& end : lines.get(lineId).mAtomItemGroupMemberIds)
+                    if (end == looseId)
+                        end = atomIds[side];
+                atoms.get(atomIds[side]).mBondLineItemGroupMemberIds.insert(lineId);
             }
+            looseAtom.clear();
         }
     }
 }

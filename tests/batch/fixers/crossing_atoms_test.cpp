@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -399,6 +400,46 @@ TEST_F(CrossingAtomTest, ASecondStrokeCrossingABondJoinsItsAtomsOnlyWhenItEndsBe
             EXPECT_EQ(0u, atoms.get(b.getId()).mBondLineItemGroupMemberIds.count(stroke.getId())) << c.name;
         }
     }
+}
+
+// The same crossed double bond beyond a dense field of short separate
+// strokes, as a page of hatching gives: it is still joined, and the fixer
+// looks at the strokes near each one only. A test of every pair took over
+// a minute here in the sanitizer build.
+TEST_F(CrossingAtomTest, CrossedDoubleBondBesideManyStrokesIsJoinedInBoundedTime)
+{
+    BondLineItemStore& lines = mStore.mBondLineItemStore;
+    AtomItemGroupMemberStore& atoms = mGroup.mAtomItemGroupMemberStore;
+    CtItemGroupBuilder builder;
+    const int side = 320;
+    for (int row = 0; row < side; ++row)
+        for (int column = 0; column < side; ++column) {
+            const int x = 10 * column;
+            const int y = 10 * row;
+            builder.createBondLine(mGroup, &addLine(lines, x, y, x + 4, y + (column + row) % 5), atoms.create(),
+                                   atoms.create());
+        }
+    const int left = 10 * side + 100;
+    AtomItemGroupMember& a = atoms.create();
+    AtomItemGroupMember& b = atoms.create();
+    AtomItemGroupMember& beforeA = atoms.create();
+    AtomItemGroupMember& afterB = atoms.create();
+    AtomItemGroupMember& loose = atoms.create();
+    builder.createBondLine(mGroup, &addLine(lines, left, 47, left + 100, 53, 0, false, false), a, b);
+    builder.createBondLine(mGroup, &addLine(lines, left - 25, 93, left, 50, 0, true, false), beforeA, a);
+    builder.createBondLine(mGroup, &addLine(lines, left + 100, 50, left + 125, 7, 0, false, true), b, afterB);
+    const BondLineItemGroupMember& stroke =
+        builder.createBondLine(mGroup, &addLine(lines, left, 53, left + 100, 47, 0, false, true), a, loose);
+    CrossingAtomFixer fixer;
+    fixer.mpCtItemGroup = &mGroup;
+    const std::clock_t start = std::clock();
+    fixer.fixGroup();
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    EXPECT_EQ((std::set<int>{a.getId(), b.getId()}),
+              std::set<int>(stroke.mAtomItemGroupMemberIds, stroke.mAtomItemGroupMemberIds + 2));
+    EXPECT_TRUE(atoms.get(loose.getId()).mBondLineItemGroupMemberIds.empty());
+    // Well under a second in the sanitizer build now.
+    EXPECT_LT(seconds, 20.0);
 }
 
 } // namespace CtBuildersTest
