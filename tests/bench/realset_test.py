@@ -188,6 +188,45 @@ class RealScorer(unittest.TestCase):
             with self.subTest(case=name):
                 self.assertEqual(realstages.first_disagreement(reference, dump)[0], stage)
 
+    def test_unsanitisable_records_are_counted_with_their_fault_marks(self):
+        root = scratch("real-sanitize")
+        out = os.path.join(root, "out")
+
+        def block(smiles, mark=False):
+            mol = Chem.MolFromSmiles(smiles, sanitize=False)
+            mol.UpdatePropertyCache(strict=False)
+            AllChem.Compute2DCoords(mol)
+            text = Chem.MolToMolBlock(mol, kekulize=False)
+            if mark:
+                text = text.replace("M  END", "M  STY  1   1 DAT\nM  SLB  1   1   1\nM  SAL   1  1   2\n"
+                                    "M  SDT   1 TalvoValenceViolatedAtom\nM  END")
+            return text
+
+        records = {
+            ("fixture", "good"): [block("CCO")],
+            # A five-bonded carbon with and without the mark, in one SDfile.
+            ("fixture", "carbon"): [block("CC(C)(C)(C)C", mark=True), block("CC(C)(C)(C)C")],
+            ("fixture", "hydrogen"): [block("C[H]C")],
+            ("other", "good"): [block("c1ccccc1")],
+        }
+        for (set_name, picture), blocks in records.items():
+            folder = os.path.join(out, set_name, picture)
+            os.makedirs(folder)
+            with open(os.path.join(folder, picture + ".sdf"), "w", encoding="utf-8") as handle:
+                handle.write("".join(b + "$$$$\n" for b in blocks))
+        # The peer's folder is no picture of ours.
+        os.makedirs(os.path.join(out, "fixture", "osra", "good"))
+        result = run([PYTHON, os.path.join(TOOLS, "sanitize"), out, "--list"])
+        self.assertEqual(result.returncode, 1, result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertIn("sanitize fixture: 3 pictures, 4 records, 3 fail sanitisation, 1 of them marked, 2 unmarked",
+                      lines)
+        self.assertIn("sanitize other: 1 pictures, 1 records, 0 fail sanitisation, 0 of them marked, 0 unmarked", lines)
+        unmarked = [line.split(":")[0].strip() for line in lines if line.startswith("  ")]
+        self.assertEqual(unmarked, ["fixture/carbon carbon.sdf#1", "fixture/hydrogen hydrogen.sdf#0"])
+        result = run([PYTHON, os.path.join(TOOLS, "sanitize"), out, "--set", "other"])
+        self.assertEqual(result.returncode, 0, result.stdout)
+
     def test_sample_is_fixed_by_its_seed(self):
         pictures = [realset.Picture("s", "p%03d" % i, None, None) for i in range(100)]
         first = [p.name for p in realset.sample(pictures, 10, 3)]

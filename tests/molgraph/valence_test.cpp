@@ -67,6 +67,11 @@ TEST(AtomValence, RadicalsAndDrawnHydrogensCountLikeBonds)
         {5, 6, 0, 0, 0, 0, true},  {1, 6, 0, 1, 0, 2, false}, {2, 6, 0, 0, 1, 1, false},
         {3, 6, 0, 1, 1, 0, true},  {0, 1, 0, 0, 0, 0, false}, {0, 1, 0, 3, 2, 0, true},
         {0, 1, -1, 0, 0, 0, false}, {2, 7, 1, 0, 1, 1, false},
+        // A halogen with two bonds keeps an unpaired electron unless charged;
+        // three bonds (a chlorite's chlorine) pair up.
+        {2, 35, 0, 0, 0, 0, true},  {2, 17, 0, 0, 0, 0, true},  {2, 53, 0, 0, 0, 0, true},
+        {1, 35, 0, 0, 1, 0, true},  {4, 17, 0, 0, 0, 0, true},  {2, 35, 1, 0, 0, 0, false},
+        {3, 17, 0, 0, 0, 0, false}, {1, 35, 0, 0, 0, 0, false}, {2, 25, 0, 0, 0, 0, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CT::Atom::calculateImplicitHydrogenCount(c.bondSum, c.element, c.charge, c.radicals, c.localH),

@@ -134,8 +134,23 @@ bool ChemicalFormulaAlignmentModifier::qualifies() const
 
 void ChemicalFormulaAlignmentModifier::alignLeft(bool hydrogens)
 {
-    if (!qualifies())
+    if (qualifies())
+        realign(hydrogens);
+}
+
+void ChemicalFormulaAlignmentModifier::reverseUnits(bool hydrogens)
+{
+    const ChemicalFormula* described = mAlignmentFeatures.getChemicalFormula();
+    if (!mpFormula || !described || described->text.empty())
         return;
+    const size_t bonded = std::count_if(mpFormula->characters.begin(), mpFormula->characters.end(),
+                                        [](const ChemicalFormula::SymbolCharacter& c) { return c.bondOrderSum() > 0; });
+    if (bonded >= 2)
+        realign(hydrogens);
+}
+
+void ChemicalFormulaAlignmentModifier::realign(bool hydrogens)
+{
     ChemicalFormula& formula = *mpFormula;
     mAlignedFormula.text = formula.text;
     mAlignedFormula.characters.assign(formula.text.size(), ChemicalFormula::SymbolCharacter());

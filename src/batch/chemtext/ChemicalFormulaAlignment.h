@@ -62,6 +62,9 @@ public:
     // Reverses the atom units of a label bonded only at its last heavy atom;
     // with `hydrogens` every "H" starts a unit of its own.
     void alignLeft(bool hydrogens);
+    // Reverses the atom units of a label with bonds drawn to two or more of
+    // its characters: a group written inline from its other end.
+    void reverseUnits(bool hydrogens);
     // Back to the written order; the result's attachment positions follow.
     void alignRight(CT::SubMolCT& result);
 
@@ -71,6 +74,7 @@ public:
 
 private:
     bool qualifies() const;
+    void realign(bool hydrogens);
     void fitSourcePositions();
 
     ChemicalFormula* mpFormula = nullptr; // not owned

@@ -61,6 +61,10 @@ bool ChemicalFormulaParserImp::parse(ChemicalFormula const& formula, CT::SubMolC
 {
     if (parseAsWritten(formula, result))
         return true;
+    // A group that bonds meet at two characters (a chain written inline) may
+    // be written from its other end: O2C for CO2, HNOC for CONH.
+    if (parseReversed(formula, result))
+        return true;
     // A formula with no bond drawn to it may be a molecule of its own, and
     // acids are written hydrogen first (HCl, H2O). The grammar binds a
     // leading hydrogen to nothing, so such a text is read with its
@@ -118,6 +122,31 @@ bool ChemicalFormulaParserImp::parseAsWritten(ChemicalFormula const& formula, CT
         return result.atomCount() > 0;
     }
     return first && result.atomCount() > 0;
+}
+
+bool ChemicalFormulaParserImp::parseReversed(ChemicalFormula const& formula, CT::SubMolCT& result)
+{
+    ChemicalFormula working = formula;
+    working.sourcePositions.clear();
+    mAlignmentModifier.setChemicalFormula(working);
+    mAlignmentModifier.getAlignmentFeatures().setChemicalFormula(working);
+    mAlignmentModifier.getBranchFeatures().setChemicalFormula(working);
+    mChargeModifier.setChemicalFormula(working);
+    mAlignmentModifier.reverseUnits(false);
+    if (working.sourcePositions.empty())
+        return false;
+    const char from = mChargeModifier.getFrom();
+    const char to = mChargeModifier.getTo();
+    mChargeModifier.modify(from, to);
+    CT::SubMolCT reading;
+    const bool read = parsePass(working, reading);
+    mChargeModifier.modify(to, from);
+    mAlignmentModifier.alignRight(reading);
+    if (!read || reading.atomCount() == 0 || mpEvaluator->getScore() != 0)
+        return false;
+    mOpenValence = 0;
+    result = reading;
+    return true;
 }
 
 ChemicalFormulaParser::ChemicalFormulaParser() : mpImp(new ChemicalFormulaParserImp()) { }

@@ -35,6 +35,8 @@ public:
 private:
     // The reading of the text in its written order.
     bool parseAsWritten(ChemicalFormula const& formula, CT::SubMolCT& result);
+    // The text with its atom units in reverse order; only a whole reading counts.
+    bool parseReversed(ChemicalFormula const& formula, CT::SubMolCT& result);
     // One pass of the start rule over the working text into the target.
     bool parsePass(ChemicalFormula& working, CT::SubMolCT& target);
 

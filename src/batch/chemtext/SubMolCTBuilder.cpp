@@ -425,7 +425,7 @@ SubMolCTHolderStoreBuilder::Outcome SubMolCTHolderStoreBuilder::predictValence(c
     int remaining = valence;
     if (groupBondOrder > 0) {
         remaining -= groupBondOrder;
-    } else {
+    } else if (!mRepeating) {
         for (int position = mBegin; position < mEnd; ++position) {
             if (const ChemicalFormula::SymbolCharacter* drawn = character(position))
                 remaining -= drawn->bondOrderSum();
@@ -465,7 +465,7 @@ void SubMolCTHolderStoreBuilder::applyValence(SubMolCTHolder& holder, int valenc
     CT::SubMolCT& ct = holder.subMolCT();
     if (groupBondOrder > 0) {
         ct.addAttachment(atom, groupBondOrder, -1);
-    } else {
+    } else if (!mRepeating) {
         for (int position = mBegin; position < mEnd; ++position) {
             if (const ChemicalFormula::SymbolCharacter* drawn = character(position)) {
                 for (int order : drawn->bondOrders)
@@ -548,12 +548,14 @@ void SubMolCTHolderStoreBuilder::buildMultiplier(int count)
         while (alternatives > 1 && std::pow(static_cast<double>(alternatives), count) >= 100.0)
             --alternatives;
         mValenceLimit = alternatives;
+        mRepeating = true;
         for (int i = 1; i < count; ++i) {
             build(mBegin, mEnd);
             mpStore->removeInvalidHolders(symbol != 1);
             if (mpStore->empty())
                 break;
         }
+        mRepeating = false;
     }
     if (mUnitSubMolCT.atomCount() > 0)
         mUnitSubMolCT.clear();
@@ -680,7 +682,7 @@ void SubMolCTHolderStoreBuilder::attachSuperAtomMolCT(SubMolCTHolder& holder)
     mFeatures.getAttachmentAtomIds(attachments, offset);
     const CT::SubMolCTFeatures features(&ct);
 
-    if (mGroupBondOrder < 1) {
+    if (mGroupBondOrder < 1 && !mRepeating) {
         for (int position = mBegin; position < mEnd; ++position) {
             const ChemicalFormula::SymbolCharacter* drawn = character(position);
             if (!drawn || drawn->bondOrders.empty())

@@ -194,6 +194,9 @@ private:
     int mAtomSymbol = 0;                        // 0 none, 1 to 118 an element, 119 and above a superatom code
     int mPendingHydrogens = 0;
     int mValenceLimit = 0;      // 0 none
+    // While a multiplier repeats a unit: the bonds drawn to the unit's
+    // characters meet its first copy only.
+    bool mRepeating = false;
     int mExplicitBondOrder = 0; // 0 none
     int mGroupBondOrder = 0;    // 0 none
     CT::SubMolCT mUnitSubMolCT;

@@ -46,6 +46,20 @@ int ElectronicCalculator::implicitVacantOrbitalCount() const
 
 namespace Atom {
 
+namespace {
+
+// A neutral halogen takes no hydrogens beyond its one bond: drawn with an
+// even count of bonds (and drawn hydrogens) it keeps an electron unpaired,
+// which only a radical or a charge accounts for.
+bool isUnpairedHalogen(int explicitBondOrderSum, int element, int charge, int radicalCount, int localHydrogenCount)
+{
+    const int bonds = explicitBondOrderSum + localHydrogenCount;
+    return Tables::bondingElectrons(element) == 7 && !Tables::isMetal(element) && charge == 0 && radicalCount == 0 &&
+           bonds > 1 && bonds % 2 == 0;
+}
+
+} // namespace
+
 int calculateExplicitBondOrderSum(const MolCT& ct, int atomId)
 {
     int sum = 0;
@@ -74,6 +88,8 @@ int calculateImplicitHydrogenCount(int explicitBondOrderSum, int element, int ch
 {
     Tables::ElectronicCalculator calculator;
     initElectronicCalculcator(calculator, explicitBondOrderSum, element, charge, radicalCount, localHydrogenCount);
+    if (isUnpairedHalogen(explicitBondOrderSum, element, charge, radicalCount, localHydrogenCount))
+        return 0;
     return calculator.isValenceViolated() ? 0 : calculator.implicitHydrogenCount();
 }
 
@@ -108,7 +124,8 @@ bool isValenceViolated(int explicitBondOrderSum, int element, int charge, int ra
 {
     Tables::ElectronicCalculator calculator;
     initElectronicCalculcator(calculator, explicitBondOrderSum, element, charge, radicalCount, localHydrogenCount);
-    return calculator.isValenceViolated();
+    return calculator.isValenceViolated() ||
+           isUnpairedHalogen(explicitBondOrderSum, element, charge, radicalCount, localHydrogenCount);
 }
 
 bool isValenceViolated(MolCT& ct, int atomId, int element, int charge, int radicalCount, int localHydrogenCount)

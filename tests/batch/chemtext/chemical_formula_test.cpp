@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -1075,3 +1076,71 @@ TEST_F(ChemicalFormulaTest, ThousandLabelsThenTheShutdownHook)
 }
 
 } // namespace
+
+namespace {
+
+// A group in a chain: one bond drawn to its first character, one to the
+// character at last.
+AtomInStr inlineRow(const std::string& text, const std::string& kinds, size_t last)
+{
+    AtomInStr row = labelledRow(text, 0, kinds);
+    BondedTo connection;
+    connection.order = 1;
+    connection.atom_row = 2;
+    row.AddBond(connection, false);
+    row.atom_label.characters[last].attachedConnections.insert(1);
+    return row;
+}
+
+} // namespace
+
+TEST_F(ChemicalFormulaTest, InlineGroupWrittenFromItsOtherEndCarriesBothBonds)
+{
+    struct Case {
+        const char* label;
+        const char* kinds;
+        size_t last; // the character the second bond is drawn to
+        const char* smiles;
+        int firstElement; // of the atom bonded at the first character
+        int lastElement;  // of the atom bonded at the other
+    };
+    // O2C is the ester CO2 written backwards; CO2 with its repeated oxygen
+    // bonded takes the drawn bond on one oxygen only.
+    const Case cases[] = {
+        {"O2C", "020", 2, "O=CO", 8, 6},
+        {"O2C", "", 2, "O=CO", 8, 6},
+        {"CO2", "002", 1, "O=CO", 6, 8},
+        {"OCH2O", "00020", 4, "OCO", 8, 8},
+    };
+    std::vector<std::string> molfiles;
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        AtomInStr row = inlineRow(c.label, c.kinds, c.last);
+        sInterpreter->interpret(&row, nullptr, true);
+        ASSERT_NE(nullptr, row.formula_molct) << c.label << " " << c.kinds;
+        const CT::SubMolCT& reading = *row.formula_molct;
+        std::map<int, int> elementAt; // character position -> element
+        int attachments = 0;
+        for (const auto& entry : reading.getSubMoleculeProperty()->mAttachments) {
+            EXPECT_EQ(std::vector<int>{1}, entry.second.mBondOrders) << c.label;
+            elementAt[entry.second.mCharacterPosition] = reading.getAtomElement(entry.first);
+            ++attachments;
+        }
+        EXPECT_EQ(2, attachments) << c.label << " " << c.kinds;
+        EXPECT_EQ(c.firstElement, elementAt[0]) << c.label;
+        EXPECT_EQ(c.lastElement, elementAt[static_cast<int>(c.last)]) << c.label;
+        molfiles.push_back(molfile(reading));
+        expected.push_back(c.smiles);
+    }
+    // No reading bonds a fluorine into a chain.
+    AtomInStr fluoro = inlineRow("F2C", "020", 2);
+    sInterpreter->interpret(&fluoro, nullptr, true);
+    EXPECT_EQ(nullptr, fluoro.formula_molct);
+
+    const std::vector<std::string> smiles = rdkitSmiles(molfiles, expected);
+    if (smiles.empty())
+        GTEST_SKIP() << "RDKit is not installed";
+    ASSERT_EQ(molfiles.size(), smiles.size()) << joined(smiles);
+    for (size_t i = 0; i < smiles.size(); ++i)
+        EXPECT_NE(std::string::npos, smiles[i].find(" True")) << cases[i].label << ": " << smiles[i];
+}

@@ -125,6 +125,13 @@ TEST(MdlMolfileDataSGroups, AtomGroupsFromRecognitionMarksAndLabels)
          },
          {}},
         {"valence-violated carbon", false, none, overbond, {atomGroup(1, 1, "TalvoValenceViolatedAtom")}},
+        {"bromine with two bonds", false, none,
+         [](CT::MolCT& ct, int a) {
+             ct.setAtomElement(a, 35);
+             for (int i = 0; i < 2; ++i)
+                 addBond(ct, a, addAtom(ct, 6, static_cast<float>(i), 1));
+         },
+         {atomGroup(1, 1, "TalvoValenceViolatedAtom")}},
         {"valence violations not indicated", false,
          [](IO::BaseStreamWriter& w) { w.setFlagIndicateValenceViolations(false); },
          overbond, {}},
