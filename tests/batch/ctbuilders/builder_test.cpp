@@ -470,49 +470,51 @@ TEST_F(GroupBuilding, ALabelNeverTakesBothEndsOfALine)
 {
     CtItemGroupBuilder builder;
     const AtomItem& label = addLabel(mStore.mAtomItemStore, "N", 100, 100);
-    {
-        SCOPED_TRACE("two short strokes of a double bond beside the label");
-        CtItemGroup group;
-        AtomItemGroupMemberStore& atoms = group.mAtomItemGroupMemberStore;
-        AtomItemGroupMember& x = atoms.create();
-        AtomItemGroupMember& y = atoms.create();
-        BondLineItemGroupMember& first =
-            builder.createBondLine(group, &addLine(mStore.mBondLineItemStore, 113, 105, 118, 105), x, y);
-        BondLineItemGroupMember& second =
-            builder.createBondLine(group, &addLine(mStore.mBondLineItemStore, 113, 110, 118, 110), x, y);
+    // Four atom members and a line of the item store joining two of them.
+    CtItemGroup group;
+    AtomItemGroupMember* m[4];
+    auto reset = [&]() {
+        group.clear();
+        for (AtomItemGroupMember*& member : m)
+            member = &group.mAtomItemGroupMemberStore.create();
+    };
+    auto join = [&](int x1, int y1, int x2, int y2, int a, int b) -> BondLineItemGroupMember& {
+        return builder.createBondLine(group, &addLine(mStore.mBondLineItemStore, x1, y1, x2, y2), *m[a], *m[b]);
+    };
+    // The label takes one line, then the other; its member.
+    auto attach = [&](BondLineItemGroupMember& first, BondLineItemGroupMember& second) {
         int labelMember = -1;
         builder.addAtom(&group, &label, labelMember, first);
-        // A short line held by the label at one end faces it with the other.
         builder.addAtom(&group, &label, labelMember, second);
-        EXPECT_EQ(x.getId(), labelMember);
+        return labelMember;
+    };
+    auto lineIds = [&](int atom) {
+        return group.mAtomItemGroupMemberStore.get(m[atom]->getId()).mBondLineItemGroupMemberIds;
+    };
+    {
+        SCOPED_TRACE("two short strokes of a double bond beside the label");
+        reset();
+        BondLineItemGroupMember& first = join(113, 105, 118, 105, 0, 1);
+        BondLineItemGroupMember& second = join(113, 110, 118, 110, 0, 1);
+        // A short line held by the label at one end faces it with the other.
+        EXPECT_EQ(m[0]->getId(), attach(first, second));
         for (const BondLineItemGroupMember* line : {&first, &second}) {
-            EXPECT_EQ(x.getId(), line->mAtomItemGroupMemberIds[0]);
-            EXPECT_EQ(y.getId(), line->mAtomItemGroupMemberIds[1]);
+            EXPECT_EQ(m[0]->getId(), line->mAtomItemGroupMemberIds[0]);
+            EXPECT_EQ(m[1]->getId(), line->mAtomItemGroupMemberIds[1]);
         }
-        EXPECT_EQ(2u, atoms.get(y.getId()).mBondLineItemGroupMemberIds.size());
+        EXPECT_EQ(2u, lineIds(1).size());
     }
     {
         SCOPED_TRACE("a speck between the label and the end of a bond");
-        CtItemGroup group;
-        AtomItemGroupMemberStore& atoms = group.mAtomItemGroupMemberStore;
-        AtomItemGroupMember& x = atoms.create();
-        AtomItemGroupMember& v = atoms.create();
-        AtomItemGroupMember& w = atoms.create();
-        AtomItemGroupMember& z = atoms.create();
-        BondLineItemGroupMember& right =
-            builder.createBondLine(group, &addLine(mStore.mBondLineItemStore, 112, 108, 160, 108), x, v);
-        BondLineItemGroupMember& speck =
-            builder.createBondLine(group, &addLine(mStore.mBondLineItemStore, 114, 97, 112, 100), w, x);
-        BondLineItemGroupMember& upper =
-            builder.createBondLine(group, &addLine(mStore.mBondLineItemStore, 115, 96, 160, 60), w, z);
-        int labelMember = -1;
-        builder.addAtom(&group, &label, labelMember, right);
-        builder.addAtom(&group, &label, labelMember, upper);
-        EXPECT_EQ(x.getId(), labelMember);
-        EXPECT_EQ(x.getId(), upper.mAtomItemGroupMemberIds[0]);
+        reset();
+        BondLineItemGroupMember& right = join(112, 108, 160, 108, 0, 1);
+        BondLineItemGroupMember& speck = join(114, 97, 112, 100, 2, 0);
+        BondLineItemGroupMember& upper = join(115, 96, 160, 60, 2, 3);
+        EXPECT_EQ(m[0]->getId(), attach(right, upper));
+        EXPECT_EQ(m[0]->getId(), upper.mAtomItemGroupMemberIds[0]);
         EXPECT_EQ(-1, speck.mAtomItemGroupMemberIds[0]);
         EXPECT_EQ(-1, speck.mAtomItemGroupMemberIds[1]);
-        EXPECT_EQ((std::set<int>{right.getId(), upper.getId()}), atoms.get(x.getId()).mBondLineItemGroupMemberIds);
+        EXPECT_EQ((std::set<int>{right.getId(), upper.getId()}), lineIds(0));
     }
 }
 

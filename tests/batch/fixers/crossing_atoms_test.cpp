@@ -234,9 +234,9 @@ TEST_F(CrossingAtomTest, CrossingIsKeptAsAnAtomWhenUndoingItSplitsTheGroup)
         mGroup.clear();
         BondLineItemStore& lines = mStore.mBondLineItemStore;
         const BondLineItem* items[7] = {
-            &addLine(lines, 0, 50, 50, 50, 0, false, false),  &addLine(lines, 50, 50, 100, 50, 0, false, false),
-            &addLine(lines, 50, 30, 50, 50, 0, true, false),  &addLine(lines, 50, 50, 50, 100, 0, false, true),
-            &addLine(lines, -25, 93, 0, 50, 0, true, false),  &addLine(lines, 100, 50, 125, 93, 0, false, true),
+            &addLine(lines, 0, 50, 50, 50, 0, false, false),   &addLine(lines, 50, 50, 100, 50, 0, false, false),
+            &addLine(lines, 50, 30, 50, 50, 0, true, false),   &addLine(lines, 50, 50, 50, 100, 0, false, true),
+            &addLine(lines, -25, 93, 0, 50, 0, true, false),   &addLine(lines, 100, 50, 125, 93, 0, false, true),
             &addLine(lines, 50, 30, -25, 93, 0, false, false),
         };
         AtomItemGroupMemberStore& atoms = mGroup.mAtomItemGroupMemberStore;
