@@ -154,15 +154,56 @@ bool CtItemGroupMerger::isFullyMapped(const BondLineItemGroupMember& line, bool 
     return destinationSide ? validDest(start) && validDest(end) : validSource(start) && validSource(end);
 }
 
+namespace {
+
+// The source's lines seen from one destination line: a line that cannot
+// touch any of them, nor lie within a character of one, maps no atom.
+class SourceReach {
+public:
+    explicit SourceReach(const BondLineItemGroupMemberStore& lines)
+    {
+        for (const auto& entry : lines) {
+            const BondLineItem* item = entry.second.mpItem;
+            if (!item)
+                continue;
+            const BasicBox<int> ends(item->mSection.first, item->mSection.second);
+            mEnds = mAny ? mEnds + ends : ends;
+            mBoxes = mAny ? mBoxes + item->mBox : item->mBox;
+            mReach = std::max(mReach, BondLineItemPairMetrics<float>::touchReach(*item));
+            mAny = true;
+        }
+    }
+
+    bool beyond(const BondLineItem& line) const
+    {
+        if (!mAny)
+            return true;
+        // Ends a box gap g apart lie at least g + 1 apart.
+        const BasicBox<int> ends(line.mSection.first, line.mSection.second);
+        const double reach = std::max(mReach, BondLineItemPairMetrics<float>::touchReach(line));
+        return static_cast<double>(ends.Abs_Dist(mEnds)) + 1 > reach
+               && line.mBox.Abs_Dist(mBoxes) > MetricsMetaData<float>::characterSize();
+    }
+
+private:
+    bool mAny = false;
+    BasicBox<int> mEnds;
+    BasicBox<int> mBoxes;
+    float mReach = 0;
+};
+
+} // namespace
+
 bool CtItemGroupMerger::mapAtoms()
 {
     resetMaps();
+    const SourceReach reach(mpSource->mBondLineItemGroupMemberStore);
     // Touching lines first: they meet at the vertex itself, while a parallel
     // stroke of a multiple bond only ends near it, and the first pair
     // recorded for an atom wins.
     for (const bool touching : {true, false}) {
         for (const auto& dest : mpDestination->mBondLineItemGroupMemberStore) {
-            if (!dest.second.mpItem)
+            if (!dest.second.mpItem || reach.beyond(*dest.second.mpItem))
                 continue;
             for (const auto& source : mpSource->mBondLineItemGroupMemberStore) {
                 mapAtoms(dest.second, source.second, touching);

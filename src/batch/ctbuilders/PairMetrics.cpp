@@ -356,6 +356,13 @@ template <typename T> T BondLineItemPairMetrics<T>::getDistanceTol(const BondLin
     return Meta::getPointDistanceTol() * T(1.15);
 }
 
+template <typename T> T BondLineItemPairMetrics<T>::touchReach(const BondLineItem& line)
+{
+    const T point = Meta::getPointDistanceTol();
+    return std::max({Meta::getBoxDistanceTol() + 4, Meta::getDashedBondDistanceTol(), point, point * T(1.15),
+                     T(0.5) * std::max(0, line.mWidth) + point});
+}
+
 template <typename T> bool BondLineItemPairMetrics<T>::touch(const BondLineItem& a, const BondLineItem& b)
 {
     const int code = closestEndPair(a.mSection, b.mSection);

@@ -58,6 +58,8 @@ public:
     static bool similarStyled(const BondLineItem& a, const BondLineItem& b);
     // How close the ends of the two lines must be to touch.
     static T getDistanceTol(const BondLineItem& a, const BondLineItem& b);
+    // Not less than getDistanceTol(line, other) for any other line.
+    static T touchReach(const BondLineItem& line);
     static bool touch(const BondLineItem& a, const BondLineItem& b);
     // The point is within the character size of the nearer end of the line.
     static bool close(const BondLineItem& line, const BasicPoint<int>& point);

@@ -404,14 +404,14 @@ TEST_F(CrossingAtomTest, ASecondStrokeCrossingABondJoinsItsAtomsOnlyWhenItEndsBe
 
 // The same crossed double bond beyond a dense field of short separate
 // strokes, as a page of hatching gives: it is still joined, and the fixer
-// looks at the strokes near each one only. A test of every pair took over
-// a minute here in the sanitizer build.
+// looks at the strokes near each one only: every pair of the 202 500
+// strokes would be 2 * 10^10 tests.
 TEST_F(CrossingAtomTest, CrossedDoubleBondBesideManyStrokesIsJoinedInBoundedTime)
 {
     BondLineItemStore& lines = mStore.mBondLineItemStore;
     AtomItemGroupMemberStore& atoms = mGroup.mAtomItemGroupMemberStore;
     CtItemGroupBuilder builder;
-    const int side = 320;
+    const int side = 450;
     for (int row = 0; row < side; ++row)
         for (int column = 0; column < side; ++column) {
             const int x = 10 * column;
