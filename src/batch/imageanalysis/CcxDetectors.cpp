@@ -97,10 +97,11 @@ bool foldedRing(const CCX& component)
     return shapes.size() == 1 && 2 * shapes[0].width >= narrow && 2LL * component.surface <= box;
 }
 
-// Another letter beside the component on the same base line, no shorter
-// than a small letter and no taller than a capital of the component's
-// height: the component stands on a line of text. One glyph only: touching
-// glyphs, wider than an M, are cut apart by later steps.
+// Another letter beside the component on the same base line, at most a
+// letter height away, no shorter than a small letter and no taller than a
+// capital of the component's height: the component stands on a line of
+// text. One glyph only: touching glyphs, wider than an M, are cut apart by
+// later steps.
 bool onLetterLine(const CCX& component, const CcxGroupManager* groups)
 {
     if (!groups)
@@ -118,7 +119,7 @@ bool onLetterLine(const CCX& component, const CcxGroupManager* groups)
         if (20 * other.height < 11 * h || 4 * other.height > 5 * h)
             continue;
         const BasicBox<int> near = ccxBoundingBox(other);
-        if (box.YIntersection(near) > 0 && 2 * box.XDistance(near) <= 3 * h)
+        if (box.YIntersection(near) > 0 && box.XDistance(near) <= h)
             return true;
     }
     return false;
