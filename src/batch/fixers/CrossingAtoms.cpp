@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -463,73 +461,6 @@ bool CrossingAtomFixer::isCrossedDoubleBond(const CrossingAtom& crossing) const
     return crossedDoubleBondEnds(ends, ends + 2, looseAtomIds, atomIds);
 }
 
-bool CrossingAtomFixer::splitsGroup(const CrossingAtom& crossing, const CrossingAtomStore& undone) const
-{
-    if (!mpCtItemGroup || !crossing.mFourLineVertex || !crossing.isComplete() || !crossing.mpAtomMember)
-        return false;
-    const AtomItemGroupMemberStore& atoms = mpCtItemGroup->mAtomItemGroupMemberStore;
-    const BondLineItemGroupMemberStore& lines = mpCtItemGroup->mBondLineItemGroupMemberStore;
-    // Every crossing undone at once: a vertex becomes two pass-through
-    // points, one per line, numbered below the atom ids.
-    std::map<std::pair<int, int>, int> passes;
-    for (int c = 0; c < undone.size(); ++c) {
-        const CrossingAtom& other = undone.get(c);
-        if (other.mpAtomMember && other.isComplete())
-            for (int k = 0; k < 4; ++k)
-                passes[{other.mpAtomMember->getId(), other.mpBondLineMembers[k]->getId()}] = -2 * (c + 1) - k / 2;
-    }
-    auto node = [&](int atomId, int lineId) {
-        const auto it = passes.find({atomId, lineId});
-        return it == passes.end() ? atomId : it->second;
-    };
-    const int vertex = crossing.mpAtomMember->getId();
-    const int first = node(vertex, crossing.mpBondLineMembers[0]->getId());
-    const int second = node(vertex, crossing.mpBondLineMembers[2]->getId());
-    if (first == second)
-        return false;
-
-    // The points reached from one start, and how many of them are atoms.
-    auto piece = [&](int start, int& atomCount) {
-        std::set<int> reached = {start};
-        std::vector<int> open = {start};
-        atomCount = 0;
-        while (!open.empty()) {
-            const int point = open.back();
-            open.pop_back();
-            std::vector<int> lineIds;
-            if (point >= 0) {
-                ++atomCount;
-                lineIds.assign(atoms.get(point).mBondLineItemGroupMemberIds.begin(),
-                               atoms.get(point).mBondLineItemGroupMemberIds.end());
-            } else {
-                for (const auto& entry : passes)
-                    if (entry.second == point)
-                        lineIds.push_back(entry.first.second);
-            }
-            for (int lineId : lineIds) {
-                if (!lines.has(lineId))
-                    continue;
-                const int* ids = lines.get(lineId).mAtomItemGroupMemberIds;
-                const int ends[2] = {ids[0] >= 0 ? node(ids[0], lineId) : -1, ids[1] >= 0 ? node(ids[1], lineId) : -1};
-                if (ends[0] != point && ends[1] != point)
-                    continue;
-                const int next = ends[0] == point ? ends[1] : ends[0];
-                if ((next >= 0 && !atoms.has(next)) || next == -1 || !reached.insert(next).second)
-                    continue;
-                open.push_back(next);
-            }
-        }
-        return reached;
-    };
-    int firstAtoms = 0;
-    int secondAtoms = 0;
-    if (piece(first, firstAtoms).count(second))
-        return false;
-    piece(second, secondAtoms);
-    // Two bare lines alone say nothing either way.
-    return firstAtoms > 2 || secondAtoms > 2;
-}
-
 // The ends of a whole line with their atom members. Lines joined through a
 // crossing may have their section turned, so each atom member is matched
 // with the section end nearer to its place: its label, or the ends of its
@@ -656,7 +587,6 @@ void CrossingAtomFixer::fixGroup()
             if (potential.retrieveBondLineItems()) {
                 potential.findCrossing();
                 accepted = crossing.isComplete();
-                crossing.mFourLineVertex = accepted;
             }
         } else if (!vertex.mpItem && lines == 3) {
             accepted = potential.hasSemiGappedCrossingBondLines();
@@ -692,23 +622,15 @@ void CrossingAtomFixer::fixGroup()
         // The strokes of a crossed double bond are joined like any crossing.
         if (!confirmed)
             confirmed = isCrossedDoubleBond(crossing);
-        if (confirmed)
+        if (confirmed) {
             finder.mCrossingAtoms.add(crossing);
-        else
-            unlink(crossing);
+            continue;
+        }
+        for (BondLineItemGroupMember* member : crossing.mpBondLineMembers)
+            if (member && member->mpItem)
+                mutableItem(member->mpItem)->mpLink = nullptr;
     }
     judge.mpCrossingAtom = nullptr;
-    // A crossing whose undoing would cut the drawing in two is an atom.
-    CrossingAtomStore kept;
-    for (int c = 0; c < finder.mCrossingAtoms.size(); ++c) {
-        const CrossingAtom& crossing = finder.mCrossingAtoms.get(c);
-        if (splitsGroup(crossing, finder.mCrossingAtoms))
-            unlink(crossing);
-        else
-            kept.add(crossing);
-    }
-    if (kept.size() != finder.mCrossingAtoms.size())
-        finder.mCrossingAtoms = kept;
 
     for (int c = 0; c < finder.mCrossingAtoms.size(); ++c) {
         // Joining rewrites only the other records, so this one stays put.
@@ -727,13 +649,6 @@ void CrossingAtomFixer::fixGroup()
                 crossing.mpBondLineMembers[k]->clear();
     }
     joinCrossedDoubleBondLines();
-}
-
-void CrossingAtomFixer::unlink(const CrossingAtom& crossing)
-{
-    for (BondLineItemGroupMember* member : crossing.mpBondLineMembers)
-        if (member && member->mpItem)
-            mutableItem(member->mpItem)->mpLink = nullptr;
 }
 
 void CrossingAtomFixer::fixCrossingAtom(const CrossingAtom& crossing, int line)

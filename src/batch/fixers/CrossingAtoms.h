@@ -21,8 +21,6 @@ struct CrossingAtom {
     // A semi-gapped crossing completed by a line of the group: that line's
     // atom member facing the crossing.
     AtomItemGroupMember* mpGapAtomMember = nullptr; // not owned
-    // The vertex held the four halves and nothing else.
-    bool mFourLineVertex = false;
 
     bool isComplete() const
     {
@@ -84,12 +82,6 @@ public:
     // A crossing whose two lines are the strokes of one double bond drawn
     // crossed.
     bool isCrossedDoubleBond(const CrossingAtom& crossing) const;
-    // With the crossings to undo undone, the two lines of a vertex that held
-    // just their four halves would lie in separate pieces, one of them more
-    // than a bare line: the vertex is their only link, an atom drawn with
-    // four bonds rather than a crossing.
-    bool splitsGroup(const CrossingAtom& crossing, const CrossingAtomStore& undone) const;
-    void unlink(const CrossingAtom& crossing);
     void joinCrossedDoubleBondLines();
 
     struct LineEnd {

@@ -217,45 +217,6 @@ TEST_F(CrossingAtomTest, SecondCrossingTakesTheLineJoinedAtTheFirst)
     EXPECT_EQ(-1, member(2).mAtomItemGroupMemberIds[0]);
 }
 
-// A chain runs through the crossing at (50, 50) along the horizontal line,
-// from (-25, 93) to (125, 93); the vertical line has a short upper half from
-// (50, 30). Undone, the crossing would leave the vertical line as a piece of
-// its own unless another line joins its top to the chain.
-TEST_F(CrossingAtomTest, CrossingIsKeptAsAnAtomWhenUndoingItSplitsTheGroup)
-{
-    struct Case {
-        const char* name;
-        bool ring; // a line from the top of the vertical line to the chain
-        bool fixed;
-    };
-    const Case cases[] = {{"bare vertical line", false, false}, {"vertical line in a ring", true, true}};
-    for (const Case& c : cases) {
-        mStore.clear();
-        mGroup.clear();
-        BondLineItemStore& lines = mStore.mBondLineItemStore;
-        const BondLineItem* items[7] = {
-            &addLine(lines, 0, 50, 50, 50, 0, false, false),   &addLine(lines, 50, 50, 100, 50, 0, false, false),
-            &addLine(lines, 50, 30, 50, 50, 0, true, false),   &addLine(lines, 50, 50, 50, 100, 0, false, true),
-            &addLine(lines, -25, 93, 0, 50, 0, true, false),   &addLine(lines, 100, 50, 125, 93, 0, false, true),
-            &addLine(lines, 50, 30, -25, 93, 0, false, false),
-        };
-        AtomItemGroupMemberStore& atoms = mGroup.mAtomItemGroupMemberStore;
-        for (int i = 0; i < 7; ++i)
-            atoms.create();
-        CtItemGroupBuilder builder;
-        const int ends[7][2] = {{0, 1}, {1, 2}, {3, 1}, {1, 4}, {5, 0}, {2, 6}, {3, 5}};
-        for (int i = 0; i < (c.ring ? 7 : 6); ++i)
-            builder.createBondLine(mGroup, items[i], atoms.get(ends[i][0]), atoms.get(ends[i][1]));
-        CrossingAtomFixer fixer;
-        fixer.mpCtItemGroup = &mGroup;
-        fixer.fixGroup();
-        EXPECT_EQ(c.fixed ? 1 : 0, fixer.mCrossingAtomFinder.mCrossingAtoms.size()) << c.name;
-        EXPECT_EQ(c.fixed ? 0u : 4u, atoms.get(1).mBondLineItemGroupMemberIds.size()) << c.name;
-        for (int id = 0; id < 4 && !c.fixed; ++id)
-            EXPECT_EQ(nullptr, item(id).mpLink) << c.name << " line " << id;
-    }
-}
-
 // Three lines at the vertex (50, 50): the horizontal line's two halves and
 // the upper half of the vertical line from (50, upperTop); two more lines of
 // 50 elsewhere set the average length.
