@@ -233,10 +233,16 @@ void SplitWordsInGraphicRegion(MI_CharBox* boxes, int n, std::uintptr_t nextWord
             continue;
         }
         int split = -1;
-        for (int k = 1; k < r && split < 0; ++k)
-            // A NaN usual gap never splits.
-            if (columnGap(boxes[b + k - 1], boxes[b + k]) >= 2.5 * usualGap)
+        for (int k = 1; k < r && split < 0; ++k) {
+            const MI_CharBox& P = boxes[b + k - 1];
+            const MI_CharBox& C = boxes[b + k];
+            // A NaN usual gap never splits. A small letter on its capital's
+            // base line stays with it: the r of Br stands off its B wider
+            // than the letters of CH3 in a tightly set drawing.
+            if (columnGap(P, C) >= 2.5 * usualGap
+                && !(10 * heightOf(C) <= 9 * heightOf(P) && smallLetterOnBaseline(P, C)))
                 split = b + k;
+        }
         if (split < 0 && r > 2) {
             const MI_CharBox& S = boxes[b];
             for (int k = 2; k < r && split < 0; ++k) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -442,6 +443,24 @@ bool InTheUpperPart(const MI_CharBox& first, const MI_CharBox& box)
     return box.bottom <= middle || box.bottom - middle < middle - box.top;
 }
 
+namespace {
+
+// A letter of x-height after a capital: smaller than it, or standing on its
+// base line with its top clearly below the capital's (an r's arm rises a
+// little above the x-height; at 150 dpi its top is two rows below a B's).
+bool SmallLetterAfter(const MI_CharBox& capital, const MI_CharBox& box)
+{
+    if (box.top <= capital.top)
+        return false;
+    if (SmallerThanFirst(capital, box))
+        return true;
+    const int height = capital.bottom - capital.top + 1;
+    return box.top - capital.top >= std::max(2, height / 8)
+           && std::abs(box.bottom - capital.bottom) <= std::max(1, height / 8);
+}
+
+} // namespace
+
 void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
 {
     const int first = line->first_ind;
@@ -462,10 +481,10 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
     else if (F.ch == 'J' && (last == first || !std::islower(boxes[first + 1].ch)))
         // No element begins with J: a speck-worn S.
         F.ch = 'S';
-    else if (last == first + 1 && among(F.ch, "B8690DRb") && among(boxes[last].ch, "rfFtIl|\\")
-             && SmallerThanFirst(F, boxes[last]) && boxes[last].top > F.top) {
+    else if (last == first + 1 && among(F.ch, "B8690DRb") && among(boxes[last].ch, "rfFtIlL|\\")
+             && SmallLetterAfter(F, boxes[last])) {
         // A worn B and the few pixels of its r (its stem alone reads as a
-        // stroke): no other label reads so.
+        // stroke, with its foot as L): no other label reads so.
         F.ch = 'B';
         boxes[last].ch = 'r';
     } else if (F.ch == '<' && last > first && among(boxes[first + 1].ch, "l|1I"))

@@ -143,8 +143,13 @@ TEST(GraphicSplit, LargeGapsAndHeightJumpsSplitWords)
     };
     const std::vector<MI_CharBox> gapped = {charBox(0, 0, 10, 20), charBox(12, 0, 10, 20), charBox(40, 0, 10, 20)};
     const std::vector<MI_CharBox> jump = {charBox(0, 0, 10, 20), charBox(12, 0, 10, 20), charBox(24, 10, 10, 30)};
+    // A B 19 high and, three columns off, an r 13 high or a capital on its base line.
+    const std::vector<MI_CharBox> smallLetter = {charBox(0, 24, 17, 19), charBox(20, 30, 8, 13)};
+    const std::vector<MI_CharBox> capital = {charBox(0, 24, 17, 19), charBox(20, 24, 17, 19)};
     const Case cases[] = {
         {"gap of 2.5 usual gaps", gapped, 6.0f, {1, 1, 5}},
+        {"small letter on the capital's base line stays", smallLetter, 1.0f, {1, 1}},
+        {"capital as far off splits", capital, 1.0f, {1, 5}},
         {"gap below 2.5 usual gaps", gapped, 8.0f, {1, 1, 1}},
         {"no usual gap: only the height rule", gapped, std::nanf(""), {1, 1, 1}},
         {"a taller character low in the word", jump, std::nanf(""), {1, 1, 5}},
