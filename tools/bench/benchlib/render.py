@@ -12,7 +12,7 @@ from rdkit import Chem
 from rdkit.Chem import rdAbbreviations, rdDepictor
 from rdkit.Chem.Draw import rdMolDraw2D
 
-from . import components, makers, svgpaths
+from . import components, groups, makers, svgpaths
 from .molecules import SetError, canonical
 
 FONTS = {
@@ -96,10 +96,154 @@ def prepare(mol, style):
             if atom.HasProp("atomLabel"):
                 label = atom.GetProp("atomLabel")
                 abbreviations.append({"atom": atom.GetIdx(), "label": label, "smiles": by_label.get(label, "")})
+    chain = groups.inline_chain(mol)
     rdDepictor.SetPreferCoordGen(False)
-    rdDepictor.Compute2DCoords(drawn)
+    if chain is None:
+        rdDepictor.Compute2DCoords(drawn)
+    else:
+        # Laid out with the chain's atoms, so that the label finds room.
+        rdDepictor.Compute2DCoords(drawn)
+        _level(drawn, chain["neighbours"])
+        drawn = _condense_chain(drawn, chain)
+        abbreviations.append(_label_chain(drawn, chain, mol))
     drawn = rdMolDraw2D.PrepareMolForDrawing(drawn, kekulize=True, addChiralHs=True, wedgeBonds=True)
     return drawn, abbreviations
+
+
+# Atom property of the drawn molecule: the atom that stands for a chain
+# drawn inline.
+INLINE_ATOM = "bench_inline_atom"
+
+
+def _condense_chain(drawn, chain):
+    """drawn with the chain's atoms replaced by one atom bonded to both
+    neighbours; its label is set once the drawing's left and right are known."""
+    edit = Chem.RWMol(drawn)
+    label = edit.AddAtom(Chem.Atom(0))
+    atom = edit.GetAtomWithIdx(label)
+    atom.SetIntProp(SOURCE_ATOM, chain["ends"][0])
+    atom.SetIntProp(INLINE_ATOM, 1)
+    atom.SetNoImplicit(True)
+    for neighbour in chain["neighbours"]:
+        edit.AddBond(neighbour, label, Chem.BondType.SINGLE)
+    for index in sorted(chain["atoms"], reverse=True):
+        edit.RemoveAtom(index)
+    condensed = edit.GetMol()
+    condensed.UpdatePropertyCache(strict=False)
+    return condensed
+
+
+def _inline_atom(drawn):
+    return next((a for a in drawn.GetAtoms() if a.HasProp(INLINE_ATOM)), None)
+
+
+def _level(drawn, pair):
+    """Turns the coordinates so that the two atoms lie level, by the smaller turn."""
+    conformer = drawn.GetConformer()
+    p = conformer.GetAtomPosition(pair[0])
+    q = conformer.GetAtomPosition(pair[1])
+    angle = math.atan2(q.y - p.y, q.x - p.x)
+    turn = -angle if abs(angle) <= math.pi / 2 else math.pi - angle
+    c, s = math.cos(turn), math.sin(turn)
+    for i in range(drawn.GetNumAtoms()):
+        r = conformer.GetAtomPosition(i)
+        conformer.SetAtomPosition(i, (c * r.x - s * r.y, s * r.x + c * r.y, 0.0))
+
+
+def _label_chain(drawn, chain, mol):
+    """Puts the chain's atom halfway between its neighbours, so that both
+    bonds meet the text from the sides as a chain written inline is drawn,
+    and labels it as read from the left neighbour."""
+    atom = _inline_atom(drawn)
+    first, last = [n for n in atom.GetNeighbors()]
+    # The neighbours kept their source index in SOURCE_ATOM.
+    if first.GetIntProp(SOURCE_ATOM) != chain["neighbours"][0]:
+        first, last = last, first
+    conformer = drawn.GetConformer()
+    p = conformer.GetAtomPosition(first.GetIdx())
+    q = conformer.GetAtomPosition(last.GetIdx())
+    conformer.SetAtomPosition(atom.GetIdx(), ((p.x + q.x) / 2, (p.y + q.y) / 2, 0.0))
+    # Drawing coordinates run y down, but x keeps its sense.
+    label = chain["labels"][0 if p.x < q.x else 1]
+    atom.SetProp("atomLabel", label)
+    pieces = Chem.MolFragmentToSmiles(mol, atomsToUse=chain["atoms"])
+    return {"atom": atom.GetIdx(), "label": label, "smiles": pieces, "inline": True}
+
+
+def _stretch_chain(drawn, svg, coordinates, scaling, bond_px):
+    """Moves the parts of the drawing left and right of the inline label
+    apart by the same amount, until each neighbour lies at least 0.8 bond
+    lengths from the text's edge, so that both bonds show outside the text.
+    The label stays halfway between its neighbours, where RDKit centres the
+    text on the atom. Returns whether anything moved."""
+    atom = _inline_atom(drawn)
+    if atom is None:
+        return False
+    index = atom.GetIdx()
+    boxes = [svgpaths.bounds(svgpaths.parse_path(d)) for a, d in svgpaths.glyph_paths(svgpaths.read(svg)) if a == index]
+    if not boxes:
+        return False
+    left, right = sorted(atom.GetNeighbors(), key=lambda n: coordinates[n.GetIdx()][0])
+    shift = max(coordinates[left.GetIdx()][0] - (min(b[0] for b in boxes) - 0.8 * bond_px),
+                max(b[2] for b in boxes) + 0.8 * bond_px - coordinates[right.GetIdx()][0])
+    if shift < 0.5:
+        return False
+    conformer = drawn.GetConformer()
+    for neighbour, sign in ((left, -1), (right, 1)):
+        for i in _side(drawn, index, neighbour.GetIdx()):
+            r = conformer.GetAtomPosition(i)
+            conformer.SetAtomPosition(i, (r.x + sign * shift / scaling, r.y, r.z))
+    return True
+
+
+def inline_fits(mol, style):
+    """Whether the molecule's inline label, drawn in the style, stays clear
+    of every other atom, label and bond (by a tenth of a bond length)."""
+    drawn, _ = prepare(mol, style)
+    atom = _inline_atom(drawn)
+    if atom is None:
+        return True
+    svg, _, coordinates = draw(drawn, style)
+    index = atom.GetIdx()
+    glyphs = [(a, svgpaths.bounds(svgpaths.parse_path(d))) for a, d in svgpaths.glyph_paths(svgpaths.read(svg))]
+    own = [b for a, b in glyphs if a == index]
+    if not own:
+        return False
+    margin = 0.1 * style["bond_inch"] * style["dpi"]
+    x0 = min(b[0] for b in own) - margin
+    y0 = min(b[1] for b in own) - margin
+    x1 = max(b[2] for b in own) + margin
+    y1 = max(b[3] for b in own) + margin
+
+    def inside(x, y):
+        return x0 <= x <= x1 and y0 <= y <= y1
+
+    for a, (u0, v0, u1, v1) in glyphs:
+        if a != index and u0 <= x1 and u1 >= x0 and v0 <= y1 and v1 >= y0:
+            return False
+    for other in drawn.GetAtoms():
+        if other.GetIdx() != index and inside(*coordinates[other.GetIdx()]):
+            return False
+    for bond in drawn.GetBonds():
+        if index in (bond.GetBeginAtomIdx(), bond.GetEndAtomIdx()):
+            continue
+        (px, py), (qx, qy) = coordinates[bond.GetBeginAtomIdx()], coordinates[bond.GetEndAtomIdx()]
+        if any(inside(px + (qx - px) * t / 20.0, py + (qy - py) * t / 20.0) for t in range(21)):
+            return False
+    return True
+
+
+def _side(drawn, cut, start):
+    """The atoms reached from start without passing atom cut."""
+    seen = {start}
+    pending = [start]
+    while pending:
+        for neighbour in drawn.GetAtomWithIdx(pending.pop()).GetNeighbors():
+            j = neighbour.GetIdx()
+            if j != cut and j not in seen:
+                seen.add(j)
+                pending.append(j)
+    return seen
 
 
 def _drawer(style, free_type, scaling):
@@ -147,6 +291,13 @@ def draw(drawn, style):
         drawer.DrawMolecule(drawn)
         drawer.FinishDrawing()
     coordinates = [drawer.GetDrawCoords(i) for i in range(drawn.GetNumAtoms())]
+    for _ in range(3):
+        if not _stretch_chain(drawn, drawer.GetDrawingText(), [(p.x, p.y) for p in coordinates], scaling, bond_px):
+            break
+        drawer = _drawer(style, True, scaling)
+        drawer.DrawMolecule(drawn)
+        drawer.FinishDrawing()
+        coordinates = [drawer.GetDrawCoords(i) for i in range(drawn.GetNumAtoms())]
     text_drawer = _drawer(style, False, scaling)
     text_drawer.DrawMolecule(drawn)
     text_drawer.FinishDrawing()
