@@ -37,6 +37,7 @@ DEFAULT_STYLE = {
     "wavy": False,
     "vector": False,       # also a PDF with the labels as text
     "maker": "ours",       # the program whose PDF the vector style writes (makers.MAKERS)
+    "legible": False,      # refuse a drawing with an atom or label on another bond (illegible)
 }
 
 RDKIT_ABBREVIATIONS = None
@@ -497,6 +498,51 @@ def truth(source, mol, shown, drawn, abbreviations, svg, text_svg, coordinates, 
     }
 
 
+def _segment_distance(x, y, x0, y0, x1, y1):
+    dx, dy = x1 - x0, y1 - y0
+    length = dx * dx + dy * dy
+    t = 0.0 if length == 0 else max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / length))
+    return math.hypot(x - (x0 + t * dx), y - (y0 + t * dy))
+
+
+def _box_meets_segment(box, segment, steps=24):
+    x0, y0, x1, y1 = segment
+    return any(box[0] <= x0 + (x1 - x0) * t / steps <= box[2] and box[1] <= y0 + (y1 - y0) * t / steps <= box[3]
+               for t in range(steps + 1))
+
+
+def illegible(record):
+    """Why a reader could not tell the drawing's atoms (None when it can): a
+    carbon drawn with its letter, two atoms within 0.4 bond lengths (0.6 when
+    one has a label), an atom within 0.2 bond lengths of a bond it is not
+    on, or a label's letters on a bond of another atom. Bonds may cross."""
+    bond = record["bond_px"]
+    atoms = record["atoms"]
+    for a in atoms:
+        # RDKit writes the C of a carbon drawn on top of another atom.
+        if a["label"] == "C":
+            return "carbon %d drawn with its letter" % a["i"]
+    for i, a in enumerate(atoms):
+        for b in atoms[i + 1:]:
+            near = 0.6 if a["label"] or b["label"] else 0.4
+            if math.hypot(a["x"] - b["x"], a["y"] - b["y"]) < near * bond:
+                return "atoms %d and %d overlap" % (a["i"], b["i"])
+    by_index = {a["i"]: a for a in atoms}
+    for bond_record in record["bonds"]:
+        ends = (bond_record["a"], bond_record["b"])
+        p, q = by_index[ends[0]], by_index[ends[1]]
+        for a in atoms:
+            if a["i"] in ends:
+                continue
+            if _segment_distance(a["x"], a["y"], p["x"], p["y"], q["x"], q["y"]) < 0.2 * bond:
+                return "atom %d lies on bond %d" % (a["i"], bond_record["i"])
+            for char in a["chars"]:
+                box = [char["box"][0] - 1, char["box"][1] - 1, char["box"][2] + 1, char["box"][3] + 1]
+                if any(_box_meets_segment(box, s) for s in bond_record["segments"]):
+                    return "label of atom %d lies on bond %d" % (a["i"], bond_record["i"])
+    return None
+
+
 def ink_mask(path):
     """Ink of an image: a pixel with any channel below 50 %, so that light
     colours (cyan F, yellow S) still count; for grey images the grey level."""
@@ -555,6 +601,11 @@ def make_image(out_dir, name, source, mol, style, scratch):
     record = truth(source, mol, shown, drawn, abbreviations, svg, text_svg, coordinates, style, geometry,
                    median_bond(drawn, coordinates))
     record["image"] = os.path.basename(image_path)
+    if style["legible"]:
+        reason = illegible(record)
+        if reason:
+            os.remove(image_path)
+            raise SetError("illegible drawing: %s" % reason)
 
     if own_drawing:
         # Glyph-only and bond-only ink, moved like the image.

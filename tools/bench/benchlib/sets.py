@@ -126,7 +126,7 @@ def image_name(molecule_id, style):
 
 # Molecules selected beyond a set's count, drawn in place of any the
 # renderer cannot draw.
-SPARE = 10
+SPARE = 60
 
 
 def make_set(manifest, out_dir, split="check", quiet=False):
