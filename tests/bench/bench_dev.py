@@ -3,7 +3,7 @@
 and scores it with the installed talvo-batch and, on the same images in the
 same run, with OSRA. Prints each set's lines and writes the side-by-side
 table to <build>/bench/dev/table.tsv (one row per set, and per style of the
-styles and degraded sets)."""
+styles, degraded and charges sets)."""
 
 import os
 import shutil
@@ -24,10 +24,10 @@ sys.path.insert(0, TOOLS)
 
 from benchlib import score  # noqa: E402
 
-# set name, run on the PDFs of the vector style; styles and degraded get a row per style
+# set name, run on the PDFs of the vector style; styles, degraded and charges get a row per style
 SETS = [("default", False), ("styles", False), ("stereo", False), ("wavy", False), ("labels", False),
         ("abbrev", False), ("simple", False), ("degraded", False),
-        ("simplevector", True)]
+        ("simplevector", True), ("charges", False), ("inline", False), ("triple", False), ("bridged", False)]
 TABLE_HEADER = ("set\timages\ttalvo_exact\ttalvo_blind\tosra_exact\tosra_blind\ttalvo_median_s\tosra_median_s"
                 "\ttalvo_max_mib\tosra_max_mib\ttalvo_median_cpu_s\tosra_median_cpu_s")
 
@@ -69,7 +69,7 @@ def main():
         sys.stdout.flush()
         crashes += sum(1 for r in rows if r["verdict"] in ("crash", "timeout"))
         table.append(table_row(label, rows, peer_rows))
-        if name in ("styles", "degraded"):
+        if name in ("styles", "degraded", "charges"):
             for style in sorted({style_of(r["image"]) for r in rows}):
                 table.append(table_row(name + "/" + style, [r for r in rows if style_of(r["image"]) == style],
                                        [r for r in peer_rows if style_of(r["image"]) == style]))

@@ -23,7 +23,7 @@ PYTHON = "/usr/bin/python3"
 sys.dont_write_bytecode = True
 sys.path.insert(0, TOOLS)
 
-from benchlib import calibration, components, molecules, render, score, sets, stages  # noqa: E402
+from benchlib import calibration, components, groups, molecules, render, score, sets, stages  # noqa: E402
 from rdkit import Chem  # noqa: E402
 
 SUMMARY = re.compile(r"^bench (\S+): (\d+) images, exact (\d+) \(([\d.]+)%\), stereo-blind or better (\d+) "
@@ -125,6 +125,97 @@ class SetSelection(unittest.TestCase):
         self.assertEqual(len(names), len(set(names)))
         self.assertIn("bzr-Clorazepate", names)
         self.assertIn("bzr-Clorazepate_2", names)
+
+    def test_filters_of_the_group_sets(self):
+        cases = [
+            ("O=[N+]([O-])c1ccccc1", "charged", True, "nitro"),
+            ("O=C([O-])Cc1ccccc1", "charged", True, "carboxylate"),
+            ("C[N+](C)(C)Cc1ccccc1", "charged", True, "quaternary ammonium"),
+            ("C[n+]1ccccc1", "charged", False, "pyridinium is no group of the set"),
+            ("Oc1ccccc1", "charged", False, "neutral"),
+            ("C#Cc1ccccc1", "triple", True, "alkyne"),
+            ("N#Cc1ccccc1", "triple", True, "nitrile"),
+            ("[C-]#[O+]", "triple", False, "charged"),
+            ("C=Cc1ccccc1", "triple", False, "no triple bond"),
+            ("C1CC2CCC1C2", "bridged", True, "norbornane"),
+            ("C1CN2CCC1CC2", "bridged", True, "quinuclidine"),
+            ("C1CC2CC3CC1CC(C2)C3", "bridged", True, "adamantane"),
+            ("c1ccc2ccccc2c1", "bridged", False, "fused"),
+            ("C1CCC2(C1)CCCC2", "bridged", False, "spiro"),
+            ("C1CC2CCC1C2[Si](C)(C)C", "bridged", False, "silicon"),
+        ]
+        for smiles, name, want, case in cases:
+            self.assertEqual(molecules.passes(name, Chem.MolFromSmiles(smiles)), want, case)
+
+    def test_charged_groups_go_on_a_free_aromatic_ch_in_turn(self):
+        bases = [("a", Chem.MolFromSmiles("Clc1cccc(OC)c1")), ("b", Chem.MolFromSmiles("CC(=O)Nc1ccccc1")),
+                 ("c", Chem.MolFromSmiles("CCCC")), ("d", Chem.MolFromSmiles("Fc1cccnc1"))]
+        made = groups.derive_charged(bases, 10, lambda mol: False)
+        self.assertEqual([name for name, _ in made], ["a-nitro", "b-carboxylate", "d-ammonium"])
+        for (name, mol), (_, base) in zip(made, [bases[0], bases[1], bases[3]]):
+            self.assertTrue(molecules.passes("charged", mol), name)
+            self.assertTrue(mol.HasSubstructMatch(base), name)
+            self.assertEqual(mol.GetNumHeavyAtoms() - base.GetNumHeavyAtoms(), {"nitro": 3, "carboxylate": 3,
+                                                                                 "ammonium": 5}[name[2:]], name)
+        # Both ring neighbours of the site carry a hydrogen: never beside Cl or OMe.
+        site = made[0][1].GetSubstructMatch(Chem.MolFromSmarts("c[N+](=O)[O-]"))[0]
+        neighbours = [n for n in made[0][1].GetAtomWithIdx(site).GetNeighbors() if n.GetIsAromatic()]
+        self.assertTrue(all(n.GetTotalNumHs() == 1 for n in neighbours))
+        again = groups.derive_charged(bases, 10, lambda mol: False)
+        self.assertEqual([Chem.MolToSmiles(m) for _, m in made], [Chem.MolToSmiles(m) for _, m in again])
+
+    def test_inline_label_reads_from_its_left_neighbour_and_lies_between_its_bonds(self):
+        cases = [("FC(F)(Oc1ccccc1)c1ccc(Cl)cc1", "CF2O", {"CF<sub>2</sub>O", "OCF<sub>2</sub>"}),
+                 ("CC(=O)Nc1ccc(Br)cc1", "NHCO", {"NHCO", "CONH"}),
+                 ("c1ccccc1CCc1ccncc1", "CH2CH2", {"CH<sub>2</sub>CH<sub>2</sub>"})]
+        style = render.style_of({"name": "t", "degrade": ["bilevel"]})
+        for smiles, kind, labels in cases:
+            [(_, mol)] = groups.choose_inline([("m", Chem.MolFromSmiles(smiles))], 1)
+            chain = groups.inline_chain(mol)
+            self.assertEqual(chain["name"], kind)
+            drawn, abbreviations = render.prepare(mol, style)
+            svg, _, coordinates = render.draw(drawn, style)
+            [record] = abbreviations
+            self.assertIn(record["label"], labels, kind)
+            self.assertTrue(render.inline_fits(mol, style), kind)
+            atom = drawn.GetAtomWithIdx(record["atom"])
+            left, right = sorted(atom.GetNeighbors(), key=lambda n: coordinates[n.GetIdx()][0])
+            # The label names first the chain atom bonded to the left neighbour.
+            first = chain["ends"][chain["neighbours"].index(left.GetIntProp(render.SOURCE_ATOM))]
+            symbol = mol.GetAtomWithIdx(first).GetSymbol()
+            self.assertTrue(record["label"].startswith(symbol), (kind, record["label"], symbol))
+            # Both bonds are level and show beside the text.
+            x, y = coordinates[record["atom"]]
+            self.assertAlmostEqual(coordinates[left.GetIdx()][1], y, delta=0.5)
+            self.assertAlmostEqual(coordinates[right.GetIdx()][1], y, delta=0.5)
+            text = [svgpaths_box for svgpaths_box in glyph_boxes(svg, record["atom"])]
+            self.assertLess(coordinates[left.GetIdx()][0], min(b[0] for b in text) - 0.7 * 60, kind)
+            self.assertGreater(coordinates[right.GetIdx()][0], max(b[2] for b in text) + 0.7 * 60, kind)
+        # A molecule without any of the chains is passed over.
+        self.assertEqual(groups.choose_inline([("m", Chem.MolFromSmiles("c1ccccc1C(=O)O"))], 1), [])
+
+    def test_named_files_are_drawn_only_when_named_and_the_splits_stay_apart(self):
+        self.assertNotIn("Data/Pains/test_data/wehi_mols.csv", sets.split_sources("check"))
+        self.assertIn("Data/Pains/test_data/wehi_mols.csv", sets.split_sources("check", named=True))
+        manifest = {"name": "t", "filter": "triple", "count": 400, "max_atoms": 40,
+                    "sources": {"check": ["wehi_mols.csv"]}, "styles": []}
+        drawn = {molecules.canonical(m, stereo=False) for _, m in sets.entries_of(manifest, "check")}
+        self.assertEqual(len(drawn), 400)
+        tune = molecules.split_smiles(sets.split_sources("tune", named=True))
+        self.assertFalse(drawn & tune)
+        self.assertFalse(drawn & molecules.held_out_smiles())
+        # The wehi molecules that pubchem.200.sdf also holds count as tune ones.
+        check = sets.check_smiles()
+        for _, mol in molecules.read_source("Projects/DbCLI/testData/pubchem.200.sdf"):
+            self.assertNotIn(molecules.canonical(mol, stereo=False), check)
+        manifest["sources"] = {"tune": ["SubstructureFilter_HitTriaging_wPubChemExamples.csv", "zim.100.txt"]}
+        names = [name for name, _ in sets.entries_of(manifest, "tune")]
+        self.assertTrue(names and all(n.startswith(("SubstructureFilter", "zim")) for n in names), names[:3])
+
+
+def glyph_boxes(svg, atom):
+    from benchlib import svgpaths
+    return [svgpaths.bounds(svgpaths.parse_path(d)) for a, d in svgpaths.glyph_paths(svgpaths.read(svg)) if a == atom]
 
 
 class DrawnStereo(unittest.TestCase):

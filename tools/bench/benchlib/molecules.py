@@ -1,5 +1,6 @@
 """Molecule sources of the bench, the held-out refusal and the set filters."""
 
+import csv
 import os
 
 from rdkit import Chem, RDLogger
@@ -44,6 +45,36 @@ def _read_smi(path):
     return result
 
 
+# Columns of the CSV sources: (SMILES, id) pairs, by name or number, and
+# whether the first row is a header.
+CSV_COLUMNS = {
+    "wehi_mols.csv": ([(0, 1)], False),
+    "SubstructureFilter_HitTriaging_wPubChemExamples.csv":
+        ([("EX%d" % n, "CID_Ex%d" % n) for n in range(1, 5)], True),
+}
+
+
+def _read_csv(path):
+    name = os.path.basename(path)
+    if name not in CSV_COLUMNS:
+        raise SetError("no column table for %s" % name)
+    columns, header = CSV_COLUMNS[name]
+    result = []
+    with open(path, encoding="utf-8", errors="replace", newline="") as handle:
+        rows = list(csv.reader(handle))
+    names = rows[0] if header else []
+    for number, row in enumerate(rows[1:] if header else rows, 2 if header else 1):
+        for smiles_column, id_column in columns:
+            fields = [names.index(c) if isinstance(c, str) else c for c in (smiles_column, id_column)]
+            if max(fields) >= len(row) or not row[fields[0]].strip():
+                continue
+            mol = Chem.MolFromSmiles(row[fields[0]].strip())
+            if mol is None:
+                continue
+            result.append((row[fields[1]].strip() or str(number), mol))
+    return result
+
+
 def _read_sdf(path):
     result = []
     supplier = Chem.SDMolSupplier(path, sanitize=True, removeHs=True)
@@ -61,6 +92,8 @@ def read_source(name):
         raise SetError("missing source %s" % path)
     if name.endswith(".sdf"):
         return _read_sdf(path)
+    if name.endswith(".csv"):
+        return _read_csv(path)
     return _read_smi(path)
 
 
@@ -120,9 +153,9 @@ def split_smiles(sources):
     return _split_cache[key]
 
 
-def refuse_split(entries, sources, split):
-    """Raises SetError when a molecule of entries [(id, mol)] is one of the sources'."""
-    taken = split_smiles(sources)
+def refuse_split(entries, taken, split):
+    """Raises SetError when a molecule of entries [(id, mol)] is one of taken
+    (flat SMILES of a split's molecules, as split_smiles gives them)."""
     for molecule_id, mol in entries:
         for form in (mol, largest_fragment(mol)):
             if canonical(form, stereo=False) in taken:
@@ -159,11 +192,81 @@ def passes(filter_name, mol, whole=None):
         return stereo_centres(mol)[1] >= 1
     if filter_name == "labels":
         return sum(1 for a in mol.GetAtoms() if a.GetSymbol() != "C") >= 2
+    if filter_name in ("plain", "charged", "triple", "bridged"):
+        if any(a.GetSymbol() not in PLAIN_ELEMENTS for a in mol.GetAtoms()):
+            return False
+        if filter_name == "charged":
+            return charged_groups(mol)
+        if any(a.GetFormalCharge() for a in mol.GetAtoms()):
+            return False
+        if filter_name == "plain":
+            return True
+        return has_triple_bond(mol) if filter_name == "triple" else has_bridged_rings(mol)
     raise SetError("unknown filter %s" % filter_name)
 
 
-def select(sources, filter_name, limit, max_atoms):
-    """Molecules of the sources passing the filter: (id, mol), at most limit per source."""
+# Elements of the charges, inline, triple and bridged sets: the set is about the
+# group, bond or ring, not rarer labels.
+PLAIN_ELEMENTS = SIMPLE_ELEMENTS | {"P", "I"}
+
+CHARGED_GROUPS = [Chem.MolFromSmarts(s) for s in (
+    "[N+](=O)[O-]",           # nitro, drawn N+ and O-
+    "[CX3](=O)[O-]",          # carboxylate
+    "[NX4+]",                 # ammonium: quaternary or protonated
+)]
+
+
+def charged_groups(mol):
+    """Whether every charged atom of mol lies in a nitro, carboxylate or
+    ammonium group, and there is one."""
+    charged = {a.GetIdx() for a in mol.GetAtoms() if a.GetFormalCharge()}
+    covered = set()
+    for pattern in CHARGED_GROUPS:
+        for match in mol.GetSubstructMatches(pattern):
+            covered.update(i for i in match if i in charged)
+    return bool(charged) and covered == charged
+
+
+def has_triple_bond(mol):
+    """A C#C or C#N bond."""
+    return any(b.GetBondType() == Chem.BondType.TRIPLE and b.GetBeginAtom().GetSymbol() in ("C", "N")
+               and b.GetEndAtom().GetSymbol() in ("C", "N")
+               and "C" in (b.GetBeginAtom().GetSymbol(), b.GetEndAtom().GetSymbol())
+               for b in mol.GetBonds())
+
+
+def has_bridged_rings(mol):
+    """Two rings of at most 8 atoms sharing three or more atoms: a bridged
+    bicycle (norbornane, quinuclidine, adamantane), not a fused one."""
+    rings = [set(r) for r in mol.GetRingInfo().AtomRings() if len(r) <= 8]
+    return any(len(rings[i] & rings[j]) >= 3 for i in range(len(rings)) for j in range(i + 1, len(rings)))
+
+
+def alternate(entries, patterns, count):
+    """Up to count entries, the SMARTS patterns taken in turn: each time the
+    first entry left that holds the pattern; a pattern none left holds is
+    dropped."""
+    left = list(entries)
+    queries = [Chem.MolFromSmarts(p) for p in patterns]
+    if any(q is None for q in queries):
+        raise SetError("bad SMARTS in %s" % patterns)
+    result = []
+    turn = 0
+    while len(result) < count and queries:
+        query = queries[turn % len(queries)]
+        found = next((e for e in left if e[1].HasSubstructMatch(query)), None)
+        if found is None:
+            queries.remove(query)
+            continue
+        left.remove(found)
+        result.append(found)
+        turn += 1
+    return result
+
+
+def select(sources, filter_name, limit, max_atoms, skip=None):
+    """Molecules of the sources passing the filter: (id, mol), at most limit
+    per source. A molecule for which skip(mol) holds is passed over."""
     entries = []
     seen = set()
     names = set()
@@ -178,6 +281,8 @@ def select(sources, filter_name, limit, max_atoms):
                 continue
             key = canonical(mol)
             if key in seen:
+                continue
+            if skip is not None and skip(mol):
                 continue
             seen.add(key)
             name = safe_id(molecule_id) if source.startswith("lists/") else "%s-%s" % (prefix, safe_id(molecule_id))

@@ -12,7 +12,7 @@ from rdkit import Chem
 from rdkit.Chem import rdAbbreviations, rdDepictor
 from rdkit.Chem.Draw import rdMolDraw2D
 
-from . import components, makers, svgpaths
+from . import components, groups, makers, svgpaths
 from .molecules import SetError, canonical
 
 FONTS = {
@@ -37,6 +37,7 @@ DEFAULT_STYLE = {
     "wavy": False,
     "vector": False,       # also a PDF with the labels as text
     "maker": "ours",       # the program whose PDF the vector style writes (makers.MAKERS)
+    "legible": False,      # refuse a drawing with an atom or label on another bond (illegible)
 }
 
 RDKIT_ABBREVIATIONS = None
@@ -96,10 +97,154 @@ def prepare(mol, style):
             if atom.HasProp("atomLabel"):
                 label = atom.GetProp("atomLabel")
                 abbreviations.append({"atom": atom.GetIdx(), "label": label, "smiles": by_label.get(label, "")})
+    chain = groups.inline_chain(mol)
     rdDepictor.SetPreferCoordGen(False)
-    rdDepictor.Compute2DCoords(drawn)
+    if chain is None:
+        rdDepictor.Compute2DCoords(drawn)
+    else:
+        # Laid out with the chain's atoms, so that the label finds room.
+        rdDepictor.Compute2DCoords(drawn)
+        _level(drawn, chain["neighbours"])
+        drawn = _condense_chain(drawn, chain)
+        abbreviations.append(_label_chain(drawn, chain, mol))
     drawn = rdMolDraw2D.PrepareMolForDrawing(drawn, kekulize=True, addChiralHs=True, wedgeBonds=True)
     return drawn, abbreviations
+
+
+# Atom property of the drawn molecule: the atom that stands for a chain
+# drawn inline.
+INLINE_ATOM = "bench_inline_atom"
+
+
+def _condense_chain(drawn, chain):
+    """drawn with the chain's atoms replaced by one atom bonded to both
+    neighbours; its label is set once the drawing's left and right are known."""
+    edit = Chem.RWMol(drawn)
+    label = edit.AddAtom(Chem.Atom(0))
+    atom = edit.GetAtomWithIdx(label)
+    atom.SetIntProp(SOURCE_ATOM, chain["ends"][0])
+    atom.SetIntProp(INLINE_ATOM, 1)
+    atom.SetNoImplicit(True)
+    for neighbour in chain["neighbours"]:
+        edit.AddBond(neighbour, label, Chem.BondType.SINGLE)
+    for index in sorted(chain["atoms"], reverse=True):
+        edit.RemoveAtom(index)
+    condensed = edit.GetMol()
+    condensed.UpdatePropertyCache(strict=False)
+    return condensed
+
+
+def _inline_atom(drawn):
+    return next((a for a in drawn.GetAtoms() if a.HasProp(INLINE_ATOM)), None)
+
+
+def _level(drawn, pair):
+    """Turns the coordinates so that the two atoms lie level, by the smaller turn."""
+    conformer = drawn.GetConformer()
+    p = conformer.GetAtomPosition(pair[0])
+    q = conformer.GetAtomPosition(pair[1])
+    angle = math.atan2(q.y - p.y, q.x - p.x)
+    turn = -angle if abs(angle) <= math.pi / 2 else math.pi - angle
+    c, s = math.cos(turn), math.sin(turn)
+    for i in range(drawn.GetNumAtoms()):
+        r = conformer.GetAtomPosition(i)
+        conformer.SetAtomPosition(i, (c * r.x - s * r.y, s * r.x + c * r.y, 0.0))
+
+
+def _label_chain(drawn, chain, mol):
+    """Puts the chain's atom halfway between its neighbours, so that both
+    bonds meet the text from the sides as a chain written inline is drawn,
+    and labels it as read from the left neighbour."""
+    atom = _inline_atom(drawn)
+    first, last = [n for n in atom.GetNeighbors()]
+    # The neighbours kept their source index in SOURCE_ATOM.
+    if first.GetIntProp(SOURCE_ATOM) != chain["neighbours"][0]:
+        first, last = last, first
+    conformer = drawn.GetConformer()
+    p = conformer.GetAtomPosition(first.GetIdx())
+    q = conformer.GetAtomPosition(last.GetIdx())
+    conformer.SetAtomPosition(atom.GetIdx(), ((p.x + q.x) / 2, (p.y + q.y) / 2, 0.0))
+    # Drawing coordinates run y down, but x keeps its sense.
+    label = chain["labels"][0 if p.x < q.x else 1]
+    atom.SetProp("atomLabel", label)
+    pieces = Chem.MolFragmentToSmiles(mol, atomsToUse=chain["atoms"])
+    return {"atom": atom.GetIdx(), "label": label, "smiles": pieces, "inline": True}
+
+
+def _stretch_chain(drawn, svg, coordinates, scaling, bond_px):
+    """Moves the parts of the drawing left and right of the inline label
+    apart by the same amount, until each neighbour lies at least 0.8 bond
+    lengths from the text's edge, so that both bonds show outside the text.
+    The label stays halfway between its neighbours, where RDKit centres the
+    text on the atom. Returns whether anything moved."""
+    atom = _inline_atom(drawn)
+    if atom is None:
+        return False
+    index = atom.GetIdx()
+    boxes = [svgpaths.bounds(svgpaths.parse_path(d)) for a, d in svgpaths.glyph_paths(svgpaths.read(svg)) if a == index]
+    if not boxes:
+        return False
+    left, right = sorted(atom.GetNeighbors(), key=lambda n: coordinates[n.GetIdx()][0])
+    shift = max(coordinates[left.GetIdx()][0] - (min(b[0] for b in boxes) - 0.8 * bond_px),
+                max(b[2] for b in boxes) + 0.8 * bond_px - coordinates[right.GetIdx()][0])
+    if shift < 0.5:
+        return False
+    conformer = drawn.GetConformer()
+    for neighbour, sign in ((left, -1), (right, 1)):
+        for i in _side(drawn, index, neighbour.GetIdx()):
+            r = conformer.GetAtomPosition(i)
+            conformer.SetAtomPosition(i, (r.x + sign * shift / scaling, r.y, r.z))
+    return True
+
+
+def inline_fits(mol, style):
+    """Whether the molecule's inline label, drawn in the style, stays clear
+    of every other atom, label and bond (by a tenth of a bond length)."""
+    drawn, _ = prepare(mol, style)
+    atom = _inline_atom(drawn)
+    if atom is None:
+        return True
+    svg, _, coordinates = draw(drawn, style)
+    index = atom.GetIdx()
+    glyphs = [(a, svgpaths.bounds(svgpaths.parse_path(d))) for a, d in svgpaths.glyph_paths(svgpaths.read(svg))]
+    own = [b for a, b in glyphs if a == index]
+    if not own:
+        return False
+    margin = 0.1 * style["bond_inch"] * style["dpi"]
+    x0 = min(b[0] for b in own) - margin
+    y0 = min(b[1] for b in own) - margin
+    x1 = max(b[2] for b in own) + margin
+    y1 = max(b[3] for b in own) + margin
+
+    def inside(x, y):
+        return x0 <= x <= x1 and y0 <= y <= y1
+
+    for a, (u0, v0, u1, v1) in glyphs:
+        if a != index and u0 <= x1 and u1 >= x0 and v0 <= y1 and v1 >= y0:
+            return False
+    for other in drawn.GetAtoms():
+        if other.GetIdx() != index and inside(*coordinates[other.GetIdx()]):
+            return False
+    for bond in drawn.GetBonds():
+        if index in (bond.GetBeginAtomIdx(), bond.GetEndAtomIdx()):
+            continue
+        (px, py), (qx, qy) = coordinates[bond.GetBeginAtomIdx()], coordinates[bond.GetEndAtomIdx()]
+        if any(inside(px + (qx - px) * t / 20.0, py + (qy - py) * t / 20.0) for t in range(21)):
+            return False
+    return True
+
+
+def _side(drawn, cut, start):
+    """The atoms reached from start without passing atom cut."""
+    seen = {start}
+    pending = [start]
+    while pending:
+        for neighbour in drawn.GetAtomWithIdx(pending.pop()).GetNeighbors():
+            j = neighbour.GetIdx()
+            if j != cut and j not in seen:
+                seen.add(j)
+                pending.append(j)
+    return seen
 
 
 def _drawer(style, free_type, scaling):
@@ -147,6 +292,13 @@ def draw(drawn, style):
         drawer.DrawMolecule(drawn)
         drawer.FinishDrawing()
     coordinates = [drawer.GetDrawCoords(i) for i in range(drawn.GetNumAtoms())]
+    for _ in range(3):
+        if not _stretch_chain(drawn, drawer.GetDrawingText(), [(p.x, p.y) for p in coordinates], scaling, bond_px):
+            break
+        drawer = _drawer(style, True, scaling)
+        drawer.DrawMolecule(drawn)
+        drawer.FinishDrawing()
+        coordinates = [drawer.GetDrawCoords(i) for i in range(drawn.GetNumAtoms())]
     text_drawer = _drawer(style, False, scaling)
     text_drawer.DrawMolecule(drawn)
     text_drawer.FinishDrawing()
@@ -346,6 +498,51 @@ def truth(source, mol, shown, drawn, abbreviations, svg, text_svg, coordinates, 
     }
 
 
+def _segment_distance(x, y, x0, y0, x1, y1):
+    dx, dy = x1 - x0, y1 - y0
+    length = dx * dx + dy * dy
+    t = 0.0 if length == 0 else max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / length))
+    return math.hypot(x - (x0 + t * dx), y - (y0 + t * dy))
+
+
+def _box_meets_segment(box, segment, steps=24):
+    x0, y0, x1, y1 = segment
+    return any(box[0] <= x0 + (x1 - x0) * t / steps <= box[2] and box[1] <= y0 + (y1 - y0) * t / steps <= box[3]
+               for t in range(steps + 1))
+
+
+def illegible(record):
+    """Why a reader could not tell the drawing's atoms (None when it can): a
+    carbon drawn with its letter, two atoms within 0.4 bond lengths (0.6 when
+    one has a label), an atom within 0.2 bond lengths of a bond it is not
+    on, or a label's letters on a bond of another atom. Bonds may cross."""
+    bond = record["bond_px"]
+    atoms = record["atoms"]
+    for a in atoms:
+        # RDKit writes the C of a carbon drawn on top of another atom.
+        if a["label"] == "C":
+            return "carbon %d drawn with its letter" % a["i"]
+    for i, a in enumerate(atoms):
+        for b in atoms[i + 1:]:
+            near = 0.6 if a["label"] or b["label"] else 0.4
+            if math.hypot(a["x"] - b["x"], a["y"] - b["y"]) < near * bond:
+                return "atoms %d and %d overlap" % (a["i"], b["i"])
+    by_index = {a["i"]: a for a in atoms}
+    for bond_record in record["bonds"]:
+        ends = (bond_record["a"], bond_record["b"])
+        p, q = by_index[ends[0]], by_index[ends[1]]
+        for a in atoms:
+            if a["i"] in ends:
+                continue
+            if _segment_distance(a["x"], a["y"], p["x"], p["y"], q["x"], q["y"]) < 0.2 * bond:
+                return "atom %d lies on bond %d" % (a["i"], bond_record["i"])
+            for char in a["chars"]:
+                box = [char["box"][0] - 1, char["box"][1] - 1, char["box"][2] + 1, char["box"][3] + 1]
+                if any(_box_meets_segment(box, s) for s in bond_record["segments"]):
+                    return "label of atom %d lies on bond %d" % (a["i"], bond_record["i"])
+    return None
+
+
 def ink_mask(path):
     """Ink of an image: a pixel with any channel below 50 %, so that light
     colours (cyan F, yellow S) still count; for grey images the grey level."""
@@ -404,6 +601,11 @@ def make_image(out_dir, name, source, mol, style, scratch):
     record = truth(source, mol, shown, drawn, abbreviations, svg, text_svg, coordinates, style, geometry,
                    median_bond(drawn, coordinates))
     record["image"] = os.path.basename(image_path)
+    if style["legible"]:
+        reason = illegible(record)
+        if reason:
+            os.remove(image_path)
+            raise SetError("illegible drawing: %s" % reason)
 
     if own_drawing:
         # Glyph-only and bond-only ink, moved like the image.
