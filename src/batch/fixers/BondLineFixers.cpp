@@ -128,6 +128,10 @@ bool CrossedBondLineWithGapFixer::fixItem()
         BondLineItem* c = storedLine(candidate);
         if (!c || c->mSection.squaredLength == 0 || !BondLineItemPairMetrics<float>::similarStyled(*c, x))
             continue;
+        // A piece shorter than the stroke is wide is a speck on the line's
+        // way, not the line's other half.
+        if (std::min(c->mSection.length, x.mSection.length) < std::max(c->mWidth, x.mWidth))
+            continue;
         const int r = endRelation(c->mSection, x.mSection);
         const bool sameEnds = r == 0 || r == 3;
         const bool disagree = sameEnds ? (inStyles(c->mStyle, 6, 8) && inStyles(x.mStyle, 6, 8))
@@ -165,6 +169,18 @@ bool CrossedBondLineWithGapFixer::fixItem()
 
 // ---------------------------------------------------------------- broken lines and short strokes
 
+namespace {
+
+// A thin stub with one free end, off the corner of thick strokes, from their
+// contour: a bond is never that short, and is drawn as wide as the others.
+bool isThinStub(const BondLineItem& line)
+{
+    return line.mStyle == 0 && !line.mDashed && line.mStartFree != line.mEndFree
+           && 2 * line.mSection.length <= Meta::mMaxNoiseBondLength && 2 * line.mWidth <= Meta::mAvgBondWidth;
+}
+
+} // namespace
+
 bool isCutByGap(const BondLineItem& line, const BondLineItem& other)
 {
     if (!isPlainFamily(line.mStyle) || !isPlainFamily(other.mStyle))
@@ -182,15 +198,19 @@ bool BrokenBondLinePerceiver::isTouchingCollinear(const BondLineItem* line, bool
         return false;
     const BondLineItemNeighbour& record = mBondLineItemNeighbour;
     const int touching = atStart ? N::StartTouching : N::EndTouching;
-    if (record.line(touching) || record.line(touching + 1))
-        return false;
+    for (int entry : {touching, touching + 1})
+        if (const BondLineItem* other = record.line(entry))
+            if (!isThinStub(*other))
+                return false;
     const BondLineItem& x = *mpItem;
     const int r = endRelation(x.mSection, line->mSection);
     const bool xFree = r < 2 ? x.mStartFree : x.mEndFree;
     const bool lineFree = r % 2 == 0 ? line->mStartFree : line->mEndFree;
     // Both facing ends bound (split where it met something) or both free
-    // (cut by a light pixel or two).
-    if (xFree != lineFree || SectionPairs::pointDistance(x.mSection, line->mSection) > 3
+    // (cut by a light pixel or two). The bound ends of a stroke split where a
+    // hair or speck met it lie up to its width apart.
+    const int reach = xFree ? 3 : std::max(3, std::max(x.mWidth, line->mWidth));
+    if (xFree != lineFree || SectionPairs::pointDistance(x.mSection, line->mSection) > reach
         || !sectionsFollowOnOneLine(x.mSection, line->mSection))
         return false;
     mpCollinearLine = line;
@@ -630,10 +650,10 @@ float atomLineDistance(const AtomItem& atom, const BondLineItem& line)
         std::min(atom.mBox.Abs_Dist(line.mSection.first), atom.mBox.Abs_Dist(line.mSection.second)));
 }
 
-// At most two pieces, none larger than a dot.
-bool isSpeckPair(const ComposedBondBuilders::ComposedBond* bond)
+// At most maxPieces pieces, none larger than a dot.
+bool isSpeckPair(const ComposedBondBuilders::ComposedBond* bond, size_t maxPieces = 2)
 {
-    if (!bond || bond->mComposingLines.empty() || bond->mComposingLines.size() > 2)
+    if (!bond || bond->mComposingLines.empty() || bond->mComposingLines.size() > maxPieces)
         return false;
     const int dot = static_cast<int>(Meta::getMaxDotSize() + 0.5f);
     for (const ComposedBondBuilders::ComposingLine* piece : bond->mComposingLines) {
@@ -644,6 +664,24 @@ bool isSpeckPair(const ComposedBondBuilders::ComposedBond* bond)
             return false;
     }
     return true;
+}
+
+// The lines touching the ends of a record's line are all free specks, one at
+// least.
+bool touchesSpecksOnly(const BondLineItemNeighbour& record, float maxLength)
+{
+    bool any = false;
+    const int start = N::StartTouching;
+    const int end = N::EndTouching;
+    for (int entry : {start, start + 1, end, end + 1}) {
+        const BondLineItem* line = record.line(entry);
+        if (!line)
+            continue;
+        if (!line->mStartFree || !line->mEndFree || line->mSection.length > maxLength)
+            return false;
+        any = true;
+    }
+    return any;
 }
 
 } // namespace
@@ -688,6 +726,17 @@ bool NoiseBondLinePerceiver::belongsToAtom()
     return atom->mValence >= neighbour.mBondLineCount;
 }
 
+bool NoiseBondLineFixer::isSpur(const BondLineItem& x)
+{
+    if (mpComposedBond || !isThinStub(x))
+        return false;
+    mPerceiver.findNeighbours(x);
+    const BondLineItemNeighbour& record = mPerceiver.mBondLineItemNeighbour;
+    if (record.atom(N::StartAtom) || record.atom(N::EndAtom) || record.line(N::Crossing))
+        return false;
+    return record.line(x.mStartFree ? N::EndTouching : N::StartTouching) != nullptr;
+}
+
 bool NoiseBondLineFixer::fixItem()
 {
     if (!mpItem)
@@ -701,9 +750,13 @@ bool NoiseBondLineFixer::fixItem()
     // Two specks composed into a dashed bond are specks however far apart.
     if (x.mSection.length > maxLength && !isSpeckPair(mpComposedBond))
         return false;
-    if (mpComposedBond && (mpComposedBond->mComposingLines.size() > 2 || mpComposedBond->mWidth > maxLength))
+    // Dots in a row no longer than a speck are a speck, however many.
+    if (mpComposedBond && !isSpeckPair(mpComposedBond, mpComposedBond->mComposingLines.size())
+        && (mpComposedBond->mComposingLines.size() > 2 || mpComposedBond->mWidth > maxLength))
         return false;
-    if (!x.mStartFree || !x.mEndFree)
+    if (x.mStartFree != x.mEndFree)
+        return isSpur(x);
+    if (!x.mStartFree)
         return false;
     mPerceiver.findNeighbours(x);
     const BondLineItemNeighbour& record = mPerceiver.mBondLineItemNeighbour;
@@ -714,7 +767,12 @@ bool NoiseBondLineFixer::fixItem()
     if (n == 0)
         return true;
     mPerceiver.findNeighbouringAtoms();
-    if (mPerceiver.mNeighbouringAtomItemCount == 2
+    // Two specks side by side beside a label hold each other up: the end of
+    // a speck stands for no atom.
+    bool virtualAtom = false;
+    for (int k = 0; k < mPerceiver.mNeighbouringAtomItemCount; ++k)
+        virtualAtom = virtualAtom || mPerceiver.mNeighbouringAtomItems[k].getId() == -1;
+    if (mPerceiver.mNeighbouringAtomItemCount == 2 && !(virtualAtom && touchesSpecksOnly(record, maxLength))
         && AtomItemPairBondLineItemMetrics<float>::isBetweenTwoAtoms(x, mPerceiver.mNeighbouringAtomItems[0],
                                                                      mPerceiver.mNeighbouringAtomItems[1]))
         return mPerceiver.hasCloserNeighbour();

@@ -159,6 +159,8 @@ public:
 class NoiseBondLineFixer : public BaseBondLineItemFixer {
 public:
     bool fixItem() override;
+    // A short thin line with one end on another line's end.
+    bool isSpur(const BondLineItem& line);
 
     NoiseBondLinePerceiver mPerceiver;
     ComposedBondBuilders::ComposedBond* mpComposedBond = nullptr; // not owned

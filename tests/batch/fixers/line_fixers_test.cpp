@@ -118,6 +118,21 @@ TEST_F(LineFixerTest, CrossedLineWithGapIsRejoinedOnlyAcrossACrossingLine)
     }
 }
 
+// A speck on the way of a line, beyond a line that crosses its extension,
+// is no second half of it.
+TEST_F(LineFixerTest, SpeckBeyondACrossingLineIsNoHalfOfTheLine)
+{
+    for (int length : {2, 30}) {
+        mStore.clear();
+        addLine(mStore.mBondLineItemStore, 0, 0, 45, 0, 0, true, true).mWidth = 8;
+        addLine(mStore.mBondLineItemStore, 55, 0, 55 + length, 0, 0, true, true).mWidth = length == 2 ? 1 : 8;
+        addLine(mStore.mBondLineItemStore, 50, -40, 50, 40, 0, false, false).mWidth = 8;
+        CrossedBondLineWithGapFixer fixer;
+        EXPECT_EQ(length != 2, fixer.fix()) << length;
+        EXPECT_EQ(length != 2 ? 2 : 3, mStore.mBondLineItemStore.size()) << length;
+    }
+}
+
 TEST_F(LineFixerTest, CollinearPiecesMergeUnlessALineTouchesTheJunction)
 {
     for (bool touched : {false, true}) {
@@ -238,18 +253,23 @@ TEST_F(LineFixerTest, PiecesOfALineCutByAGapAreJoined)
         bool secondFree; // the second piece's start at the gap
         bool firstOuterFree;
         bool merged;
+        int width = 1;
     };
     const Case cases[] = {
         {"light pixel", 2, true, true, false, true},
         {"two light pixels", 3, true, true, false, true},
         {"chain end piece", 2, true, true, true, true},
         {"wider gap", 5, true, true, false, false},
+        {"wider gap in a thick stroke", 5, true, true, false, false, 8},
         {"one end joined", 2, true, false, false, false},
+        {"split where a speck met it", 3, false, false, false, true},
+        {"split in a thick stroke", 8, false, false, false, true, 8},
+        {"split wider than the stroke", 9, false, false, false, false, 8},
     };
     for (const Case& c : cases) {
         mStore.clear();
-        addLine(mStore.mBondLineItemStore, 0, 0, 40, 0, 0, c.firstOuterFree, c.firstFree);
-        addLine(mStore.mBondLineItemStore, 40 + c.gap, 0, 90, 0, 0, c.secondFree, false);
+        addLine(mStore.mBondLineItemStore, 0, 0, 40, 0, 0, c.firstOuterFree, c.firstFree).mWidth = c.width;
+        addLine(mStore.mBondLineItemStore, 40 + c.gap, 0, 90, 0, 0, c.secondFree, false).mWidth = c.width;
         ExtraShortBondLineFixer fixer;
         EXPECT_EQ(c.merged, fixer.fix()) << c.name;
         if (!c.merged) {
@@ -335,6 +355,76 @@ TEST_F(LineFixerTest, SpeckIsRemovedUnlessItCrossesALine)
     }
 }
 
+// Two specks side by side right of a label: each touches the other, whose
+// end must not pass for an atom that the speck would join to the label.
+TEST_F(LineFixerTest, SpecksSideBySideBesideALabelAreRemoved)
+{
+    MetricsMetaData<float>::mMaxNoiseBondLength = 20;
+    addLabel(mStore.mAtomItemStore, "Br", 100, 90, 20);
+    addLine(mStore.mBondLineItemStore, 130, 102, 130, 104);
+    addLine(mStore.mBondLineItemStore, 138, 95, 138, 97);
+    NoiseBondLineFixer fixer;
+    EXPECT_TRUE(fixer.fix());
+    EXPECT_EQ(0, mStore.mBondLineItemStore.size());
+}
+
+// A stub off a corner of thick strokes is removed when it is short and thin;
+// a bond, an end at a label or a lone stub stay.
+TEST_F(LineFixerTest, ThinStubOffACornerIsRemoved)
+{
+    MetricsMetaData<float>::mMaxNoiseBondLength = 30;
+    MetricsMetaData<float>::mAvgBondWidth = 8;
+    struct Case {
+        const char* name;
+        int length, width;
+        bool corner, label;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"hair", 12, 3, true, false, true},
+        {"dot on the corner", 3, 1, true, false, true},
+        {"as wide as a bond", 12, 8, true, false, false},
+        {"long", 20, 3, true, false, false},
+        {"at a label", 12, 3, true, true, false},
+        {"away from any line", 12, 3, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.clear();
+        if (c.corner) {
+            addLine(mStore.mBondLineItemStore, 100, 200, 200, 200, 0, false, false).mWidth = 8;
+            addLine(mStore.mBondLineItemStore, 200, 200, 250, 287, 0, false, false).mWidth = 8;
+        }
+        if (c.label)
+            addLabel(mStore.mAtomItemStore, "N", 196, 174 - c.length, 16);
+        BondLineItem& stub = addLine(mStore.mBondLineItemStore, 201, 199, 201, 199 - c.length, 0, false, true);
+        stub.mWidth = c.width;
+        const int id = stub.getId();
+        NoiseBondLineFixer fixer;
+        fixer.fix();
+        EXPECT_EQ(c.removed, !mStore.mBondLineItemStore.has(id));
+        EXPECT_EQ(c.corner ? 2 : 0, mStore.mBondLineItemStore.size() - (c.removed ? 0 : 1));
+    }
+}
+
+// The pieces of a broken line are joined although a hair sticks out where
+// the line was split; a line of a junction there keeps them apart.
+TEST_F(LineFixerTest, HairAtAJunctionLeavesTheBrokenLineJoinable)
+{
+    MetricsMetaData<float>::mMaxNoiseBondLength = 30;
+    MetricsMetaData<float>::mAvgBondWidth = 8;
+    for (int hairWidth : {2, 8}) {
+        mStore.clear();
+        addLine(mStore.mBondLineItemStore, 0, 0, 40, 0, 0, true, false).mWidth = 8;
+        addLine(mStore.mBondLineItemStore, 46, 0, 90, 0, 0, false, true).mWidth = 8;
+        addLine(mStore.mBondLineItemStore, 42, 1, 42, 8, 0, false, true).mWidth = hairWidth;
+        ExtraShortBondLineFixer fixer;
+        fixer.fix();
+        const bool hair = hairWidth == 2;
+        EXPECT_EQ(hair ? 2 : 3, mStore.mBondLineItemStore.size()) << hairWidth;
+    }
+}
+
 TEST_F(LineFixerTest, LongSpeckOrJoinedEndIsKept)
 {
     struct Case {
@@ -365,6 +455,27 @@ TEST_F(LineFixerTest, TwoSpecksComposedIntoADashedBondAreRemoved)
         EXPECT_EQ(specks, fixer.fix()) << dashLength;
         EXPECT_EQ(!specks, mStore.mBondLineItemStore.size() == 1) << dashLength;
         EXPECT_EQ(!specks, mStore.mDashedBondLineItemMap.size() == 1) << dashLength;
+    }
+}
+
+// Three dots composed into a dashed bond no longer than a speck are specks;
+// real dashes, or dots in a row longer than a speck, stay.
+TEST_F(LineFixerTest, DotsInARowAsShortAsASpeckAreRemoved)
+{
+    MetricsMetaData<float>::mMaxNoiseBondLength = 20;
+    struct Case {
+        int count, dashLength;
+        bool removed;
+    };
+    const Case cases[] = {{3, 1, true}, {3, 4, true}, {3, 8, false}, {4, 1, false}};
+    for (const Case& c : cases) {
+        mStore.clear();
+        ComposedBondBuilders::ComposedBond bond;
+        std::vector<ComposedBondBuilders::ComposingLine> dashes;
+        addDashedBond(bond, dashes, 300, 300, c.count, c.dashLength);
+        NoiseBondLineFixer fixer;
+        EXPECT_EQ(c.removed, fixer.fix()) << c.count << " " << c.dashLength;
+        EXPECT_EQ(c.removed, mStore.mBondLineItemStore.size() == 0) << c.count << " " << c.dashLength;
     }
 }
 
