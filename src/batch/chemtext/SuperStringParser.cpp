@@ -675,7 +675,10 @@ bool SuperStringParser::makeCon()
                 if (!target.symbolic)
                     fromCount = current.symbolic ? 1 : std::min(fromCount, current.repetition);
             }
-            if (!join(from, fromCount, j, atomsOf(current)))
+            // A chain or ring the groups step already wired is entered at
+            // its first atom, not bonded atom by atom.
+            const int toCount = isWired(j) && !current.group ? std::min(1, atomsOf(current)) : atomsOf(current);
+            if (!join(from, fromCount, j, toCount))
                 return false;
         } else if (previous.group && wired) {
             if (c == 0 && !join(c, atomsOf(previous), j, atomsOf(current)))

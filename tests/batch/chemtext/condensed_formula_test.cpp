@@ -39,6 +39,11 @@ TEST_F(CondensedFormulaTest, FormulasReadAsTheirStructures)
         {"CH2CH2OH", "CCO"},
         {"N(CH3)2", "CNC"},
         {"CF3", "FC(F)F"},
+        {"OC2H5", "CCO"},
+        {"C2H5", "CC"},
+        {"N(C2H5)2", "CCNCC"},
+        {"OC3H7", "CCCO"},
+        {"OC6H5", "Oc1ccccc1"},
     };
     for (const Case& c : cases) {
         ChemStrucTable table;
