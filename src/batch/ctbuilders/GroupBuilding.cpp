@@ -100,7 +100,8 @@ bool plain(const BondLineItem& line)
 // line cut that line in two at a junction of its own. The junction goes:
 // the two pieces become one line again and the stroke ends at the atom of
 // the outer stroke, so both strokes join the same two atoms.
-bool rejoinTouchedLine(CtItemGroup& group, BondLineItemGroupMember& outer, BondLineItemGroupMember& inner)
+bool rejoinTouchedLine(CtItemGroup& group, BondLineItemGroupMember& outer, BondLineItemGroupMember& inner,
+                       std::vector<int>& reshaped)
 {
     AtomItemGroupMemberStore& atoms = group.mAtomItemGroupMemberStore;
     BondLineItemGroupMemberStore& lines = group.mBondLineItemGroupMemberStore;
@@ -138,6 +139,7 @@ bool rejoinTouchedLine(CtItemGroup& group, BondLineItemGroupMember& outer, BondL
                 editable(*rest.mpItem).setSection(far, r.second);
             else
                 editable(*rest.mpItem).setSection(r.first, far);
+            reshaped.push_back(restId);
             for (int& end : rest.mAtomItemGroupMemberIds)
                 if (end == b)
                     end = a;
@@ -1027,6 +1029,18 @@ void CtItemGroupStoreBuilder::mergeGroups()
         bool merged = false;
         GroupMergeSearch search(*groups);
         std::vector<int> near;
+        // Large groups keep their lines filed while they merge.
+        const int indexedLines = 32;
+        std::vector<std::unique_ptr<CtItemGroupLineIndex>> indexes(static_cast<size_t>(groups->size()));
+        auto indexOf = [&](int k) -> CtItemGroupLineIndex* {
+            const CtItemGroup& indexed = groups->get(k);
+            if (indexed.mBondLineItemGroupMemberStore.size() < indexedLines)
+                return nullptr;
+            std::unique_ptr<CtItemGroupLineIndex>& index = indexes[static_cast<size_t>(k)];
+            if (!index || !index->fits(indexed))
+                index.reset(new CtItemGroupLineIndex(indexed));
+            return index.get();
+        };
         for (int g = 0; g < groups->size(); ++g) {
             if (!search.usable()) {
                 if (mergeGroup(groups->get(g)))
@@ -1042,8 +1056,9 @@ void CtItemGroupStoreBuilder::mergeGroups()
                 search.near(g, from, near);
                 for (int h : near) {
                     CtItemGroup& other = groups->get(h);
-                    if (mpCtItemGroupMerger->merge(group, other)) {
+                    if (mpCtItemGroupMerger->merge(group, other, indexOf(g), indexOf(h))) {
                         other.clear();
+                        indexes[static_cast<size_t>(h)].reset();
                         merged = true;
                         search.merged(g, h);
                         from = h + 1;
@@ -1171,11 +1186,80 @@ void CtItemGroupStoreBuilder::mergeParallelBondLines()
     for (int g = 0; g < groups->size(); ++g) {
         CtItemGroup& group = groups->get(g);
         mpBondLineItemMerger->mpCtItemGroup = &group;
+        if (mergeParallelBondLinesNear(group))
+            continue;
         auto& members = group.mBondLineItemGroupMemberStore;
         for (auto first = members.begin(); first != members.end(); ++first)
             for (auto second = std::next(first); second != members.end(); ++second)
                 mergeParallelPair(group, first->second, second->second);
     }
+    mReshaped.clear();
+}
+
+// The pairs of mergeParallelBondLines in the same order, each line tried only
+// against the lines whose boxes lie within the character size of its box: the
+// pairs farther apart are passed over by mergeParallelPair's first test. A
+// line reshaped by a pair is filed again and the partners of the first line
+// are looked up again. False, with nothing done, for a small group or when
+// every pair has to be tried.
+bool CtItemGroupStoreBuilder::mergeParallelBondLinesNear(CtItemGroup& group)
+{
+    auto& members = group.mBondLineItemGroupMemberStore;
+    const float size = Meta::characterSize();
+    if (members.size() < 32 || !(size >= 0) || size > 1e8f)
+        return false;
+    std::vector<BondLineItemGroupMember*> lines;
+    std::vector<BasicBox<int>> boxes;
+    std::unordered_map<int, size_t> indexOf;
+    std::unordered_map<const BondLineItem*, std::vector<size_t>> holders;
+    // Members without items take part in no pair; none gains one here.
+    for (auto& entry : members) {
+        if (!entry.second.mpItem)
+            continue;
+        const BasicBox<int>& box = entry.second.mpItem->mBox;
+        if (box.xMin > box.xMax || box.yMin > box.yMax)
+            return false;
+        indexOf[entry.first] = lines.size();
+        holders[entry.second.mpItem].push_back(lines.size());
+        lines.push_back(&entry.second);
+        boxes.push_back(box);
+    }
+    Geometry::BoxGrid grid(boxes, std::max(8, static_cast<int>(std::min(size, 1e6f))));
+    const int reach = static_cast<int>(std::ceil(size));
+    std::vector<int> near;
+    mReshaped.clear();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        BondLineItemGroupMember& first = *lines[i];
+        if (!first.mpItem)
+            continue;
+        grid.near(first.mpItem->mBox, reach, near);
+        for (size_t k = 0; k < near.size(); ++k) {
+            const size_t j = static_cast<size_t>(near[k]);
+            if (j <= i)
+                continue;
+            mergeParallelPair(group, first, *lines[j]);
+            if (mReshaped.empty())
+                continue;
+            // Every member holding a reshaped item moves in the grid.
+            for (int id : mReshaped) {
+                const auto found = indexOf.find(id);
+                if (found == indexOf.end() || !lines[found->second]->mpItem)
+                    continue;
+                const auto held = holders.find(lines[found->second]->mpItem);
+                if (held != holders.end())
+                    for (size_t holder : held->second)
+                        if (lines[holder]->mpItem)
+                            grid.refile(static_cast<int>(holder), lines[holder]->mpItem->mBox);
+            }
+            mReshaped.clear();
+            if (!first.mpItem)
+                break;
+            grid.near(first.mpItem->mBox, reach, near);
+            near.erase(near.begin(), std::upper_bound(near.begin(), near.end(), static_cast<int>(j)));
+            k = static_cast<size_t>(-1);
+        }
+    }
+    return true;
 }
 
 void CtItemGroupStoreBuilder::mergeParallelPair(CtItemGroup& group, BondLineItemGroupMember& m1,
@@ -1192,7 +1276,7 @@ void CtItemGroupStoreBuilder::mergeParallelPair(CtItemGroup& group, BondLineItem
     if (a.mBox.Abs_Dist(b.mBox) > Meta::characterSize() || !BondLineItemPairMetrics<float>::parallel(a, b, -1))
         return;
     if (!sharesBothAtoms(m1, m2) && plain(a) && plain(b)
-        && (rejoinTouchedLine(group, m1, m2) || rejoinTouchedLine(group, m2, m1)))
+        && (rejoinTouchedLine(group, m1, m2, mReshaped) || rejoinTouchedLine(group, m2, m1, mReshaped)))
         return;
     const bool shared = sharesBothAtoms(m1, m2);
     if (!shared)
@@ -1228,6 +1312,7 @@ void CtItemGroupStoreBuilder::mergeParallelPair(CtItemGroup& group, BondLineItem
     const BasicPoint<int> wide((aFar.x + bFar.x) / 2, (aFar.y + bFar.y) / 2);
     BondLineItem& wedge = editable(a);
     wedge.mStyle = narrowAtStart ? 5 : 6;
+    mReshaped.push_back(m1.getId());
     wedge.mWidth = aFar.distance(bFar);
     // The section is set anew so that its length and direction match the ends.
     if (narrowAtStart)

@@ -94,6 +94,56 @@ public:
     CtItemGroup* mpCtItemGroup = nullptr; // not owned
 };
 
+// The line members of one group filed by place, with the lines that end at
+// each atom member, so that a merge into or out of a large group looks at
+// the lines near the other group only. It holds while only the merger
+// changes the group: a merge into it files the new lines and renames atoms.
+class CtItemGroupLineIndex {
+public:
+    explicit CtItemGroupLineIndex(const CtItemGroup& group);
+    ~CtItemGroupLineIndex();
+
+    // Filed as the group stands: nothing added or changed since.
+    bool fits(const CtItemGroup& group) const;
+    // What a merge reads of one filed line.
+    struct Line {
+        int mId;
+        const BondLineItemGroupMember* mpMember; // the group's, stable while it stays
+        BasicBox<int> mEnds;
+        BasicBox<int> mBox;
+        float mReach; // BondLineItemPairMetrics::touchReach
+    };
+
+    // The lines, in ascending ids, whose boxes and sections may lie within
+    // reach of box; false when every line has to be tried.
+    bool near(const BasicBox<int>& box, float reach, std::vector<const Line*>& out) const;
+    // Files the lines of ids from `from` on.
+    void addLines(const CtItemGroup& group, int from);
+    // The lines that may end at atom id (a superset, each tested by the caller).
+    const std::vector<int>* linesAt(int atomId) const;
+    void renameAtom(int from, int to);
+
+    // Over all lines with an item: the box around their ends, the box
+    // around their boxes and the largest touch reach.
+    bool mAny = false;
+    BasicBox<int> mEnds;
+    BasicBox<int> mBoxes;
+    float mReach = 0;
+
+private:
+    void rebuild(const CtItemGroup& group);
+    void file(const BondLineItemGroupMember& member, int id);
+
+    const CtItemGroup* mpGroup;
+    bool mUsable = true; // no inverted box among the lines
+    int mFiledNextId = 0;
+    int mBuiltCount = 0;
+    std::vector<Line> mLines; // by grid index
+    std::vector<std::vector<int>> mLinesAt;
+    struct Grid;
+    std::unique_ptr<Grid> mpGrid;
+};
+
 // Copies a source group into a destination group, mapping the atoms that
 // are one vertex in both.
 class CtItemGroupMerger {
@@ -105,6 +155,10 @@ public:
 
     // By touching and parallel lines.
     bool merge(CtItemGroup& destination, const CtItemGroup& source);
+    // The same with the groups' line indexes (either may be null), which
+    // answer the same; a merge files the new lines in destIndex.
+    bool merge(CtItemGroup& destination, const CtItemGroup& source, CtItemGroupLineIndex* destIndex,
+               const CtItemGroupLineIndex* sourceIndex);
     // Through one labelled atom member of the destination and the lines of
     // selector entry that touch the label.
     bool merge(CtItemGroup* destination, int labelMemberId, AtomBondLineItemSelector* selector, int entry);
@@ -131,6 +185,19 @@ public:
     int mDestBondLineCount = 0;
 
 private:
+    // The maps' sizes; the vectors may be longer, with -1 past them.
+    int mDestMapSize = 0;
+    int mSourceMapSize = 0;
+    // Destination ids written since the maps were reset.
+    std::vector<int> mDestWritten;
+    std::vector<int> mSourceWritten;
+    CtItemGroupLineIndex* mpDestIndex = nullptr;         // not owned, during one merge
+    const CtItemGroupLineIndex* mpSourceIndex = nullptr; // not owned, during one merge
+    std::vector<const CtItemGroupLineIndex::Line*> mNear;
+    std::vector<const CtItemGroupLineIndex::Line*> mNearSource;
+
+    // Destination ids below D-atoms with a valid entry, ascending.
+    std::vector<int> validDestIds();
     bool validDest(int destId) const;
     bool validSource(int sourceId) const;
     void recordPair(int destId, int sourceId);
@@ -188,7 +255,9 @@ public:
 
 protected:
     CtItemGroupStore* store() const;
+    // Records in mReshaped the ids of the members whose items it reshaped.
     void mergeParallelPair(CtItemGroup& group, BondLineItemGroupMember& m1, BondLineItemGroupMember& m2);
+    bool mergeParallelBondLinesNear(CtItemGroup& group);
 
     // Near-line and near-group look-ups while groups are made from lines.
     struct LineSearch;
@@ -200,6 +269,7 @@ protected:
     std::unique_ptr<AtomBondLineItemSelector> mpAtomBondLineItemSelector;
     std::unique_ptr<BondLineItemMerger> mpBondLineItemMerger;
     std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser> mpFormulaParser; // made on first use
+    std::vector<int> mReshaped;
 };
 
 // A fixer of one group; the base changes nothing.

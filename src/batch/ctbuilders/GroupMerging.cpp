@@ -2,8 +2,10 @@
 
 #include "batch/ctbuilders/ItemMetrics.h"
 #include "batch/ctbuilders/PairMetrics.h"
+#include "batch/geometry/BoxGrid.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace CtBuilders {
 
@@ -50,37 +52,66 @@ bool CtItemGroupMerger::init(CtItemGroup* destination, const CtItemGroup* source
 
 void CtItemGroupMerger::resetMaps()
 {
-    mDestToSource.assign(static_cast<size_t>(mDestAtomCount), -1);
-    mSourceToDest.assign(static_cast<size_t>(memberCount(mpSource->mAtomItemGroupMemberStore)), -1);
+    // Only the entries written since the last reset are cleared, so that a
+    // try against a large destination costs the entries it wrote.
+    const size_t destSize = static_cast<size_t>(mDestAtomCount);
+    const size_t sourceSize = static_cast<size_t>(memberCount(mpSource->mAtomItemGroupMemberStore));
+    for (int id : mDestWritten)
+        if (id >= 0 && static_cast<size_t>(id) < mDestToSource.size())
+            mDestToSource[static_cast<size_t>(id)] = -1;
+    mDestWritten.clear();
+    for (int id : mSourceWritten)
+        if (id >= 0 && static_cast<size_t>(id) < mSourceToDest.size())
+            mSourceToDest[static_cast<size_t>(id)] = -1;
+    mSourceWritten.clear();
+    if (mDestToSource.size() < destSize)
+        mDestToSource.resize(destSize, -1);
+    if (mSourceToDest.size() < sourceSize)
+        mSourceToDest.resize(sourceSize, -1);
+    mDestMapSize = static_cast<int>(destSize);
+    mSourceMapSize = static_cast<int>(sourceSize);
     mDestMapCount = mSourceMapCount = 0;
 }
 
 bool CtItemGroupMerger::validDest(int destId) const
 {
-    if (destId < 0 || destId >= static_cast<int>(mDestToSource.size()))
+    if (destId < 0 || destId >= mDestMapSize)
         return false;
     const int entry = mDestToSource[static_cast<size_t>(destId)];
-    return entry != -1 && entry < static_cast<int>(mSourceToDest.size());
+    return entry != -1 && entry < mSourceMapSize;
 }
 
 bool CtItemGroupMerger::validSource(int sourceId) const
 {
-    if (sourceId < 0 || sourceId >= static_cast<int>(mSourceToDest.size()))
+    if (sourceId < 0 || sourceId >= mSourceMapSize)
         return false;
     const int entry = mSourceToDest[static_cast<size_t>(sourceId)];
-    return entry != -1 && entry < static_cast<int>(mDestToSource.size());
+    return entry != -1 && entry < mDestMapSize;
 }
 
 void CtItemGroupMerger::recordPair(int destId, int sourceId)
 {
-    if (destId >= 0 && destId < static_cast<int>(mDestToSource.size()) && !validDest(destId)) {
+    if (destId >= 0 && destId < mDestMapSize && !validDest(destId)) {
         mDestToSource[static_cast<size_t>(destId)] = sourceId;
+        mDestWritten.push_back(destId);
         ++mDestMapCount;
     }
-    if (sourceId >= 0 && sourceId < static_cast<int>(mSourceToDest.size()) && !validSource(sourceId)) {
+    if (sourceId >= 0 && sourceId < mSourceMapSize && !validSource(sourceId)) {
         mSourceToDest[static_cast<size_t>(sourceId)] = destId;
+        mSourceWritten.push_back(sourceId);
         ++mSourceMapCount;
     }
+}
+
+std::vector<int> CtItemGroupMerger::validDestIds()
+{
+    std::vector<int> ids;
+    for (int id : mDestWritten)
+        if (id < mDestAtomCount && validDest(id))
+            ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
 }
 
 void CtItemGroupMerger::mapAtoms(const BondLineItemGroupMember& dest, const BondLineItemGroupMember& source,
@@ -156,6 +187,17 @@ bool CtItemGroupMerger::isFullyMapped(const BondLineItemGroupMember& line, bool 
 
 namespace {
 
+bool isInverted(const BasicBox<int>& box)
+{
+    return box.xMin > box.xMax || box.yMin > box.yMax;
+}
+
+// The box a line is filed under: its section's ends and its box together.
+BasicBox<int> filedBox(const BondLineItem& line)
+{
+    return BasicBox<int>(line.mSection.first, line.mSection.second) + line.mBox;
+}
+
 // The source's lines seen from one destination line: a line that cannot
 // touch any of them, nor lie within a character of one, maps no atom.
 class SourceReach {
@@ -174,16 +216,31 @@ public:
         }
     }
 
+    explicit SourceReach(const CtItemGroupLineIndex& index)
+        : mAny(index.mAny), mEnds(index.mEnds), mBoxes(index.mBoxes), mReach(index.mReach)
+    {
+    }
+
     bool beyond(const BondLineItem& line) const
+    {
+        return beyond(BasicBox<int>(line.mSection.first, line.mSection.second), line.mBox,
+                      BondLineItemPairMetrics<float>::touchReach(line));
+    }
+
+    // The same for a line of these ends, box and touch reach.
+    bool beyond(const BasicBox<int>& ends, const BasicBox<int>& box, float touchReach) const
     {
         if (!mAny)
             return true;
         // Ends a box gap g apart lie at least g + 1 apart.
-        const BasicBox<int> ends(line.mSection.first, line.mSection.second);
-        const double reach = std::max(mReach, BondLineItemPairMetrics<float>::touchReach(line));
+        const double reach = std::max(mReach, touchReach);
         return static_cast<double>(ends.Abs_Dist(mEnds)) + 1 > reach
-               && line.mBox.Abs_Dist(mBoxes) > MetricsMetaData<float>::characterSize();
+               && box.Abs_Dist(mBoxes) > MetricsMetaData<float>::characterSize();
     }
+
+    bool any() const { return mAny; }
+    BasicBox<int> box() const { return mEnds + mBoxes; }
+    float reach() const { return mReach; }
 
 private:
     bool mAny = false;
@@ -194,23 +251,175 @@ private:
 
 } // namespace
 
+// ---------------------------------------------------------------- line index
+
+struct CtItemGroupLineIndex::Grid {
+    std::unique_ptr<Geometry::BoxGrid> mGrid;
+    mutable std::vector<int> mFound;
+};
+
+CtItemGroupLineIndex::CtItemGroupLineIndex(const CtItemGroup& group) : mpGroup(&group)
+{
+    rebuild(group);
+}
+
+CtItemGroupLineIndex::~CtItemGroupLineIndex() = default;
+
+void CtItemGroupLineIndex::rebuild(const CtItemGroup& group)
+{
+    const BondLineItemGroupMemberStore& lines = group.mBondLineItemGroupMemberStore;
+    mLines.clear();
+    mLinesAt.clear();
+    mAny = false;
+    mReach = 0;
+    mUsable = true;
+    std::vector<BasicBox<int>> boxes;
+    for (const auto& entry : lines)
+        if (entry.second.mpItem)
+            boxes.push_back(filedBox(*entry.second.mpItem));
+    mpGrid.reset(new Grid);
+    mpGrid->mGrid.reset(new Geometry::BoxGrid(
+        boxes, std::max(8, static_cast<int>(std::min(MetricsMetaData<float>::characterSize(), 1e6f)))));
+    for (const auto& entry : lines)
+        file(entry.second, entry.first);
+    mFiledNextId = lines.getNextId();
+    mBuiltCount = static_cast<int>(mLines.size());
+}
+
+void CtItemGroupLineIndex::file(const BondLineItemGroupMember& member, int id)
+{
+    for (int atom : member.mAtomItemGroupMemberIds)
+        if (atom >= 0) {
+            if (mLinesAt.size() <= static_cast<size_t>(atom))
+                mLinesAt.resize(static_cast<size_t>(atom) + 1);
+            mLinesAt[static_cast<size_t>(atom)].push_back(id);
+        }
+    const BondLineItem* item = member.mpItem;
+    if (!item)
+        return;
+    if (isInverted(item->mBox))
+        mUsable = false;
+    const BasicBox<int> ends(item->mSection.first, item->mSection.second);
+    const float reach = BondLineItemPairMetrics<float>::touchReach(*item);
+    mEnds = mAny ? mEnds + ends : ends;
+    mBoxes = mAny ? mBoxes + item->mBox : item->mBox;
+    mReach = std::max(mReach, reach);
+    mAny = true;
+    // Grid indices follow the ids, so that ascending indices are ascending ids.
+    const int index = static_cast<int>(mLines.size());
+    mLines.push_back(Line{id, &member, ends, item->mBox, reach});
+    if (index >= mpGrid->mGrid->size())
+        mpGrid->mGrid->refile(index, filedBox(*item));
+}
+
+bool CtItemGroupLineIndex::fits(const CtItemGroup& group) const
+{
+    return mpGroup == &group && mFiledNextId == group.mBondLineItemGroupMemberStore.getNextId();
+}
+
+void CtItemGroupLineIndex::addLines(const CtItemGroup& group, int from)
+{
+    const BondLineItemGroupMemberStore& lines = group.mBondLineItemGroupMemberStore;
+    // The cells fit the lines of the last rebuild: a group grown well past
+    // them is filed afresh.
+    if (lines.size() > 2 * mBuiltCount + 64) {
+        rebuild(group);
+        return;
+    }
+    for (int id = std::max(0, from); id < lines.getNextId(); ++id)
+        if (lines.has(id))
+            file(lines.get(id), id);
+    mFiledNextId = lines.getNextId();
+}
+
+bool CtItemGroupLineIndex::near(const BasicBox<int>& box, float reach, std::vector<const Line*>& out) const
+{
+    out.clear();
+    if (!mUsable || isInverted(box) || !(reach >= 0) || reach > 1e8f)
+        return false;
+    mpGrid->mGrid->near(box, static_cast<int>(std::ceil(reach)) + 2, mpGrid->mFound);
+    for (int index : mpGrid->mFound)
+        out.push_back(&mLines[static_cast<size_t>(index)]);
+    return true;
+}
+
+const std::vector<int>* CtItemGroupLineIndex::linesAt(int atomId) const
+{
+    static const std::vector<int> none;
+    if (atomId < 0 || static_cast<size_t>(atomId) >= mLinesAt.size())
+        return &none;
+    return &mLinesAt[static_cast<size_t>(atomId)];
+}
+
+void CtItemGroupLineIndex::renameAtom(int from, int to)
+{
+    if (from < 0 || to < 0 || from == to || static_cast<size_t>(from) >= mLinesAt.size())
+        return;
+    if (mLinesAt.size() <= static_cast<size_t>(to))
+        mLinesAt.resize(static_cast<size_t>(to) + 1);
+    std::vector<int>& moved = mLinesAt[static_cast<size_t>(from)];
+    std::vector<int>& kept = mLinesAt[static_cast<size_t>(to)];
+    kept.insert(kept.end(), moved.begin(), moved.end());
+    moved.clear();
+}
+
+// ---------------------------------------------------------------- mapping
+
 bool CtItemGroupMerger::mapAtoms()
 {
     resetMaps();
-    const SourceReach reach(mpSource->mBondLineItemGroupMemberStore);
+    const SourceReach reach = mpSourceIndex ? SourceReach(*mpSourceIndex)
+                                            : SourceReach(mpSource->mBondLineItemGroupMemberStore);
+    const float characterSize = MetricsMetaData<float>::characterSize();
+    if (characterSize != characterSize)
+        mpDestIndex = nullptr, mpSourceIndex = nullptr;
+    // With the indexes, only the lines within reach of the other group are
+    // tried; the rest map nothing, whatever the order.
+    const bool destNear =
+        mpDestIndex && reach.any()
+        && mpDestIndex->near(reach.box(), std::max({reach.reach(), mpDestIndex->mReach, characterSize}), mNear);
+    const BondLineItemGroupMemberStore& destLines = mpDestination->mBondLineItemGroupMemberStore;
+    const BondLineItemGroupMemberStore& sourceLines = mpSource->mBondLineItemGroupMemberStore;
+    auto mapLine = [&](const BondLineItemGroupMember& dest, bool touching) {
+        auto mapped = [&]() {
+            return validDest(dest.mAtomItemGroupMemberIds[0]) && validDest(dest.mAtomItemGroupMemberIds[1]);
+        };
+        const BondLineItem& line = *dest.mpItem;
+        if (mpSourceIndex && !sourceLines.empty()) {
+            // A line mapped at both ends still tries the first source line.
+            if (mapped()) {
+                mapAtoms(dest, sourceLines.begin()->second, touching);
+                return;
+            }
+            const float lineReach =
+                std::max({reach.reach(), BondLineItemPairMetrics<float>::touchReach(line), characterSize});
+            if (mpSourceIndex->near(filedBox(line), lineReach, mNearSource)) {
+                for (const CtItemGroupLineIndex::Line* source : mNearSource) {
+                    mapAtoms(dest, *source->mpMember, touching);
+                    if (mapped())
+                        break;
+                }
+                return;
+            }
+        }
+        for (const auto& source : sourceLines) {
+            mapAtoms(dest, source.second, touching);
+            if (mapped())
+                break;
+        }
+    };
     // Touching lines first: they meet at the vertex itself, while a parallel
     // stroke of a multiple bond only ends near it, and the first pair
     // recorded for an atom wins.
     for (const bool touching : {true, false}) {
-        for (const auto& dest : mpDestination->mBondLineItemGroupMemberStore) {
-            if (!dest.second.mpItem || reach.beyond(*dest.second.mpItem))
-                continue;
-            for (const auto& source : mpSource->mBondLineItemGroupMemberStore) {
-                mapAtoms(dest.second, source.second, touching);
-                if (validDest(dest.second.mAtomItemGroupMemberIds[0])
-                    && validDest(dest.second.mAtomItemGroupMemberIds[1]))
-                    break;
-            }
+        if (destNear) {
+            for (const CtItemGroupLineIndex::Line* dest : mNear)
+                if (!reach.beyond(dest->mEnds, dest->mBox, dest->mReach))
+                    mapLine(*dest->mpMember, touching);
+        } else {
+            for (const auto& dest : destLines)
+                if (dest.second.mpItem && !reach.beyond(*dest.second.mpItem))
+                    mapLine(dest.second, touching);
         }
     }
     if (mDestMapCount == 0 || mSourceMapCount == 0)
@@ -300,10 +509,11 @@ void CtItemGroupMerger::mapUnmappedAtoms()
     if (mDestMapCount <= 0 || mSourceMapCount <= 0)
         return;
     int next = mDestAtomCount;
-    for (int s = 0; s < static_cast<int>(mSourceToDest.size()); ++s)
+    for (int s = 0; s < mSourceMapSize; ++s)
         if (!validSource(s)) {
             // A new destination id lies outside the destination map.
             mSourceToDest[static_cast<size_t>(s)] = next++;
+            mSourceWritten.push_back(s);
             ++mSourceMapCount;
         }
 }
@@ -319,10 +529,10 @@ void CtItemGroupMerger::mergeAtom(AtomItemGroupMember& target, const AtomItemGro
 void CtItemGroupMerger::mergeSourceAtoms()
 {
     AtomItemGroupMemberStore& dest = mpDestination->mAtomItemGroupMemberStore;
-    for (int s = 0; s < static_cast<int>(mSourceToDest.size()); ++s) {
+    for (int s = 0; s < mSourceMapSize; ++s) {
         const AtomItemGroupMember& from = mpSource->mAtomItemGroupMemberStore.get(s);
         const int d = mSourceToDest[static_cast<size_t>(s)];
-        if (d >= 0 && d < static_cast<int>(mDestToSource.size())) {
+        if (d >= 0 && d < mDestMapSize) {
             if (dest.has(d))
                 mergeAtom(dest.get(d), from, mDestBondLineCount);
         } else {
@@ -333,6 +543,18 @@ void CtItemGroupMerger::mergeSourceAtoms()
 
 void CtItemGroupMerger::updateBondLines(int from, int to)
 {
+    if (mpDestIndex) {
+        BondLineItemGroupMemberStore& lines = mpDestination->mBondLineItemGroupMemberStore;
+        for (int id : *mpDestIndex->linesAt(from)) {
+            if (!lines.has(id))
+                continue;
+            for (int& atom : lines.get(id).mAtomItemGroupMemberIds)
+                if (atom == from)
+                    atom = to;
+        }
+        mpDestIndex->renameAtom(from, to);
+        return;
+    }
     for (auto& entry : mpDestination->mBondLineItemGroupMemberStore)
         for (int& atom : entry.second.mAtomItemGroupMemberIds)
             if (atom == from)
@@ -342,9 +564,8 @@ void CtItemGroupMerger::updateBondLines(int from, int to)
 void CtItemGroupMerger::mergeDestAtoms()
 {
     AtomItemGroupMemberStore& dest = mpDestination->mAtomItemGroupMemberStore;
-    for (int i = 0; i < mDestAtomCount; ++i) {
-        if (!validDest(i))
-            continue;
+    // Only written entries are valid: the others are passed over unread.
+    for (int i : validDestIds()) {
         const int s = mDestToSource[static_cast<size_t>(i)];
         if (!validSource(s))
             continue;
@@ -366,7 +587,7 @@ void CtItemGroupMerger::mergeBondLines()
         for (int end = 0; end < 2; ++end) {
             const int s = from.mAtomItemGroupMemberIds[end];
             to.mAtomItemGroupMemberIds[end] =
-                s >= 0 && s < static_cast<int>(mSourceToDest.size()) ? mSourceToDest[static_cast<size_t>(s)] : -1;
+                s >= 0 && s < mSourceMapSize ? mSourceToDest[static_cast<size_t>(s)] : -1;
             to.mCharacterIds[end] = from.mCharacterIds[end];
         }
     }
@@ -374,9 +595,12 @@ void CtItemGroupMerger::mergeBondLines()
 
 void CtItemGroupMerger::setCharacterIds()
 {
-    for (auto& entry : mpDestination->mAtomItemGroupMemberStore) {
-        const AtomItemGroupMember& atom = entry.second;
-        if (entry.first >= mDestAtomCount || !validDest(entry.first) || !atom.mpItem)
+    AtomItemGroupMemberStore& atoms = mpDestination->mAtomItemGroupMemberStore;
+    for (int atomId : validDestIds()) {
+        if (!atoms.has(atomId))
+            continue;
+        const AtomItemGroupMember& atom = atoms.get(atomId);
+        if (!atom.mpItem)
             continue;
         for (int id : atom.mBondLineItemGroupMemberIds) {
             if (!mpDestination->mBondLineItemGroupMemberStore.has(id))
@@ -412,10 +636,25 @@ void CtItemGroupMerger::mergeAll()
 
 bool CtItemGroupMerger::merge(CtItemGroup& destination, const CtItemGroup& source)
 {
-    if (!init(&destination, &source) || !mapAtoms())
+    return merge(destination, source, nullptr, nullptr);
+}
+
+bool CtItemGroupMerger::merge(CtItemGroup& destination, const CtItemGroup& source, CtItemGroupLineIndex* destIndex,
+                              const CtItemGroupLineIndex* sourceIndex)
+{
+    if (!init(&destination, &source))
         return false;
-    mergeAll();
-    return true;
+    mpDestIndex = destIndex && destIndex->fits(destination) ? destIndex : nullptr;
+    mpSourceIndex = sourceIndex && sourceIndex->fits(source) ? sourceIndex : nullptr;
+    const bool mapped = mapAtoms();
+    if (mapped) {
+        mergeAll();
+        if (mpDestIndex)
+            mpDestIndex->addLines(destination, mDestBondLineCount);
+    }
+    mpDestIndex = nullptr;
+    mpSourceIndex = nullptr;
+    return mapped;
 }
 
 bool CtItemGroupMerger::merge(CtItemGroup* destination, int labelMemberId, AtomBondLineItemSelector* selector,

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 
 namespace CtBuildersTest {
@@ -651,6 +652,141 @@ TEST_F(GroupBuilding, MergerJoinsLinesMeetingAtAJunction)
     EXPECT_EQ(1, added.mAtomItemGroupMemberIds[0]);
     EXPECT_EQ(2, added.mAtomItemGroupMemberIds[1]);
     EXPECT_EQ(2u, destination.mAtomItemGroupMemberStore.get(1).mBondLineItemGroupMemberIds.size());
+}
+
+namespace {
+
+// A fixed scatter of short strokes, some sharing an end with the last one.
+std::vector<BondLineItem*> scatterLines(BondLineItemStore& store, int count, int side)
+{
+    std::vector<BondLineItem*> lines;
+    unsigned state = 12345;
+    auto next = [&state](int range) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 8) % static_cast<unsigned>(range));
+    };
+    for (int i = 0; i < count; ++i) {
+        int x = next(side), y = next(side);
+        if (!lines.empty() && next(3) == 0) {
+            x = lines.back()->mSection.second.x;
+            y = lines.back()->mSection.second.y;
+        }
+        lines.push_back(&addLine(store, x, y, x + next(31) - 15, y + next(31) - 15, 0, false, false));
+    }
+    return lines;
+}
+
+void expectSameGroups(const CtItemGroup& a, const CtItemGroup& b)
+{
+    ASSERT_EQ(a.mAtomItemGroupMemberStore.size(), b.mAtomItemGroupMemberStore.size());
+    ASSERT_EQ(a.mBondLineItemGroupMemberStore.size(), b.mBondLineItemGroupMemberStore.size());
+    EXPECT_EQ(a.mEnclosingBox, b.mEnclosingBox);
+    for (auto it = a.mAtomItemGroupMemberStore.begin(), jt = b.mAtomItemGroupMemberStore.begin();
+         it != a.mAtomItemGroupMemberStore.end(); ++it, ++jt) {
+        EXPECT_EQ(it->first, jt->first);
+        EXPECT_EQ(it->second.mpItem, jt->second.mpItem);
+        EXPECT_EQ(it->second.mBondLineItemGroupMemberIds, jt->second.mBondLineItemGroupMemberIds);
+    }
+    for (auto it = a.mBondLineItemGroupMemberStore.begin(), jt = b.mBondLineItemGroupMemberStore.begin();
+         it != a.mBondLineItemGroupMemberStore.end(); ++it, ++jt) {
+        EXPECT_EQ(it->first, jt->first);
+        EXPECT_EQ(it->second.mpItem, jt->second.mpItem);
+        for (int end = 0; end < 2; ++end) {
+            EXPECT_EQ(it->second.mAtomItemGroupMemberIds[end], jt->second.mAtomItemGroupMemberIds[end]);
+            EXPECT_EQ(it->second.mCharacterIds[end], jt->second.mCharacterIds[end]);
+        }
+    }
+}
+
+} // namespace
+
+// The line index answers every line within reach of a box (it may answer
+// more), in ascending ids, also after lines are added and atoms renamed.
+TEST_F(GroupBuilding, LineIndexHoldsEveryLineWithinReach)
+{
+    const std::vector<BondLineItem*> lines = scatterLines(mStore.mBondLineItemStore, 600, 400);
+    CtItemGroup group;
+    auto addMembers = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            BondLineItemGroupMember& member = group.mBondLineItemGroupMemberStore.create();
+            member.mpItem = lines[i];
+            for (int end = 0; end < 2; ++end) {
+                AtomItemGroupMember& atom = group.mAtomItemGroupMemberStore.create();
+                atom.mBondLineItemGroupMemberIds.insert(member.getId());
+                member.mAtomItemGroupMemberIds[end] = atom.getId();
+            }
+        }
+    };
+    auto expectAnswers = [&](const CtItemGroupLineIndex& index) {
+        for (int q = 0; q < 60; ++q) {
+            const int x = (q * 37) % 420 - 10, y = (q * 53) % 420 - 10, reach = q % 25;
+            const BasicBox<int> box(BasicPoint<int>(x, y), BasicPoint<int>(x + q % 30, y + q % 7));
+            std::vector<const CtItemGroupLineIndex::Line*> found;
+            ASSERT_TRUE(index.near(box, static_cast<float>(reach), found));
+            std::vector<int> ids;
+            for (const CtItemGroupLineIndex::Line* line : found)
+                ids.push_back(line->mId);
+            EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+            for (const auto& entry : group.mBondLineItemGroupMemberStore) {
+                const BondLineItem& item = *entry.second.mpItem;
+                const BasicBox<int> filed = BasicBox<int>(item.mSection.first, item.mSection.second) + item.mBox;
+                if (filed.Abs_Dist(box) <= reach) {
+                    EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), entry.first)) << "line " << entry.first;
+                }
+            }
+        }
+    };
+    addMembers(0, 100);
+    CtItemGroupLineIndex index(group);
+    EXPECT_TRUE(index.fits(group));
+    expectAnswers(index);
+    // Grown far past its first filing: filed afresh on the way.
+    addMembers(100, lines.size());
+    EXPECT_FALSE(index.fits(group));
+    index.addLines(group, 100);
+    EXPECT_TRUE(index.fits(group));
+    expectAnswers(index);
+    index.renameAtom(0, 5);
+    for (int id : {0, 2})
+        EXPECT_NE(index.linesAt(5)->end(), std::find(index.linesAt(5)->begin(), index.linesAt(5)->end(), id));
+    EXPECT_TRUE(index.linesAt(0)->empty());
+}
+
+// Merges of a dense scatter of strokes, one group each to begin with, give
+// the same groups with the line indexes as without, step by step.
+TEST_F(GroupBuilding, MergesWithLineIndexesMatchMergesWithout)
+{
+    const std::vector<BondLineItem*> lines = scatterLines(mStore.mBondLineItemStore, 300, 240);
+    std::vector<CtItemGroup> plain(lines.size()), indexed(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        CtItemGroupBuilder().createFromBondLine(plain[i], lines[i]);
+        CtItemGroupBuilder().createFromBondLine(indexed[i], lines[i]);
+    }
+    std::vector<std::unique_ptr<CtItemGroupLineIndex>> indexes(lines.size());
+    auto indexOf = [&](size_t k) {
+        if (!indexes[k] || !indexes[k]->fits(indexed[k]))
+            indexes[k].reset(new CtItemGroupLineIndex(indexed[k]));
+        return indexes[k].get();
+    };
+    CtItemGroupMerger plainMerger, indexedMerger;
+    int merges = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t g = 0; g < lines.size(); ++g)
+            for (size_t h = 0; h < lines.size(); ++h) {
+                const bool merged = plainMerger.merge(plain[g], plain[h]);
+                ASSERT_EQ(merged, indexedMerger.merge(indexed[g], indexed[h], indexOf(g), indexOf(h)))
+                    << g << " <- " << h;
+                if (!merged)
+                    continue;
+                ++merges;
+                plain[h].clear();
+                indexed[h].clear();
+                indexes[h].reset();
+                expectSameGroups(plain[g], indexed[g]);
+            }
+    EXPECT_GT(merges, 100);
+    for (size_t g = 0; g < lines.size(); ++g)
+        expectSameGroups(plain[g], indexed[g]);
 }
 
 // A double bond drawn as two offset strokes meets the neighbouring lines
