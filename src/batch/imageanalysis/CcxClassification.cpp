@@ -293,6 +293,19 @@ void CcxImage::reorganizeSubscripts()
         return gap >= 0 && 5 * gap <= 3 * h && 5 * (mark.yMin - letter.yMin) >= 2 * h && mark.yMin <= letter.yMax
                && mark.yMax > letter.yMax && 5 * (mark.yMax - letter.yMax) <= 3 * h;
     };
+    // A dash with another beside it is a piece of a hashed bond, whose
+    // first dashes stand like subscripts beside the label it leaves.
+    std::vector<const CCX*> dashes;
+    for (CcxGroupId group : {SmallDashes, LargeDashes})
+        for (CcxHolder* holder : mGroupManager->getCcxHolders(group))
+            dashes.push_back(holder->ccx);
+    const auto inRow = [&](const CCX* component) {
+        const BasicBox<int> box = ccxBoundingBox(*component);
+        for (const CCX* other : dashes)
+            if (other != component && box.Abs_Dist(ccxBoundingBox(*other)) <= component->height)
+                return true;
+        return false;
+    };
     std::vector<CCX*> marks;
     const auto visit = [&](CCX* component, bool digitOnly) {
         const unsigned char code = static_cast<unsigned char>(component->character);
@@ -303,6 +316,8 @@ void CcxImage::reorganizeSubscripts()
         if (component->width > component->height
             || 10 * static_cast<long long>(component->surface)
                    < 3 * static_cast<long long>(component->width) * component->height)
+            return;
+        if (inRow(component))
             return;
         const BasicBox<int> box = ccxBoundingBox(*component);
         for (const BasicBox<int>& letter : letters)

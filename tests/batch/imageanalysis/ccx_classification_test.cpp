@@ -545,6 +545,13 @@ TEST(CcxReorganisation, SubscriptDigitFiledAsDashBecomesACharacter)
         EXPECT_EQ(c.group, image.getCcxAt(1)->group) << c.name;
         EXPECT_EQ(Characters, image.getCcxAt(0)->group) << c.name;
     }
+    // The first dash of a hashed bond leaving the letter stands the same way.
+    CcxImage image;
+    build(image, {block(20, 0, 11, 13), block(33, 8, 6, 9), block(41, 11, 6, 9), block(49, 14, 5, 7)});
+    for (int i = 1; i <= 3; ++i)
+        image.move(image.getCcxAt(i), LargeDashes);
+    image.reorganizeSubscripts();
+    EXPECT_EQ(LargeDashes, image.getCcxAt(1)->group);
 }
 
 TEST(CcxReorganisation, SmallPlusBesideALetterBecomesACharacter)
