@@ -108,6 +108,7 @@ void CcxImage::separate(RegionDetection* layout, bool nonInterpretable)
     detectLostCharacters();
     detectRedundantCharacters();
     reorganizeLetterBars();
+    reorganizeSubscripts();
     reorganizeSigns();
     detectAromaticRingCircles();
     runOrganizer(NoiseDetectorType);
@@ -268,6 +269,67 @@ void CcxImage::reorganizeLetterBars()
         bars.push_back(component);
     });
     for (CCX* component : bars)
+        move(component, Characters);
+}
+
+// A subscript digit beside a letter of a label may be filed with the dashes
+// (or, read as a digit, with the lines): the 2 of NH2 or H2N. Where it stands
+// tells it from a bond piece: it hangs below the letter's baseline, smaller
+// than the letter.
+void CcxImage::reorganizeSubscripts()
+{
+    std::vector<BasicBox<int>> letters;
+    for (CcxHolder* holder : mGroupManager->getCcxHolders(Characters))
+        letters.push_back(ccxBoundingBox(*holder->ccx));
+    if (letters.empty())
+        return;
+    const auto subscript = [](const BasicBox<int>& letter, const BasicBox<int>& mark) {
+        const int h = letter.yMax - letter.yMin + 1;
+        const int mh = mark.yMax - mark.yMin + 1, mw = mark.xMax - mark.xMin + 1;
+        if (h <= 0 || 5 * mh < 2 * h || 20 * mh > 17 * h || 10 * mw < 3 * mh)
+            return false;
+        const int gap = mark.xMin > letter.xMax ? mark.xMin - letter.xMax - 1
+                                                : (mark.xMax < letter.xMin ? letter.xMin - mark.xMax - 1 : -1);
+        return gap >= 0 && 5 * gap <= 3 * h && 5 * (mark.yMin - letter.yMin) >= 2 * h && mark.yMin <= letter.yMax
+               && mark.yMax > letter.yMax && 5 * (mark.yMax - letter.yMax) <= 3 * h;
+    };
+    // A dash with another beside it is a piece of a hashed bond, whose
+    // first dashes stand like subscripts beside the label it leaves.
+    std::vector<const CCX*> dashes;
+    for (CcxGroupId group : {SmallDashes, LargeDashes})
+        for (CcxHolder* holder : mGroupManager->getCcxHolders(group))
+            dashes.push_back(holder->ccx);
+    const auto inRow = [&](const CCX* component) {
+        const BasicBox<int> box = ccxBoundingBox(*component);
+        for (const CCX* other : dashes)
+            if (other != component && box.Abs_Dist(ccxBoundingBox(*other)) <= component->height)
+                return true;
+        return false;
+    };
+    std::vector<CCX*> marks;
+    const auto visit = [&](CCX* component, bool digitOnly) {
+        const unsigned char code = static_cast<unsigned char>(component->character);
+        if (!inGraphicalRegion(*component) || (digitOnly && (code < '1' || code > '9')))
+            return;
+        // A digit is no wider than tall and fills its box better than a
+        // short bond drawn across it.
+        if (component->width > component->height
+            || 10 * static_cast<long long>(component->surface)
+                   < 3 * static_cast<long long>(component->width) * component->height)
+            return;
+        if (inRow(component))
+            return;
+        const BasicBox<int> box = ccxBoundingBox(*component);
+        for (const BasicBox<int>& letter : letters)
+            if (subscript(letter, box)) {
+                marks.push_back(component);
+                return;
+            }
+    };
+    walk(SmallDashes, [&](CCX* component) { visit(component, false); });
+    walk(LargeDashes, [&](CCX* component) { visit(component, false); });
+    walk(Lines, [&](CCX* component) { visit(component, true); });
+    for (CCX* component : marks)
         move(component, Characters);
 }
 

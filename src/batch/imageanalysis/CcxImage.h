@@ -133,6 +133,7 @@ public:
     void reorganizeDashes();
     void reorganizeSigns();
     void reorganizeLetterBars();
+    void reorganizeSubscripts();
     void reorganizeNoise();
     bool reorganizeSpeckRows();
     void findGraphicsInTextReg2(RegionDetection& layout, CcxGroupMask mask);

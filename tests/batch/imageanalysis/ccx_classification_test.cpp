@@ -512,6 +512,48 @@ TEST(CcxReorganisation, LoneLetterBarFiledAsLineBecomesACharacter)
     }
 }
 
+TEST(CcxReorganisation, SubscriptDigitFiledAsDashBecomesACharacter)
+{
+    struct Case {
+        const char* name;
+        Shape mark;
+        int filed;
+        int group;
+    };
+    // A letter 11 x 13 at (20, 0), its baseline at row 12. A 6 x 9 digit
+    // hanging below it on either side (NH2, H2N) is its subscript.
+    const std::vector<std::string> diagonal = {"##........", "..##......", "....##....", "......##..",
+                                               "........##", ".........#", ".........#"};
+    const Case cases[] = {
+        {"after the letter", block(33, 8, 6, 9), LargeDashes, Characters},
+        {"before the letter", block(12, 8, 6, 9), SmallDashes, Characters},
+        {"read as a digit among the lines", block(33, 8, 6, 9, 1, '2'), Lines, Characters},
+        {"unread among the lines", block(33, 8, 6, 9), Lines, Lines},
+        {"level with the letter", block(33, 2, 6, 9), LargeDashes, LargeDashes},
+        {"far from the letter", block(45, 8, 6, 9), LargeDashes, LargeDashes},
+        {"hanging too low", block(33, 14, 6, 9), LargeDashes, LargeDashes},
+        {"a speck", block(33, 10, 2, 2), SmallDashes, SmallDashes},
+        {"as tall as the letter", block(33, 8, 6, 13), LargeDashes, LargeDashes},
+        {"a short bond across", Shape{33, 8, 10, 7, 1, CCX::NotRecognised, diagonal}, LargeDashes, LargeDashes},
+        {"in a text block", block(33, 8, 6, 9, 0), LargeDashes, LargeDashes},
+    };
+    for (const Case& c : cases) {
+        CcxImage image;
+        build(image, {block(20, 0, 11, 13), c.mark});
+        image.move(image.getCcxAt(1), static_cast<CcxGroupId>(c.filed));
+        image.reorganizeSubscripts();
+        EXPECT_EQ(c.group, image.getCcxAt(1)->group) << c.name;
+        EXPECT_EQ(Characters, image.getCcxAt(0)->group) << c.name;
+    }
+    // The first dash of a hashed bond leaving the letter stands the same way.
+    CcxImage image;
+    build(image, {block(20, 0, 11, 13), block(33, 8, 6, 9), block(41, 11, 6, 9), block(49, 14, 5, 7)});
+    for (int i = 1; i <= 3; ++i)
+        image.move(image.getCcxAt(i), LargeDashes);
+    image.reorganizeSubscripts();
+    EXPECT_EQ(LargeDashes, image.getCcxAt(1)->group);
+}
+
 TEST(CcxReorganisation, SmallPlusBesideALetterBecomesACharacter)
 {
     struct Case {
