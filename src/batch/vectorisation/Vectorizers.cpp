@@ -247,10 +247,14 @@ bool crossTipGap(Vector& v, Bitmap& page)
 
 // Mean width of the ink across v's axis over the part of its length from
 // `from` to `to` (fractions of the length), sampled every half pixel along
-// and across the axis up to 0.12 of the length (at least 3 px, at most
-// 24 px) from it. Neighbouring bonds leave that band within a tenth of the
-// length of a shared atom; a double bond's partner lies beyond it. The
-// wide end of a short wedge drawn at 150 dpi, 5 or 6 px, stays inside.
+// it. A sample is the run of ink through the axis, or through the ink within
+// a pixel of it, every half pixel across up to 0.12 of the length (at least
+// 3 px, at most 24 px) on either side: ink beyond a gap, as the outer
+// strokes of a triple bond that a line runs into or a bridge drawn beside a
+// ring bond, is another line's. Neighbouring bonds leave that band within a
+// tenth of the length of a shared atom; a double bond's partner lies beyond
+// it. The wide end of a short wedge drawn at 150 dpi, 5 or 6 px, stays
+// inside.
 double inkWidth(const Vector& v, Bitmap& page, double from, double to)
 {
     const Section& c = v.centre;
@@ -260,12 +264,28 @@ double inkWidth(const Vector& v, Bitmap& page, double from, double to)
         return 0;
     const double ux = sx / length, uy = sy / length;
     const double reach = std::min(24.0, std::max(3.0, 0.12 * length));
-    int ink = 0, steps = 0;
-    for (double along = from * length; along < to * length; along += 0.5, ++steps)
-        for (double across = -reach; across <= reach; across += 0.5)
-            ink += page.is_set(static_cast<int>(roundHalfAway(c.first.x + along * ux - across * uy)),
-                               static_cast<int>(roundHalfAway(c.first.y + along * uy + across * ux)));
-    return steps ? 0.5 * ink / steps : 0;
+    auto ink = [&](double along, double across) {
+        return page.is_set(static_cast<int>(roundHalfAway(c.first.x + along * ux - across * uy)),
+                           static_cast<int>(roundHalfAway(c.first.y + along * uy + across * ux)));
+    };
+    int count = 0, steps = 0;
+    for (double along = from * length; along < to * length; along += 0.5, ++steps) {
+        double start = 0;
+        bool found = false;
+        for (double across : {0.0, 0.5, -0.5, 1.0, -1.0})
+            if (!found && ink(along, across)) {
+                start = across;
+                found = true;
+            }
+        if (!found)
+            continue;
+        ++count;
+        for (double across = start + 0.5; across <= reach && ink(along, across); across += 0.5)
+            ++count;
+        for (double across = start - 0.5; across >= -reach && ink(along, across); across -= 0.5)
+            ++count;
+    }
+    return steps ? 0.5 * count / steps : 0;
 }
 
 // The ink's width across v's axis as a straight function of the distance
