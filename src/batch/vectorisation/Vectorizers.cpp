@@ -245,27 +245,66 @@ bool crossTipGap(Vector& v, Bitmap& page)
     return true;
 }
 
+// The page's ink about a vector's axis, at a distance along it from its
+// first end and across it, in pixels.
+class AxisInk
+{
+public:
+    AxisInk(const Section& centre, Bitmap& bitmap) : c(centre), page(bitmap)
+    {
+        const double sx = c.second.x - c.first.x, sy = c.second.y - c.first.y;
+        length = std::hypot(sx, sy);
+        ux = length > 0 ? sx / length : 0;
+        uy = length > 0 ? sy / length : 0;
+    }
+    bool at(double along, double across) const
+    {
+        return page.is_set(static_cast<int>(roundHalfAway(c.first.x + along * ux - across * uy)),
+                           static_cast<int>(roundHalfAway(c.first.y + along * uy + across * ux)));
+    }
+    // Samples, every half pixel across, of the run of ink at `along` through
+    // the inked point `start` across, no further than `reach` from the axis.
+    int run(double along, double start, double reach) const
+    {
+        int count = 1;
+        for (double across = start + 0.5; across <= reach && at(along, across); across += 0.5)
+            ++count;
+        for (double across = start - 0.5; across >= -reach && at(along, across); across -= 0.5)
+            ++count;
+        return count;
+    }
+    double length = 0;
+
+private:
+    const Section& c;
+    Bitmap& page;
+    double ux = 0, uy = 0;
+};
+
 // Mean width of the ink across v's axis over the part of its length from
 // `from` to `to` (fractions of the length), sampled every half pixel along
-// and across the axis up to 0.12 of the length (at least 3 px, at most
-// 24 px) from it. Neighbouring bonds leave that band within a tenth of the
-// length of a shared atom; a double bond's partner lies beyond it. The
-// wide end of a short wedge drawn at 150 dpi, 5 or 6 px, stays inside.
+// it. A sample is the run of ink through the axis, or through the ink within
+// a pixel of it, up to 0.12 of the length (at least 3 px, at most 24 px) on
+// either side: ink beyond a gap, as the outer strokes of a triple bond that
+// a line runs into, is another line's. Neighbouring bonds leave that band
+// within a tenth of the length of a shared atom; a double bond's partner
+// lies beyond it. The wide end of a short wedge drawn at 150 dpi, 5 or 6 px,
+// stays inside.
 double inkWidth(const Vector& v, Bitmap& page, double from, double to)
 {
-    const Section& c = v.centre;
-    const double sx = c.second.x - c.first.x, sy = c.second.y - c.first.y;
-    const double length = std::hypot(sx, sy);
+    const AxisInk ink(v.centre, page);
+    const double length = ink.length;
     if (length < 4 || to <= from)
         return 0;
-    const double ux = sx / length, uy = sy / length;
     const double reach = std::min(24.0, std::max(3.0, 0.12 * length));
-    int ink = 0, steps = 0;
+    int count = 0, steps = 0;
     for (double along = from * length; along < to * length; along += 0.5, ++steps)
-        for (double across = -reach; across <= reach; across += 0.5)
-            ink += page.is_set(static_cast<int>(roundHalfAway(c.first.x + along * ux - across * uy)),
-                               static_cast<int>(roundHalfAway(c.first.y + along * uy + across * ux)));
-    return steps ? 0.5 * ink / steps : 0;
+        for (double across : {0.0, 0.5, -0.5, 1.0, -1.0})
+            if (ink.at(along, across)) {
+                count += ink.run(along, across, reach);
+                break;
+            }
+    return steps ? 0.5 * count / steps : 0;
 }
 
 // The ink's width across v's axis as a straight function of the distance
@@ -281,28 +320,15 @@ struct WidthProfile {
 WidthProfile fitInkWidth(const Vector& v, Bitmap& page, double from, double to)
 {
     WidthProfile profile;
-    const Section& c = v.centre;
-    const double sx = c.second.x - c.first.x, sy = c.second.y - c.first.y;
-    const double length = std::hypot(sx, sy);
+    const AxisInk ink(v.centre, page);
+    const double length = ink.length;
     if (length < 4 || to <= from)
         return profile;
-    const double ux = sx / length, uy = sy / length;
     const double reach = 0.5 * length;
-    auto ink = [&](double along, double across) {
-        return page.is_set(static_cast<int>(roundHalfAway(c.first.x + along * ux - across * uy)),
-                           static_cast<int>(roundHalfAway(c.first.y + along * uy + across * ux)));
-    };
     std::vector<std::pair<double, double>> samples; // along, width
-    for (double along = from * length; along <= to * length; along += 0.5) {
-        if (!ink(along, 0))
-            continue;
-        int count = 1;
-        for (double across = 0.5; across <= reach && ink(along, across); across += 0.5)
-            ++count;
-        for (double across = -0.5; across >= -reach && ink(along, across); across -= 0.5)
-            ++count;
-        samples.emplace_back(along, 0.5 * count);
-    }
+    for (double along = from * length; along <= to * length; along += 0.5)
+        if (ink.at(along, 0))
+            samples.emplace_back(along, 0.5 * ink.run(along, 0, reach));
     double n = static_cast<double>(samples.size()), sa = 0, sw = 0, saa = 0, saw = 0;
     for (const auto& [along, width] : samples) {
         sa += along;

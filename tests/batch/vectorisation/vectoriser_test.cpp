@@ -265,6 +265,21 @@ TEST(CcxVectorizer, ThinWedgeBesideThinBondsStaysWedge)
     }
 }
 
+// A bond running straight into the middle stroke of a triple bond: the
+// outer strokes lie beside the far half of the one vector through both,
+// within the band the ink's width is read in, yet are other lines. No
+// wedge, and every stroke stays a line.
+TEST(CcxVectorizer, LineIntoTripleBondStaysLine)
+{
+    for (int dpi : kResolutions) {
+        Vectorised v;
+        ASSERT_TRUE(load({"line-triple", dpi}, v));
+        ASSERT_FALSE(v.vectors.empty()) << dpi;
+        for (const Vector& w : v.vectors)
+            EXPECT_EQ(Vector::Line, w.kind) << dpi << "\n" << describe(v.vectors);
+    }
+}
+
 TEST(CcxVectorizer, HexagonGivesSixSides)
 {
     for (int dpi : kResolutions) {

@@ -83,6 +83,10 @@ for dpi in 150 300 600; do
     # a short stout wedge alone, 24.2 px long and 8.8 px wide: at 150 dpi it
     # is under four times as long as wide and scores as a line
     draw wedge-short $dpi 60 80 '<polygon points="{30.5},{60.5} {24.5},{36.68} {16.5},{40.32}" fill="black"/>'
+    # a 60-px bond of 2 px running straight into the middle stroke of a
+    # triple bond, its outer strokes 9 px either side: one vector through
+    # both, and the outer strokes within a tenth of its length
+    draw line-triple $dpi 160 100 '<g stroke="black" stroke-width="{2|1}"><line x1="{20}" y1="{50}" x2="{140}" y2="{50}"/><line x1="{80}" y1="{41}" x2="{140}" y2="{41}"/><line x1="{80}" y1="{59}" x2="{140}" y2="{59}"/></g>'
     # a wavy bond as drawings give it: seven half circles of 8.57 px on a
     # 60-px axis from (20, 60) turned 30 degrees up, stroked 2 px wide
     draw wave $dpi 100 100 '<path transform="rotate(-30 {20} {60})" d="M{20},{60} a{4.29},{4.29} 0 0 0 {8.57},0 a{4.29},{4.29} 0 0 1 {8.57},0 a{4.29},{4.29} 0 0 0 {8.57},0 a{4.29},{4.29} 0 0 1 {8.57},0 a{4.29},{4.29} 0 0 0 {8.57},0 a{4.29},{4.29} 0 0 1 {8.57},0 a{4.29},{4.29} 0 0 0 {8.57},0" fill="none" stroke="black" stroke-width="{2|2}"/>'
