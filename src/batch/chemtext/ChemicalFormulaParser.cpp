@@ -62,15 +62,15 @@ size_t leadingHydrogens(const ChemicalFormula& formula)
 bool ChemicalFormulaParserImp::parse(ChemicalFormula const& formula, CT::SubMolCT& result)
 {
     if (parseAsWritten(formula, result)) {
-        if (mOpenValence != 0)
-            parseShifted(formula, result);
+        if (mOpenValence != 0 && !parseShifted(formula, result))
+            parseElementsOnly(formula, result);
         return true;
     }
     // A group that bonds meet at two characters (a chain written inline) may
     // be written from its other end: O2C for CO2, HNOC for CONH.
     if (parseReversed(formula, result))
         return true;
-    if (parseShifted(formula, result))
+    if (parseShifted(formula, result) || parseElementsOnly(formula, result))
         return true;
     // A formula with no bond drawn to it may be a molecule of its own, and
     // acids are written hydrogen first (HCl, H2O). The grammar binds a
@@ -175,8 +175,11 @@ bool ChemicalFormulaParserImp::parseShifted(ChemicalFormula const& formula, CT::
         const int from = end[0];
         const int step = end[1] < from ? -1 : 1;
         for (int to = from + step; to != end[1]; to += step) {
+            // Not onto one atom of a counted unit (the O of SO2, the F of CF2).
             const char c = text[static_cast<size_t>(to)];
-            if (!std::isupper(static_cast<unsigned char>(c)) || c == 'H')
+            const bool counted = static_cast<size_t>(to) + 1 < text.size()
+                                 && std::isdigit(static_cast<unsigned char>(text[static_cast<size_t>(to) + 1]));
+            if (!std::isupper(static_cast<unsigned char>(c)) || c == 'H' || counted)
                 continue;
             ChemicalFormula shifted = formula;
             shifted.sourcePositions.clear();
@@ -201,6 +204,29 @@ bool ChemicalFormulaParserImp::parseShifted(ChemicalFormula const& formula, CT::
     }
     mOpenValence = opened;
     return false;
+}
+
+bool ChemicalFormulaParserImp::parseElementsOnly(ChemicalFormula const& formula, CT::SubMolCT& result)
+{
+    bool bonded = false;
+    for (const ChemicalFormula::SymbolCharacter& character : formula.characters)
+        bonded = bonded || !character.bondOrders.empty();
+    if (!bonded)
+        return false;
+    const int opened = mOpenValence;
+    mpGrammar->setElementsOnly(true);
+    // The shifted reading first: SO2 bonded at an O is the sulfonyl.
+    CT::SubMolCT reading;
+    bool whole = parseShifted(formula, reading);
+    if (!whole)
+        whole = parseAsWritten(formula, reading) && mOpenValence == 0 && reading.atomCount() > 0;
+    mpGrammar->setElementsOnly(false);
+    if (!whole) {
+        mOpenValence = opened;
+        return false;
+    }
+    result = reading;
+    return true;
 }
 
 ChemicalFormulaParser::ChemicalFormulaParser() : mpImp(new ChemicalFormulaParserImp()) { }
