@@ -283,7 +283,7 @@ bool ChemicalFormulaGrammar::atom(iterator& first, iterator last)
     iterator it = first;
     evaluateBeginIter(it);
     int value = 0;
-    size_t length = mSuperAtomSymbols.match(it, last, value);
+    size_t length = mElementsOnly ? 0 : mSuperAtomSymbols.match(it, last, value);
     if (length == 0)
         length = ElementSymbolTable().match(it, last, value);
     if (length == 0)

@@ -111,6 +111,8 @@ public:
     void setEvaluator(ChemicalFormulaEvaluator* evaluator) { mpEvaluator = evaluator; }
     ChemicalFormulaEvaluator* getEvaluator() const { return mpEvaluator; }
     const SuperAtomSymbolTable_& getSuperAtomSymbols() const { return mSuperAtomSymbols; }
+    // With true, atoms are read as element symbols only.
+    void setElementsOnly(bool elementsOnly) { mElementsOnly = elementsOnly; }
 
     // The start rule from first; on a match first is past what it read.
     // Whether the whole text was read is the caller's test.
@@ -141,6 +143,7 @@ private:
 
     SuperAtomSymbolTable_ mSuperAtomSymbols;
     ChemicalFormulaEvaluator* mpEvaluator = nullptr; // not owned
+    bool mElementsOnly = false;
 };
 
 // Rewrites superscript characters of the formula.

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace ChemicalFormulas {
 
@@ -59,11 +61,16 @@ size_t leadingHydrogens(const ChemicalFormula& formula)
 
 bool ChemicalFormulaParserImp::parse(ChemicalFormula const& formula, CT::SubMolCT& result)
 {
-    if (parseAsWritten(formula, result))
+    if (parseAsWritten(formula, result)) {
+        if (mOpenValence != 0 && !parseShifted(formula, result))
+            parseElementsOnly(formula, result);
         return true;
+    }
     // A group that bonds meet at two characters (a chain written inline) may
     // be written from its other end: O2C for CO2, HNOC for CONH.
     if (parseReversed(formula, result))
+        return true;
+    if (parseShifted(formula, result) || parseElementsOnly(formula, result))
         return true;
     // A formula with no bond drawn to it may be a molecule of its own, and
     // acids are written hydrogen first (HCl, H2O). The grammar binds a
@@ -145,6 +152,79 @@ bool ChemicalFormulaParserImp::parseReversed(ChemicalFormula const& formula, CT:
     if (!read || reading.atomCount() == 0 || mpEvaluator->getScore() != 0)
         return false;
     mOpenValence = 0;
+    result = reading;
+    return true;
+}
+
+bool ChemicalFormulaParserImp::parseShifted(ChemicalFormula const& formula, CT::SubMolCT& result)
+{
+    const std::string& text = formula.text;
+    if (formula.characters.size() != text.size())
+        return false;
+    std::vector<int> bonded;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!formula.characters[i].bondOrders.empty())
+            bonded.push_back(static_cast<int>(i));
+    if (bonded.size() < 2)
+        return false;
+    const int opened = mOpenValence;
+    // The last bonded character toward the one before it, then the first
+    // toward the one after it; the nearest heavy-atom capital first.
+    const int ends[2][2] = {{bonded.back(), bonded[bonded.size() - 2]}, {bonded.front(), bonded[1]}};
+    for (const auto& end : ends) {
+        const int from = end[0];
+        const int step = end[1] < from ? -1 : 1;
+        for (int to = from + step; to != end[1]; to += step) {
+            // Not onto one atom of a counted unit (the O of SO2, the F of CF2).
+            const char c = text[static_cast<size_t>(to)];
+            const bool counted = static_cast<size_t>(to) + 1 < text.size()
+                                 && std::isdigit(static_cast<unsigned char>(text[static_cast<size_t>(to) + 1]));
+            if (!std::isupper(static_cast<unsigned char>(c)) || c == 'H' || counted)
+                continue;
+            ChemicalFormula shifted = formula;
+            shifted.sourcePositions.clear();
+            std::vector<int>& source = shifted.characters[static_cast<size_t>(from)].bondOrders;
+            std::vector<int>& target = shifted.characters[static_cast<size_t>(to)].bondOrders;
+            target.insert(target.end(), source.begin(), source.end());
+            source.clear();
+            CT::SubMolCT reading;
+            if (!parseAsWritten(shifted, reading) || mOpenValence != 0 || reading.atomCount() == 0)
+                continue;
+            // The bond stays the one drawn to its own character.
+            if (reading.hasSubMoleculeProperty() && reading.getSubMoleculeProperty().get()) {
+                CT::SubMoleculePropertyType store = reading.getSubMoleculeProperty();
+                for (auto& entry : store->mAttachments)
+                    if (entry.second.mCharacterPosition == to)
+                        entry.second.mCharacterPosition = from;
+                reading.setSubMoleculeProperty(store);
+            }
+            result = reading;
+            return true;
+        }
+    }
+    mOpenValence = opened;
+    return false;
+}
+
+bool ChemicalFormulaParserImp::parseElementsOnly(ChemicalFormula const& formula, CT::SubMolCT& result)
+{
+    bool bonded = false;
+    for (const ChemicalFormula::SymbolCharacter& character : formula.characters)
+        bonded = bonded || !character.bondOrders.empty();
+    if (!bonded)
+        return false;
+    const int opened = mOpenValence;
+    mpGrammar->setElementsOnly(true);
+    // The shifted reading first: SO2 bonded at an O is the sulfonyl.
+    CT::SubMolCT reading;
+    bool whole = parseShifted(formula, reading);
+    if (!whole)
+        whole = parseAsWritten(formula, reading) && mOpenValence == 0 && reading.atomCount() > 0;
+    mpGrammar->setElementsOnly(false);
+    if (!whole) {
+        mOpenValence = opened;
+        return false;
+    }
     result = reading;
     return true;
 }

@@ -37,6 +37,15 @@ private:
     bool parseAsWritten(ChemicalFormula const& formula, CT::SubMolCT& result);
     // The text with its atom units in reverse order; only a whole reading counts.
     bool parseReversed(ChemicalFormula const& formula, CT::SubMolCT& result);
+    // A chain written inline with an end bond drawn beside the atom that
+    // takes it (NHCO at the O of its carbonyl, OCF2 at the count): the bond
+    // moved inward to the nearest heavy atom outside a counted unit; only a
+    // whole reading counts.
+    bool parseShifted(ChemicalFormula const& formula, CT::SubMolCT& result);
+    // A label with drawn bonds whose abbreviations swallow the letters of its
+    // chain (NHSO2 read as NHS and O2) read with element symbols alone,
+    // shifted first, then as written; only a whole reading counts.
+    bool parseElementsOnly(ChemicalFormula const& formula, CT::SubMolCT& result);
     // One pass of the start rule over the working text into the target.
     bool parsePass(ChemicalFormula& working, CT::SubMolCT& target);
 

@@ -459,6 +459,42 @@ bool SmallLetterAfter(const MI_CharBox& capital, const MI_CharBox& box)
            && std::abs(box.bottom - capital.bottom) <= std::max(1, height / 8);
 }
 
+// A subscript digit: smaller than the capital and hanging below its base line.
+bool LoweredDigit(const MI_CharBox& capital, const MI_CharBox& box)
+{
+    const int height = capital.bottom - capital.top + 1;
+    return std::isdigit(box.ch) && SmallerThanFirst(capital, box)
+           && box.bottom - capital.bottom > std::max(1, height / 8);
+}
+
+// A glyph on the capital's full height: its top and foot on the capital's.
+bool OnCapitalHeight(const MI_CharBox& capital, const MI_CharBox& box)
+{
+    const int slack = std::max(1, (capital.bottom - capital.top + 1) / 8);
+    return std::abs(box.top - capital.top) <= slack && std::abs(box.bottom - capital.bottom) <= slack;
+}
+
+// Where a label sets its counts low, a 5, 0 or o of the capitals' height
+// after a letter or a count is the letter S or O: CH2S, NHSO2.
+void CapitalsAmongSubscripts(int a, int last, MI_CharBox* boxes)
+{
+    const MI_CharBox& A = boxes[a];
+    bool lowered = false;
+    for (int i = a + 1; i <= last && !lowered; ++i)
+        lowered = LoweredDigit(A, boxes[i]);
+    if (!lowered)
+        return;
+    for (int i = a + 1; i <= last; ++i) {
+        MI_CharBox& B = boxes[i];
+        if (!std::isalnum(boxes[i - 1].ch) || B.word != boxes[i - 1].word || !OnCapitalHeight(A, B))
+            continue;
+        if (B.ch == '5')
+            B.ch = 'S';
+        else if (B.ch == '0' || B.ch == 'o')
+            B.ch = 'O';
+    }
+}
+
 } // namespace
 
 void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
@@ -541,6 +577,8 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
                 B.ch = 'l';
         }
     }
+    if (std::isupper(A.ch))
+        CapitalsAmongSubscripts(a, last, boxes);
     // A charge drawn over the subscript digit before it is read after it:
     // NH3+, not NH+3.
     for (int i = first; i < last; ++i) {

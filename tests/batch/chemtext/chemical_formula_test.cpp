@@ -1105,12 +1105,25 @@ TEST_F(ChemicalFormulaTest, InlineGroupWrittenFromItsOtherEndCarriesBothBonds)
         int lastElement;  // of the atom bonded at the other
     };
     // O2C is the ester CO2 written backwards; CO2 with its repeated oxygen
-    // bonded takes the drawn bond on one oxygen only.
+    // bonded takes the drawn bond on one oxygen only. A bond drawn to the O
+    // of a carbonyl or to a CF2's fluorine or count belongs to the carbon;
+    // one to the O of CH2O stays there. NHSO2 is no NHS (an abbreviation)
+    // before two oxygens.
     const Case cases[] = {
         {"O2C", "020", 2, "O=CO", 8, 6},
         {"O2C", "", 2, "O=CO", 8, 6},
         {"CO2", "002", 1, "O=CO", 6, 8},
         {"OCH2O", "00020", 4, "OCO", 8, 8},
+        {"NHCO", "", 3, "NC=O", 7, 6},
+        {"NHCO", "0000", 3, "NC=O", 7, 6},
+        {"OCF2", "0002", 3, "OC(F)F", 8, 6},
+        {"OCF2", "0002", 2, "OC(F)F", 8, 6},
+        {"OCH2", "0002", 3, "CO", 8, 6},
+        {"CH2O", "0020", 3, "CO", 6, 8},
+        {"CH2CH2", "002002", 3, "CC", 6, 6},
+        {"NHSO2", "00002", 4, "NS(=O)=O", 7, 16},
+        {"NHSO2", "00002", 3, "NS(=O)=O", 7, 16},
+        {"SO2NH", "00200", 3, "NS(=O)=O", 16, 7},
     };
     std::vector<std::string> molfiles;
     std::vector<std::string> expected;

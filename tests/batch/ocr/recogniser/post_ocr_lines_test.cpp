@@ -384,3 +384,39 @@ TEST(PostOcrGraphicalLine, ChargeOverASubscriptFollowsIt)
         EXPECT_EQ(c.expected, textOf(boxes)) << c.what;
     }
 }
+
+// Capitals 25 high from y 100; F a glyph of their height, L a count of 17
+// hanging below them, x a small letter on their base line.
+TEST(PostOcrGraphicalLine, FullHeightDigitsAmongLoweredCountsAreLetters)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string heights;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"5 after a count", "CH25", "FFLF", "CH2S"},
+        {"5 and o after H before a count", "NH5o2", "FFFFL", "NHSO2"},
+        {"0 after a count", "CH30", "FFLF", "CH3O"},
+        {"0 after a letter", "OCH2CH20", "FFFLFFLF", "OCH2CH2O"},
+        {"lowered counts stay", "C2H5", "FLFL", "C2H5"},
+        {"no lowered count: no evidence", "NH5", "FFF", "NH5"},
+        {"a small o stays", "CH2o", "FFLx", "CH2o"},
+        {"a leading digit stays", "2CH3", "FFFL", "2CH3"},
+    };
+    for (const Case& c : cases) {
+        int word = 0;
+        std::vector<MI_CharBox> boxes;
+        for (size_t i = 0; i < c.text.size(); ++i) {
+            const char h = c.heights[i];
+            const int top = h == 'F' ? 100 : h == 'L' ? 121 : 108;
+            boxes.push_back(charBox(22 * static_cast<int>(i), top, h == 'F' ? 18 : 12, h == 'F' ? 25 : 17,
+                                    static_cast<unsigned char>(c.text[i])));
+            boxes.back().word = &word;
+        }
+        MI_LineBox line = lineOver(0, static_cast<int>(boxes.size()) - 1);
+        Grap_LinePostProcess(&line, boxes.data());
+        EXPECT_EQ(c.expected, textOf(boxes)) << c.what;
+    }
+}
