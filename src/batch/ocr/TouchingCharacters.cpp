@@ -755,10 +755,12 @@ bool StrokesDrawH(const LetterOnLine& letter)
     const auto through = [&](int top, int bottom) {
         return (bottom - top) * 10 >= height * 6 && 4 * (barY - top) >= height && 4 * (bottom - barY) >= height;
     };
-    const int left = leftBottom - leftTop;
-    const int right = rightBottom - rightTop;
-    return (through(leftTop, leftBottom) && right * 10 >= height * 4)
-           || (through(rightTop, rightBottom) && left * 10 >= height * 4);
+    // The other a third of the height at least, reaching the bar.
+    const auto side = [&](int top, int bottom) {
+        return (bottom - top) * 3 >= height && top <= barY + slack && bottom >= barY - slack;
+    };
+    return (through(leftTop, leftBottom) && side(rightTop, rightBottom))
+           || (through(rightTop, rightBottom) && side(leftTop, leftBottom));
 }
 
 namespace {
