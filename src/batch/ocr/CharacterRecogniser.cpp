@@ -460,6 +460,9 @@ unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const 
     // short, and the classifier reads a thin N as M or H too.
     if ((read < 'A' || read > 'Z') && filter.IsInFilter('N') && StrokesDrawPartOfN(letter))
         read = 'N';
+    // A bold H the classifiers miss: its strokes, two uprights and the bar.
+    if ((read < 'A' || read > 'Z') && StrokesDrawH(letter))
+        return 'H';
     // Only a capital that no stroke of a line reads as, confirmed by both
     // classifiers.
     if (read < 'A' || read > 'Z' || read == 'I' || !filter.IsInFilter(read))

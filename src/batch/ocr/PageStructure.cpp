@@ -489,6 +489,8 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
             out.boxes.push_back(letter);
             ++perRegion[static_cast<size_t>(region)];
         }
+        std::vector<std::pair<BasicBox<int>, unsigned char>> read;
+        std::vector<int> regions;
         for (const LetterOnLine& found : FindLettersOnLines(*component, average)) {
             const int region = FindRegionForCCX(out.regions.data(), regionCount, 0, found.box);
             if (region < 0 || out.regions[static_cast<size_t>(region)].type == 0)
@@ -497,15 +499,52 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
             const unsigned char code = readLetter(*component, found, box);
             if (code == 0)
                 continue;
+            read.emplace_back(box, code);
+            regions.push_back(region);
+        }
+        // A stroke running from one stacked letter into the other is theirs.
+        for (const BasicBox<int>& pair : SeparateStackedLetters(read))
+            if (takeStrokes)
+                takeStrokes(*component, pair);
+        for (size_t k = 0; k < read.size(); ++k) {
             MI_CharBox letter;
-            SetCharBox_Letter(&letter, box, code, region, component->StrokeWidth(), NumOfContours(*component, box));
+            const BasicBox<int>& box = read[k].first;
+            SetCharBox_Letter(&letter, box, read[k].second, regions[k], component->StrokeWidth(),
+                              NumOfContours(*component, box));
             out.boxes.push_back(letter);
-            ++perRegion[static_cast<size_t>(region)];
+            ++perRegion[static_cast<size_t>(regions[k])];
         }
     }
 }
 
 } // namespace
+
+std::vector<BasicBox<int>> SeparateStackedLetters(std::vector<std::pair<BasicBox<int>, unsigned char>>& letters)
+{
+    std::vector<BasicBox<int>> pairs;
+    for (auto& upper : letters)
+        for (auto& lower : letters) {
+            BasicBox<int>& u = upper.first;
+            BasicBox<int>& l = lower.first;
+            if (&upper == &lower || u.yMin >= l.yMin || u.yMax < l.yMin || u.xMax < l.xMin || l.xMax < u.xMin)
+                continue;
+            // Stacked, not one inside the other: the overlap is less than
+            // half of either letter's height.
+            const int overlap = u.yMax - l.yMin + 1;
+            if (2 * overlap >= u.yMax - u.yMin + 1 || 2 * overlap >= l.yMax - l.yMin + 1)
+                continue;
+            BasicBox<int> both;
+            both.xMin = std::min(u.xMin, l.xMin);
+            both.xMax = std::max(u.xMax, l.xMax);
+            both.yMin = u.yMin;
+            both.yMax = std::max(u.yMax, l.yMax);
+            pairs.push_back(both);
+            const int middle = (u.yMax + l.yMin) / 2;
+            u.yMax = middle - 1;
+            l.yMin = middle;
+        }
+    return pairs;
+}
 
 bool StrokeBesideCharacter(const BasicBox<int>& s, const MI_CharBox& c)
 {

@@ -712,6 +712,57 @@ bool StrokesDrawPartOfN(const LetterOnLine& letter)
     return n.diagonal == 1 && n.leftStem + n.rightStem >= 1 && n.leftStem <= 1 && n.rightStem <= 1;
 }
 
+bool StrokesDrawH(const LetterOnLine& letter)
+{
+    if (letter.strokes.size() < 3 || letter.strokes.size() > 5)
+        return false;
+    const NStrokes n = nStrokesOf(letter);
+    const int width = n.xMax - n.xMin + 1;
+    const int height = n.yMax - n.yMin + 1;
+    // Taller than wide, but not a stroke.
+    if (width * 10 < height * 4 || width > height)
+        return false;
+    const int slack = std::max(2, width / 4);
+    int leftTop = INT_MAX, leftBottom = INT_MIN, rightTop = INT_MAX, rightBottom = INT_MIN, bars = 0, barY = 0;
+    for (const CcxVectorShape& s : letter.strokes) {
+        const int dx = std::abs(s.second.x - s.first.x);
+        const int dy = std::abs(s.second.y - s.first.y);
+        const int top = std::min(s.first.y, s.second.y);
+        const int bottom = std::max(s.first.y, s.second.y);
+        if (dx * 4 <= dy) {
+            const int x = (s.first.x + s.second.x) / 2;
+            if (x - n.xMin <= slack) {
+                leftTop = std::min(leftTop, top);
+                leftBottom = std::max(leftBottom, bottom);
+            } else if (n.xMax - x <= slack) {
+                rightTop = std::min(rightTop, top);
+                rightBottom = std::max(rightBottom, bottom);
+            } else {
+                return false;
+            }
+            continue;
+        }
+        const int y = (s.first.y + s.second.y) / 2;
+        if (dy * 4 > dx || dx * 10 < width * 6 || 4 * (y - n.yMin) < height || 4 * (n.yMax - y) < height)
+            return false;
+        barY = y;
+        ++bars;
+    }
+    if (bars != 1 || leftTop > leftBottom || rightTop > rightBottom)
+        return false;
+    // An upright through the bar, reaching a quarter of the height past it
+    // both ways.
+    const auto through = [&](int top, int bottom) {
+        return (bottom - top) * 10 >= height * 6 && 4 * (barY - top) >= height && 4 * (bottom - barY) >= height;
+    };
+    // The other a third of the height at least, reaching the bar.
+    const auto side = [&](int top, int bottom) {
+        return (bottom - top) * 3 >= height && top <= barY + slack && bottom >= barY - slack;
+    };
+    return (through(leftTop, leftBottom) && side(rightTop, rightBottom))
+           || (through(rightTop, rightBottom) && side(leftTop, leftBottom));
+}
+
 namespace {
 
 bool leavingInk(const BasicPoint<int>& p, const LetterOnLine& letter)

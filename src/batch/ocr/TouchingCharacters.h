@@ -90,6 +90,12 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
 // and at least one upright stem at a side of it: an N whose other stem was
 // taken into the line leaving it, or cut short by it.
 bool StrokesDrawPartOfN(const LetterOnLine& letter);
+// The strokes draw an H: a flat bar across the middle half of the letter's
+// height and upright strokes at both sides, one spanning most of the height
+// past the bar both ways, the other a third of it at least and reaching the
+// bar (a side may be cut in two by the bar, or its part beyond the bar taken
+// by a line).
+bool StrokesDrawH(const LetterOnLine& letter);
 // Of an N of two strokes, a stem and the diagonal, the index of the leaving
 // line that carries its other stem: rising from the diagonal's foot past the
 // letter's top quarter, or falling from its head past the bottom quarter,

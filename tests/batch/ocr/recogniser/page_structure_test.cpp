@@ -380,3 +380,52 @@ TEST(PageStructure, StrokesBesideACharacter)
     for (const Case& c : cases)
         EXPECT_EQ(c.beside, StrokeBesideCharacter(c.stroke, letter)) << c.what;
 }
+
+namespace {
+
+BasicBox<int> boxOf(int xMin, int yMin, int xMax, int yMax)
+{
+    BasicBox<int> box;
+    box.xMin = xMin;
+    box.yMin = yMin;
+    box.xMax = xMax;
+    box.yMax = yMax;
+    return box;
+}
+
+} // namespace
+
+// An H drawn touching the N under it: the two boxes read from one line
+// component share a few rows, split at their middle; letters side by side,
+// apart or one inside the other keep their boxes.
+TEST(PageStructureLettersOnLines, StackedLettersSharingRowsAreSplit)
+{
+    std::vector<std::pair<BasicBox<int>, unsigned char>> letters
+        = {{boxOf(141, 61, 180, 118), 'N'}, {boxOf(140, 19, 180, 72), 'H'}};
+    const std::vector<BasicBox<int>> pairs = SeparateStackedLetters(letters);
+    ASSERT_EQ(1u, pairs.size());
+    EXPECT_EQ(19, pairs[0].yMin);
+    EXPECT_EQ(118, pairs[0].yMax);
+    EXPECT_EQ(140, pairs[0].xMin);
+    EXPECT_EQ(66, letters[0].first.yMin);
+    EXPECT_EQ(65, letters[1].first.yMax);
+    EXPECT_EQ(19, letters[1].first.yMin);
+    EXPECT_EQ(118, letters[0].first.yMax);
+
+    struct Case {
+        const char* what;
+        BasicBox<int> a, b;
+    };
+    const Case kept[] = {
+        {"side by side", boxOf(0, 0, 40, 50), boxOf(41, 10, 80, 60)},
+        {"one above the other, apart", boxOf(0, 0, 40, 50), boxOf(0, 51, 40, 100)},
+        {"sharing most rows", boxOf(0, 0, 40, 50), boxOf(10, 20, 50, 70)},
+        {"one inside the other", boxOf(0, 0, 40, 50), boxOf(10, 10, 30, 40)},
+    };
+    for (const Case& c : kept) {
+        std::vector<std::pair<BasicBox<int>, unsigned char>> two = {{c.a, 'H'}, {c.b, 'N'}};
+        EXPECT_TRUE(SeparateStackedLetters(two).empty()) << c.what;
+        EXPECT_EQ(c.a.yMax, two[0].first.yMax) << c.what;
+        EXPECT_EQ(c.b.yMin, two[1].first.yMin) << c.what;
+    }
+}

@@ -392,6 +392,45 @@ TEST(LetterOnLine, TheDiagonalAndOneStemHoldPartOfAnN)
     }
 }
 
+// A bold H touching the N under or over it is read by its strokes: two
+// uprights and a bar across the middle. The bar may cut an upright in two,
+// and a line may take an upright's part beyond the bar.
+TEST(LetterOnLine, TwoUprightsAndAMiddleBarDrawAnH)
+{
+    struct Case {
+        const char* what;
+        std::vector<CcxVectorShape> strokes;
+        bool h;
+    };
+    const Case cases[] = {
+        {"an H", {stroke(0, 0, 0, 13), stroke(0, 7, 8, 7), stroke(8, 0, 8, 13)}, true},
+        {"an H above an N, its left upright cut by the bar",
+         {stroke(31, 23, 9, 22), stroke(5, 23, 3, 48), stroke(5, 19, 4, 0), stroke(35, 31, 35, 0)},
+         true},
+        {"an H under an N, its right upright's top in the N's stem",
+         {stroke(6, 23, 5, 0), stroke(5, 47, 6, 26), stroke(10, 21, 32, 22), stroke(36, 21, 37, 47)},
+         true},
+        {"an H over an N, its right upright's foot in the N's stem",
+         {stroke(9, 23, 30, 23), stroke(5, 32, 5, 50), stroke(5, 26, 5, 0), stroke(33, 20, 33, 1)},
+         true},
+        {"one upright off the bar", {stroke(0, 0, 0, 13), stroke(0, 7, 8, 7), stroke(8, 0, 8, 4)}, false},
+        {"the bar at the top", {stroke(0, 0, 0, 13), stroke(0, 1, 8, 1), stroke(8, 0, 8, 13)}, false},
+        {"no bar", {stroke(0, 0, 0, 13), stroke(8, 0, 8, 13), stroke(0, 13, 8, 13)}, false},
+        {"a square", {stroke(0, 0, 0, 9), stroke(0, 0, 9, 0), stroke(9, 0, 9, 9), stroke(0, 9, 9, 9)}, false},
+        {"uprights too short", {stroke(0, 0, 0, 4), stroke(0, 7, 8, 7), stroke(8, 9, 8, 13)}, false},
+        {"a stroke in the middle", {stroke(0, 0, 0, 13), stroke(0, 7, 8, 7), stroke(8, 0, 8, 13), stroke(4, 0, 4, 6)},
+         false},
+        {"an N", kLetterStrokes, false},
+        {"an M", {stroke(0, 13, 0, 0), stroke(0, 0, 4, 13), stroke(4, 13, 8, 0), stroke(8, 0, 8, 13)}, false},
+        {"far wider than tall", {stroke(0, 0, 0, 13), stroke(0, 7, 30, 7), stroke(30, 0, 30, 13)}, false},
+    };
+    for (const Case& c : cases) {
+        LetterOnLine letter;
+        letter.strokes = c.strokes;
+        EXPECT_EQ(c.h, StrokesDrawH(letter)) << c.what;
+    }
+}
+
 // The N's right stem and a line rising from its foot come out as one
 // vector: the left stem and the diagonal are its strokes, and the line,
 // starting up to a third of the height above the foot, stands for the stem.
