@@ -42,6 +42,26 @@ int lastBondId(const CT::MolCT& ct)
     return last;
 }
 
+// The highest-order multiple bond between atoms of the unit that starts at
+// `first` (the last made among equals); -1 when there is none.
+int unitMultipleBond(const CT::MolCT& ct, int first)
+{
+    if (first < 1)
+        return -1;
+    int found = -1;
+    int best = 2;
+    CT::MolCT::BondRangeType bonds = ct.allBonds();
+    for (CT::MolCT::BondIterator it = bonds.first; it != bonds.second; ++it) {
+        const std::pair<int, int> ends = ct.bondToAtoms(*it);
+        const int order = ct.getBondOrder(*it);
+        if (ends.first < first || ends.second < first || order < best || (order == best && *it < found))
+            continue;
+        found = *it;
+        best = order;
+    }
+    return found;
+}
+
 bool startsSymbol(int element, char c)
 {
     return CT::Tables::symbolFromAtomicNumber(element)[0] == c;
@@ -481,6 +501,8 @@ void SubMolCTHolderStoreBuilder::applyValence(SubMolCTHolder& holder, int valenc
         }
     }
     holder.attachmentAtom = outcome.attachmentAtom == -2 ? atom : outcome.attachmentAtom;
+    if (!mRepeating)
+        holder.unitFirstAtom = atom;
     holder.openValence = outcome.openValence;
     holder.sideScore = outcome.sideScore;
     holder.valid = outcome.valid;
@@ -503,7 +525,25 @@ void SubMolCTHolderStoreBuilder::buildHydrogen(SubMolCTHolder& holder, int count
     if (count < order && holder.attachmentAtom != last) {
         ct.setBondOrder(bond, order - count);
         holder.openValence += count;
-    } else if (holder.openValence == 0 && count < order && holder.attachmentAtom == last) {
+        return;
+    }
+    // Hydrogens beyond the open valence belong to the chain a multiplier
+    // built (C2H5, C3H7): each step down of one of its multiple bonds frees
+    // a valence at both ends for two of them.
+    while (count > holder.openValence) {
+        const int multiple = unitMultipleBond(ct, holder.unitFirstAtom);
+        if (multiple == -1)
+            break;
+        ct.setBondOrder(multiple, ct.getBondOrder(multiple) - 1);
+        count -= 2;
+    }
+    if (count == 0)
+        return;
+    if (count < 0) {
+        holder.openValence -= count;
+        return;
+    }
+    if (holder.openValence == 0 && count < order && holder.attachmentAtom == last) {
         ct.setBondOrder(bond, order - count);
         const std::pair<int, bool> other = ct.bondToOtherAtom(bond, holder.attachmentAtom);
         holder.attachmentAtom = other.second ? other.first : -1;
@@ -590,6 +630,7 @@ void SubMolCTHolderStoreBuilder::attachBranch(const CT::SubMolCT& group, int cou
     const int order = entry && !entry->mBondOrders.empty() ? entry->mBondOrders.front() : 0;
     for (int i = 0; i < mpStore->size(); ++i) {
         SubMolCTHolder& holder = mpStore->get(i);
+        holder.unitFirstAtom = -1;
         for (int n = 0; n < count; ++n) {
             CT::Operators::MolCTT<int>::merge(holder.subMolCT(), group);
             const int merged = CT::Operators::MolCTT<int>::getAtomIdOfMergedMolCT(first);
@@ -673,6 +714,7 @@ void SubMolCTHolderStoreBuilder::buildSuperAtomAsElement(int atomicNumber)
 void SubMolCTHolderStoreBuilder::attachSuperAtomMolCT(SubMolCTHolder& holder)
 {
     CT::SubMolCT& ct = holder.subMolCT();
+    holder.unitFirstAtom = -1;
     const int offset = ct.atomCount();
     if (mUnitSubMolCT.atomCount() > 0)
         CT::Operators::MolCTT<int>::merge(ct, mUnitSubMolCT);

@@ -56,7 +56,8 @@ struct SubMolCTHolder {
     SubMolCTHolder() : mpSubMolCT(new CT::SubMolCT()) { }
     SubMolCTHolder(const SubMolCTHolder& other)
         : mpSubMolCT(new CT::SubMolCT(other.subMolCT())), attachmentAtom(other.attachmentAtom),
-          openValence(other.openValence), sideScore(other.sideScore), valid(other.valid)
+          openValence(other.openValence), sideScore(other.sideScore), valid(other.valid),
+          unitFirstAtom(other.unitFirstAtom)
     {
     }
     SubMolCTHolder(SubMolCTHolder&&) noexcept = default;
@@ -93,6 +94,9 @@ public:
     int openValence = 1;     // free valence left at the attachment atom
     int sideScore = 0;       // grows with every side group; higher is preferred
     bool valid = true;       // false once a forbidden bond was made
+    // First atom of the element unit read last (its multiplier's copies
+    // follow it); -1 after a group or superatom.
+    int unitFirstAtom = -1;
 };
 
 // The candidates of one bracket level.

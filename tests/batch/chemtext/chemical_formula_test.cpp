@@ -1157,3 +1157,39 @@ TEST_F(ChemicalFormulaTest, InlineGroupWrittenFromItsOtherEndCarriesBothBonds)
     for (size_t i = 0; i < smiles.size(); ++i)
         EXPECT_NE(std::string::npos, smiles[i].find(" True")) << cases[i].label << ": " << smiles[i];
 }
+
+TEST_F(ChemicalFormulaTest, AlkylFormulasReadAsSaturatedChains)
+{
+    // Hydrogens beyond the open valence of the last atom saturate the chain a
+    // multiplier built: C2H5 is ethyl, never ethynyl with five hydrogens lost.
+    struct Case {
+        const char* label;
+        int bondAt;
+        const char* smiles;
+    };
+    const Case cases[] = {
+        {"C2H5", 0, "CC"},        {"OC2H5", 0, "CCO"},  {"COOC2H5", 0, "CCOC=O"}, {"C3H7", 0, "CCC"},
+        {"OC3H7", 0, "CCCO"},     {"C4H9", 0, "CCCC"},  {"N(C2H5)2", 0, "CCNCC"}, {"SC2H5", 0, "CCS"},
+        {"CH2C2H5", 0, "CCC"},    {"C2H3", 0, "C=C"},   {"CH2CH3", 0, "CC"},      {"N2H3", 0, "NN"},
+        {"CO2C2H5", 0, "CCOC=O"}, {"NHC2H5", 0, "CCN"}, {"C5H11", 0, "CCCCC"},
+    };
+    std::vector<std::string> molfiles;
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        AtomInStr row = labelledRow(c.label, c.bondAt);
+        sInterpreter->interpret(&row, nullptr, true);
+        ASSERT_NE(nullptr, row.formula_molct) << c.label;
+        const CT::SubMolCT& reading = *row.formula_molct;
+        const int attached = CT::SubMolCTFeatures(&reading).getFirstAttachmentAtomId();
+        ASSERT_NE(-1, attached) << c.label;
+        EXPECT_EQ(c.bondAt, reading.findAttachment(attached)->mCharacterPosition) << c.label;
+        molfiles.push_back(molfile(reading));
+        expected.push_back(c.smiles);
+    }
+    const std::vector<std::string> smiles = rdkitSmiles(molfiles, expected);
+    if (smiles.empty())
+        GTEST_SKIP() << "RDKit is not installed";
+    ASSERT_EQ(molfiles.size(), smiles.size()) << joined(smiles);
+    for (size_t i = 0; i < smiles.size(); ++i)
+        EXPECT_NE(std::string::npos, smiles[i].find(" True")) << expected[i] << ": " << smiles[i];
+}
