@@ -208,10 +208,11 @@ bool ChemicalFormulaParserImp::parseShifted(ChemicalFormula const& formula, CT::
 
 bool ChemicalFormulaParserImp::parseElementsOnly(ChemicalFormula const& formula, CT::SubMolCT& result)
 {
-    bool bonded = false;
+    // Only a group that two bonds meet (a chain written inline).
+    int bonded = 0;
     for (const ChemicalFormula::SymbolCharacter& character : formula.characters)
-        bonded = bonded || !character.bondOrders.empty();
-    if (!bonded)
+        bonded += character.bondOrders.empty() ? 0 : 1;
+    if (bonded < 2)
         return false;
     const int opened = mOpenValence;
     mpGrammar->setElementsOnly(true);
