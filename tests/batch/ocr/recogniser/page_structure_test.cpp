@@ -381,27 +381,13 @@ TEST(PageStructure, StrokesBesideACharacter)
         EXPECT_EQ(c.beside, StrokeBesideCharacter(c.stroke, letter)) << c.what;
 }
 
-namespace {
-
-BasicBox<int> boxOf(int xMin, int yMin, int xMax, int yMax)
-{
-    BasicBox<int> box;
-    box.xMin = xMin;
-    box.yMin = yMin;
-    box.xMax = xMax;
-    box.yMax = yMax;
-    return box;
-}
-
-} // namespace
-
 // An H drawn touching the N under it: the two boxes read from one line
 // component share a few rows, split at their middle; letters side by side,
 // apart or one inside the other keep their boxes.
 TEST(PageStructureLettersOnLines, StackedLettersSharingRowsAreSplit)
 {
     std::vector<std::pair<BasicBox<int>, unsigned char>> letters
-        = {{boxOf(141, 61, 180, 118), 'N'}, {boxOf(140, 19, 180, 72), 'H'}};
+        = {{box(141, 61, 180, 118), 'N'}, {box(140, 19, 180, 72), 'H'}};
     const std::vector<BasicBox<int>> pairs = SeparateStackedLetters(letters);
     ASSERT_EQ(1u, pairs.size());
     EXPECT_EQ(19, pairs[0].yMin);
@@ -417,10 +403,10 @@ TEST(PageStructureLettersOnLines, StackedLettersSharingRowsAreSplit)
         BasicBox<int> a, b;
     };
     const Case kept[] = {
-        {"side by side", boxOf(0, 0, 40, 50), boxOf(41, 10, 80, 60)},
-        {"one above the other, apart", boxOf(0, 0, 40, 50), boxOf(0, 51, 40, 100)},
-        {"sharing most rows", boxOf(0, 0, 40, 50), boxOf(10, 20, 50, 70)},
-        {"one inside the other", boxOf(0, 0, 40, 50), boxOf(10, 10, 30, 40)},
+        {"side by side", box(0, 0, 40, 50), box(41, 10, 80, 60)},
+        {"one above the other, apart", box(0, 0, 40, 50), box(0, 51, 40, 100)},
+        {"sharing most rows", box(0, 0, 40, 50), box(10, 20, 50, 70)},
+        {"one inside the other", box(0, 0, 40, 50), box(10, 10, 30, 40)},
     };
     for (const Case& c : kept) {
         std::vector<std::pair<BasicBox<int>, unsigned char>> two = {{c.a, 'H'}, {c.b, 'N'}};
