@@ -36,6 +36,7 @@ namespace {
 // both leave, the second waits here until the first has ended the process,
 // so the hook is never run or deleted twice.
 std::recursive_mutex gExitMutex;
+std::atomic<bool> gThreadLeftRunning(false);
 } // namespace
 
 void ExitHandler::exit(Exceptions::ErrorCodeType code, bool print, const std::string& reason)
@@ -97,6 +98,11 @@ void ExitHandler::setAppShutdowner(Application::BaseAppShutdowner* hook)
     mpAppShutdowner = hook;
 }
 
+void ExitHandler::setThreadLeftRunning()
+{
+    gThreadLeftRunning.store(true);
+}
+
 void ExitHandler::destroyAppShutdowner()
 {
     delete mpAppShutdowner;
@@ -109,7 +115,7 @@ void ExitHandler::exit(int status)
     // a guarded call racing with this exit fails instead of starting.
     TimeoutMutex::createMutex();
     TimeoutMutex::destroy();
-    if (status == getExitCode(Exceptions::MaximumTimeoutExceeded)) {
+    if (status == getExitCode(Exceptions::MaximumTimeoutExceeded) || gThreadLeftRunning.load()) {
         // Immediate end: no static destructors, no atexit handlers.
         std::fflush(stdout);
         std::fflush(stderr);

@@ -42,6 +42,11 @@ public:
     // Takes ownership; null is ignored, a previous hook is deleted first.
     static void setAppShutdowner(Application::BaseAppShutdowner* hook);
 
+    // A thread that can be neither stopped nor joined (a call into an
+    // outside library that never returned) runs on: the process then ends
+    // without static destructors and atexit handlers, which it may still use.
+    static void setThreadLeftRunning();
+
 private:
     static int getExitCodeUnix(Exceptions::ErrorCodeType code);
     static void destroyAppShutdowner();

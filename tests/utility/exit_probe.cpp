@@ -4,6 +4,7 @@
 //   exit_probe exit <code> [reason]      exit(code, reason) with a hook
 //   exit_probe quiet <code> <reason>     exit(code, false, reason) with a hook
 //   exit_probe rehook                     replace the hook, register null, exit 0
+//   exit_probe left-thread <code>         quiet exit(code) beside a thread that never ends
 //   exit_probe timeout <sec> <busySec>    arm a timeout, stay busy
 //   exit_probe timeout-stop <sec>         arm a timeout, stop it at once, exit 0
 //   exit_probe timeout-in-write <sec> <holdMs>  hold the stop mutex past the deadline
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 using namespace Utility;
@@ -84,6 +86,17 @@ int main(int argc, char** argv)
     if (mode == "quiet") {
         Handlers::ExitHandler::setAppShutdowner(new ProbeHook("hook"));
         Handlers::ExitHandler::exit(code(2), false, argc > 3 ? argv[3] : "");
+    }
+    if (mode == "left-thread") {
+        Handlers::ExitHandler::setAppShutdowner(new ProbeHook("hook"));
+        std::thread([] {
+            for (;;)
+                Handlers::ThreadHandler::sleep(1000);
+        }).detach();
+        Handlers::ExitHandler::setThreadLeftRunning();
+        std::printf("buffered\n"); // stdout is a pipe: held until flushed
+        // Quiet: the exit block on standard error would flush stdout first.
+        Handlers::ExitHandler::exit(code(2), false, "");
     }
     if (mode == "rehook") {
         Handlers::ExitHandler::setAppShutdowner(new ProbeHook("first"));

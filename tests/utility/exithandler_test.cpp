@@ -114,6 +114,17 @@ TEST(ExitHandler, CodeSeventeenSkipsHookOperationsAndStaticDestructors)
     EXPECT_EQ(run.out, "hook destroyed\n");
 }
 
+// A thread left running may still use what static destructors would free:
+// the hook runs, buffered output is written, the statics are left alone.
+TEST(ExitHandler, ThreadLeftRunningSkipsStaticDestructorsOnly)
+{
+    const ProbeRun run = runProbe({"left-thread", "23"});
+    EXPECT_EQ(run.status, 69);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, std::string(kHookRan) + "buffered\n");
+    EXPECT_LT(run.seconds, 10);
+}
+
 TEST(TimeoutHandler, DeadlineEndsBusyProcessWithStatusThirty)
 {
     const ProbeRun run = runProbe({"timeout", "2", "10"});

@@ -1,6 +1,7 @@
 #include "plugins/officeuno/ServiceManager.h"
 
 #include "plugins/officeuno/UnoValues.h"
+#include "utility/ExitHandler.h"
 #include "utility/FileHandlers.h"
 #include "utility/ProgramInfo.h"
 #include "utility/SystemHandlers.h"
@@ -16,11 +17,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
 
 using namespace com::sun::star;
 using com::sun::star::uno::Reference;
@@ -144,7 +153,123 @@ private:
     std::string mValue;
 };
 
+// The processes of this user, each with its parent, and whether it runs (an
+// ended child not yet reaped does not).
+struct ProcessEntry {
+    pid_t parent = 0;
+    bool running = false;
+};
+
+std::map<pid_t, ProcessEntry> readProcesses()
+{
+    std::map<pid_t, ProcessEntry> processes;
+    GDir* folder = g_dir_open("/proc", 0, nullptr);
+    if (!folder)
+        return processes;
+    while (const gchar* name = g_dir_read_name(folder)) {
+        char* end = nullptr;
+        const long pid = std::strtol(name, &end, 10);
+        if (pid <= 0 || pid > INT_MAX || !end || *end != '\0')
+            continue;
+        std::ifstream file(std::string("/proc/") + name + "/stat");
+        std::string line;
+        if (!std::getline(file, line))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const std::string::size_type close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(close + 1));
+        char state = 0;
+        long parent = 0;
+        if (!(fields >> state >> parent))
+            continue;
+        ProcessEntry& entry = processes[static_cast<pid_t>(pid)];
+        entry.parent = static_cast<pid_t>(parent);
+        entry.running = state != 'Z' && state != 'X';
+    }
+    g_dir_close(folder);
+    return processes;
+}
+
+std::set<pid_t> childrenOf(pid_t parent, const std::map<pid_t, ProcessEntry>& processes)
+{
+    std::set<pid_t> children;
+    for (const auto& process : processes)
+        if (process.second.parent == parent)
+            children.insert(process.first);
+    return children;
+}
+
+// The roots and every process below them.
+std::set<pid_t> treesOf(const std::set<pid_t>& roots, const std::map<pid_t, ProcessEntry>& processes)
+{
+    std::set<pid_t> found;
+    std::vector<pid_t> pending(roots.begin(), roots.end());
+    while (!pending.empty()) {
+        const pid_t pid = pending.back();
+        pending.pop_back();
+        if (!processes.count(pid) || !found.insert(pid).second)
+            continue;
+        for (pid_t child : childrenOf(pid, processes))
+            pending.push_back(child);
+    }
+    return found;
+}
+
+// The running processes of the office: the started children and this
+// process's children not among before, with every process below them.
+std::set<pid_t> officeProcesses(const std::vector<GPid>& started, const std::set<pid_t>& before)
+{
+    const std::map<pid_t, ProcessEntry> processes = readProcesses();
+    std::set<pid_t> roots(started.begin(), started.end());
+    for (pid_t child : childrenOf(getpid(), processes))
+        if (!before.count(child))
+            roots.insert(child);
+    std::set<pid_t> running;
+    for (pid_t pid : treesOf(roots, processes))
+        if (processes.at(pid).running)
+            running.insert(pid);
+    return running;
+}
+
 } // namespace
+
+// One cppu::bootstrap() call on a thread of its own. The call waits without
+// end for an office that started but never accepts a connection, and nothing
+// can stop it, so the caller waits on it with a deadline and leaves it behind
+// when the office has not answered by then.
+struct ServiceManager::Bootstrap {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    Reference<uno::XComponentContext> context;
+    std::string error; // the bootstrap's message when it failed
+
+    static std::shared_ptr<Bootstrap> start()
+    {
+        std::shared_ptr<Bootstrap> bootstrap = std::make_shared<Bootstrap>();
+        std::thread([bootstrap] {
+            Reference<uno::XComponentContext> context;
+            std::string error;
+            try {
+                context = cppu::bootstrap();
+            } catch (const cppu::BootstrapException& e) {
+                error = Utility::toAscii(e.getMessage());
+            } catch (const uno::Exception& e) {
+                error = Utility::toAscii(e.Message);
+            } catch (...) {
+                error = "unexpected failure";
+            }
+            std::lock_guard<std::mutex> lock(bootstrap->mutex);
+            bootstrap->context = context;
+            bootstrap->error = error;
+            bootstrap->done = true;
+            bootstrap->answered.notify_all();
+        }).detach();
+        return bootstrap;
+    }
+};
 
 ServiceManager::~ServiceManager()
 {
@@ -167,6 +292,11 @@ void ServiceManager::connect()
     if (mConnectAttempted || connected())
         return;
     mConnectAttempted = true;
+    if (bootstrapWaiting()) {
+        // A second bootstrap would wait on the same way.
+        std::cerr << "Could not connect to soffice: the office program started before never answered";
+        return;
+    }
     ignoreBrokenPipes();
     // Without a profile of its own the office found would be the user's.
     if (!makeProfile()) {
@@ -266,12 +396,67 @@ bool ServiceManager::startSOffice()
     return true;
 }
 
+bool ServiceManager::bootstrapWaiting()
+{
+    if (!mpBootstrap)
+        return false;
+    std::lock_guard<std::mutex> lock(mpBootstrap->mutex);
+    return !mpBootstrap->done;
+}
+
 void ServiceManager::connectToSOffice()
 {
-    Reference<uno::XComponentContext> context = cppu::bootstrap();
-    mComponentContext = context;
-    if (context.is())
-        mServiceManager = context->getServiceManager();
+    const std::set<pid_t> before = childrenOf(getpid(), readProcesses());
+    std::shared_ptr<Bootstrap> bootstrap = Bootstrap::start();
+    const auto started = std::chrono::steady_clock::now();
+    auto lastRunning = started;
+    const char* failure = nullptr;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(bootstrap->mutex);
+            if (bootstrap->answered.wait_for(lock, std::chrono::milliseconds(200),
+                                             [&bootstrap] { return bootstrap->done; })) {
+                if (!bootstrap->error.empty())
+                    throw cppu::BootstrapException(rtl::OUString::createFromAscii(bootstrap->error.c_str()));
+                mComponentContext = bootstrap->context;
+                bootstrap->context.clear();
+                break;
+            }
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!officeProcesses(mChildren, before).empty())
+            lastRunning = now;
+        if (now - lastRunning >= kEndedBound) {
+            failure = "the office program ended without accepting a connection";
+            break;
+        }
+        if (now - started >= mAnswerBound) {
+            failure = "the office program did not accept a connection in time";
+            break;
+        }
+    }
+    if (failure) {
+        // The bootstrap thread stays behind, waiting on; it holds nothing
+        // of this object, but the UNO runtime's statics must outlive it.
+        mpBootstrap = bootstrap;
+        ::Utility::Handlers::ExitHandler::setThreadLeftRunning();
+        endOffice(before);
+        throw cppu::BootstrapException(rtl::OUString::createFromAscii(failure));
+    }
+    if (mComponentContext.is())
+        mServiceManager = mComponentContext->getServiceManager();
+}
+
+void ServiceManager::endOffice(const std::set<pid_t>& before)
+{
+    // Twice: a process may start one more between reading and killing.
+    for (int round = 0; round < 2; ++round)
+        for (pid_t pid : officeProcesses(mChildren, before))
+            kill(pid, SIGKILL);
+    reapChildren(true);
+    // Killed, the office left its lock behind; the profile is ours alone.
+    if (!mProfileFolder.empty() && mChildren.empty())
+        unlink((mProfileFolder + "/.lock").c_str());
 }
 
 void ServiceManager::reapChildren(bool wait)

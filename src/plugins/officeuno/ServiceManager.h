@@ -9,8 +9,12 @@
 #include <com/sun/star/uno/XComponentContext.hpp>
 
 #include <glib.h>
+#include <sys/types.h>
 
+#include <chrono>
+#include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,10 +42,29 @@ public:
     com::sun::star::uno::Reference<com::sun::star::frame::XComponentLoader> getComponentLoader();
     com::sun::star::uno::Reference<com::sun::star::lang::XSingleServiceFactory> getStorageFactory();
 
+    // How long a start of the office may take to accept the connection.
+    void setAnswerBound(std::chrono::milliseconds bound) { mAnswerBound = bound; }
+
 private:
+    struct Bootstrap;
+
+    // A start on a new profile takes some 10 s on an idle machine and has
+    // taken over 80 s beside a loaded build.
+    static constexpr std::chrono::seconds kAnswerBound{150};
+    // An office whose processes have all ended for this long will not answer.
+    static constexpr std::chrono::seconds kEndedBound{10};
+
     bool getSOfficePath(std::string& path);
     bool startSOffice();
+    // Bootstraps on a thread of its own and waits for it while the office
+    // runs, up to the answer bound; then ends the office, leaves the thread
+    // behind and throws cppu::BootstrapException.
     void connectToSOffice();
+    // True while a bootstrap that was given up on still waits.
+    bool bootstrapWaiting();
+    // Kills the office's processes (the started children and the children
+    // of this process not in before, with theirs) and reaps the started ones.
+    void endOffice(const std::set<pid_t>& before);
     // Reaps the started programs that have ended; with a wait, gives the
     // ones still running a few seconds to end first.
     void reapChildren(bool wait);
@@ -60,8 +83,10 @@ private:
     com::sun::star::uno::Reference<com::sun::star::frame::XDesktop> mDesktop;
     com::sun::star::uno::Reference<com::sun::star::lang::XSingleServiceFactory> mStorageFactory;
     bool mConnectAttempted = false;
-    std::vector<GPid> mChildren; // started, not yet reaped; never killed
+    std::vector<GPid> mChildren; // started, not yet reaped; killed only when the office never answered
     std::string mProfileFolder;  // the office's private profile; empty when none
+    std::chrono::milliseconds mAnswerBound = kAnswerBound;
+    std::shared_ptr<Bootstrap> mpBootstrap; // the last bootstrap given up on
 };
 
 } // namespace PluginManagers

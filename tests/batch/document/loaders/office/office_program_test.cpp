@@ -389,4 +389,32 @@ TEST_F(OfficeProgramTest, FailuresEndWithTheirCodeAndLeaveNothing)
     }
 }
 
+// An office program that starts and ends at once never accepts the
+// connection: the run ends with the missing-office code within seconds and
+// leaves no process and no profile behind.
+TEST_F(OfficeProgramTest, AnOfficeThatEndsWithoutAnsweringEndsTheRun)
+{
+    copyFixture("objects.docx");
+    const fs::path program = mDir / "ending-office";
+    fs::create_directories(program);
+    frametest::writeFile(program / "soffice", "#!/bin/sh\nexit 0\n");
+    fs::permissions(program / "soffice", fs::owner_all);
+    const auto start = std::chrono::steady_clock::now();
+    const Result result = runOffice({"objects.docx"}, program.string());
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(69, result.status) << result.out << result.err;
+    const std::string::size_type reported =
+        result.err.find("Could not connect to soffice: the office program ended without accepting a connection");
+    EXPECT_NE(std::string::npos, reported) << result.err;
+    EXPECT_NE(std::string::npos,
+              result.err.find("ERROR: Cannot open the document because cannot find the external office software",
+                              reported == std::string::npos ? 0 : reported))
+        << result.err;
+    EXPECT_LT(seconds, 60) << result.err;
+    EXPECT_FALSE(fs::exists(work() / "objects.sdf"));
+    EXPECT_TRUE(noProcessLeft(mOfficeHome));
+    EXPECT_TRUE(temporaryFiles().empty());
+}
+
 } // namespace
