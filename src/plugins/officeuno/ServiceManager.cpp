@@ -29,6 +29,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 using namespace com::sun::star;
@@ -243,26 +244,30 @@ struct ServiceManager::Bootstrap {
     std::mutex mutex;
     std::condition_variable answered;
     bool done = false;
+    bool failed = false;
     Reference<uno::XComponentContext> context;
-    std::string error; // the bootstrap's message when it failed
+    rtl::OUString error; // the bootstrap's message when it failed
 
     static std::shared_ptr<Bootstrap> start()
     {
         std::shared_ptr<Bootstrap> bootstrap = std::make_shared<Bootstrap>();
         std::thread([bootstrap] {
             Reference<uno::XComponentContext> context;
-            std::string error;
+            bool failed = true;
+            rtl::OUString error;
             try {
                 context = cppu::bootstrap();
+                failed = false;
             } catch (const cppu::BootstrapException& e) {
-                error = Utility::toAscii(e.getMessage());
+                error = e.getMessage();
             } catch (const uno::Exception& e) {
-                error = Utility::toAscii(e.Message);
+                error = e.Message;
             } catch (...) {
                 error = "unexpected failure";
             }
             std::lock_guard<std::mutex> lock(bootstrap->mutex);
             bootstrap->context = context;
+            bootstrap->failed = failed;
             bootstrap->error = error;
             bootstrap->done = true;
             bootstrap->answered.notify_all();
@@ -407,7 +412,12 @@ bool ServiceManager::bootstrapWaiting()
 void ServiceManager::connectToSOffice()
 {
     const std::set<pid_t> before = childrenOf(getpid(), readProcesses());
-    std::shared_ptr<Bootstrap> bootstrap = Bootstrap::start();
+    std::shared_ptr<Bootstrap> bootstrap;
+    try {
+        bootstrap = Bootstrap::start();
+    } catch (const std::system_error&) {
+        throw cppu::BootstrapException(rtl::OUString::createFromAscii("cannot start a thread"));
+    }
     const auto started = std::chrono::steady_clock::now();
     auto lastRunning = started;
     const char* failure = nullptr;
@@ -416,8 +426,8 @@ void ServiceManager::connectToSOffice()
             std::unique_lock<std::mutex> lock(bootstrap->mutex);
             if (bootstrap->answered.wait_for(lock, std::chrono::milliseconds(200),
                                              [&bootstrap] { return bootstrap->done; })) {
-                if (!bootstrap->error.empty())
-                    throw cppu::BootstrapException(rtl::OUString::createFromAscii(bootstrap->error.c_str()));
+                if (bootstrap->failed)
+                    throw cppu::BootstrapException(bootstrap->error);
                 mComponentContext = bootstrap->context;
                 bootstrap->context.clear();
                 break;
