@@ -147,12 +147,6 @@ bool CtItemStoreBuilder::strokeOfText(const SuperStrings& strings, int i, BasicP
         start = BasicPoint<int>((box.xMin + box.xMax) / 2, box.yMin);
         end = BasicPoint<int>((box.xMin + box.xMax) / 2, box.yMax);
         break;
-    case '-':
-        if (3 * height > width)
-            return false;
-        start = BasicPoint<int>(box.xMin, (box.yMin + box.yMax) / 2);
-        end = BasicPoint<int>(box.xMax, (box.yMin + box.yMax) / 2);
-        break;
     default:
         return false;
     }

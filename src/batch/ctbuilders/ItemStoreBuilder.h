@@ -52,8 +52,8 @@ public:
     static bool insideLabel(const AtomItemStore& atoms, const BasicBox<int>& box);
 
     // The bond stroke that an unresolved one-character text stands for: a
-    // short bond read as '/', '\\', '|' or '-' next to its labels. False for
-    // every other text.
+    // short bond read as '/', '\\' or '|' next to its labels. False for
+    // every other text (a lone '-' resolves as a charge).
     static bool strokeOfText(const SuperStrings& strings, int i, BasicPoint<int>& start, BasicPoint<int>& end);
 
 private:

@@ -631,8 +631,8 @@ void CrossingAtomFixer::fixGroup()
             confirmed = judge.isShortLongBondLine(crossing.mpBondLineMembers[k]);
         // Four halves none of them short are four bonds drawn to one atom,
         // however long some are: a line passing over another is cut short
-        // on one side at least.
-        if (confirmed && !crossing.mpGapAtomMember && !judge.hasShortHalf())
+        // on one side at least. Without other lines there is no measure.
+        if (confirmed && !crossing.mpGapAtomMember && judge.mShortBondLineLength > 0 && !judge.hasShortHalf())
             confirmed = false;
         // The strokes of a crossed double bond are joined like any crossing.
         if (!confirmed)
