@@ -117,12 +117,67 @@ void BondLineItemStoreBuilder::build(BondLineItemStore& store, const Image::CcxI
     }
 }
 
-void CtItemStoreBuilder::addAtomItems(CtItemStore& store, const SuperStrings& strings)
+bool CtItemStoreBuilder::strokeOfText(const SuperStrings& strings, int i, BasicPoint<int>& start,
+                                      BasicPoint<int>& end)
+{
+    const std::string& recognised = strings.getRecognisedString(i);
+    if (strings.getSuperatomString(i) != "?" || recognised.size() != 1)
+        return false;
+    const std::vector<BasicBox<int>> boxes = strings.CharBoxArray(i);
+    if (boxes.size() != 1)
+        return false;
+    const BasicBox<int>& box = boxes.front();
+    const int width = box.xMax - box.xMin + 1;
+    const int height = box.yMax - box.yMin + 1;
+    // Shorter strokes are specks or punctuation.
+    const int kMinStrokeLength = 10;
+    switch (recognised[0]) {
+    case '/':
+        start = BasicPoint<int>(box.xMax, box.yMin);
+        end = BasicPoint<int>(box.xMin, box.yMax);
+        break;
+    case '\\':
+        start = BasicPoint<int>(box.xMin, box.yMin);
+        end = BasicPoint<int>(box.xMax, box.yMax);
+        break;
+    case '|':
+    case 'l':
+        if (3 * width > height)
+            return false;
+        start = BasicPoint<int>((box.xMin + box.xMax) / 2, box.yMin);
+        end = BasicPoint<int>((box.xMin + box.xMax) / 2, box.yMax);
+        break;
+    default:
+        return false;
+    }
+    return std::max(width, height) >= kMinStrokeLength;
+}
+
+void CtItemStoreBuilder::addStrokeLines(CtItemStore& store, const SuperStrings& strings)
+{
+    for (int i = 0; i < strings.size(); ++i) {
+        BasicPoint<int> start;
+        BasicPoint<int> end;
+        if (!strings.isLabel(i) || !strokeOfText(strings, i, start, end))
+            continue;
+        BondLineItem& line = store.mBondLineItemStore.create();
+        line.setSection(start, end);
+        line.mStartFree = line.mEndFree = true;
+        line.mWidth = 1;
+        line.mStyle = 0;
+    }
+}
+
+void CtItemStoreBuilder::addAtomItems(CtItemStore& store, const SuperStrings& strings, bool strokeLines)
 {
     const CtBuilderLinks& services = ctBuilderLinks();
     for (int i = 0; i < strings.size(); ++i) {
         if (!(strings.isSuperatom(i) || strings.isSuperstring(i) || strings.isLabel(i)) ||
             !strings.hasSuperatomString(i))
+            continue;
+        BasicPoint<int> start;
+        BasicPoint<int> end;
+        if (strokeLines && strings.isLabel(i) && strokeOfText(strings, i, start, end))
             continue;
         AtomItem& atom = store.mAtomItemStore.create();
         atom.mAtomCode = strings.getCode(i);
@@ -177,9 +232,10 @@ void CtItemStoreBuilder::build(CtItemStore& store, const SuperStrings& strings, 
                                const ComposedBondBuilders::ComposedBondStore& wavy)
 {
     store.clear();
-    addAtomItems(store, strings);
+    addAtomItems(store, strings, true);
     BondLineItemStoreBuilder::build(store.mBondLineItemStore, image);
     addComposedBonds(store, dashed, wavy);
+    addStrokeLines(store, strings);
 }
 
 void CtItemStoreBuilder::build(CtItemStore& store, const SuperStrings& strings,
@@ -188,7 +244,7 @@ void CtItemStoreBuilder::build(CtItemStore& store, const SuperStrings& strings,
                                const ComposedBondBuilders::ComposedBondStore& wavy)
 {
     store.clear();
-    addAtomItems(store, strings);
+    addAtomItems(store, strings, false);
     for (const PrimitiveLine& primitive : primitives) {
         const int style = primitiveStyle(primitive.mVgType);
         // A primitive with fewer than two points would run to the origin.

@@ -51,8 +51,16 @@ public:
     // pixels: the strokes of touching letters can pass for a wavy bond.
     static bool insideLabel(const AtomItemStore& atoms, const BasicBox<int>& box);
 
+    // The bond stroke that an unresolved one-character text stands for: a
+    // short bond read as '/', '\\' or '|' next to its labels. False for
+    // every other text (a lone '-' resolves as a charge).
+    static bool strokeOfText(const SuperStrings& strings, int i, BasicPoint<int>& start, BasicPoint<int>& end);
+
 private:
-    static void addAtomItems(CtItemStore& store, const SuperStrings& strings);
+    // With strokeLines, the stroke texts make no atom item.
+    static void addAtomItems(CtItemStore& store, const SuperStrings& strings, bool strokeLines);
+    // Image route: a plain line along each stroke text, in string order.
+    static void addStrokeLines(CtItemStore& store, const SuperStrings& strings);
     static void addComposedBonds(CtItemStore& store, const ComposedBondBuilders::ComposedBondStore& dashed,
                                  const ComposedBondBuilders::ComposedBondStore& wavy);
 };

@@ -330,6 +330,16 @@ bool CrossingAtomPerceiver::isShortLongBondLine(const BondLineItemGroupMember* m
     return true;
 }
 
+bool CrossingAtomPerceiver::hasShortHalf() const
+{
+    if (!mpCrossingAtom)
+        return false;
+    for (const BondLineItemGroupMember* member : mpCrossingAtom->mpBondLineMembers)
+        if (member && member->mpItem && member->mpItem->mSection.length < mShortBondLineLength)
+            return true;
+    return false;
+}
+
 // ---------------------------------------------------------------- crossed double bonds
 
 namespace {
@@ -619,6 +629,11 @@ void CrossingAtomFixer::fixGroup()
         bool confirmed = crossing.mpGapAtomMember != nullptr;
         for (int k = 0; k < 4 && !confirmed; ++k)
             confirmed = judge.isShortLongBondLine(crossing.mpBondLineMembers[k]);
+        // Four halves none of them short are four bonds drawn to one atom,
+        // however long some are: a line passing over another is cut short
+        // on one side at least. Without other lines there is no measure.
+        if (confirmed && !crossing.mpGapAtomMember && judge.mShortBondLineLength > 0 && !judge.hasShortHalf())
+            confirmed = false;
         // The strokes of a crossed double bond are joined like any crossing.
         if (!confirmed)
             confirmed = isCrossedDoubleBond(crossing);

@@ -67,6 +67,9 @@ private:
 class CrossingAtomPerceiver {
 public:
     bool isShortLongBondLine(const BondLineItemGroupMember* member) const;
+    // Whether one of the four halves is shorter than the short limit,
+    // labelled ends or not.
+    bool hasShortHalf() const;
 
     CtItemGroup* mpCtItemGroup = nullptr;         // not owned
     const CrossingAtom* mpCrossingAtom = nullptr; // not owned

@@ -488,10 +488,20 @@ bool WrongDashedBondFixer::fixItem()
     }
     // A bond without pieces cannot be judged, and replacing it by its
     // pieces would lose the bond: it is kept.
+    // A leader goes as a whole: its dashes are no bonds either.
+    if (isLeader(*mpComposedBond))
+        return true;
     if (mpComposedBond->mComposingLines.empty() || mPerceiver.isDashedBond())
         return false;
     createBondLinesFromDashes(mpComposedBond);
     return true;
+}
+
+bool WrongDashedBondFixer::isLeader(const ComposedBondBuilders::ComposedBond& bond)
+{
+    // Bonds run about two character sizes.
+    const float kMaxDashedBondLength = 5.0f;
+    return bond.mStyle == 1 && bond.mSection.length > kMaxDashedBondLength * Meta::characterSize();
 }
 
 // ---------------------------------------------------------------- lost dashes

@@ -48,6 +48,9 @@ private:
 class WrongDashedBondFixer : public BaseDashedBondFixer {
 public:
     bool fixItem() override;
+    // A row of dashes along its axis longer than any bond: the leader from a
+    // drawing to its number beside it.
+    static bool isLeader(const ComposedBondBuilders::ComposedBond& bond);
 
     DashedBondPerceiver mPerceiver;
 };

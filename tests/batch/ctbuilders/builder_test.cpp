@@ -5,6 +5,7 @@
 #include "batch/ctbuilders/ItemStoreBuilder.h"
 #include "batch/ctbuilders/TableBuilding.h"
 #include "batch/imageanalysis/Ccx.h"
+#include "batch/imageanalysis/CcxImage.h"
 #include "batch/vectorgraphics/VgElements.h"
 #include "batch/vectorisation/Vector.h"
 
@@ -374,6 +375,59 @@ TEST_F(StructureBuilder, HollowWedgeOutlineBecomesOneWedge)
 }
 
 // ---------------------------------------------------------------- item store
+
+// Texts of one character the database leaves unresolved: a stroke-shaped
+// one is a short bond taken for a character, on the image route only.
+TEST_F(StructureBuilder, UnresolvedStrokeTextsBecomeLinesOnTheImageRoute)
+{
+    struct Text {
+        const char* text;
+        BasicBox<int> box;
+    };
+    const Text texts[] = {
+        {"/", BasicBox<int>(BasicPoint<int>(100, 10), BasicPoint<int>(114, 34))},
+        {"\\", BasicBox<int>(BasicPoint<int>(200, 10), BasicPoint<int>(224, 24))},
+        {"|", BasicBox<int>(BasicPoint<int>(300, 10), BasicPoint<int>(303, 39))},
+        {"-", BasicBox<int>(BasicPoint<int>(400, 20), BasicPoint<int>(429, 22))}, // a charge
+        {"|", BasicBox<int>(BasicPoint<int>(500, 10), BasicPoint<int>(511, 25))}, // as wide as a letter
+        {"/", BasicBox<int>(BasicPoint<int>(600, 10), BasicPoint<int>(605, 16))},   // a speck
+        {"@", BasicBox<int>(BasicPoint<int>(700, 10), BasicPoint<int>(714, 34))},
+        {"N", BasicBox<int>(BasicPoint<int>(800, 10), BasicPoint<int>(814, 34))},
+    };
+    std::list<std::string> lines;
+    std::list<BasicBox<int>> boxes;
+    std::list<std::vector<BasicBox<int>>> characterBoxes;
+    for (const Text& t : texts) {
+        lines.push_back(t.text);
+        boxes.push_back(t.box);
+        characterBoxes.push_back({t.box});
+    }
+    SuperStrings strings;
+    strings.createSuperAtomInfo(lines, boxes, characterBoxes);
+    ComposedBondBuilders::ComposedBondStore dashed, wavy;
+
+    CtItemStore store;
+    Image::CcxImage image;
+    CtItemStoreBuilder::build(store, strings, image, dashed, wavy);
+    std::vector<std::string> labels;
+    for (const auto& entry : store.mAtomItemStore)
+        labels.push_back(entry.second.mLabel);
+    EXPECT_EQ((std::vector<std::string>{"-", "?", "?", "?", "N"}), labels);
+    ASSERT_EQ(3, store.mBondLineItemStore.size());
+    const BasicPoint<int> ends[3][2] = {{{114, 10}, {100, 34}}, {{200, 10}, {224, 24}}, {{301, 10}, {301, 39}}};
+    for (int i = 0; i < 3; ++i) {
+        const BondLineItem& line = store.mBondLineItemStore.get(i);
+        EXPECT_EQ(ends[i][0], line.mSection.first) << i;
+        EXPECT_EQ(ends[i][1], line.mSection.second) << i;
+        EXPECT_EQ(0, line.mStyle) << i;
+        EXPECT_TRUE(line.mStartFree && line.mEndFree) << i;
+    }
+
+    // Vector texts are what the page says: every one stays a label.
+    CtItemStoreBuilder::build(store, strings, std::vector<PrimitiveLine>(), dashed, wavy);
+    EXPECT_EQ(8, store.mAtomItemStore.size());
+    EXPECT_EQ(0, store.mBondLineItemStore.size());
+}
 
 TEST(ItemStoreBuilder, StylesOfVectorsAndPrimitives)
 {

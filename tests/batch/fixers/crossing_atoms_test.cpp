@@ -20,6 +20,7 @@ namespace {
 
 struct CrossingLayout {
     int upperTop = 0;        // the upper half of the vertical line starts at (50, upperTop)
+    int lowerBottom = 100;   // and the lower half ends at (50, lowerBottom)
     int upperStyle = 0;      // and has this style
     int rightStyle = 0;      // style of the right half of the horizontal line
     bool labelAtTop = false; // a label at the upper end
@@ -36,7 +37,7 @@ protected:
             &addLine(lines, 0, 50, 50, 50, 0, true, false),
             &addLine(lines, 50, 50, 100, 50, layout.rightStyle, false, true),
             &addLine(lines, 50, layout.upperTop, 50, 50, layout.upperStyle, true, false),
-            &addLine(lines, 50, 50, 50, 100, 0, false, true),
+            &addLine(lines, 50, 50, 50, layout.lowerBottom, 0, false, true),
             nullptr,
             nullptr,
         };
@@ -84,14 +85,16 @@ TEST_F(CrossingAtomTest, CrossingIsUndoneWhenAHalfIsShortOrLong)
         bool fixed;
     };
     const Case cases[] = {
-        {"short upper half", {30, 0, 0, false, false, true}, true},
-        {"long upper half", {-20, 0, 0, false, false, true}, true},
-        {"dashed second line", {30, 1, 0, false, false, true}, false},
-        {"halves between the limits", {10, 0, 0, false, false, true}, false},
-        {"short half ends at a label", {30, 0, 0, true, false, true}, false},
-        {"labelled vertex", {30, 0, 0, false, true, true}, false},
-        {"plain and dashed halves", {30, 0, 1, false, false, true}, false},
-        {"no other lines", {10, 0, 0, false, false, false}, true},
+        {"short upper half", {30, 100, 0, 0, false, false, true}, true},
+        {"long upper half, short lower half", {-20, 70, 0, 0, false, false, true}, true},
+        // Four bonds drawn to one atom, one of them long.
+        {"long upper half, no short half", {-20, 100, 0, 0, false, false, true}, false},
+        {"dashed second line", {30, 100, 1, 0, false, false, true}, false},
+        {"halves between the limits", {10, 100, 0, 0, false, false, true}, false},
+        {"short half ends at a label", {30, 100, 0, 0, true, false, true}, false},
+        {"labelled vertex", {30, 100, 0, 0, false, true, true}, false},
+        {"plain and dashed halves", {30, 100, 0, 1, false, false, true}, false},
+        {"no other lines", {10, 100, 0, 0, false, false, false}, true},
     };
     for (const Case& c : cases) {
         mStore.clear();
@@ -112,7 +115,7 @@ TEST_F(CrossingAtomTest, CrossingIsUndoneWhenAHalfIsShortOrLong)
         EXPECT_EQ(BasicPoint<int>(0, 50), item(0).mSection.first) << c.name;
         EXPECT_EQ(BasicPoint<int>(100, 50), item(0).mSection.second) << c.name;
         EXPECT_EQ(BasicPoint<int>(50, c.layout.upperTop), item(2).mSection.first) << c.name;
-        EXPECT_EQ(BasicPoint<int>(50, 100), item(2).mSection.second) << c.name;
+        EXPECT_EQ(BasicPoint<int>(50, c.layout.lowerBottom), item(2).mSection.second) << c.name;
         EXPECT_EQ(0, member(0).mAtomItemGroupMemberIds[0]);
         EXPECT_EQ(2, member(0).mAtomItemGroupMemberIds[1]);
         EXPECT_EQ(3, member(2).mAtomItemGroupMemberIds[0]);

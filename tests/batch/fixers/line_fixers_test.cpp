@@ -506,6 +506,43 @@ TEST_F(LineFixerTest, DashedBondsByDashCount)
     }
 }
 
+// A row of dashes along its axis, five bonds long, from a drawing to the
+// number beside it goes whole: no bond, and no plain line per dash either.
+TEST_F(LineFixerTest, DashedLeaderGoesWithItsDashes)
+{
+    struct Case {
+        int style, length;
+        bool leader;
+    };
+    // The character size is the default 20 here.
+    const Case cases[] = {{1, 215, true}, {1, 100, false}, {1, 60, false}, {2, 215, false}, {7, 215, false}};
+    for (const Case& c : cases) {
+        mStore.clear();
+        const int count = 5;
+        const int step = c.length / count;
+        std::vector<ComposedBondBuilders::ComposingLine> dashes(static_cast<size_t>(count));
+        ComposedBondBuilders::ComposedBond bond;
+        for (int i = 0; i < count; ++i) {
+            ComposedBondBuilders::ComposingLine& dash = dashes[static_cast<size_t>(i)];
+            dash.mSection.init(step * i, 100, step * i + step * 2 / 3, 100);
+            dash.mBox = BasicBox<int>(dash.mSection.first, dash.mSection.second);
+            bond.mComposingLines.push_back(&dash);
+        }
+        bond.mSection.init(0, 100, c.length, 100);
+        bond.mWidth = step * 2 / 3;
+        bond.mStyle = c.style;
+        EXPECT_EQ(c.leader, WrongDashedBondFixer::isLeader(bond)) << c.style << " " << c.length;
+        if (!c.leader)
+            continue;
+        BondLineItem& line = addLine(mStore.mBondLineItemStore, 0, 100, c.length, 100, 1);
+        mStore.mDashedBondLineItemMap.mBonds[&line] = &bond;
+        WrongDashedBondFixer fixer;
+        EXPECT_TRUE(fixer.fix());
+        EXPECT_EQ(0, mStore.mBondLineItemStore.size());
+        EXPECT_EQ(0, mStore.mDashedBondLineItemMap.size());
+    }
+}
+
 TEST_F(LineFixerTest, DashedLineWithoutBondIsKeptOnlyWhenAlone)
 {
     for (bool joinedPartner : {false, true}) {
