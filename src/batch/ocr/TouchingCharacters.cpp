@@ -713,9 +713,10 @@ std::vector<LetterOnLine> FindRingsOnLines(const CCX& component, int averageChar
         const int holeWidth = hole.deltax + 1;
         const int holeHeight = hole.deltay + 1;
         const int longer = std::max(holeWidth, holeHeight);
-        // About the hole of an O: four tenths of a character or more, and
-        // not longer than one.
-        if (longer * 10 < a * 4 || longer > a || std::min(holeWidth, holeHeight) * 2 < longer)
+        // About the hole of an O: four tenths of a character long or more,
+        // not longer than one, and three tenths as wide as long at least (a
+        // narrow face's O).
+        if (longer * 10 < a * 4 || longer > a || std::min(holeWidth, holeHeight) * 10 < longer * 3)
             continue;
         double cx = hole.xmin + hole.deltax / 2.0;
         double cy = hole.ymin + hole.deltay / 2.0;
@@ -744,8 +745,11 @@ std::vector<LetterOnLine> FindRingsOnLines(const CCX& component, int averageChar
         }
         if (!edges)
             continue;
-        // The hole an ellipse: each ray meets its edge where the ellipse
-        // through the four axis rays' edges has it.
+        // The hole about an ellipse: each ray meets its edge near where the
+        // ellipse through the four axis rays' edges has it (a narrow O's
+        // straight sides a third off at most, a square's corner further),
+        // and the hole is as wide across there as the ellipse, within a
+        // fifth (no triangle, no D).
         const double rx = (rays[0].inner + rays[kRingRays / 2].inner) / 2;
         const double ry = (rays[kRingRays / 4].inner + rays[3 * kRingRays / 4].inner) / 2;
         if (rx < 1 || ry < 1)
@@ -755,11 +759,15 @@ std::vector<LetterOnLine> FindRingsOnLines(const CCX& component, int averageChar
             const double angle = 2 * pi * k / kRingRays;
             const double c = std::cos(angle) * ry, s = std::sin(angle) * rx;
             const double expected = rx * ry / std::sqrt(c * c + s * s);
-            elliptic = std::fabs(rays[k].inner - expected) <= std::max(1.5, 0.2 * expected);
+            const double across = rays[k].inner + rays[(k + kRingRays / 2) % kRingRays].inner;
+            elliptic = std::fabs(rays[k].inner - expected) <= std::max(2.0, 0.33 * expected)
+                       && std::fabs(across - 2 * expected) <= std::max(2.0, 0.4 * expected);
         }
         if (!elliptic)
             continue;
-        // Ringed by ink of even width, but where lines leave.
+        // Ringed by ink of even width, but where lines leave; a bold narrow
+        // O's ring is up to one and a half times as wide as its hole's
+        // half width.
         std::vector<double> widths;
         for (const RingRay& ray : rays)
             if (!ray.runsOn)
@@ -771,7 +779,7 @@ std::vector<LetterOnLine> FindRingsOnLines(const CCX& component, int averageChar
         int even = 0;
         for (const RingRay& ray : rays)
             even += !ray.runsOn && ray.width * 2 >= width - 1 && ray.width <= width * 1.8 + 1;
-        if (even * 4 < kRingRays * 3 || width > std::min(rx, ry) * 0.8 + 1)
+        if (even * 4 < kRingRays * 3 || width > std::min(rx, ry) * 1.6 + 1)
             continue;
         const int grow = static_cast<int>(std::lround(width));
         LetterOnLine letter;
