@@ -634,24 +634,16 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
 
 namespace {
 
-// A component's ink in a window of the page, a row at a time.
+std::vector<char> inkWindow(const CCX& line, int first, int last, int top, int bottom);
+
+// A component's ink in a window of the page.
 class InkWindow {
 public:
     InkWindow(const CCX& component, const BasicBox<int>& window) : mBox(window)
     {
         mColumns = window.xMax - window.xMin + 1;
-        const int rows = window.yMax - window.yMin + 1;
-        if (mColumns <= 0 || rows <= 0)
-            return;
-        mInk.assign(static_cast<size_t>(mColumns) * static_cast<size_t>(rows), 0);
-        for (const CcxSegmentRow& row : component.runs.rows) {
-            if (row.row < window.yMin || row.row > window.yMax)
-                continue;
-            const size_t base = static_cast<size_t>(row.row - window.yMin) * static_cast<size_t>(mColumns);
-            for (const CcxSegment& run : row.segments)
-                for (int x = std::max<int>(run.start, window.xMin); x <= std::min<int>(run.end, window.xMax); ++x)
-                    mInk[base + static_cast<size_t>(x - window.xMin)] = 1;
-        }
+        if (mColumns > 0 && window.yMax >= window.yMin)
+            mInk = inkWindow(component, window.xMin, window.xMax, window.yMin, window.yMax);
     }
     // Outside the window reads as no ink.
     bool at(int x, int y) const
