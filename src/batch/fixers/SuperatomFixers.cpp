@@ -452,6 +452,9 @@ bool PunctuatedSuperatomPerceiver::isPunctuated()
         const int q = height(first) / 4;
         if (lastBox.yMin < first.yMin + q || lastBox.yMax < first.yMax + q)
             return false;
+        // A low 7 of a label that reads with it is its count: C3H7.
+        if (last == '7' && SuperatomAtomTypePerceiverFactory::create()->perceive(label, mpItem->mBox, boxes))
+            return false;
     } else if (!std::strchr(",.;ij", last)) {
         return false;
     }

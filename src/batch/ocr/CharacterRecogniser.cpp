@@ -452,6 +452,9 @@ unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const 
         return 0;
     CharFilter filter;
     char read = ReadBothWays(glyph, NumOfContours(component, extent), filter);
+    // A ring's shape is an O's already: the feature reader need only agree.
+    if (letter.ring)
+        return read != 0 && std::strchr("Oo0", read) ? 'O' : 0;
     // A small letter drawn as its capital is that capital on a line.
     read = capitalOfLookalike(read, filter);
     // An N the feature reader misses stands when N is among the

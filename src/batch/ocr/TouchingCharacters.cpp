@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -633,6 +634,165 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
 
 namespace {
 
+std::vector<char> inkWindow(const CCX& line, int first, int last, int top, int bottom);
+
+// A component's ink in a window of the page.
+class InkWindow {
+public:
+    InkWindow(const CCX& component, const BasicBox<int>& window) : mBox(window)
+    {
+        mColumns = window.xMax - window.xMin + 1;
+        if (mColumns > 0 && window.yMax >= window.yMin)
+            mInk = inkWindow(component, window.xMin, window.xMax, window.yMin, window.yMax);
+    }
+    // Outside the window reads as no ink.
+    bool at(int x, int y) const
+    {
+        if (x < mBox.xMin || x > mBox.xMax || y < mBox.yMin || y > mBox.yMax || mInk.empty())
+            return false;
+        return mInk[static_cast<size_t>(y - mBox.yMin) * static_cast<size_t>(mColumns)
+                    + static_cast<size_t>(x - mBox.xMin)]
+               != 0;
+    }
+
+private:
+    BasicBox<int> mBox;
+    int mColumns = 0;
+    std::vector<char> mInk;
+};
+
+const int kRingRays = 16;
+
+// Along one ray from the hole's centre: the distance to the first ink (the
+// hole's edge), -1 when there is none within reach, and the length of the
+// ink run from there, which runs on when it reaches cap (a line leaving).
+struct RingRay {
+    double inner = -1;
+    double width = 0;
+    bool runsOn = false;
+};
+
+RingRay castRay(const InkWindow& ink, double cx, double cy, double dx, double dy, double reach, double cap)
+{
+    RingRay ray;
+    const double step = 0.5;
+    double d = 0;
+    for (; d <= reach; d += step)
+        if (ink.at(static_cast<int>(std::lround(cx + d * dx)), static_cast<int>(std::lround(cy + d * dy))))
+            break;
+    if (d > reach)
+        return ray;
+    ray.inner = d;
+    double e = d;
+    for (; e - d < cap; e += step)
+        if (!ink.at(static_cast<int>(std::lround(cx + e * dx)), static_cast<int>(std::lround(cy + e * dy))))
+            break;
+    ray.width = e - d;
+    ray.runsOn = e - d >= cap;
+    return ray;
+}
+
+} // namespace
+
+std::vector<LetterOnLine> FindRingsOnLines(const CCX& component, int averageCharSize)
+{
+    std::vector<LetterOnLine> found;
+    const int a = averageCharSize;
+    if (a <= 0)
+        return found;
+    const double pi = 3.14159265358979323846;
+    for (const CcxContour& hole : component.internalContours) {
+        const int holeWidth = hole.deltax + 1;
+        const int holeHeight = hole.deltay + 1;
+        const int longer = std::max(holeWidth, holeHeight);
+        // About the hole of an O: four tenths of a character long or more,
+        // not longer than one, and three tenths as wide as long at least (a
+        // narrow face's O).
+        if (longer * 10 < a * 4 || longer > a || std::min(holeWidth, holeHeight) * 10 < longer * 3)
+            continue;
+        double cx = hole.xmin + hole.deltax / 2.0;
+        double cy = hole.ymin + hole.deltay / 2.0;
+        BasicBox<int> window;
+        window.xMin = std::max<int>(component.xmin, hole.xmin - longer);
+        window.yMin = std::max<int>(component.ymin, hole.ymin - longer);
+        window.xMax = std::min<int>(component.xmin + component.width - 1, hole.xmin + hole.deltax + longer);
+        window.yMax = std::min<int>(component.ymin + component.height - 1, hole.ymin + hole.deltay + longer);
+        const InkWindow ink(component, window);
+        if (ink.at(static_cast<int>(std::lround(cx)), static_cast<int>(std::lround(cy))))
+            continue;
+        // Cast from the box's centre, then again from the middle of the
+        // edges the axis rays met.
+        RingRay rays[kRingRays];
+        bool edges = true;
+        for (int pass = 0; pass < 2 && edges; ++pass) {
+            if (pass == 1) {
+                cx += (rays[0].inner - rays[kRingRays / 2].inner) / 2;
+                cy += (rays[kRingRays / 4].inner - rays[3 * kRingRays / 4].inner) / 2;
+            }
+            for (int k = 0; k < kRingRays && edges; ++k) {
+                const double angle = 2 * pi * k / kRingRays;
+                rays[k] = castRay(ink, cx, cy, std::cos(angle), std::sin(angle), longer, longer / 2.0);
+                edges = rays[k].inner >= 0;
+            }
+        }
+        if (!edges)
+            continue;
+        // The hole about an ellipse: each ray meets its edge near where the
+        // ellipse through the four axis rays' edges has it (a narrow O's
+        // straight sides a third off at most, a square's corner further),
+        // and the hole is as wide across there as the ellipse, within a
+        // fifth (no triangle, no D).
+        const double rx = (rays[0].inner + rays[kRingRays / 2].inner) / 2;
+        const double ry = (rays[kRingRays / 4].inner + rays[3 * kRingRays / 4].inner) / 2;
+        if (rx < 1 || ry < 1)
+            continue;
+        bool elliptic = true;
+        for (int k = 0; k < kRingRays && elliptic; ++k) {
+            const double angle = 2 * pi * k / kRingRays;
+            const double c = std::cos(angle) * ry, s = std::sin(angle) * rx;
+            const double expected = rx * ry / std::sqrt(c * c + s * s);
+            const double across = rays[k].inner + rays[(k + kRingRays / 2) % kRingRays].inner;
+            elliptic = std::fabs(rays[k].inner - expected) <= std::max(2.0, 0.33 * expected)
+                       && std::fabs(across - 2 * expected) <= std::max(2.0, 0.4 * expected);
+        }
+        if (!elliptic)
+            continue;
+        // Ringed by ink of even width, but where lines leave; a bold narrow
+        // O's ring is up to one and a half times as wide as its hole's
+        // half width.
+        std::vector<double> widths;
+        for (const RingRay& ray : rays)
+            if (!ray.runsOn)
+                widths.push_back(ray.width);
+        if (widths.size() * 4 < kRingRays * 3)
+            continue;
+        std::nth_element(widths.begin(), widths.begin() + static_cast<long>(widths.size() / 2), widths.end());
+        const double width = widths[widths.size() / 2];
+        int even = 0;
+        for (const RingRay& ray : rays)
+            even += !ray.runsOn && ray.width * 2 >= width - 1 && ray.width <= width * 1.8 + 1;
+        if (even * 4 < kRingRays * 3 || width > std::min(rx, ry) * 1.6 + 1)
+            continue;
+        const int grow = static_cast<int>(std::lround(width));
+        LetterOnLine letter;
+        letter.ring = true;
+        letter.box.xMin = std::max<int>(component.xmin, static_cast<int>(std::lround(cx - rx)) - grow);
+        letter.box.xMax =
+            std::min<int>(component.xmin + component.width - 1, static_cast<int>(std::lround(cx + rx)) + grow);
+        letter.box.yMin = std::max<int>(component.ymin, static_cast<int>(std::lround(cy - ry)) - grow);
+        letter.box.yMax =
+            std::min<int>(component.ymin + component.height - 1, static_cast<int>(std::lround(cy + ry)) + grow);
+        // The O's outline about one character high.
+        const int height = letter.box.yMax - letter.box.yMin + 1;
+        if (height * 20 < a * 11 || height * 10 > a * 13)
+            continue;
+        found.push_back(letter);
+    }
+    return found;
+}
+
+namespace {
+
 struct NStrokes {
     int xMin = INT_MAX, yMin = INT_MAX, xMax = INT_MIN, yMax = INT_MIN;
     int leftStem = 0, rightStem = 0, diagonal = 0;
@@ -776,6 +936,14 @@ bool leavingInk(const BasicPoint<int>& p, const LetterOnLine& letter)
     return false;
 }
 
+// Within the ellipse the box bounds, grown by half a pixel.
+bool insideEllipse(const BasicBox<int>& box, const BasicPoint<int>& p)
+{
+    const double rx = (box.xMax - box.xMin) / 2.0 + 0.5, ry = (box.yMax - box.yMin) / 2.0 + 0.5;
+    const double dx = (p.x - (box.xMin + box.xMax) / 2.0) / rx, dy = (p.y - (box.yMin + box.yMax) / 2.0) / ry;
+    return dx * dx + dy * dy <= 1.0;
+}
+
 } // namespace
 
 CharBitmap GlyphOfLetter(const CCX& component, const LetterOnLine& letter, BasicBox<int>& extent)
@@ -789,7 +957,7 @@ CharBitmap GlyphOfLetter(const CCX& component, const LetterOnLine& letter, Basic
         for (const CcxSegment& run : row.segments)
             for (int x = std::max<int>(run.start, box.xMin); x <= std::min<int>(run.end, box.xMax); ++x) {
                 const BasicPoint<int> p(x, row.row);
-                if (leavingInk(p, letter))
+                if (letter.ring ? !insideEllipse(box, p) : leavingInk(p, letter))
                     continue;
                 ink.push_back(p);
                 xMin = std::min(xMin, x);

@@ -80,12 +80,19 @@ CharBitmap LetterBesideSign(const CharBitmap& glyph, const SignOnLetter& sign, B
 // cluster of short vectors spanning about one character, with a vector of
 // the component leaving it. The box (inclusive page pixels) spans the
 // strokes grown by half the widest of them, within the component.
+// A ring letter (an O) has no strokes: the box is its outline, and its
+// glyph is the ink inside the ellipse the box bounds.
 struct LetterOnLine {
     BasicBox<int> box;
     std::vector<CcxVectorShape> strokes;
     std::vector<CcxVectorShape> leaving;
+    bool ring = false;
 };
 std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCharSize);
+// The O's drawn touching a line, inside one line component: holes of the
+// component as round and about as large as an O's, ringed by ink of even
+// width. The box is the hole grown by that width.
+std::vector<LetterOnLine> FindRingsOnLines(const CCX& component, int averageCharSize);
 // The strokes hold the falling diagonal of an N, spanning most of the box,
 // and at least one upright stem at a side of it: an N whose other stem was
 // taken into the line leaving it, or cut short by it.

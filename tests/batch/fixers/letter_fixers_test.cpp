@@ -679,6 +679,7 @@ TEST_F(LetterFixerTest, TrailingPunctuationIsCut)
         {"comma", "Br,", 100, "Br"},
         {"low seven", "Br7", 104, "Br"},
         {"seven on the line", "Br7", 100, "Br7"},
+        {"a low seven counting the hydrogens", "C3H7", 104, "C3H7"},
         {"one character", ",", 100, ","},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "PageFixtures.h"
 #include "batch/imageanalysis/Ccx.h"
 #include "batch/ocr/TouchingCharacters.h"
@@ -619,4 +624,87 @@ TEST(LetterOnLine, AnRAfterABIsALowUprightRunOnItsBaseline)
             EXPECT_TRUE(r == k.r) << k.what << ": " << r.xMin << " " << r.yMin << " " << r.xMax << " " << r.yMax;
         }
     }
+}
+
+namespace {
+
+// A picture 60 x 60 of a hole centred at (24, 30) ringed by ink of the
+// given width, with a bond three pixels thick leaving the ring to the right
+// edge of the picture.
+std::vector<std::string> ringOnLine(const std::function<bool(int, int)>& hole, int width)
+{
+    std::vector<std::string> rows(60, std::string(60, '.'));
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x) {
+            if (hole(x, y))
+                continue;
+            bool near = false;
+            for (int dy = -width; dy <= width && !near; ++dy)
+                for (int dx = -width; dx <= width && !near; ++dx)
+                    near = dx * dx + dy * dy <= width * width && hole(x + dx, y + dy);
+            if (near || (x >= 24 && y >= 29 && y <= 31 && !hole(x, y)))
+                rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
+        }
+    return rows;
+}
+
+std::function<bool(int, int)> ellipseHole(double rx, double ry)
+{
+    return [rx, ry](int x, int y) {
+        const double dx = (x - 24) / rx, dy = (y - 30) / ry;
+        return dx * dx + dy * dy <= 1.0;
+    };
+}
+
+} // namespace
+
+// An O touching its bond leaves a round hole in the line component; the
+// other holes of a drawing are no O.
+TEST(LetterOnLine, AnOTouchingALineIsTheRoundHoleItRings)
+{
+    const auto stadium = [](int x, int y) {
+        // Straight sides, round ends: a narrow face's O.
+        const int dy = y < 25 ? 25 - y : (y > 35 ? y - 35 : 0);
+        return (x - 24) * (x - 24) + dy * dy <= 16;
+    };
+    const auto triangle = [](int x, int y) { return y <= 37 && y >= 21 && 2 * std::abs(x - 24) <= y - 21; };
+    const auto square = [](int x, int y) { return std::abs(x - 24) <= 8 && std::abs(y - 30) <= 8; };
+    const auto dShape = [](int x, int y) { return x >= 18 && (x - 18) * (x - 18) + (y - 30) * (y - 30) <= 81; };
+    struct Case {
+        const char* what;
+        std::function<bool(int, int)> hole;
+        int width;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a round O", ellipseHole(7, 9), 3, true},
+        {"a narrow face's O with straight sides", stadium, 4, true},
+        {"a thin O", ellipseHole(7, 9), 2, true},
+        {"a triangle, as a small ring draws it", triangle, 3, false},
+        {"a square", square, 3, false},
+        {"a D", dShape, 3, false},
+        {"a hole of half an O, a P's or an e's", ellipseHole(3, 4), 3, false},
+        {"a ring of bonds larger than a letter", ellipseHole(20, 20), 3, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<CCX> components = GlyphTest::componentsFromAscii(ringOnLine(c.hole, c.width));
+        ASSERT_EQ(1u, components.size()) << c.what;
+        const std::vector<LetterOnLine> rings = FindRingsOnLines(components[0], 24);
+        ASSERT_EQ(c.found ? 1u : 0u, rings.size()) << c.what;
+        if (!c.found)
+            continue;
+        const LetterOnLine& o = rings[0];
+        EXPECT_TRUE(o.ring) << c.what;
+        // The hole grown by the ring's width: the bond's ink past it is not
+        // the letter's.
+        EXPECT_NEAR(24, (o.box.xMin + o.box.xMax) / 2.0, 1.5) << c.what;
+        EXPECT_NEAR(30, (o.box.yMin + o.box.yMax) / 2.0, 1.5) << c.what;
+        EXPECT_LT(o.box.xMax, 24 + 16) << c.what;
+        BasicBox<int> extent;
+        const CharBitmap glyph = GlyphOfLetter(components[0], o, extent);
+        EXPECT_GT(inkOf(glyph), 0) << c.what;
+        EXPECT_LE(extent.xMax, o.box.xMax) << c.what;
+    }
+    EXPECT_TRUE(FindRingsOnLines(GlyphTest::componentsFromAscii(ringOnLine(ellipseHole(7, 9), 3))[0], 0).empty())
+        << "no character size";
 }
