@@ -159,6 +159,7 @@ public:
 class NoiseBondLineFixer : public BaseBondLineItemFixer {
 public:
     bool fixItem() override;
+    bool fixItemReshapes() const override { return false; }
     // A short thin line with one end on another line's end.
     bool isSpur(const BondLineItem& line);
 

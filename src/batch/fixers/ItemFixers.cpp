@@ -52,7 +52,8 @@ template <typename T> bool BaseItemFixer<T>::fixItems()
                 continue;
             if (fixItem()) {
                 // A fix may have reshaped stored items.
-                noteItemStoreChanged();
+                if (fixItemReshapes())
+                    noteItemStoreChanged();
                 addFixedItem();
                 fixed = true;
             }

@@ -37,6 +37,10 @@ public:
     virtual bool fix();
     virtual bool fixItems();
     virtual bool fixItem() { return false; }
+    // False for a fixer whose fixItem only reads the stores and marks items
+    // for removal at the end of the pass: its fixes leave the caches over
+    // the stores valid.
+    virtual bool fixItemReshapes() const { return true; }
     virtual void addFixedItem() { addFixedItem(static_cast<const T*>(mpItem)); }
     virtual void addFixedItem(T* item) { addFixedItem(static_cast<const T*>(item)); }
     virtual void addFixedItem(const T* item)

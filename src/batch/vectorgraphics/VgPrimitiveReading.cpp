@@ -293,14 +293,15 @@ void VgDuplicatedPrimitiveEraser::erase()
     const Primitives::VgPrimitiveClass& lines = manager->getClass(Primitives::LinePrimitiveClass);
     const float characterSize = Meta::VgDocumentMetaData<float>::mAvgCharacterSize;
     // Every erasing test needs the two within a few points: ends within 5,
-    // a short line within 3, a line along another within 3 of it, boxes
-    // within the box closeness. Only such pairs are tested, in the order of
-    // the scan over all later lines; a slot emptied on the way is skipped
-    // as the scan skips it.
+    // a short line within 3, a line along another within 3 of it, the
+    // points of a same-sized pair each within the equality tolerance (the
+    // box closeness asked there as well only passes fewer pairs, since
+    // paired points that close put the boxes as close on each axis). Only
+    // such pairs are tested, in the order of the scan over all later lines;
+    // a slot emptied on the way is skipped as the scan skips it.
     const int count = lines.count();
-    const double tolerance = std::max({5.0, static_cast<double>(Metrics::VgClosenessMetrics<float>::mBoxClosenessTol),
-                                       std::sqrt(std::max(0.0, static_cast<double>(
-                                                                   Metrics::VgEqualityMetrics<float>::mClosenessTol2)))});
+    const double tolerance = std::max(
+        5.0, std::sqrt(std::max(0.0, static_cast<double>(Metrics::VgEqualityMetrics<float>::mClosenessTol2))));
     const int reach = tolerance < 1e6 ? static_cast<int>(std::ceil(tolerance)) + 2 : -1;
     std::vector<BasicBox<int>> boxes;
     std::vector<float> lengths;

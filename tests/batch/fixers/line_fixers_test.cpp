@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -695,6 +696,52 @@ TEST_F(LineFixerTest, MiddleStrokeOfATripleBondIsCutBetweenTwoOneDashBonds)
         std::sort(lengths.begin(), lengths.end());
         EXPECT_EQ((std::vector<int>{53, 60, 67}), lengths) << vertical;
     }
+}
+
+// The noise fixer only marks lines, so the neighbour index over the store
+// is not filed again after each of its fixes: on a page of specks, stubs
+// and bonds it removes what a pass that refiles after every fix removes,
+// and leaves the lines it keeps as they were.
+TEST_F(LineFixerTest, NoiseFixerRemovesWhatARefilingPassRemoves)
+{
+    struct RefilingNoiseFixer : NoiseBondLineFixer {
+        bool fixItemReshapes() const override { return true; }
+    };
+    MetricsMetaData<float>::mMaxNoiseBondLength = 12;
+    auto fill = [this]() {
+        mStore.clear();
+        std::mt19937 random(7u);
+        std::uniform_int_distribution<int> place(0, 400), step(-14, 14), kind(0, 3), flag(0, 1);
+        for (int i = 0; i < 900; ++i) {
+            const int x = place(random), y = place(random);
+            const int k = kind(random);
+            const int reach = k == 0 ? 40 : 1;
+            addLine(mStore.mBondLineItemStore, x, y, x + reach * step(random) / 14 + step(random) % 3,
+                    y + reach * step(random) / 14, 0, flag(random) == 1, k != 1 || flag(random) == 1);
+        }
+        addLabel(mStore.mAtomItemStore, "O", 200, 200, 20);
+    };
+    auto snapshot = [this]() {
+        std::vector<std::vector<int>> out;
+        for (const auto& entry : mStore.mBondLineItemStore) {
+            const BondLineItem& l = entry.second;
+            out.push_back({entry.first, l.mSection.first.x, l.mSection.first.y, l.mSection.second.x,
+                           l.mSection.second.y, l.mBox.xMin, l.mBox.yMin, l.mBox.xMax, l.mBox.yMax,
+                           l.mStartFree ? 1 : 0, l.mEndFree ? 1 : 0, l.mStyle});
+        }
+        return out;
+    };
+    fill();
+    RefilingNoiseFixer refiling;
+    refiling.fix();
+    const std::vector<std::vector<int>> expected = snapshot();
+    fill();
+    const size_t drawn = snapshot().size();
+    NoiseBondLineFixer fixer;
+    fixer.fix();
+    EXPECT_LT(expected.size(), drawn); // specks were removed
+    EXPECT_GT(expected.size(), drawn / 4); // bonds stayed
+    EXPECT_EQ(expected, snapshot());
 }
 
 } // namespace

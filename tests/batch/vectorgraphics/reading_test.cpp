@@ -333,9 +333,12 @@ TEST_F(VgReadingTest, CornerStrokesDrawnOverTwoLinesAreErased)
 
 // The eraser tests near pairs only; what it erases is what the scan over
 // every later line erases, on a page of repeated, overlapping, short and
-// broken strokes.
+// broken strokes. The box closeness of large print passes many pairs that
+// no erasing test takes.
 TEST_F(VgReadingTest, DuplicateEraserErasesWhatTheScanErases)
 {
+    const float closeness = 20;
+    Metrics::VgClosenessMetrics<float>::mBoxClosenessTol = closeness;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::mt19937 random(31u);
     std::uniform_real_distribution<float> place(0, 300);
@@ -349,7 +352,7 @@ TEST_F(VgReadingTest, DuplicateEraserErasesWhatTheScanErases)
             std::vector<P> points;
             if (k < 6 && !drawn.empty()) { // a copy of an earlier stroke, moved a little
                 for (const P& p : drawn[static_cast<size_t>(random() % drawn.size())])
-                    points.push_back(P(p.x + jitter(random) * 0.5f, p.y + jitter(random) * 0.5f));
+                    points.push_back(P(p.x + jitter(random) * 1.5f, p.y + jitter(random) * 1.5f));
             } else if (k < 9 && !drawn.empty()) { // a short piece along an earlier one
                 const std::vector<P>& o = drawn[static_cast<size_t>(random() % drawn.size())];
                 const P a = o.front(), b = o.back();
@@ -409,6 +412,7 @@ TEST_F(VgReadingTest, DuplicateEraserErasesWhatTheScanErases)
     for (VgPrimitive* p : members(1))
         expected.push_back(p->mId);
     Engine::VgExtractionEngine<float>::clear();
+    Metrics::VgClosenessMetrics<float>::mBoxClosenessTol = closeness;
     random = again;
     fill();
     VgDuplicatedPrimitiveEraser::erase();

@@ -67,10 +67,7 @@ void setSuperatomLabel(CT::MolCT& molecule, int atom, const std::string& text)
 void BondNumberMatrix::build(const ChemStrucTable& table)
 {
     const int n = std::max(0, rowCount(table));
-    if (n != mSize)
-        mEntries.assign(static_cast<size_t>(n) * static_cast<size_t>(n), -1);
-    else
-        std::fill(mEntries.begin(), mEntries.end(), -1);
+    mEntries.clear();
     mSize = n;
     int counter = 1;
     for (int k = 0; k < n; ++k) {
@@ -82,8 +79,8 @@ void BondNumberMatrix::build(const ChemStrucTable& table)
             if (p <= k || carriesFormula(table, p))
                 continue;
             if (p < n) {
-                mEntries[static_cast<size_t>(k) * n + p] = counter;
-                mEntries[static_cast<size_t>(p) * n + k] = counter;
+                mEntries[key(k, p)] = counter;
+                mEntries[key(p, k)] = counter;
             }
             ++counter;
         }
@@ -100,7 +97,8 @@ int BondNumberMatrix::get(int k, int p) const
 {
     if (k < 0 || p < 0 || k >= mSize || p >= mSize)
         return -1;
-    return mEntries[static_cast<size_t>(k) * mSize + p];
+    const auto found = mEntries.find(key(k, p));
+    return found == mEntries.end() ? -1 : found->second;
 }
 
 // ---- labels ----------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "molgraph/ct/FormattedLabel.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class AtomInStr;
@@ -32,8 +33,12 @@ public:
     int get(int k, int p) const;
 
 private:
+    long long key(int k, int p) const { return static_cast<long long>(k) * mSize + p; }
+
     int mSize = 0;
-    std::vector<int> mEntries;
+    // The numbered pairs only: a page of thousands of rows has few bonds
+    // for its n x n pairs.
+    std::unordered_map<long long, int> mEntries;
 };
 
 class AtomLabelAdapter {
