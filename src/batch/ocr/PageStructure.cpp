@@ -526,12 +526,13 @@ std::vector<BasicBox<int>> SeparateStackedLetters(std::vector<std::pair<BasicBox
         for (auto& lower : letters) {
             BasicBox<int>& u = upper.first;
             BasicBox<int>& l = lower.first;
-            if (&upper == &lower || u.yMin >= l.yMin || u.yMax < l.yMin || u.xMax < l.xMin || l.xMax < u.xMin)
+            if (&upper == &lower || u.yMin >= l.yMin || u.xMax < l.xMin || l.xMax < u.xMin)
                 continue;
             // Stacked, not one inside the other: the overlap is less than
-            // half of either letter's height.
+            // half of either letter's height, a gap less than a quarter.
             const int overlap = u.yMax - l.yMin + 1;
-            if (2 * overlap >= u.yMax - u.yMin + 1 || 2 * overlap >= l.yMax - l.yMin + 1)
+            const int shorter = std::min(u.yMax - u.yMin + 1, l.yMax - l.yMin + 1);
+            if (2 * overlap >= shorter || -4 * overlap >= shorter)
                 continue;
             BasicBox<int> both;
             both.xMin = std::min(u.xMin, l.xMin);
@@ -539,6 +540,8 @@ std::vector<BasicBox<int>> SeparateStackedLetters(std::vector<std::pair<BasicBox
             both.yMin = u.yMin;
             both.yMax = std::max(u.yMax, l.yMax);
             pairs.push_back(both);
+            if (overlap <= 0)
+                continue;
             const int middle = (u.yMax + l.yMin) / 2;
             u.yMax = middle - 1;
             l.yMin = middle;

@@ -382,8 +382,9 @@ TEST(PageStructure, StrokesBesideACharacter)
 }
 
 // An H drawn touching the N under it: the two boxes read from one line
-// component share a few rows, split at their middle; letters side by side,
-// apart or one inside the other keep their boxes.
+// component share a few rows, split at their middle; close above one another
+// they make a pair as they are; letters side by side, apart or one inside
+// the other are no pair.
 TEST(PageStructureLettersOnLines, StackedLettersSharingRowsAreSplit)
 {
     std::vector<std::pair<BasicBox<int>, unsigned char>> letters
@@ -404,10 +405,20 @@ TEST(PageStructureLettersOnLines, StackedLettersSharingRowsAreSplit)
     };
     const Case kept[] = {
         {"side by side", box(0, 0, 40, 50), box(41, 10, 80, 60)},
-        {"one above the other, apart", box(0, 0, 40, 50), box(0, 51, 40, 100)},
+        {"one above the other, apart", box(0, 0, 40, 50), box(0, 64, 40, 100)},
         {"sharing most rows", box(0, 0, 40, 50), box(10, 20, 50, 70)},
         {"one inside the other", box(0, 0, 40, 50), box(10, 10, 30, 40)},
     };
+    // Close above one another: one pair, boxes kept.
+    std::vector<std::pair<BasicBox<int>, unsigned char>> close
+        = {{box(579, 121, 615, 171), 'H'}, {box(580, 178, 615, 223), 'N'}};
+    const std::vector<BasicBox<int>> closePairs = SeparateStackedLetters(close);
+    ASSERT_EQ(1u, closePairs.size());
+    EXPECT_EQ(121, closePairs[0].yMin);
+    EXPECT_EQ(223, closePairs[0].yMax);
+    EXPECT_EQ(171, close[0].first.yMax);
+    EXPECT_EQ(178, close[1].first.yMin);
+
     for (const Case& c : kept) {
         std::vector<std::pair<BasicBox<int>, unsigned char>> two = {{c.a, 'H'}, {c.b, 'N'}};
         EXPECT_TRUE(SeparateStackedLetters(two).empty()) << c.what;
