@@ -54,7 +54,8 @@ bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, Pag
                             const LetterStrokeTaker& takeStrokes = nullptr);
 // A stroke filed as a line that stands right beside character c of a
 // drawing: a thin upright stroke as tall as c and aligned with it (the 'l'
-// of Cl), or a short flat stroke level with its upper half (a minus sign).
+// of Cl, or closer before a capital the I of IH), or a short flat stroke
+// level with its upper half (a minus sign).
 bool StrokeBesideCharacter(const BasicBox<int>& stroke, const MI_CharBox& c);
 // Letters read inside one line component (box, code): where one stands on
 // another (they share columns, and the rows they share are fewer than half

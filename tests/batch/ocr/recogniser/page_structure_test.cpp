@@ -369,7 +369,8 @@ TEST(PageStructure, StrokesBesideACharacter)
         {"upright, half a letter lower", box(123, 61, 126, 88), false},
         {"upright, much taller than the letter", box(123, 40, 126, 85), false},
         {"upright, too short", box(123, 55, 126, 75), false},
-        {"upright, left of the letter", box(95, 50, 98, 75), false},
+        {"upright, just left of the capital (the I of IH)", box(95, 50, 98, 75), true},
+        {"upright, left beyond a quarter of the width", box(90, 50, 93, 75), false},
         {"upright, beyond half a letter width", box(131, 50, 134, 75), false},
         {"flat, level with the upper half", box(123, 54, 130, 55), true},
         {"flat, below the middle", box(123, 70, 130, 71), false},
@@ -379,6 +380,7 @@ TEST(PageStructure, StrokesBesideACharacter)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.beside, StrokeBesideCharacter(c.stroke, letter)) << c.what;
+    EXPECT_FALSE(StrokeBesideCharacter(box(95, 50, 98, 75), charBox(100, 50, 20, 26, 'c'))) << "left of a small letter";
 }
 
 // An H drawn touching the N under it: the two boxes read from one line
