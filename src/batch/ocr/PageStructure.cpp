@@ -540,12 +540,13 @@ std::vector<BasicBox<int>> SeparateStackedLetters(std::vector<std::pair<BasicBox
         for (auto& lower : letters) {
             BasicBox<int>& u = upper.first;
             BasicBox<int>& l = lower.first;
-            if (&upper == &lower || u.yMin >= l.yMin || u.yMax < l.yMin || u.xMax < l.xMin || l.xMax < u.xMin)
+            if (&upper == &lower || u.yMin >= l.yMin || u.xMax < l.xMin || l.xMax < u.xMin)
                 continue;
             // Stacked, not one inside the other: the overlap is less than
-            // half of either letter's height.
+            // half of either letter's height, a gap less than a quarter.
             const int overlap = u.yMax - l.yMin + 1;
-            if (2 * overlap >= u.yMax - u.yMin + 1 || 2 * overlap >= l.yMax - l.yMin + 1)
+            const int shorter = std::min(u.yMax - u.yMin + 1, l.yMax - l.yMin + 1);
+            if (2 * overlap >= shorter || -4 * overlap >= shorter)
                 continue;
             BasicBox<int> both;
             both.xMin = std::min(u.xMin, l.xMin);
@@ -553,6 +554,8 @@ std::vector<BasicBox<int>> SeparateStackedLetters(std::vector<std::pair<BasicBox
             both.yMin = u.yMin;
             both.yMax = std::max(u.yMax, l.yMax);
             pairs.push_back(both);
+            if (overlap <= 0)
+                continue;
             const int middle = (u.yMax + l.yMin) / 2;
             u.yMax = middle - 1;
             l.yMin = middle;
@@ -564,15 +567,21 @@ bool StrokeBesideCharacter(const BasicBox<int>& s, const MI_CharBox& c)
 {
     const int height = c.bottom - c.top + 1;
     const int width = c.right - c.left + 1;
-    const int gap = s.xMin - c.right - 1;
-    if (gap < 0 || gap > std::max(2, width / 2))
-        return false;
     const int strokeWidth = s.xMax - s.xMin + 1;
     const int strokeHeight = s.yMax - s.yMin + 1;
     const int slack = std::max(2, height / 8);
+    const bool upright = strokeWidth * 3 <= strokeHeight && std::abs(s.yMax - c.bottom) <= slack
+                         && std::abs(s.yMin - c.top) <= slack && strokeHeight * 10 >= height * 9
+                         && strokeHeight * 4 <= height * 5;
+    // Before a capital, closer: the I of IH.
+    const int before = c.left - s.xMax - 1;
+    if (before >= 0)
+        return upright && before <= std::max(2, width / 4) && c.ch >= 'A' && c.ch <= 'Z';
+    const int gap = s.xMin - c.right - 1;
+    if (gap < 0 || gap > std::max(2, width / 2))
+        return false;
     if (strokeWidth * 3 <= strokeHeight)
-        return std::abs(s.yMax - c.bottom) <= slack && std::abs(s.yMin - c.top) <= slack
-               && strokeHeight * 10 >= height * 9 && strokeHeight * 4 <= height * 5;
+        return upright;
     if (strokeHeight * 3 <= strokeWidth) {
         const int middle = (s.yMin + s.yMax) / 2;
         return strokeHeight * 4 <= height && strokeWidth * 10 >= width * 2 && strokeWidth * 10 <= width * 6

@@ -54,13 +54,14 @@ bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, Pag
                             const LetterStrokeTaker& takeStrokes = nullptr);
 // A stroke filed as a line that stands right beside character c of a
 // drawing: a thin upright stroke as tall as c and aligned with it (the 'l'
-// of Cl), or a short flat stroke level with its upper half (a minus sign).
+// of Cl, or closer before a capital the I of IH), or a short flat stroke
+// level with its upper half (a minus sign).
 bool StrokeBesideCharacter(const BasicBox<int>& stroke, const MI_CharBox& c);
 // Letters read inside one line component (box, code): where one stands on
 // another (they share columns, and the rows they share are fewer than half
-// of either's height) the shared rows are split at their middle, so that a
-// letter drawn touching the one under it keeps a box of its own. Returns the
-// box of each pair split.
+// of either's height, or the rows between them fewer than a quarter) the
+// shared rows are split at their middle, so that a letter drawn touching the
+// one under it keeps a box of its own. Returns the box of each such pair.
 std::vector<BasicBox<int>> SeparateStackedLetters(std::vector<std::pair<BasicBox<int>, unsigned char>>& letters);
 // The box of a letter read inside a line component.
 void SetCharBox_Letter(MI_CharBox* box, const BasicBox<int>& extent, unsigned char code, int region, float bold,

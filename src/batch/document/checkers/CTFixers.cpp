@@ -3,6 +3,8 @@
 #include "batch/document/model/InterpretedMolCTMetrics.h"
 #include "utility/StringHandlers.h"
 
+#include <cstring>
+
 namespace CT {
 
 namespace {
@@ -257,6 +259,54 @@ bool StereoBondFixer::fixBond()
     return false;
 }
 
+// ---- sulphur oxygens -------------------------------------------------------
+
+bool SulphurOxygenBondFixer::isBareTerminalOxygen(int atom) const
+{
+    if (mpMolCT->getAtomElement(atom) != 8 || mpMolCT->attachedBondCount(atom) != 1 ||
+        mpMolCT->getAtomCharge(atom) != 0 || mpMolCT->getAtomRadicalCount(atom) != 0 ||
+        mpMolCT->getAtomLocalHCount(atom) > 0 || mpMolCT->isSuperatomChild(atom))
+        return false;
+    // Read from a label of one letter, not OH.
+    if (const char* label = mpMolCT->getSuperatomLabel(atom))
+        return std::strcmp(label, "O") == 0;
+    const AtomInterpretedPropertyType& store = mpMolCT->getAtomInterpretedProperty(atom);
+    return store && store->mCharacterBoxes.size() == 1;
+}
+
+bool SulphurOxygenBondFixer::fixAtom(int atom)
+{
+    if (!mpMolCT || !mpMolCT->testAtom(atom) || mpMolCT->getAtomElement(atom) != 16 ||
+        mpMolCT->getAtomCharge(atom) != 0 || mpMolCT->attachedBondCount(atom) < 3 || mpMolCT->isSuperatomChild(atom))
+        return false;
+    int orders = 0;
+    MolCT::BondRangeType bonds = mpMolCT->attachedBonds(atom);
+    for (MolCT::BondIterator it = bonds.first; it != bonds.second; ++it)
+        orders += mpMolCT->getBondOrder(*it);
+    bool raised = false;
+    for (MolCT::BondIterator it = bonds.first; it != bonds.second && orders < 6; ++it) {
+        if (mpMolCT->getBondOrder(*it) != 1 || mpMolCT->getBondStereoDirection1(*it) != 1 ||
+            mpMolCT->getBondStereoDirection2(*it) != 1)
+            continue;
+        const std::pair<int, bool> other = mpMolCT->bondToOtherAtom(*it, atom);
+        if (!other.second || !isBareTerminalOxygen(other.first))
+            continue;
+        mpMolCT->setBondOrder(*it, 2);
+        ++orders;
+        raised = true;
+    }
+    return raised;
+}
+
+void SulphurOxygenBondFixer::fix()
+{
+    if (!mpMolCT)
+        return;
+    MolCT::AtomRangeType atoms = mpMolCT->allAtoms();
+    for (MolCT::AtomIterator it = atoms.first; it != atoms.second; ++it)
+        fixAtom(*it);
+}
+
 // ---- molecule fixer --------------------------------------------------------
 
 void CTBondFixer::setMolCT(InterpretedMolCT* molecule)
@@ -266,6 +316,7 @@ void CTBondFixer::setMolCT(InterpretedMolCT* molecule)
     // A later molecule may reuse a freed one's address and bond ids.
     mStereoBondFixer.mNeighbours.reset(nullptr, -1);
     mThickBondFixer.mpMolCT = molecule;
+    mSulphurOxygenBondFixer.setMolCT(molecule);
     mThickBondFixer.mSmallestThickWidth = ThickBondFixer::smallestThickWidth(molecule);
 }
 
@@ -280,6 +331,7 @@ void CTBondFixer::fix()
         mStereoBondFixer.setBondId(*it);
         mStereoBondFixer.fixBond();
     }
+    mSulphurOxygenBondFixer.fix();
 }
 
 } // namespace Fixers

@@ -97,10 +97,26 @@ public:
     bool mSecondCentre = false;
 };
 
+// A sulphur with three bonds or more and a terminal O drawn as the letter O
+// alone, singly bonded: the O is a doubly bonded oxygen whose second stroke
+// was drawn as a dot or lost. Raises such bonds while the sulphur's bond
+// orders stay within 6.
+class SulphurOxygenBondFixer : public BaseCTFixer {
+public:
+    void fix() override;
+    // True when the bond was raised.
+    bool fixAtom(int atom);
+
+private:
+    bool isBareTerminalOxygen(int atom) const;
+};
+
 class CTBondFixer : public BaseCTFixer {
 public:
     void setMolCT(InterpretedMolCT* molecule) override;
     void fix() override;
+
+    SulphurOxygenBondFixer mSulphurOxygenBondFixer;
 
     StereoBondFixer mStereoBondFixer;
     ThickBondFixer mThickBondFixer;

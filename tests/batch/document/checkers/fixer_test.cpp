@@ -177,3 +177,66 @@ TEST_F(FixerTest, ThickLineIsWrittenAsWedgeFromItsCentre)
     for (size_t i : {0u, 1u, 2u, 4u})
         EXPECT_EQ(bonds[i][3], 0) << i;
 }
+
+// Oxygens on a sulphur through the builder and the page fixer: a lone O
+// singly bonded to a sulphur with three bonds or more is raised while the
+// sulphur's orders stay within 6; an OH, an O on a two-bonded sulphur and an
+// O on a carbon stay single.
+TEST_F(FixerTest, LoneOxygenOnSulphurIsDoublyBonded)
+{
+    struct Oxygen {
+        const char* label;
+        int order;    // drawn
+        int expected; // written
+    };
+    struct Case {
+        const char* what;
+        int centre; // element of the atom the oxygens are on
+        int carbons;
+        std::vector<Oxygen> oxygens;
+    };
+    const Case cases[] = {
+        {"sulphonyl with one stroke of a double bond lost", 16, 2, {{"O", 2, 2}, {"O", 1, 2}}},
+        {"sulphonyl with both drawn as dots", 16, 2, {{"O", 1, 2}, {"O", 1, 2}}},
+        {"sulphoxide", 16, 2, {{"O", 1, 2}}},
+        {"sulphonic acid", 16, 1, {{"O", 2, 2}, {"O", 2, 2}, {"OH", 1, 1}}},
+        {"sulphinic acid keeps its OH", 16, 1, {{"O", 2, 2}, {"OH", 1, 1}}},
+        {"sulphonyl chloride drawn whole", 16, 1, {{"O", 2, 2}, {"O", 2, 2}, {"Cl", 1, 1}}},
+        {"a sulphur with two bonds", 16, 1, {{"O", 1, 1}}},
+        {"a carbon", 6, 2, {{"O", 1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CT::Metrics::InterpretedMolCTMetricsListenerFactory::destroy();
+        TableBuilder t;
+        const int centre = t.row(c.centre, 100, 100, c.centre == 16 ? "S" : "");
+        const int ends[4][2] = {{130, 100}, {70, 100}, {100, 130}, {100, 70}};
+        int next = 0;
+        for (int k = 0; k < c.carbons; ++k, ++next)
+            t.bond(centre, t.row(6, ends[next][0], ends[next][1]));
+        std::vector<int> rows;
+        for (const Oxygen& o : c.oxygens) {
+            const std::string label = o.label;
+            rows.push_back(t.row(label == "Cl" ? 17 : 8, ends[next][0], ends[next][1], label));
+            t.bond(centre, rows.back(), o.order);
+            ++next;
+        }
+        t.box(60, 60, 140, 140);
+
+        Talvo::Document::Document document;
+        Talvo::Document::Page* page = document.addPage();
+        page->getChemStrucTables().push_back(t.table);
+        Talvo::ExtractionData::PageExtractionDataBuilder::build(page);
+        Talvo::ExtractionEngine::PageChemicalExtractor::fixExtractionData(page);
+
+        CT::InterpretedMolCT& m = page->getPageExtractionDataHolder()->getMolecules().front();
+        const std::vector<std::vector<int>> bonds = ctdata::bondLines(ctdata::writeMolfile(m));
+        for (size_t k = 0; k < rows.size(); ++k) {
+            int written = 0;
+            for (const std::vector<int>& b : bonds)
+                if ((b[0] == centre + 1 && b[1] == rows[k] + 1) || (b[1] == centre + 1 && b[0] == rows[k] + 1))
+                    written = b[2];
+            EXPECT_EQ(written, c.oxygens[k].expected) << c.oxygens[k].label << " " << k;
+        }
+    }
+}

@@ -369,7 +369,8 @@ TEST(PageStructure, StrokesBesideACharacter)
         {"upright, half a letter lower", box(123, 61, 126, 88), false},
         {"upright, much taller than the letter", box(123, 40, 126, 85), false},
         {"upright, too short", box(123, 55, 126, 75), false},
-        {"upright, left of the letter", box(95, 50, 98, 75), false},
+        {"upright, just left of the capital (the I of IH)", box(95, 50, 98, 75), true},
+        {"upright, left beyond a quarter of the width", box(90, 50, 93, 75), false},
         {"upright, beyond half a letter width", box(131, 50, 134, 75), false},
         {"flat, level with the upper half", box(123, 54, 130, 55), true},
         {"flat, below the middle", box(123, 70, 130, 71), false},
@@ -379,11 +380,13 @@ TEST(PageStructure, StrokesBesideACharacter)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.beside, StrokeBesideCharacter(c.stroke, letter)) << c.what;
+    EXPECT_FALSE(StrokeBesideCharacter(box(95, 50, 98, 75), charBox(100, 50, 20, 26, 'c'))) << "left of a small letter";
 }
 
 // An H drawn touching the N under it: the two boxes read from one line
-// component share a few rows, split at their middle; letters side by side,
-// apart or one inside the other keep their boxes.
+// component share a few rows, split at their middle; close above one another
+// they make a pair as they are; letters side by side, apart or one inside
+// the other are no pair.
 TEST(PageStructureLettersOnLines, StackedLettersSharingRowsAreSplit)
 {
     std::vector<std::pair<BasicBox<int>, unsigned char>> letters
@@ -404,10 +407,20 @@ TEST(PageStructureLettersOnLines, StackedLettersSharingRowsAreSplit)
     };
     const Case kept[] = {
         {"side by side", box(0, 0, 40, 50), box(41, 10, 80, 60)},
-        {"one above the other, apart", box(0, 0, 40, 50), box(0, 51, 40, 100)},
+        {"one above the other, apart", box(0, 0, 40, 50), box(0, 64, 40, 100)},
         {"sharing most rows", box(0, 0, 40, 50), box(10, 20, 50, 70)},
         {"one inside the other", box(0, 0, 40, 50), box(10, 10, 30, 40)},
     };
+    // Close above one another: one pair, boxes kept.
+    std::vector<std::pair<BasicBox<int>, unsigned char>> close
+        = {{box(579, 121, 615, 171), 'H'}, {box(580, 178, 615, 223), 'N'}};
+    const std::vector<BasicBox<int>> closePairs = SeparateStackedLetters(close);
+    ASSERT_EQ(1u, closePairs.size());
+    EXPECT_EQ(121, closePairs[0].yMin);
+    EXPECT_EQ(223, closePairs[0].yMax);
+    EXPECT_EQ(171, close[0].first.yMax);
+    EXPECT_EQ(178, close[1].first.yMin);
+
     for (const Case& c : kept) {
         std::vector<std::pair<BasicBox<int>, unsigned char>> two = {{c.a, 'H'}, {c.b, 'N'}};
         EXPECT_TRUE(SeparateStackedLetters(two).empty()) << c.what;
