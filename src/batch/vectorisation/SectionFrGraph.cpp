@@ -191,6 +191,25 @@ bool SectionFr::Cut(BasicPoint<int> point, int tolerance)
                 break;
         }
     }
+    // The descent follows the coarse polygon: on a straight fraction whose
+    // coarse side runs from its start to its end it stops at once, before
+    // the start, though the contour passes the point on the way. The
+    // nearest break point of the fraction itself, at level 0, then.
+    if (bestD >= tolerance) {
+        BrPoint* p0 = start;
+        for (int guard = kWalkLimit; p0 && guard > 0; --guard) {
+            const long long d = squaredPointDistance(p0->point, point);
+            if (d < bestD) {
+                best = p0;
+                bestD = d;
+            }
+            if (p0 == end)
+                break;
+            p0 = p0->Next(0);
+            if (p0 == start)
+                break;
+        }
+    }
     if (bestD >= tolerance) {
         BrPoint* after = best->Next(0);
         if (after) {

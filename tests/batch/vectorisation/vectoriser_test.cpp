@@ -300,6 +300,41 @@ TEST(CcxVectorizer, HexagonGivesSixSides)
     }
 }
 
+// A cage drawn flat, a long bond passing over a short one: every vector is
+// a line of the drawing's width, lying along one of its bonds. A border cut
+// where a bond meets another must stay on its contour, or the border's
+// walk runs round the whole drawing and makes a bond a wide wedge.
+TEST(CcxVectorizer, CageGivesLinesAlongItsBonds)
+{
+    const double bonds[12][4] = {
+        {30.7, 106.8, 81.1, 139.6}, {81.1, 139.6, 134.6, 112.3},  {134.6, 112.3, 137.8, 52.3},
+        {137.8, 52.3, 87.4, 19.6},  {87.4, 19.6, 33.9, 46.9},     {87.4, 19.6, 50.6, 146.1},
+        {50.6, 146.1, 77.9, 199.6}, {77.9, 199.6, 27.5, 166.8},   {77.9, 199.6, 131.4, 172.3},
+        {33.9, 46.9, 30.7, 106.8},  {27.5, 166.8, 30.7, 106.8},   {131.4, 172.3, 134.6, 112.3},
+    };
+    for (int dpi : kResolutions) {
+        Vectorised v;
+        ASSERT_TRUE(load({"cage", dpi}, v));
+        const double s = dpi / 300.0;
+        ASSERT_GE(v.vectors.size(), 12u) << dpi << "\n" << describe(v.vectors);
+        for (const Vector& piece : v.vectors) {
+            EXPECT_EQ(Vector::Line, piece.kind) << dpi << "\n" << describe(v.vectors);
+            EXPECT_LE(piece.width, std::max(3.0, 3 * s)) << dpi << "\n" << describe(v.vectors);
+            // Both ends within 3 px of one bond's axis.
+            bool along = false;
+            for (const auto& b : bonds) {
+                const double ax = b[0] * s, ay = b[1] * s, bx = b[2] * s, by = b[3] * s;
+                const double length = std::hypot(bx - ax, by - ay);
+                auto off = [&](const BasicPoint<int>& p) {
+                    return std::fabs((p.x - ax) * (by - ay) - (p.y - ay) * (bx - ax)) / length;
+                };
+                along = along || (off(piece.centre.first) <= 3 && off(piece.centre.second) <= 3);
+            }
+            EXPECT_TRUE(along) << dpi << "\n" << describe(v.vectors);
+        }
+    }
+}
+
 TEST(CcxVectorizer, StemSplitsTheBarAtTheJunction)
 {
     for (int dpi : kResolutions) {

@@ -4,7 +4,8 @@
   crossings.py --program <root>/bin/talvo-batch --out <folder>
 
 crossings.sdf holds the molecules with hand-placed coordinates: one bridge
-bond runs across a ring bond. Each is drawn by RDKit on those coordinates
+bond runs across a ring bond (adamantane on the coordinates the renderer
+gives it, halved: a long bond passes over a short one without a gap). Each is drawn by RDKit on those coordinates
 (black on white, 90 px per unit), read by talvo-batch, and its SDfile must
 give the source's canonical SMILES with no atom of four bonds (the crossing
 read as an atom would make one). Exits 1 on any failure.

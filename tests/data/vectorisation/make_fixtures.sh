@@ -90,6 +90,10 @@ for dpi in 150 300 600; do
     # a wavy bond as drawings give it: seven half circles of 8.57 px on a
     # 60-px axis from (20, 60) turned 30 degrees up, stroked 2 px wide
     draw wave $dpi 100 100 '<path transform="rotate(-30 {20} {60})" d="M{20},{60} a{4.29},{4.29} 0 0 0 {8.57},0 a{4.29},{4.29} 0 0 1 {8.57},0 a{4.29},{4.29} 0 0 0 {8.57},0 a{4.29},{4.29} 0 0 1 {8.57},0 a{4.29},{4.29} 0 0 0 {8.57},0 a{4.29},{4.29} 0 0 1 {8.57},0 a{4.29},{4.29} 0 0 0 {8.57},0" fill="none" stroke="black" stroke-width="{2|2}"/>'
+    # a cage of ten atoms drawn flat, 60-px bonds of 2 px: one long bond
+    # passes over a short one without a gap, and a ring bond on the right
+    # meets a bond from the left at its lower end
+    draw cage $dpi 170 220 '<g stroke="black" stroke-width="{2|1}" stroke-linecap="round"><line x1="{30.7}" y1="{106.8}" x2="{81.1}" y2="{139.6}"/><line x1="{81.1}" y1="{139.6}" x2="{134.6}" y2="{112.3}"/><line x1="{134.6}" y1="{112.3}" x2="{137.8}" y2="{52.3}"/><line x1="{137.8}" y1="{52.3}" x2="{87.4}" y2="{19.6}"/><line x1="{87.4}" y1="{19.6}" x2="{33.9}" y2="{46.9}"/><line x1="{87.4}" y1="{19.6}" x2="{50.6}" y2="{146.1}"/><line x1="{50.6}" y1="{146.1}" x2="{77.9}" y2="{199.6}"/><line x1="{77.9}" y1="{199.6}" x2="{27.5}" y2="{166.8}"/><line x1="{77.9}" y1="{199.6}" x2="{131.4}" y2="{172.3}"/><line x1="{33.9}" y1="{46.9}" x2="{30.7}" y2="{106.8}"/><line x1="{27.5}" y1="{166.8}" x2="{30.7}" y2="{106.8}"/><line x1="{131.4}" y1="{172.3}" x2="{134.6}" y2="{112.3}"/></g>'
     # a 3 x 3 dot
     draw dot $dpi 40 40 '<rect x="{20}" y="{20}" width="{3|2}" height="{3|2}" fill="black"/>'
     # an arrow: 3-px shaft of 300 px, filled head 30 long and 24 wide
