@@ -30,6 +30,20 @@ BasicBox<int> componentBox(const CCX& c)
     box.yMax = c.ymin + c.height - 1;
     return box;
 }
+// A C's ink leaves the right third of its box empty along its middle
+// third of rows; a B, D, O or S has ink there.
+bool openOnTheRight(const CCX& c)
+{
+    const int right = c.xmin + c.width - c.width / 3;
+    const int first = c.ymin + c.height / 3;
+    const int last = c.ymin + c.height - 1 - c.height / 3;
+    for (const CcxSegmentRow& row : c.runs.rows)
+        if (row.row >= first && row.row <= last)
+            for (const CcxSegment& run : row.segments)
+                if (run.end >= right)
+                    return false;
+    return c.width >= 3 && c.height >= 3;
+}
 const KESTO_box_node* lineOf(const MI_CharBox& b)
 {
     const KESTO_box_node* word = wordNode(b);
@@ -458,12 +472,12 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
         for (size_t i = 0; i < placed; ++i) {
             const MI_CharBox& c = out.boxes[i];
             // The glyph reader reads a C alone as c too (a scanned one with a
-            // flat arm as r), and a worn B as one of its look-alikes or not
-            // at all. The l or r may stand a pixel or two off the capital:
+            // flat arm as r), and a worn B as one of its look-alikes; a
+            // blurred C or B is often not read at all. The l or r may stand a pixel or two off the capital:
             // the line need only start within its width of it.
             const char read = c.ccx ? c.ccx->character : 0;
             const bool unread = read == CCX::NotRecognised;
-            const bool isC = read == 'C' || read == 'c' || read == 'r';
+            const bool isC = (unread && openOnTheRight(*c.ccx)) || read == 'C' || read == 'c' || read == 'r';
             const bool isB = unread || (read != 0 && std::strchr("B8690DRb", read));
             if ((!isC && !isB) || c.region < 0
                 || c.region >= regionCount || out.regions[static_cast<size_t>(c.region)].type == 0
