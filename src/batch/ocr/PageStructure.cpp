@@ -583,6 +583,32 @@ bool StrokeBesideCharacter(const BasicBox<int>& s, const MI_CharBox& c)
 
 namespace {
 
+// Whether a line component other than stroke has ink within two pixels past
+// the stroke's right end, along its rows: a bond broken by a lost pixel
+// right after the label leaves a stub that is no sign.
+bool continuesIntoLine(Image::CcxImage* image, const CCX* stroke, const BasicBox<int>& s)
+{
+    const int first = s.xMax + 1;
+    const int last = s.xMax + 2;
+    const int mask = Image::groupMaskOf(Image::Lines) | Image::groupMaskOf(Image::Graphics)
+                     | Image::groupMaskOf(Image::SmallGraphics);
+    Image::CcxGroupMaskIter it(mask);
+    for (image->first(it); it.group < Image::GroupCount && it.holder; image->next(it)) {
+        const CCX* line = image->getCcx(it);
+        if (!line || line == stroke)
+            continue;
+        const BasicBox<int> box = componentBox(*line);
+        if (box.xMin > last || box.xMax < first || box.yMin > s.yMax + 1 || box.yMax < s.yMin - 1)
+            continue;
+        for (const CcxSegmentRow& row : line->runs.rows)
+            if (row.row >= s.yMin - 1 && row.row <= s.yMax + 1)
+                for (const CcxSegment& run : row.segments)
+                    if (run.start <= last && run.end >= first)
+                        return true;
+    }
+    return false;
+}
+
 // Strokes filed as lines beside a character of a drawing join the boxes and
 // are read with the characters.
 void addStrokesBesideCharacters(Image::CcxImage* image, PageStructure& out, std::vector<int>& perRegion)
@@ -596,7 +622,8 @@ void addStrokesBesideCharacters(Image::CcxImage* image, PageStructure& out, std:
         const BasicBox<int> s = componentBox(*stroke);
         for (size_t i = 0; i < placed; ++i) {
             const MI_CharBox& c = out.boxes[i];
-            if (!c.ccx || out.regions[static_cast<size_t>(c.region)].type == 0 || !StrokeBesideCharacter(s, c))
+            if (!c.ccx || out.regions[static_cast<size_t>(c.region)].type == 0 || !StrokeBesideCharacter(s, c)
+                || continuesIntoLine(image, stroke, s))
                 continue;
             const int region = c.region;
             MI_CharBox box;

@@ -463,6 +463,45 @@ TEST(DrawingLabels, AnRInTheBondAfterABReadsWithIt)
     }
 }
 
+// A bond broken by a lost pixel right after its label (a speckled 150-dpi
+// drawing): the stub left beside the N stands where a minus would, but the
+// bond goes on a pixel past it, so the stub is no sign.
+TEST(DrawingLabels, AStubOfABondBrokenBesideALetterIsNoSign)
+{
+    const std::vector<std::string> drawing = {
+        "###.....##......................", "###.....##.................#####", "####....##............#####.....",
+        "##.##...##.......#####..........", "##.##...##.####.#...............", "##..##..##......................",
+        "##..##..##......................", "##...##.##......................", "##....#.##......................",
+        "##....####......................", "##.....###......................", "##......##......................",
+        ".#......##......................"};
+    for (const bool bond : {true, false}) {
+        const char* what = bond ? "the bond beyond the stub" : "the stub alone";
+        std::vector<std::string> rows = drawing;
+        if (!bond)
+            for (std::string& row : rows)
+                row.replace(16, std::string::npos, row.size() - 16, '.');
+        DrawingLabels page;
+        std::vector<char> stroke;
+        for (CCX& part : GlyphTest::componentsFromAscii(rows)) {
+            // The N at columns 0 to 9, the stub at 11 to 14 filed as a
+            // line, the bond from column 16 on filed as graphics.
+            const int column = part.xmin;
+            part.Move(part.xmin + 20, part.ymin + 20);
+            if (column >= 16) {
+                page.lines.push_back(part);
+                continue;
+            }
+            page.components.push_back(part);
+            page.atomOf.push_back(0);
+            stroke.push_back(column > 9 ? 1 : 0);
+        }
+        ASSERT_EQ(2u, page.components.size()) << what;
+        std::multimap<int, std::string> words;
+        ASSERT_TRUE(page.recognise(stroke, words)) << what;
+        EXPECT_EQ(bond ? "N" : "N-", wordsAt(words, 0)) << what;
+    }
+}
+
 // A label written downwards whose two capitals touch on a 150-dpi scan (N
 // over H, H over N): one component, which the glyph reader alone takes
 // for a K, an L or an h. It is read as two pieces, the upper one first. An
