@@ -609,10 +609,28 @@ bool continuesIntoLine(Image::CcxImage* image, const CCX* stroke, const BasicBox
     return false;
 }
 
+// A speckled page: many specks of at most 2 x 2 pixels. Its noise takes
+// pixels out of the strokes as often as it adds specks (a rendered page
+// holds none).
+bool speckledPage(Image::CcxImage* image)
+{
+    const int enough = 16;
+    int specks = 0;
+    Image::CcxGroupIdIter it(Image::NoiseObjects);
+    for (image->first(it); it.holder; image->next(it)) {
+        const CCX* speck = image->getCcx(it);
+        if (speck && speck->width <= 2 && speck->height <= 2 && ++specks >= enough)
+            return true;
+    }
+    return false;
+}
+
 // Strokes filed as lines beside a character of a drawing join the boxes and
-// are read with the characters.
+// are read with the characters. On a speckled page a stroke that runs on
+// into a line is that line's piece (a minus drawn close to a bond is not).
 void addStrokesBesideCharacters(Image::CcxImage* image, PageStructure& out, std::vector<int>& perRegion)
 {
+    const bool speckled = speckledPage(image);
     const size_t placed = out.boxes.size();
     Image::CcxGroupIdIter it(Image::Lines);
     for (image->first(it); it.holder; image->next(it)) {
@@ -623,7 +641,7 @@ void addStrokesBesideCharacters(Image::CcxImage* image, PageStructure& out, std:
         for (size_t i = 0; i < placed; ++i) {
             const MI_CharBox& c = out.boxes[i];
             if (!c.ccx || out.regions[static_cast<size_t>(c.region)].type == 0 || !StrokeBesideCharacter(s, c)
-                || continuesIntoLine(image, stroke, s))
+                || (speckled && continuesIntoLine(image, stroke, s)))
                 continue;
             const int region = c.region;
             MI_CharBox box;
