@@ -473,8 +473,9 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
             const MI_CharBox& c = out.boxes[i];
             // The glyph reader reads a C alone as c too (a scanned one with a
             // flat arm as r), and a worn B as one of its look-alikes; a
-            // blurred C or B is often not read at all. The l or r may stand a pixel or two off the capital:
-            // the line need only start within its width of it.
+            // blurred C or B is often not read at all. The l or r may stand
+            // a pixel or two off the capital: the line need only start
+            // within its width of it.
             const char read = c.ccx ? c.ccx->character : 0;
             const bool unread = read == CCX::NotRecognised;
             const bool isC = (unread && openOnTheRight(*c.ccx)) || read == 'C' || read == 'c' || read == 'r';
