@@ -30,6 +30,20 @@ BasicBox<int> componentBox(const CCX& c)
     box.yMax = c.ymin + c.height - 1;
     return box;
 }
+// A C's ink leaves the right third of its box empty along its middle
+// third of rows; a B, D, O or S has ink there.
+bool openOnTheRight(const CCX& c)
+{
+    const int right = c.xmin + c.width - c.width / 3;
+    const int first = c.ymin + c.height / 3;
+    const int last = c.ymin + c.height - 1 - c.height / 3;
+    for (const CcxSegmentRow& row : c.runs.rows)
+        if (row.row >= first && row.row <= last)
+            for (const CcxSegment& run : row.segments)
+                if (run.end >= right)
+                    return false;
+    return c.width >= 3 && c.height >= 3;
+}
 const KESTO_box_node* lineOf(const MI_CharBox& b)
 {
     const KESTO_box_node* word = wordNode(b);
@@ -458,12 +472,13 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
         for (size_t i = 0; i < placed; ++i) {
             const MI_CharBox& c = out.boxes[i];
             // The glyph reader reads a C alone as c too (a scanned one with a
-            // flat arm as r), and a worn B as one of its look-alikes or not
-            // at all. The l or r may stand a pixel or two off the capital:
-            // the line need only start within its width of it.
+            // flat arm as r), and a worn B as one of its look-alikes; a
+            // blurred C or B is often not read at all. The l or r may stand
+            // a pixel or two off the capital: the line need only start
+            // within its width of it.
             const char read = c.ccx ? c.ccx->character : 0;
             const bool unread = read == CCX::NotRecognised;
-            const bool isC = read == 'C' || read == 'c' || read == 'r';
+            const bool isC = (unread && openOnTheRight(*c.ccx)) || read == 'C' || read == 'c' || read == 'r';
             const bool isB = unread || (read != 0 && std::strchr("B8690DRb", read));
             if ((!isC && !isB) || c.region < 0
                 || c.region >= regionCount || out.regions[static_cast<size_t>(c.region)].type == 0
@@ -592,10 +607,54 @@ bool StrokeBesideCharacter(const BasicBox<int>& s, const MI_CharBox& c)
 
 namespace {
 
+// Whether a line component other than stroke has ink within two pixels past
+// the stroke's right end, along its rows: a bond broken by a lost pixel
+// right after the label leaves a stub that is no sign.
+bool continuesIntoLine(Image::CcxImage* image, const CCX* stroke, const BasicBox<int>& s)
+{
+    const int first = s.xMax + 1;
+    const int last = s.xMax + 2;
+    const int mask = Image::groupMaskOf(Image::Lines) | Image::groupMaskOf(Image::Graphics)
+                     | Image::groupMaskOf(Image::SmallGraphics);
+    Image::CcxGroupMaskIter it(mask);
+    for (image->first(it); it.group < Image::GroupCount && it.holder; image->next(it)) {
+        const CCX* line = image->getCcx(it);
+        if (!line || line == stroke)
+            continue;
+        const BasicBox<int> box = componentBox(*line);
+        if (box.xMin > last || box.xMax < first || box.yMin > s.yMax + 1 || box.yMax < s.yMin - 1)
+            continue;
+        for (const CcxSegmentRow& row : line->runs.rows)
+            if (row.row >= s.yMin - 1 && row.row <= s.yMax + 1)
+                for (const CcxSegment& run : row.segments)
+                    if (run.start <= last && run.end >= first)
+                        return true;
+    }
+    return false;
+}
+
+// A speckled page: many specks of at most 2 x 2 pixels. Its noise takes
+// pixels out of the strokes as often as it adds specks (a rendered page
+// holds none).
+bool speckledPage(Image::CcxImage* image)
+{
+    const int enough = 16;
+    int specks = 0;
+    Image::CcxGroupIdIter it(Image::NoiseObjects);
+    for (image->first(it); it.holder; image->next(it)) {
+        const CCX* speck = image->getCcx(it);
+        if (speck && speck->width <= 2 && speck->height <= 2 && ++specks >= enough)
+            return true;
+    }
+    return false;
+}
+
 // Strokes filed as lines beside a character of a drawing join the boxes and
-// are read with the characters.
+// are read with the characters. On a speckled page a stroke that runs on
+// into a line is that line's piece (a minus drawn close to a bond is not).
 void addStrokesBesideCharacters(Image::CcxImage* image, PageStructure& out, std::vector<int>& perRegion)
 {
+    const bool speckled = speckledPage(image);
     const size_t placed = out.boxes.size();
     Image::CcxGroupIdIter it(Image::Lines);
     for (image->first(it); it.holder; image->next(it)) {
@@ -605,7 +664,8 @@ void addStrokesBesideCharacters(Image::CcxImage* image, PageStructure& out, std:
         const BasicBox<int> s = componentBox(*stroke);
         for (size_t i = 0; i < placed; ++i) {
             const MI_CharBox& c = out.boxes[i];
-            if (!c.ccx || out.regions[static_cast<size_t>(c.region)].type == 0 || !StrokeBesideCharacter(s, c))
+            if (!c.ccx || out.regions[static_cast<size_t>(c.region)].type == 0 || !StrokeBesideCharacter(s, c)
+                || (speckled && continuesIntoLine(image, stroke, s)))
                 continue;
             const int region = c.region;
             MI_CharBox box;

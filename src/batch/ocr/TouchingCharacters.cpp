@@ -1085,8 +1085,9 @@ bool FindRAfterB(const CCX& line, const BasicBox<int>& b, BasicBox<int>& r)
 
 bool FindLAfterC(const CCX& line, const BasicBox<int>& c, BasicBox<int>& l)
 {
-    // As tall as the C.
+    // As tall as the C; a blurred bond end may run into its top and add up
+    // to a quarter of the C's height.
     return findStemAfter(
-        line, c, 0, [](int, int length, int height) { return length * 10 >= height * 9 && length * 8 <= height * 9; },
+        line, c, 0, [](int, int length, int height) { return length * 10 >= height * 9 && length * 4 <= height * 5; },
         l);
 }

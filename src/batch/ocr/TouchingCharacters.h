@@ -115,8 +115,9 @@ CharBitmap GlyphOfLetter(const CCX& component, const LetterOnLine& letter, Basic
 
 // The l of Cl drawn touching the bond that leaves it: an upright run of the
 // line component's ink in the few columns right after the C (inclusive
-// page box c), as tall as the C and standing on its baseline. l receives
-// the run's box.
+// page box c), as tall as the C (up to a quarter taller where the bond's
+// end runs into its top) and standing on its baseline. l receives the
+// run's box.
 bool FindLAfterC(const CCX& line, const BasicBox<int>& c, BasicBox<int>& l);
 // The r of Br drawn into the bond that leaves it: an upright run of the line
 // component's ink in the few columns right after the B (inclusive page box

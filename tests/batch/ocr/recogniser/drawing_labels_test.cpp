@@ -94,6 +94,8 @@ struct DrawingLabels {
     // Line components of the drawing (bonds, with any letter ink touching
     // them), filed as graphics; letters on them are looked for.
     std::vector<CCX> lines;
+    // Specks of a speckled page, filed as noise.
+    std::vector<CCX> specks;
     // The letter boxes whose strokes the page structure took out of a line.
     std::vector<BasicBox<int>> strokesTaken;
 
@@ -156,11 +158,15 @@ struct DrawingLabels {
         }
         for (CCX& c : lines)
             image.addCCX(c);
+        for (CCX& c : specks)
+            image.addCCX(c);
         image.finishCcxRegistration();
-        for (size_t k = 0; k < components.size() + lines.size(); ++k) {
+        for (size_t k = 0; k < components.size() + lines.size() + specks.size(); ++k) {
             CCX* placed = image.getCcxAt(static_cast<int>(k));
             placed->regionKind = 1;
-            if (k >= components.size())
+            if (k >= components.size() + lines.size())
+                image.move(placed, Image::NoiseObjects);
+            else if (k >= components.size())
                 image.move(placed, Image::Graphics);
             else if (stroke[k])
                 image.move(placed, Image::Lines);
@@ -460,6 +466,64 @@ TEST(DrawingLabels, AnRInTheBondAfterABReadsWithIt)
             EXPECT_EQ(std::string::npos, found.find('r')) << k.what << ": " << found;
             EXPECT_TRUE(page.strokesTaken.empty()) << k.what;
         }
+    }
+}
+
+// A bond broken by a lost pixel right after its label (a speckled 150-dpi
+// drawing): the stub left beside the N stands where a minus would, but the
+// bond goes on a pixel past it, so the stub is no sign. Without specks on
+// the page the same stroke is a minus drawn close to its bond.
+TEST(DrawingLabels, AStubOfABondBrokenBesideALetterIsNoSign)
+{
+    const std::vector<std::string> drawing = {
+        "###.....##......................", "###.....##.................#####", "####....##............#####.....",
+        "##.##...##.......#####..........", "##.##...##.####.#...............", "##..##..##......................",
+        "##..##..##......................", "##...##.##......................", "##....#.##......................",
+        "##....####......................", "##.....###......................", "##......##......................",
+        ".#......##......................"};
+    struct Case {
+        const char* what;
+        bool bond;
+        bool speckled;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"the bond beyond the stub", true, true, "N"},
+        {"the stub alone", false, true, "N-"},
+        {"no specks on the page", true, false, "N-"},
+    };
+    for (const Case& k : cases) {
+        const char* what = k.what;
+        const bool bond = k.bond;
+        std::vector<std::string> rows = drawing;
+        if (!bond)
+            for (std::string& row : rows)
+                row.replace(16, std::string::npos, row.size() - 16, '.');
+        DrawingLabels page;
+        std::vector<char> stroke;
+        for (CCX& part : GlyphTest::componentsFromAscii(rows)) {
+            // The N at columns 0 to 9, the stub at 11 to 14 filed as a
+            // line, the bond from column 16 on filed as graphics.
+            const int column = part.xmin;
+            part.Move(part.xmin + 20, part.ymin + 20);
+            if (column >= 16) {
+                page.lines.push_back(part);
+                continue;
+            }
+            page.components.push_back(part);
+            page.atomOf.push_back(0);
+            stroke.push_back(column > 9 ? 1 : 0);
+        }
+        ASSERT_EQ(2u, page.components.size()) << what;
+        if (k.speckled)
+            for (int i = 0; i < 20; ++i) {
+                std::vector<CCX> speck = GlyphTest::componentsFromAscii({"#"});
+                speck.front().Move(100 + 7 * i, 100 + 5 * (i % 3));
+                page.specks.push_back(speck.front());
+            }
+        std::multimap<int, std::string> words;
+        ASSERT_TRUE(page.recognise(stroke, words)) << what;
+        EXPECT_EQ(k.label, wordsAt(words, 0)) << what;
     }
 }
 

@@ -580,6 +580,41 @@ TEST(LetterOnLine, AnLAfterACIsAnUprightRunAsTallAsTheC)
     }
 }
 
+// A blurred scan runs the bond's end into the top of the l: the run starts
+// up to a quarter of the C's height above the C (at (0, 4) - (8, 16)).
+TEST(LetterOnLine, AnLWhoseBondBlursIntoItsTopIsStillTheL)
+{
+    const BasicBox<int> c = box(0, 4, 8, 16);
+    const auto picture = [](int first) {
+        std::vector<std::string> rows(26, std::string(24, '.'));
+        for (int y = first; y <= 16; ++y)
+            rows[static_cast<size_t>(y)][10] = '#';
+        for (int k = 1; k <= 6 && first - k >= 0; ++k)
+            rows[static_cast<size_t>(first - k)][static_cast<size_t>(10 + k)] = '#';
+        return rows;
+    };
+    struct Case {
+        const char* what;
+        int first;
+        bool found;
+    };
+    const Case cases[] = {
+        {"two rows above the C", 2, true},
+        {"three rows above the C", 1, true},
+        {"four rows above the C", 0, false},
+    };
+    for (const Case& k : cases) {
+        std::vector<CCX> components = GlyphTest::componentsFromAscii(picture(k.first));
+        ASSERT_EQ(1u, components.size()) << k.what;
+        BasicBox<int> l;
+        ASSERT_EQ(k.found, FindLAfterC(components[0], c, l)) << k.what;
+        if (k.found) {
+            EXPECT_TRUE(l == box(10, k.first, 10, 16)) << k.what << ": " << l.xMin << " " << l.yMin << " " << l.xMax
+                                                        << " " << l.yMax;
+        }
+    }
+}
+
 // The r of Br drawn into the bond that leaves it, right after a B at
 // (0, 0) - (8, 12): an upright run of the line's ink shorter than the B,
 // standing on its baseline.
