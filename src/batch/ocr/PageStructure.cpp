@@ -506,30 +506,25 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
         }
         std::vector<std::pair<BasicBox<int>, unsigned char>> read;
         std::vector<int> regions;
-        for (const LetterOnLine& found : FindLettersOnLines(*component, average)) {
+        const auto readFound = [&](const LetterOnLine& found) {
             const int region = FindRegionForCCX(out.regions.data(), regionCount, 0, found.box);
             if (region < 0 || out.regions[static_cast<size_t>(region)].type == 0)
-                continue;
+                return;
             BasicBox<int> box;
             const unsigned char code = readLetter(*component, found, box);
             if (code == 0)
-                continue;
+                return;
             read.emplace_back(box, code);
             regions.push_back(region);
-        }
+        };
+        for (const LetterOnLine& found : FindLettersOnLines(*component, average))
+            readFound(found);
         for (const LetterOnLine& found : FindRingsOnLines(*component, average)) {
             bool taken = false;
             for (size_t k = 0; k < read.size() && !taken; ++k)
                 taken = read[k].first.Intersection(found.box) > 0;
-            const int region = FindRegionForCCX(out.regions.data(), regionCount, 0, found.box);
-            if (taken || region < 0 || out.regions[static_cast<size_t>(region)].type == 0)
-                continue;
-            BasicBox<int> box;
-            const unsigned char code = readLetter(*component, found, box);
-            if (code == 0)
-                continue;
-            read.emplace_back(box, code);
-            regions.push_back(region);
+            if (!taken)
+                readFound(found);
         }
         // A stroke running from one stacked letter into the other is theirs.
         for (const BasicBox<int>& pair : SeparateStackedLetters(read))

@@ -50,6 +50,19 @@ void buildMolecule(CT::InterpretedMolCT& m, const std::vector<AtomRow>& atoms, c
         &m, CT::Metrics::InterpretedMolCTMetrics(&m));
 }
 
+// The bond lines of the molfile written for a one-table page after the
+// structure builder and the page fixer.
+std::vector<std::vector<int>> builtAndFixedBonds(TableBuilder& t)
+{
+    Talvo::Document::Document document;
+    Talvo::Document::Page* page = document.addPage();
+    page->getChemStrucTables().push_back(t.table);
+    Talvo::ExtractionData::PageExtractionDataBuilder::build(page);
+    Talvo::ExtractionEngine::PageChemicalExtractor::fixExtractionData(page);
+    CT::InterpretedMolCT& m = page->getPageExtractionDataHolder()->getMolecules().front();
+    return ctdata::bondLines(ctdata::writeMolfile(m));
+}
+
 } // namespace
 
 class FixerTest : public ctdata::MetricsTest {
@@ -164,14 +177,7 @@ TEST_F(FixerTest, ThickLineIsWrittenAsWedgeFromItsCentre)
     t.bond(4, 5);
     t.box(70, 70, 130, 130);
 
-    Talvo::Document::Document document;
-    Talvo::Document::Page* page = document.addPage();
-    page->getChemStrucTables().push_back(t.table);
-    Talvo::ExtractionData::PageExtractionDataBuilder::build(page);
-    Talvo::ExtractionEngine::PageChemicalExtractor::fixExtractionData(page);
-
-    CT::InterpretedMolCT& m = page->getPageExtractionDataHolder()->getMolecules().front();
-    const std::vector<std::vector<int>> bonds = ctdata::bondLines(ctdata::writeMolfile(m));
+    const std::vector<std::vector<int>> bonds = builtAndFixedBonds(t);
     ASSERT_EQ(bonds.size(), 5u);
     EXPECT_EQ(bonds[3], (std::vector<int>{1, 5, 1, 1}));
     for (size_t i : {0u, 1u, 2u, 4u})
@@ -223,14 +229,7 @@ TEST_F(FixerTest, LoneOxygenOnSulphurIsDoublyBonded)
         }
         t.box(60, 60, 140, 140);
 
-        Talvo::Document::Document document;
-        Talvo::Document::Page* page = document.addPage();
-        page->getChemStrucTables().push_back(t.table);
-        Talvo::ExtractionData::PageExtractionDataBuilder::build(page);
-        Talvo::ExtractionEngine::PageChemicalExtractor::fixExtractionData(page);
-
-        CT::InterpretedMolCT& m = page->getPageExtractionDataHolder()->getMolecules().front();
-        const std::vector<std::vector<int>> bonds = ctdata::bondLines(ctdata::writeMolfile(m));
+        const std::vector<std::vector<int>> bonds = builtAndFixedBonds(t);
         for (size_t k = 0; k < rows.size(); ++k) {
             int written = 0;
             for (const std::vector<int>& b : bonds)
