@@ -6,6 +6,7 @@
 #include "batch/vectorisation/Vector.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace CtBuilders {
 
@@ -168,6 +169,106 @@ void CtItemStoreBuilder::addStrokeLines(CtItemStore& store, const SuperStrings& 
     }
 }
 
+namespace {
+
+BasicPoint<float> boxCentre(const BasicBox<int>& box)
+{
+    return BasicPoint<float>(0.5f * (static_cast<float>(box.xMin) + static_cast<float>(box.xMax)),
+                             0.5f * (static_cast<float>(box.yMin) + static_cast<float>(box.yMax)));
+}
+
+// The point of the box nearest to p.
+BasicPoint<int> nearestInBox(const BasicBox<int>& box, const BasicPoint<float>& p)
+{
+    const auto clamp = [](float v, int lo, int hi) {
+        return static_cast<int>(std::lround(std::min(static_cast<float>(hi), std::max(static_cast<float>(lo), v))));
+    };
+    return BasicPoint<int>(clamp(p.x, box.xMin, box.xMax), clamp(p.y, box.yMin, box.yMax));
+}
+
+// The character box of the atom nearest to the box, or null.
+const BasicBox<int>* nearestCharacter(const AtomItem& atom, const BasicBox<int>& box)
+{
+    const BasicBox<int>* nearest = nullptr;
+    for (const BasicBox<int>& character : atom.mCharacterBoxes)
+        if (!nearest || character.Abs_Dist(box) < nearest->Abs_Dist(box))
+            nearest = &character;
+    return nearest;
+}
+
+} // namespace
+
+bool CtItemStoreBuilder::dotBetweenLabels(const AtomItem& dot, const AtomItem& a, const AtomItem& b,
+                                          float& offset)
+{
+    if (dot.mCharacterBoxes.size() != 1 || &a == &b)
+        return false;
+    for (const AtomItem* label : {&a, &b})
+        if (label == &dot || label->mIsLabel || label->mValence <= 0 || label->mCharacterBoxes.empty())
+            return false;
+    const BasicBox<int>& box = dot.mBox;
+    const BasicBox<int>* near[2] = {nearestCharacter(a, box), nearestCharacter(b, box)};
+    if (!near[0] || !near[1])
+        return false;
+    const float height = static_cast<float>(
+        std::min(near[0]->yMax - near[0]->yMin, near[1]->yMax - near[1]->yMin) + 1);
+    const float size = static_cast<float>(std::max(box.xMax - box.xMin, box.yMax - box.yMin) + 1);
+    // A dot or speck: a third of a letter at most, standing apart from both
+    // letters by no more than half a letter.
+    if (size > 0.35f * height)
+        return false;
+    for (const BasicBox<int>* character : near) {
+        const int gap = character->Abs_Dist(box);
+        if (gap <= 0 || static_cast<float>(gap) > 0.5f * height)
+            return false;
+    }
+    // On the line between the two letters, near its middle.
+    const BasicPoint<float> p = boxCentre(*near[0]);
+    const BasicPoint<float> q = boxCentre(*near[1]);
+    const BasicPoint<float> c = boxCentre(box);
+    const float dx = q.x - p.x;
+    const float dy = q.y - p.y;
+    const float length2 = dx * dx + dy * dy;
+    if (!(length2 > 0))
+        return false;
+    const float t = ((c.x - p.x) * dx + (c.y - p.y) * dy) / length2;
+    offset = std::fabs((c.x - p.x) * dy - (c.y - p.y) * dx) / std::sqrt(length2);
+    return t >= 0.25f && t <= 0.75f && offset <= 0.2f * height;
+}
+
+void CtItemStoreBuilder::addDotBonds(CtItemStore& store)
+{
+    std::vector<const AtomItem*> atoms;
+    for (const auto& entry : store.mAtomItemStore)
+        atoms.push_back(&entry.second);
+    std::vector<int> dots;
+    for (const AtomItem* dot : atoms) {
+        const AtomItem* best[2] = {nullptr, nullptr};
+        float bestOffset = 0;
+        for (size_t i = 0; i < atoms.size(); ++i)
+            for (size_t j = i + 1; j < atoms.size(); ++j) {
+                float offset = 0;
+                if (dotBetweenLabels(*dot, *atoms[i], *atoms[j], offset) && (!best[0] || offset < bestOffset)) {
+                    best[0] = atoms[i];
+                    best[1] = atoms[j];
+                    bestOffset = offset;
+                }
+            }
+        if (!best[0])
+            continue;
+        const BasicPoint<float> c = boxCentre(dot->mBox);
+        BondLineItem& line = store.mBondLineItemStore.create();
+        line.setSection(nearestInBox(*nearestCharacter(*best[0], dot->mBox), c),
+                        nearestInBox(*nearestCharacter(*best[1], dot->mBox), c));
+        line.mStartFree = line.mEndFree = true;
+        line.mWidth = std::min(dot->mBox.xMax - dot->mBox.xMin, dot->mBox.yMax - dot->mBox.yMin) + 1;
+        line.mStyle = 0;
+        dots.push_back(dot->getId());
+    }
+    for (int id : dots)
+        store.mAtomItemStore.erase(id);
+}
+
 void CtItemStoreBuilder::addAtomItems(CtItemStore& store, const SuperStrings& strings, bool strokeLines)
 {
     const CtBuilderLinks& services = ctBuilderLinks();
@@ -236,6 +337,7 @@ void CtItemStoreBuilder::build(CtItemStore& store, const SuperStrings& strings, 
     BondLineItemStoreBuilder::build(store.mBondLineItemStore, image);
     addComposedBonds(store, dashed, wavy);
     addStrokeLines(store, strings);
+    addDotBonds(store);
 }
 
 void CtItemStoreBuilder::build(CtItemStore& store, const SuperStrings& strings,

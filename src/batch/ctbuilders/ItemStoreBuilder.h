@@ -56,11 +56,21 @@ public:
     // every other text (a lone '-' resolves as a charge).
     static bool strokeOfText(const SuperStrings& strings, int i, BasicPoint<int>& start, BasicPoint<int>& end);
 
+    // The one-character text dot is a speck standing in the gap between a
+    // letter of a and one of b, on the line between them; offset receives
+    // its distance from that line. Both labels are read atoms with a free
+    // valence.
+    static bool dotBetweenLabels(const AtomItem& dot, const AtomItem& a, const AtomItem& b, float& offset);
+
 private:
     // With strokeLines, the stroke texts make no atom item.
     static void addAtomItems(CtItemStore& store, const SuperStrings& strings, bool strokeLines);
     // Image route: a plain line along each stroke text, in string order.
     static void addStrokeLines(CtItemStore& store, const SuperStrings& strings);
+    // Image route: a bond drawn so short between two labels that it is a
+    // dot read as text (B·OH) becomes a plain line from one letter to the
+    // other, and the dot no atom.
+    static void addDotBonds(CtItemStore& store);
     static void addComposedBonds(CtItemStore& store, const ComposedBondBuilders::ComposedBondStore& dashed,
                                  const ComposedBondBuilders::ComposedBondStore& wavy);
 };
