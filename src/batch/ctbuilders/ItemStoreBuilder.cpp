@@ -118,8 +118,7 @@ void BondLineItemStoreBuilder::build(BondLineItemStore& store, const Image::CcxI
     }
 }
 
-bool CtItemStoreBuilder::strokeOfText(const SuperStrings& strings, int i, BasicPoint<int>& start,
-                                      BasicPoint<int>& end)
+bool CtItemStoreBuilder::strokeOfText(const SuperStrings& strings, int i, BasicPoint<int>& start, BasicPoint<int>& end)
 {
     const std::string& recognised = strings.getRecognisedString(i);
     if (strings.getSuperatomString(i) != "?" || recognised.size() != 1)
@@ -198,8 +197,7 @@ const BasicBox<int>* nearestCharacter(const AtomItem& atom, const BasicBox<int>&
 
 } // namespace
 
-bool CtItemStoreBuilder::dotBetweenLabels(const AtomItem& dot, const AtomItem& a, const AtomItem& b,
-                                          float& offset)
+bool CtItemStoreBuilder::dotBetweenLabels(const AtomItem& dot, const AtomItem& a, const AtomItem& b, float& offset)
 {
     if (dot.mCharacterBoxes.size() != 1 || &a == &b)
         return false;
@@ -210,9 +208,9 @@ bool CtItemStoreBuilder::dotBetweenLabels(const AtomItem& dot, const AtomItem& a
     const BasicBox<int>* near[2] = {nearestCharacter(a, box), nearestCharacter(b, box)};
     if (!near[0] || !near[1])
         return false;
-    const float height = static_cast<float>(
-        std::min(near[0]->yMax - near[0]->yMin, near[1]->yMax - near[1]->yMin) + 1);
-    const float size = static_cast<float>(std::max(box.xMax - box.xMin, box.yMax - box.yMin) + 1);
+    const auto extent = [](int low, int high) { return static_cast<float>(high) - static_cast<float>(low) + 1; };
+    const float height = std::min(extent(near[0]->yMin, near[0]->yMax), extent(near[1]->yMin, near[1]->yMax));
+    const float size = std::max(extent(box.xMin, box.xMax), extent(box.yMin, box.yMax));
     // A dot or speck: a third of a letter at most, standing apart from both
     // letters by no more than half a letter.
     if (size > 0.35f * height)
@@ -242,15 +240,30 @@ void CtItemStoreBuilder::addDotBonds(CtItemStore& store)
     for (const auto& entry : store.mAtomItemStore)
         atoms.push_back(&entry.second);
     std::vector<int> dots;
+    std::vector<const AtomItem*> near;
     for (const AtomItem* dot : atoms) {
+        if (dot->mCharacterBoxes.size() != 1)
+            continue;
+        // Only labels within half their height of the dot, and nearly three
+        // times as tall, can hold it.
+        near.clear();
+        const BasicBox<int>& box = dot->mBox;
+        const long long size =
+            std::max(static_cast<long long>(box.xMax) - box.xMin, static_cast<long long>(box.yMax) - box.yMin) + 1;
+        for (const AtomItem* atom : atoms) {
+            const long long height = static_cast<long long>(atom->mBox.yMax) - atom->mBox.yMin + 1;
+            if (atom != dot && 2 * static_cast<long long>(atom->mBox.Abs_Dist(box)) <= height
+                && 20 * size <= 7 * height)
+                near.push_back(atom);
+        }
         const AtomItem* best[2] = {nullptr, nullptr};
         float bestOffset = 0;
-        for (size_t i = 0; i < atoms.size(); ++i)
-            for (size_t j = i + 1; j < atoms.size(); ++j) {
+        for (size_t i = 0; i < near.size(); ++i)
+            for (size_t j = i + 1; j < near.size(); ++j) {
                 float offset = 0;
-                if (dotBetweenLabels(*dot, *atoms[i], *atoms[j], offset) && (!best[0] || offset < bestOffset)) {
-                    best[0] = atoms[i];
-                    best[1] = atoms[j];
+                if (dotBetweenLabels(*dot, *near[i], *near[j], offset) && (!best[0] || offset < bestOffset)) {
+                    best[0] = near[i];
+                    best[1] = near[j];
                     bestOffset = offset;
                 }
             }
@@ -261,7 +274,9 @@ void CtItemStoreBuilder::addDotBonds(CtItemStore& store)
         line.setSection(nearestInBox(*nearestCharacter(*best[0], dot->mBox), c),
                         nearestInBox(*nearestCharacter(*best[1], dot->mBox), c));
         line.mStartFree = line.mEndFree = true;
-        line.mWidth = std::min(dot->mBox.xMax - dot->mBox.xMin, dot->mBox.yMax - dot->mBox.yMin) + 1;
+        line.mWidth = static_cast<int>(std::min(static_cast<long long>(dot->mBox.xMax) - dot->mBox.xMin,
+                                                static_cast<long long>(dot->mBox.yMax) - dot->mBox.yMin)
+                                       + 1);
         line.mStyle = 0;
         dots.push_back(dot->getId());
     }
@@ -273,8 +288,8 @@ void CtItemStoreBuilder::addAtomItems(CtItemStore& store, const SuperStrings& st
 {
     const CtBuilderLinks& services = ctBuilderLinks();
     for (int i = 0; i < strings.size(); ++i) {
-        if (!(strings.isSuperatom(i) || strings.isSuperstring(i) || strings.isLabel(i)) ||
-            !strings.hasSuperatomString(i))
+        if (!(strings.isSuperatom(i) || strings.isSuperstring(i) || strings.isLabel(i))
+            || !strings.hasSuperatomString(i))
             continue;
         BasicPoint<int> start;
         BasicPoint<int> end;
