@@ -1,5 +1,6 @@
 #include "batch/ctbuilders/ItemStoreBuilder.h"
 
+#include "batch/chemtext/ChemicalFormulaParser.h"
 #include "batch/chemtext/SuperStrings.h"
 #include "batch/imageanalysis/Ccx.h"
 #include "batch/imageanalysis/CcxImage.h"
@@ -118,7 +119,8 @@ void BondLineItemStoreBuilder::build(BondLineItemStore& store, const Image::CcxI
     }
 }
 
-bool CtItemStoreBuilder::strokeOfText(const SuperStrings& strings, int i, BasicPoint<int>& start, BasicPoint<int>& end)
+bool CtItemStoreBuilder::strokeOfText(const SuperStrings& strings, int i, BasicPoint<int>& start,
+                                      BasicPoint<int>& end)
 {
     const std::string& recognised = strings.getRecognisedString(i);
     if (strings.getSuperatomString(i) != "?" || recognised.size() != 1)
@@ -231,7 +233,17 @@ bool CtItemStoreBuilder::dotBetweenLabels(const AtomItem& dot, const AtomItem& a
         return false;
     const float t = ((c.x - p.x) * dx + (c.y - p.y) * dy) / length2;
     offset = std::fabs((c.x - p.x) * dy - (c.y - p.y) * dx) / std::sqrt(length2);
-    return t >= 0.25f && t <= 0.75f && offset <= 0.2f * height;
+    if (t < 0.25f || t > 0.75f || offset > 0.2f * height)
+        return false;
+    // A formula of a whole molecule (HCl) takes no bond.
+    for (const AtomItem* label : {&a, &b})
+        if (label->mAtomCode == SuperStrings::FormulaCode) {
+            ChemicalFormulas::ChemicalFormulaParser parser;
+            CT::SubMolCT reading;
+            if (parser.parse(ChemicalFormulas::ChemicalFormula(label->mLabel), reading) && parser.openValence() == 0)
+                return false;
+        }
+    return true;
 }
 
 void CtItemStoreBuilder::addDotBonds(CtItemStore& store)
@@ -270,9 +282,12 @@ void CtItemStoreBuilder::addDotBonds(CtItemStore& store)
         if (!best[0])
             continue;
         const BasicPoint<float> c = boxCentre(dot->mBox);
+        const BasicPoint<int> start = nearestInBox(*nearestCharacter(*best[0], dot->mBox), c);
+        const BasicPoint<int> end = nearestInBox(*nearestCharacter(*best[1], dot->mBox), c);
+        if (start == end)
+            continue;
         BondLineItem& line = store.mBondLineItemStore.create();
-        line.setSection(nearestInBox(*nearestCharacter(*best[0], dot->mBox), c),
-                        nearestInBox(*nearestCharacter(*best[1], dot->mBox), c));
+        line.setSection(start, end);
         line.mStartFree = line.mEndFree = true;
         line.mWidth = static_cast<int>(std::min(static_cast<long long>(dot->mBox.xMax) - dot->mBox.xMin,
                                                 static_cast<long long>(dot->mBox.yMax) - dot->mBox.yMin)
@@ -288,8 +303,8 @@ void CtItemStoreBuilder::addAtomItems(CtItemStore& store, const SuperStrings& st
 {
     const CtBuilderLinks& services = ctBuilderLinks();
     for (int i = 0; i < strings.size(); ++i) {
-        if (!(strings.isSuperatom(i) || strings.isSuperstring(i) || strings.isLabel(i))
-            || !strings.hasSuperatomString(i))
+        if (!(strings.isSuperatom(i) || strings.isSuperstring(i) || strings.isLabel(i)) ||
+            !strings.hasSuperatomString(i))
             continue;
         BasicPoint<int> start;
         BasicPoint<int> end;

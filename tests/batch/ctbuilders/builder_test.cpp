@@ -429,6 +429,69 @@ TEST_F(StructureBuilder, UnresolvedStrokeTextsBecomeLinesOnTheImageRoute)
     EXPECT_EQ(0, store.mBondLineItemStore.size());
 }
 
+// A bond drawn so short between two labels that only a dot of ink is left
+// (B·OH in catalogue drawings) is read as a text of one character: on the
+// image route it becomes a line from letter to letter when it stands apart
+// in the gap between two labels with a free valence, on the line between
+// them; every other speck stays what it was read as.
+TEST_F(StructureBuilder, DotBetweenTwoLabelsBecomesTheirBond)
+{
+    typedef BasicBox<int> Box;
+    const auto box = [](int x1, int y1, int x2, int y2) {
+        return Box(BasicPoint<int>(x1, y1), BasicPoint<int>(x2, y2));
+    };
+    struct Text {
+        const char* text;
+        std::vector<Box> characters;
+    };
+    // B below left, OH above right, 50 pixels tall, as in the drawings.
+    const Text b = {"B", {box(253, 227, 290, 277)}};
+    const Text oh = {"OH", {box(317, 165, 364, 215), box(366, 166, 405, 215)}};
+    const Text hcl = {"HCl", {box(317, 165, 350, 215), box(352, 165, 385, 215), box(387, 165, 400, 215)}};
+    struct Case {
+        const char* name;
+        Text dot;
+        Text upper; // the label up and right of the dot
+        bool joins;
+    };
+    const Case cases[] = {
+        {"a dot read as '.'", {".", {box(299, 217, 308, 225)}}, oh, true},
+        {"a dot read as a letter", {"B", {box(299, 217, 308, 225)}}, oh, true},
+        {"beside the line between the labels", {"#", {box(300, 240, 309, 248)}}, oh, false},
+        {"as large as a letter", {"#", {box(294, 212, 314, 230)}}, oh, false},
+        {"touching a letter", {"#", {box(309, 210, 318, 218)}}, oh, false},
+        {"beside a whole molecule", {".", {box(299, 217, 308, 225)}}, hcl, false},
+    };
+    for (const Case& c : cases) {
+        std::list<std::string> lines;
+        std::list<Box> boxes;
+        std::list<std::vector<Box>> characterBoxes;
+        for (const Text* t : {&b, &c.upper, &c.dot}) {
+            lines.push_back(t->text);
+            Box all = t->characters.front();
+            for (const Box& character : t->characters)
+                all = all + character;
+            boxes.push_back(all);
+            characterBoxes.push_back(t->characters);
+        }
+        SuperStrings strings;
+        strings.createSuperAtomInfo(lines, boxes, characterBoxes);
+        ComposedBondBuilders::ComposedBondStore dashed, wavy;
+        CtItemStore store;
+        Image::CcxImage image;
+        CtItemStoreBuilder::build(store, strings, image, dashed, wavy);
+        EXPECT_EQ(c.joins ? 2 : 3, store.mAtomItemStore.size()) << c.name;
+        ASSERT_EQ(c.joins ? 1 : 0, store.mBondLineItemStore.size()) << c.name;
+        if (!c.joins)
+            continue;
+        // From the corner of B to the corner of O nearest the dot.
+        const BondLineItem& line = store.mBondLineItemStore.get(0);
+        EXPECT_EQ(BasicPoint<int>(290, 227), line.mSection.first) << c.name;
+        EXPECT_EQ(BasicPoint<int>(317, 215), line.mSection.second) << c.name;
+        EXPECT_EQ(0, line.mStyle) << c.name;
+    }
+}
+
 TEST(ItemStoreBuilder, StylesOfVectorsAndPrimitives)
 {
     struct Case {
