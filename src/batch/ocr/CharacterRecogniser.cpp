@@ -423,6 +423,19 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
 
 namespace {
 
+// A small letter, read as l or r (a stroke for l), that with the capital
+// before it (read either case) makes a symbol: Al, Cl, Tl; Br, Cr, Fr, Ir,
+// Kr, Pr, Sr, Zr.
+bool endsSymbolAfter(unsigned char before, char small)
+{
+    const int capital = std::toupper(before);
+    if (before == 0 || capital < 'A' || capital > 'Z')
+        return false;
+    if (std::strchr("l|1I", small))
+        return std::strchr("ACT", capital) != nullptr;
+    return small == 'r' && std::strchr("BCFIKPSZ", capital) != nullptr;
+}
+
 // A small letter drawn as its capital (c, o, s, v, w, x, z) read alone, out
 // of its line: the capital when the filter classifier reads that too.
 char capitalOfLookalike(char read, const CharFilter& filter)
@@ -675,7 +688,8 @@ bool CharacterRecogniser::ReadSignOnLetter(MI_CharBox* box)
     return true;
 }
 
-bool CharacterRecogniser::ReadWideGlyph(MI_CharBox* box, int reference, const std::array<int, 26>& peers)
+bool CharacterRecogniser::ReadWideGlyph(MI_CharBox* box, int reference, const std::array<int, 26>& peers,
+                                        unsigned char before)
 {
     if (!box->ccx || reference <= 0)
         return false;
@@ -727,12 +741,18 @@ bool CharacterRecogniser::ReadWideGlyph(MI_CharBox* box, int reference, const st
         const int broadWidth = broad.box.xMax - broad.box.xMin + 1;
         const int narrowWidth = narrow.box.xMax - narrow.box.xMin + 1;
         // A capital drawn elsewhere on the page, as wide as there, beside a
-        // narrower letter or stroke.
+        // narrower letter or stroke. A capital not drawn elsewhere is held to
+        // the reference width, and only after the small letter that ends the
+        // symbol begun by the letter before the glyph (the l of Cl, the r of
+        // Br): a stroke on its own may be the capital's own stem drawn wide.
         if (broad.code < 'A' || broad.code > 'Z' || broad.code == 'I'
             || !(std::isalnum(narrow.code) || narrow.code == '|') || narrowWidth >= broadWidth)
             continue;
-        const int peer = peers[static_cast<size_t>(broad.code - 'A')];
-        if (peer == 0 || 10 * std::abs(broadWidth - peer) > peer)
+        const int drawn = peers[static_cast<size_t>(broad.code - 'A')];
+        if (drawn == 0 && (side != 0 || !endsSymbolAfter(before, narrow.code)))
+            continue;
+        const int peer = drawn > 0 ? drawn : reference;
+        if (10 * std::abs(broadWidth - peer) > peer)
             continue;
         const int miss = std::abs(broadWidth - peer);
         if (miss < bestMiss) {
@@ -803,12 +823,10 @@ void CharacterRecogniser::SplitWideGlyphs(MI_CharBox* boxes, int nChars, const M
         std::sort(capitals.begin(), capitals.end());
         const int same = isCapital(box.ch) ? narrowest[static_cast<size_t>(box.ch - 'A')] : 0;
         const int reference = same > 0 ? same : capitals[capitals.size() / 2];
-        if (20 * w < 23 * reference || !ReadWideGlyph(&box, reference, narrowest))
+        if (20 * w < 23 * reference)
             continue;
-        // A stroke is the l of Al, Cl or Tl after its capital (read either
-        // case before the line pass), else an I, as the line pass settles a
-        // stroke box; before the first piece stands the nearest box to its
-        // left on the label's line.
+        // Before the first piece stands the nearest box to its left on the
+        // label's line.
         unsigned char previous = 0;
         int nearest = h / 2 + 1;
         for (int k = 0; k < nChars; ++k) {
@@ -819,6 +837,11 @@ void CharacterRecogniser::SplitWideGlyphs(MI_CharBox* boxes, int nChars, const M
                 previous = before.ch;
             }
         }
+        if (!ReadWideGlyph(&box, reference, narrowest, previous))
+            continue;
+        // A stroke is the l of Al, Cl or Tl after its capital (read either
+        // case before the line pass), else an I, as the line pass settles a
+        // stroke box.
         for (MI_SubCharBox* piece = box.pieces; piece; piece = piece->next) {
             if (std::strchr("l|1I", piece->ch))
                 piece->ch = previous != 0 && std::strchr("ACGT", std::toupper(previous)) ? 'l' : 'I';
