@@ -593,9 +593,14 @@ bool CharacterRecogniser::ReadCutPieces(const CCX& component, const CharBitmap& 
         half.box.yMax = y0 + (stacked ? length : whole.rows) - 1 - bottom;
         CharFilter filter;
         const char read = ReadBothWays(glyph, NumOfContours(component, half.box), filter);
-        if (read == 0 || !filter.IsInFilter(read))
+        // A bold H whose bar the filter classifier takes for the diagonal of
+        // an N: the glyph reader's H stands when the middle ink is a bar.
+        const bool barredH = read == 'H' && filter.IsInFilter('N') && middleInkIsABar(glyph);
+        if (read == 0 || !(filter.IsInFilter(read) || barredH))
             return false;
-        half.code = read;
+        // Read alone, out of its line: a small letter drawn as its capital
+        // (the O of a touching OH) is that capital.
+        half.code = capitalOfLookalike(read, filter);
     }
     return true;
 }
@@ -802,11 +807,13 @@ void CharacterRecogniser::SplitWideGlyphs(MI_CharBox* boxes, int nChars, const M
     for (int i = 0; i < nChars; ++i) {
         MI_CharBox& box = boxes[i];
         const char code = static_cast<char>(box.ch);
-        if (!candidate(box) || !(isCapital(box.ch) || code == '@' || isRareSymbol(code)))
+        const int w = widthOf(box), h = heightOf(box);
+        // A glyph read as a stroke though about as wide as high is no stroke.
+        const bool broadStroke = code != 0 && std::strchr("|l1", code) != nullptr && 3 * w >= 2 * h;
+        if (!candidate(box) || !(isCapital(box.ch) || code == '@' || isRareSymbol(code) || broadStroke))
             continue;
         // The capitals of the label's height elsewhere on the page: the
         // narrowest of each letter, and all of them.
-        const int w = widthOf(box), h = heightOf(box);
         std::array<int, 26> narrowest{};
         std::vector<int> capitals;
         for (int k = 0; k < nChars; ++k) {
