@@ -75,6 +75,22 @@ bool middleInkIsABar(CharBitmap& g)
     return bottom >= top && 3 * (bottom - top + 1) <= g.rows;
 }
 
+// A bar at least three times as high as wide whose rows, all but a tenth,
+// are inked across at least half its width.
+bool isSolidUprightBar(CharBitmap& g)
+{
+    if (g.columns < 1 || g.rows < 3 * g.columns)
+        return false;
+    int solid = 0;
+    for (int y = 0; y < g.rows; ++y) {
+        int ink = 0;
+        for (int x = 0; x < g.columns; ++x)
+            ink += g.is_set(x, y) ? 1 : 0;
+        solid += 2 * ink >= g.columns ? 1 : 0;
+    }
+    return 10 * solid >= 9 * g.rows;
+}
+
 // Records of a token and two numbers; each complete record calls store with
 // the token's first byte when it is a code 0..126.
 template <class Parse, class Store> bool readConfig(const char* path, Parse parse, Store store)
@@ -596,7 +612,10 @@ bool CharacterRecogniser::ReadCutPieces(const CCX& component, const CharBitmap& 
         // A bold H whose bar the filter classifier takes for the diagonal of
         // an N: the glyph reader's H stands when the middle ink is a bar.
         const bool barredH = read == 'H' && filter.IsInFilter('N') && middleInkIsABar(glyph);
-        if (read == 0 || !(filter.IsInFilter(read) || barredH))
+        // An upright stroke cut from a letter may keep a nick of that letter's
+        // ink that the filter classifier takes for another sign.
+        const bool stroke = read != 0 && std::strchr("|l1", read) && isSolidUprightBar(glyph);
+        if (read == 0 || !(filter.IsInFilter(read) || barredH || stroke))
             return false;
         // Read alone, out of its line: a small letter drawn as its capital
         // (the O of a touching OH) is that capital.
