@@ -697,6 +697,76 @@ TEST(DrawingLabels, AStrokeTouchingACapitalWiderThanItsPeersReadsAsTwoLetters)
     }
 }
 
+// The same touching stroke on a page with no other H: the H is held to the
+// width of the page's other capitals, but only where the stroke ends the
+// symbol begun by the letter before it. After a C it is the l of ClH (the
+// label read CH); after an N it is the H's own stem drawn bold, and the NH
+// stays NH (it read NIH when any stroke was cut off).
+TEST(DrawingLabels, AStrokeTouchingACapitalDrawnNowhereElseReadsAsALetterOnlyAfterItsCapital)
+{
+    const std::string stem = "###", bar = "###############", open = "###.........###";
+    const std::vector<std::string> cGlyph = {
+        "....#########...", "..############..", ".####.......###.", "###...........##", "###.............",
+        "###.............", "###.............", "###.............", "###.............", "###.............",
+        "###.............", "###.............", "###.............", "###.............", "###.............",
+        "###.............", "###.............", "###.............", "###.............", "###...........##",
+        ".####.......###.", "..############..", "....#########...", "................"};
+    const std::vector<std::string> nGlyph = {
+        "####..........##", "#####.........##", "######........##", "###.###.......##", "###..###......##",
+        "###...###.....##", "###....###....##", "###.....###...##", "###......###..##", "###.......###.##",
+        "###........#####", "###.........####", "###..........###", "###...........##", "###...........##",
+        "###...........##", "###...........##", "###...........##", "###...........##", "###...........##",
+        "###...........##", "###...........##", "###...........##", "................"};
+    struct Case {
+        const char* what;
+        const std::vector<std::string>* before;
+        int joinedRows; // rows at each end where the stroke meets the stem
+        const char* label;
+    };
+    const Case cases[] = {
+        {"after a C, touching at the ends", &cGlyph, 4, "ClH"},
+        {"after a C, run together", &cGlyph, 12, "ClH"},
+        {"after an N, run together", &nGlyph, 12, "NH"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> label;
+        for (int y = 0; y < 24; ++y) {
+            const std::string& h = y == 11 || y == 12 ? bar : open;
+            const bool joined = y < c.joinedRows || y >= 24 - c.joinedRows;
+            label.push_back((*c.before)[static_cast<size_t>(y)] + "...." + stem + (joined ? '#' : '.') + h);
+        }
+        DrawingLabels page;
+        std::multimap<int, std::string> words;
+        ASSERT_TRUE(page.readGlyphs({nGlyph, label}, words)) << c.what;
+        EXPECT_EQ("N", wordsAt(words, 0)) << c.what;
+        EXPECT_EQ(c.label, wordsAt(words, 1)) << c.what;
+    }
+}
+
+// An OH whose O runs into the H's stem: one glyph two letters wide. Cut at
+// its waist, the O alone reads as a small o, as a round letter read out of
+// its line does; it is the capital, and the label reads OH.
+TEST(DrawingLabels, AnOTouchingItsHReadsAsTwoCapitals)
+{
+    const std::vector<std::string> o = {
+        ".......#####.......", ".....#########.....", "....###.....###....", "...###.......###...",
+        "..###.........###..", "..###.........###..", ".###...........###.", ".###...........###.",
+        "###.............###", "###.............###", "###.............###", "###.............###",
+        "###.............###", "###.............###", ".###...........###.", ".###...........###.",
+        "..###.........###..", "..###.........###..", "...###.......###...", "....###.....###....",
+        ".....#########.....", ".......#####......."};
+    // The O's right side meets the H's left stem over four rows at mid-height.
+    std::vector<std::string> oh;
+    for (size_t y = 0; y < o.size(); ++y) {
+        const bool middle = y >= 9 && y <= 12;
+        oh.push_back(o[y] + (middle ? "#" : ".") + (y == 10 || y == 11 ? "#################" : "###...........###"));
+    }
+    DrawingLabels page;
+    std::multimap<int, std::string> words;
+    ASSERT_TRUE(page.readGlyphs({oh}, words));
+    EXPECT_EQ("OH", wordsAt(words, 0));
+}
+
 // A charge drawn touching its letter on a patent drawing: one component,
 // which the recogniser read as one wrong glyph (the charge lost with it). The
 // letter and the sign are read as two pieces, the sign last and in its own
