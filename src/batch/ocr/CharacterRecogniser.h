@@ -121,7 +121,9 @@ private:
     bool ReadWideGlyph(MI_CharBox* box, int reference, const std::array<int, 26>& peers, unsigned char before);
     // Cuts the glyph across at line cut (along the columns, or the rows when
     // stacked) and reads both pieces; false unless both classifiers agree on
-    // each piece and each is at least shortest[k] long along the cut.
+    // each piece (or the glyph reader's H has a bar for a middle, or its
+    // stroke is a solid bar) and each is at least shortest[k] long along the
+    // cut. A small letter drawn as its capital reads as the capital.
     bool ReadCutPieces(const CCX& component, const CharBitmap& whole, bool stacked, int cut, int shortest[2],
                        CutPiece (&halves)[2]);
 
