@@ -75,6 +75,22 @@ bool middleInkIsABar(CharBitmap& g)
     return bottom >= top && 3 * (bottom - top + 1) <= g.rows;
 }
 
+// A bar at least three times as high as wide whose rows, all but a tenth,
+// are inked across at least half its width.
+bool isSolidUprightBar(CharBitmap& g)
+{
+    if (g.columns < 1 || g.rows < 3 * g.columns)
+        return false;
+    int solid = 0;
+    for (int y = 0; y < g.rows; ++y) {
+        int ink = 0;
+        for (int x = 0; x < g.columns; ++x)
+            ink += g.is_set(x, y) ? 1 : 0;
+        solid += 2 * ink >= g.columns ? 1 : 0;
+    }
+    return 10 * solid >= 9 * g.rows;
+}
+
 // Records of a token and two numbers; each complete record calls store with
 // the token's first byte when it is a code 0..126.
 template <class Parse, class Store> bool readConfig(const char* path, Parse parse, Store store)
@@ -423,6 +439,19 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
 
 namespace {
 
+// A small letter, read as l or r (a stroke for l), that with the capital
+// before it (read either case) makes a symbol: Al, Cl, Tl; Br, Cr, Fr, Ir,
+// Kr, Pr, Sr, Zr.
+bool endsSymbolAfter(unsigned char before, char small)
+{
+    const int capital = std::toupper(before);
+    if (before == 0 || capital < 'A' || capital > 'Z')
+        return false;
+    if (std::strchr("l|1I", small))
+        return std::strchr("ACT", capital) != nullptr;
+    return small == 'r' && std::strchr("BCFIKPSZ", capital) != nullptr;
+}
+
 // A small letter drawn as its capital (c, o, s, v, w, x, z) read alone, out
 // of its line: the capital when the filter classifier reads that too.
 char capitalOfLookalike(char read, const CharFilter& filter)
@@ -580,9 +609,17 @@ bool CharacterRecogniser::ReadCutPieces(const CCX& component, const CharBitmap& 
         half.box.yMax = y0 + (stacked ? length : whole.rows) - 1 - bottom;
         CharFilter filter;
         const char read = ReadBothWays(glyph, NumOfContours(component, half.box), filter);
-        if (read == 0 || !filter.IsInFilter(read))
+        // A bold H whose bar the filter classifier takes for the diagonal of
+        // an N: the glyph reader's H stands when the middle ink is a bar.
+        const bool barredH = read == 'H' && filter.IsInFilter('N') && middleInkIsABar(glyph);
+        // An upright stroke cut from a letter may keep a nick of that letter's
+        // ink that the filter classifier takes for another sign.
+        const bool stroke = read != 0 && std::strchr("|l1", read) && isSolidUprightBar(glyph);
+        if (read == 0 || !(filter.IsInFilter(read) || barredH || stroke))
             return false;
-        half.code = read;
+        // Read alone, out of its line: a small letter drawn as its capital
+        // (the O of a touching OH) is that capital.
+        half.code = capitalOfLookalike(read, filter);
     }
     return true;
 }
@@ -675,7 +712,8 @@ bool CharacterRecogniser::ReadSignOnLetter(MI_CharBox* box)
     return true;
 }
 
-bool CharacterRecogniser::ReadWideGlyph(MI_CharBox* box, int reference, const std::array<int, 26>& peers)
+bool CharacterRecogniser::ReadWideGlyph(MI_CharBox* box, int reference, const std::array<int, 26>& peers,
+                                        unsigned char before)
 {
     if (!box->ccx || reference <= 0)
         return false;
@@ -727,12 +765,18 @@ bool CharacterRecogniser::ReadWideGlyph(MI_CharBox* box, int reference, const st
         const int broadWidth = broad.box.xMax - broad.box.xMin + 1;
         const int narrowWidth = narrow.box.xMax - narrow.box.xMin + 1;
         // A capital drawn elsewhere on the page, as wide as there, beside a
-        // narrower letter or stroke.
+        // narrower letter or stroke. A capital not drawn elsewhere is held to
+        // the reference width, and only after the small letter that ends the
+        // symbol begun by the letter before the glyph (the l of Cl, the r of
+        // Br): a stroke on its own may be the capital's own stem drawn wide.
         if (broad.code < 'A' || broad.code > 'Z' || broad.code == 'I'
             || !(std::isalnum(narrow.code) || narrow.code == '|') || narrowWidth >= broadWidth)
             continue;
-        const int peer = peers[static_cast<size_t>(broad.code - 'A')];
-        if (peer == 0 || 10 * std::abs(broadWidth - peer) > peer)
+        const int drawn = peers[static_cast<size_t>(broad.code - 'A')];
+        if (drawn == 0 && (side != 0 || !endsSymbolAfter(before, narrow.code)))
+            continue;
+        const int peer = drawn > 0 ? drawn : reference;
+        if (10 * std::abs(broadWidth - peer) > peer)
             continue;
         const int miss = std::abs(broadWidth - peer);
         if (miss < bestMiss) {
@@ -782,11 +826,13 @@ void CharacterRecogniser::SplitWideGlyphs(MI_CharBox* boxes, int nChars, const M
     for (int i = 0; i < nChars; ++i) {
         MI_CharBox& box = boxes[i];
         const char code = static_cast<char>(box.ch);
-        if (!candidate(box) || !(isCapital(box.ch) || code == '@' || isRareSymbol(code)))
+        const int w = widthOf(box), h = heightOf(box);
+        // A glyph read as a stroke though about as wide as high is no stroke.
+        const bool broadStroke = code != 0 && std::strchr("|l1", code) != nullptr && 3 * w >= 2 * h;
+        if (!candidate(box) || !(isCapital(box.ch) || code == '@' || isRareSymbol(code) || broadStroke))
             continue;
         // The capitals of the label's height elsewhere on the page: the
         // narrowest of each letter, and all of them.
-        const int w = widthOf(box), h = heightOf(box);
         std::array<int, 26> narrowest{};
         std::vector<int> capitals;
         for (int k = 0; k < nChars; ++k) {
@@ -803,12 +849,10 @@ void CharacterRecogniser::SplitWideGlyphs(MI_CharBox* boxes, int nChars, const M
         std::sort(capitals.begin(), capitals.end());
         const int same = isCapital(box.ch) ? narrowest[static_cast<size_t>(box.ch - 'A')] : 0;
         const int reference = same > 0 ? same : capitals[capitals.size() / 2];
-        if (20 * w < 23 * reference || !ReadWideGlyph(&box, reference, narrowest))
+        if (20 * w < 23 * reference)
             continue;
-        // A stroke is the l of Al, Cl or Tl after its capital (read either
-        // case before the line pass), else an I, as the line pass settles a
-        // stroke box; before the first piece stands the nearest box to its
-        // left on the label's line.
+        // Before the first piece stands the nearest box to its left on the
+        // label's line.
         unsigned char previous = 0;
         int nearest = h / 2 + 1;
         for (int k = 0; k < nChars; ++k) {
@@ -819,6 +863,11 @@ void CharacterRecogniser::SplitWideGlyphs(MI_CharBox* boxes, int nChars, const M
                 previous = before.ch;
             }
         }
+        if (!ReadWideGlyph(&box, reference, narrowest, previous))
+            continue;
+        // A stroke is the l of Al, Cl or Tl after its capital (read either
+        // case before the line pass), else an I, as the line pass settles a
+        // stroke box.
         for (MI_SubCharBox* piece = box.pieces; piece; piece = piece->next) {
             if (std::strchr("l|1I", piece->ch))
                 piece->ch = previous != 0 && std::strchr("ACGT", std::toupper(previous)) ? 'l' : 'I';

@@ -114,12 +114,16 @@ private:
     // A glyph wider than the reference width of the letter it reads as, by
     // about the width of a narrow letter with an upright stroke at one side:
     // cut there into that letter and a capital as wide as the narrowest one
-    // drawn elsewhere on the page (peers: per capital A..Z, 0 for none).
-    // True when so cut.
-    bool ReadWideGlyph(MI_CharBox* box, int reference, const std::array<int, 26>& peers);
+    // drawn elsewhere on the page (peers: per capital A..Z, 0 for none) or,
+    // when none is, as wide as the reference after a small letter ending the
+    // symbol begun by before (the code of the box to the glyph's left, 0 for
+    // none). True when so cut.
+    bool ReadWideGlyph(MI_CharBox* box, int reference, const std::array<int, 26>& peers, unsigned char before);
     // Cuts the glyph across at line cut (along the columns, or the rows when
     // stacked) and reads both pieces; false unless both classifiers agree on
-    // each piece and each is at least shortest[k] long along the cut.
+    // each piece (or the glyph reader's H has a bar for a middle, or its
+    // stroke is a solid bar) and each is at least shortest[k] long along the
+    // cut. A small letter drawn as its capital reads as the capital.
     bool ReadCutPieces(const CCX& component, const CharBitmap& whole, bool stacked, int cut, int shortest[2],
                        CutPiece (&halves)[2]);
 

@@ -232,6 +232,54 @@ std::string wordsAt(const std::multimap<int, std::string>& words, int atom)
     return found;
 }
 
+// Sans-serif capitals 24 rows high with three-pixel stems, for labels whose
+// letters touch.
+const std::vector<std::string>& cGlyph()
+{
+    static const std::vector<std::string> rows = {
+        "....#########...", "..############..", ".####.......###.", "###...........##", "###.............",
+        "###.............", "###.............", "###.............", "###.............", "###.............",
+        "###.............", "###.............", "###.............", "###.............", "###.............",
+        "###.............", "###.............", "###.............", "###.............", "###...........##",
+        ".####.......###.", "..############..", "....#########...", "................"};
+    return rows;
+}
+
+const std::vector<std::string>& nGlyph()
+{
+    static const std::vector<std::string> rows = {
+        "####..........##", "#####.........##", "######........##", "###.###.......##", "###..###......##",
+        "###...###.....##", "###....###....##", "###.....###...##", "###......###..##", "###.......###.##",
+        "###........#####", "###.........####", "###..........###", "###...........##", "###...........##",
+        "###...........##", "###...........##", "###...........##", "###...........##", "###...........##",
+        "###...........##", "###...........##", "###...........##", "................"};
+    return rows;
+}
+
+const std::vector<std::string>& hGlyph()
+{
+    static const std::vector<std::string> rows = [] {
+        std::vector<std::string> h;
+        for (int y = 0; y < 24; ++y)
+            h.push_back(y == 11 || y == 12 ? "###############" : "###.........###");
+        return h;
+    }();
+    return rows;
+}
+
+// The letter before, then an upright stroke whose ink meets the H's left stem
+// in joinedRows rows at each end (an l run into the H of ClH).
+std::vector<std::string> strokeTouchingH(const std::vector<std::string>& before, int joinedRows)
+{
+    std::vector<std::string> label;
+    for (int y = 0; y < 24; ++y) {
+        const bool joined = y < joinedRows || y >= 24 - joinedRows;
+        label.push_back(before[static_cast<size_t>(y)] + "....###" + (joined ? '#' : '.')
+                        + hGlyph()[static_cast<size_t>(y)]);
+    }
+    return label;
+}
+
 } // namespace
 
 TEST(DrawingLabels, EachLabelIsOneWordReadExactly)
@@ -666,35 +714,71 @@ TEST(DrawingLabels, AnUprightStrokeBesideALetterReadsWithIt)
 // two stems touching at their ends only, or run together all the way down.
 TEST(DrawingLabels, AStrokeTouchingACapitalWiderThanItsPeersReadsAsTwoLetters)
 {
-    const auto row = [](const std::string& stroke, char join, const std::string& h) { return stroke + join + h; };
-    const std::string stem = "###", bar = "###############", open = "###.........###";
-    const std::vector<std::string> cGlyph = {
-        "....#########...", "..############..", ".####.......###.", "###...........##", "###.............",
-        "###.............", "###.............", "###.............", "###.............", "###.............",
-        "###.............", "###.............", "###.............", "###.............", "###.............",
-        "###.............", "###.............", "###.............", "###.............", "###...........##",
-        ".####.......###.", "..############..", "....#########...", "................"};
     struct Case {
         const char* what;
         int joinedRows; // rows at each end where the stroke meets the stem
     };
     const Case cases[] = {{"touching at the ends", 4}, {"run together", 12}};
     for (const Case& c : cases) {
-        std::vector<std::string> hAlone, label;
-        for (int y = 0; y < 24; ++y) {
-            const std::string& h = y == 11 || y == 12 ? bar : open;
-            const bool joined = y < c.joinedRows || y >= 24 - c.joinedRows;
-            hAlone.push_back(h);
-            label.push_back(cGlyph[static_cast<size_t>(y)] + "...." + row(stem, joined ? '#' : '.', h));
-        }
         DrawingLabels page;
         std::multimap<int, std::string> words;
-        ASSERT_TRUE(page.readGlyphs({hAlone, label}, words)) << c.what;
+        ASSERT_TRUE(page.readGlyphs({hGlyph(), strokeTouchingH(cGlyph(), c.joinedRows)}, words)) << c.what;
         std::string found;
         for (const auto& word : words)
             found += (found.empty() ? "" : "|") + word.second;
         EXPECT_EQ("H|ClH", found) << c.what;
     }
+}
+
+// The same touching stroke on a page with no other H: the H is held to the
+// width of the page's other capitals, but only where the stroke ends the
+// symbol begun by the letter before it. After a C it is the l of ClH (the
+// label read CH); after an N it is the H's own stem drawn bold, and the NH
+// stays NH (a stroke cut off there would read I).
+TEST(DrawingLabels, AStrokeTouchingACapitalDrawnNowhereElseReadsAsALetterOnlyAfterItsCapital)
+{
+    struct Case {
+        const char* what;
+        const std::vector<std::string>& before;
+        int joinedRows;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"after a C, touching at the ends", cGlyph(), 4, "ClH"},
+        {"after a C, run together", cGlyph(), 12, "ClH"},
+        {"after an N, run together", nGlyph(), 12, "NH"},
+    };
+    for (const Case& c : cases) {
+        DrawingLabels page;
+        std::multimap<int, std::string> words;
+        ASSERT_TRUE(page.readGlyphs({nGlyph(), strokeTouchingH(c.before, c.joinedRows)}, words)) << c.what;
+        EXPECT_EQ("N", wordsAt(words, 0)) << c.what;
+        EXPECT_EQ(c.label, wordsAt(words, 1)) << c.what;
+    }
+}
+
+// An OH whose O runs into the H's stem: one glyph two letters wide. Cut at
+// its waist, the O alone reads as a small o, as a round letter read out of
+// its line does; it is the capital, and the label reads OH.
+TEST(DrawingLabels, AnOTouchingItsHReadsAsTwoCapitals)
+{
+    const std::vector<std::string> o = {
+        ".......#####.......", ".....#########.....", "....###.....###....", "...###.......###...",
+        "..###.........###..", "..###.........###..", ".###...........###.", ".###...........###.",
+        "###.............###", "###.............###", "###.............###", "###.............###",
+        "###.............###", "###.............###", ".###...........###.", ".###...........###.",
+        "..###.........###..", "..###.........###..", "...###.......###...", "....###.....###....",
+        ".....#########.....", ".......#####......."};
+    // The O's right side meets the H's left stem over four rows at mid-height.
+    std::vector<std::string> oh;
+    for (size_t y = 0; y < o.size(); ++y) {
+        const bool middle = y >= 9 && y <= 12;
+        oh.push_back(o[y] + (middle ? "#" : ".") + (y == 10 || y == 11 ? "#################" : "###...........###"));
+    }
+    DrawingLabels page;
+    std::multimap<int, std::string> words;
+    ASSERT_TRUE(page.readGlyphs({oh}, words));
+    EXPECT_EQ("OH", wordsAt(words, 0));
 }
 
 // A charge drawn touching its letter on a patent drawing: one component,
