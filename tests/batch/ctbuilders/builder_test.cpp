@@ -1172,3 +1172,41 @@ TEST(BondLineItemStoreBuilder, TakesTheStrokesOfALetterOutOfItsLine)
     CtBuilders::BondLineItemStoreBuilder::takeOutLetterStrokes(plain, letter);
     EXPECT_FALSE(plain.isVectorized());
 }
+
+// A line drawn into a letter (a double bond's inner stroke running into the
+// stem of the N it meets): its ink inside the letter's box is the letter's,
+// and the line starts free where it leaves the box.
+TEST(BondLineItemStoreBuilder, CutsALineRunningIntoALetterAtTheLettersBox)
+{
+    using Vectorizers::Vector;
+    BasicBox<int> letter;
+    letter.xMin = 201;
+    letter.yMin = 101;
+    letter.xMax = 217;
+    letter.yMax = 122;
+    struct Case {
+        const char* what;
+        BasicPoint<int> from, to;
+        BasicPoint<int> start, end; // of the line left
+    };
+    const Case cases[] = {
+        {"starting in the letter", BasicPoint<int>(215, 118), BasicPoint<int>(215, 69), BasicPoint<int>(215, 98),
+         BasicPoint<int>(215, 69)},
+        {"ending in the letter", BasicPoint<int>(250, 112), BasicPoint<int>(210, 112), BasicPoint<int>(250, 112),
+         BasicPoint<int>(220, 112)},
+    };
+    for (const Case& c : cases) {
+        CCX component;
+        component.addVector(Vector(c.from, c.to, 3, Vector::Line));
+        component.vectors().back().freeStart = false;
+        component.vectors().back().freeEnd = false;
+        CtBuilders::BondLineItemStoreBuilder::takeOutLetterStrokes(component, letter);
+        ASSERT_EQ(1u, component.vectors().size()) << c.what;
+        const Vector& line = component.vectors().front();
+        EXPECT_EQ(c.start, line.centre.first) << c.what;
+        EXPECT_EQ(c.end, line.centre.second) << c.what;
+        EXPECT_EQ(c.from == c.start ? c.from.distance(c.end) : c.start.distance(c.to), line.centre.length) << c.what;
+        EXPECT_EQ(c.from != c.start, line.freeStart) << c.what;
+        EXPECT_EQ(c.to != c.end, line.freeEnd) << c.what;
+    }
+}
