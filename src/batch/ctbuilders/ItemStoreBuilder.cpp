@@ -70,26 +70,6 @@ void BondLineItemStoreBuilder::takeOutLetterStrokes(CCX& component, const BasicB
             it = vectors.erase(it);
             continue;
         }
-        // The ink of the line inside the letter's box is the letter's: the
-        // line starts where it leaves the box.
-        if (first || second) {
-            const BasicPoint<int> inner = first ? it->centre.first : it->centre.second;
-            const BasicPoint<int> outer = first ? it->centre.second : it->centre.first;
-            const int steps = std::max(std::abs(outer.x - inner.x), std::abs(outer.y - inner.y));
-            BasicPoint<int> edge = outer;
-            for (int k = 1; k <= steps; ++k) {
-                const BasicPoint<int> p(inner.x + (outer.x - inner.x) * k / steps,
-                                        inner.y + (outer.y - inner.y) * k / steps);
-                if (!inside(p)) {
-                    edge = p;
-                    break;
-                }
-            }
-            if (first)
-                it->centre.init(edge, it->centre.second);
-            else
-                it->centre.init(it->centre.first, edge);
-        }
         if (first)
             it->freeStart = true;
         if (second)

@@ -29,8 +29,7 @@ public:
     static BasicBox<int> ccxBoundingBox(const CCX& component);
     // Takes the strokes of a letter read inside a line component out of its
     // vectors: a vector with both ends in the letter (grown by two pixels)
-    // goes; an end of another vector in it moves to where the vector leaves
-    // the letter and becomes free, as at a label.
+    // goes; an end of another vector in it becomes free, as at a label.
     static void takeOutLetterStrokes(CCX& component, const BasicBox<int>& letter);
 };
 
