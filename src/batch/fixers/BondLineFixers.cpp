@@ -171,6 +171,10 @@ bool CrossedBondLineWithGapFixer::fixItem()
 
 namespace {
 
+// The angle in degrees between the pieces of a stroke split where a hair or
+// speck met it: pixels bend a piece of a few pixels that much, no more.
+const int kMostBentSplitStroke = 165;
+
 // A thin stub with one free end, off the corner of thick strokes, from their
 // contour: a bond is never that short, and is drawn as wide as the others.
 bool isThinStub(const BondLineItem& line)
@@ -212,6 +216,15 @@ bool BrokenBondLinePerceiver::isTouchingCollinear(const BondLineItem* line, bool
     const int reach = xFree ? 3 : std::max(3, std::max(x.mWidth, line->mWidth));
     if (xFree != lineFree || SectionPairs::pointDistance(x.mSection, line->mSection) > reach
         || !sectionsFollowOnOneLine(x.mSection, line->mSection))
+        return false;
+    // Bound ends meet at a shallow corner of a chain as well: a short end
+    // piece lies within a few pixels of the other's line however it bends,
+    // so its bend must be small. A short piece between two corners is
+    // the flat top of a rounded corner and goes with either.
+    const bool xShorter = x.mSection.length <= line->mSection.length;
+    const bool shorterFarFree = xShorter ? (r < 2 ? x.mEndFree : x.mStartFree)
+                                         : (r % 2 == 0 ? line->mEndFree : line->mStartFree);
+    if (!xFree && shorterFarFree && SectionPairs::angle(x.mSection, line->mSection) < kMostBentSplitStroke)
         return false;
     mpCollinearLine = line;
     return true;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 namespace CtBuilders {
@@ -1321,11 +1322,111 @@ void BaseAtomItemLetterFixer::removeFixedAtomItems(BaseAtomItemLetterPerceiver* 
                 addFixedItem(atom);
 }
 
+void WrongLetterFixer::clear()
+{
+    BaseAtomItemFixer::clear();
+    mStrokeIds.clear();
+}
+
+void WrongLetterFixer::removeFixedItems()
+{
+    AtomItemStore* store = getItemStore();
+    if (store)
+        for (int id : mStrokeIds)
+            store->erase(id);
+    mStrokeIds.clear();
+}
+
+namespace {
+
+// The stroke a one-character box draws: upright down its middle, or along
+// the diagonal nearer the direction of the line it lies beside.
+Vectorizers::Section strokeInBox(const BasicBox<int>& box, const Vectorizers::Section& beside)
+{
+    Vectorizers::Section stroke;
+    if (3 * boxWidth(box) <= boxHeight(box)) {
+        const int x = (box.xMin + box.xMax) / 2;
+        stroke.init(x, box.yMin, x, box.yMax);
+        return stroke;
+    }
+    const long long dx = static_cast<long long>(beside.second.x) - beside.first.x;
+    const long long dy = static_cast<long long>(beside.second.y) - beside.first.y;
+    // Falling to the right when the line's ends differ in both x and y the
+    // same way round.
+    if ((dx >= 0) == (dy >= 0))
+        stroke.init(box.xMin, box.yMin, box.xMax, box.yMax);
+    else
+        stroke.init(box.xMax, box.yMin, box.xMin, box.yMax);
+    return stroke;
+}
+
+} // namespace
+
+bool WrongLetterFixer::strokeOfMultipleBond(const AtomItem& item)
+{
+    CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
+    BondLineItemStore* lines = holder->mpBondLineItemStore;
+    AtomItemStore* atoms = holder->mpAtomItemStore;
+    if (!lines || !atoms || item.mLabel.size() != 1 || item.mCharacterBoxes.size() != 1
+        || !std::strchr("Il1|", item.mLabel[0]))
+        return false;
+    const BasicBox<int>& box = item.mCharacterBoxes.front();
+    // A letter of a word: another label on its text line close beside it.
+    const int size = std::max(1, static_cast<int>(MetricsMetaData<float>::characterSize()));
+    for (const auto& entry : *atoms) {
+        const AtomItem& other = entry.second;
+        if (&other == &item)
+            continue;
+        const int shared = std::min(other.mBox.yMax, box.yMax) - std::max(other.mBox.yMin, box.yMin) + 1;
+        const int gap = std::max(other.mBox.xMin - box.xMax, box.xMin - other.mBox.xMax);
+        if (2 * shared >= boxHeight(box) && gap <= size)
+            return false;
+    }
+    for (const auto& entry : *lines) {
+        const BondLineItem& line = entry.second;
+        if (line.mStyle != 0 || line.mDashed || line.mSection.length <= 0)
+            continue;
+        const Vectorizers::Section stroke = strokeInBox(box, line.mSection);
+        const double length = line.mSection.length;
+        if (stroke.length < 0.4 * length || stroke.length > 1.1 * length)
+            continue;
+        const int angle = Vectorizers::SectionPairMetrics::angle(stroke, line.mSection);
+        if (angle > 10 && angle < 170)
+            continue;
+        // Offset across the line and position along it of the stroke's ends.
+        const BasicPoint<int>& p = line.mSection.first;
+        const double ux = (line.mSection.second.x - p.x) / length;
+        const double uy = (line.mSection.second.y - p.y) / length;
+        double across = 0, low = 1e9, high = -1e9;
+        for (const BasicPoint<int>* end : {&stroke.first, &stroke.second}) {
+            const double ex = end->x - p.x, ey = end->y - p.y;
+            across += std::fabs(ux * ey - uy * ex) / 2;
+            low = std::min(low, ux * ex + uy * ey);
+            high = std::max(high, ux * ex + uy * ey);
+        }
+        // The strokes of a multiple bond lie a tenth to a third of a bond
+        // apart; the inner one spans most of the outer one.
+        const double overlap = std::min(high, length) - std::max(low, 0.0);
+        if (across < std::max(3.0, 0.1 * length) || across > 0.35 * length || overlap < 0.6 * stroke.length)
+            continue;
+        BondLineItem& made = lines->create();
+        made.setSection(stroke.first, stroke.second);
+        made.mStartFree = made.mEndFree = true;
+        made.mWidth = line.mWidth;
+        made.mStyle = 0;
+        mStrokeIds.push_back(item.getId());
+        return true;
+    }
+    return false;
+}
+
 bool WrongLetterFixer::fixItem()
 {
     if (!mpItem)
         return false;
     AtomItem& item = *mpItem;
+    if (strokeOfMultipleBond(item))
+        return true;
     mPerceiver.init(&item);
     mPerceiver.mBondLineItemId = -1;
     if ((item.mAtomCode > 0 && item.mAtomCode != 560) || item.mLabel.size() < 2)

@@ -215,11 +215,19 @@ public:
     TwoPieceVerticalLetterPerceiver mTwoPiecePerceiver;
 };
 
-// Rewrites atom items in place and never erases one.
+// Rewrites atom items in place; erases only a lone stroke it made a line.
 class WrongLetterFixer : public BaseAtomItemFixer {
 public:
     WrongLetterFixer() : BaseAtomItemFixer(false) { }
+    void clear() override;
     bool fixItem() override;
+    void removeFixedItems() override;
+    // A label of one stroke character (I, l, 1, |) beside a bond line,
+    // parallel to it, a multiple bond's stroke spacing off and along most
+    // of it, with no other label on its text line: the inner stroke of a
+    // double bond, drawn apart and read as a letter. A line along the
+    // stroke takes its place.
+    bool strokeOfMultipleBond(const AtomItem& item);
     // A stroke inside the label between two parts that are each an atom:
     // two labels and the bond between them read as one word ("N/O",
     // "HO-CH2"). The item keeps the part before the stroke, a new item takes
@@ -227,6 +235,7 @@ public:
     bool splitAtInnerStroke(AtomItem& item);
 
     WrongLetterPerceiver mPerceiver;
+    std::vector<int> mStrokeIds; // labels made lines, erased after the pass
 };
 
 } // namespace CtBuilders

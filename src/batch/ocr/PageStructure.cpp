@@ -517,9 +517,13 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
             read.emplace_back(box, code);
             regions.push_back(region);
         };
-        for (const LetterOnLine& found : FindLettersOnLines(*component, average))
-            readFound(found);
-        for (const LetterOnLine& found : FindRingsOnLines(*component, average)) {
+        const std::vector<LetterOnLine> rings = FindRingsOnLines(*component, average);
+        for (const LetterOnLine& found : FindLettersOnLines(*component, average)) {
+            if (std::none_of(rings.begin(), rings.end(),
+                             [&found](const LetterOnLine& ring) { return LetterLiesOnRing(found.box, ring.box); }))
+                readFound(found);
+        }
+        for (const LetterOnLine& found : rings) {
             bool taken = false;
             for (size_t k = 0; k < read.size() && !taken; ++k)
                 taken = read[k].first.Intersection(found.box) > 0;
@@ -542,6 +546,13 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
 }
 
 } // namespace
+
+bool LetterLiesOnRing(const BasicBox<int>& letter, const BasicBox<int>& ring)
+{
+    const int across = std::min(letter.xMax, ring.xMax) - std::max(letter.xMin, ring.xMin) + 1;
+    const int down = std::min(letter.yMax, ring.yMax) - std::max(letter.yMin, ring.yMin) + 1;
+    return across * 4 >= ring.xMax - ring.xMin + 1 && down * 4 >= ring.yMax - ring.yMin + 1;
+}
 
 std::vector<BasicBox<int>> SeparateStackedLetters(std::vector<std::pair<BasicBox<int>, unsigned char>>& letters)
 {

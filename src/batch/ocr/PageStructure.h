@@ -57,6 +57,11 @@ bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, Pag
 // of Cl, or closer before a capital the I of IH), or a short flat stroke
 // level with its upper half (a minus sign).
 bool StrokeBesideCharacter(const BasicBox<int>& stroke, const MI_CharBox& c);
+// A letter found on a line whose box overlaps the box of an O's ring found
+// in the same component by a quarter of the ring's width and of its height:
+// no letter stands so far into an O beside it, the ink is the O's and its
+// lines'.
+bool LetterLiesOnRing(const BasicBox<int>& letter, const BasicBox<int>& ring);
 // Letters read inside one line component (box, code): where one stands on
 // another (they share columns, and the rows they share are fewer than half
 // of either's height, or the rows between them fewer than a quarter) the

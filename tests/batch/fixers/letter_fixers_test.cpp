@@ -776,6 +776,62 @@ TEST_F(LetterFixerTest, LabelsWithoutBoxesPassEveryPerceiver)
     EXPECT_GE(atoms().size(), 1);
 }
 
+// The inner stroke of a double bond drawn apart from the ring and read as
+// an I or l: beside its bond line, parallel, a multiple bond's spacing off
+// and along most of it, it becomes a line. An iodine at a bond's end, a
+// stroke further off or past the line's end, and the l of a word stay.
+TEST_F(LetterFixerTest, LoneStrokeBesideABondIsItsInnerStroke)
+{
+    struct Case {
+        const char* name;
+        BasicBox<int> bond; // the line from (xMin, yMax) to (xMax, yMin)
+        const char* text;
+        BasicBox<int> stroke;
+        bool line;
+    };
+    const Case cases[] = {
+        {"slanted I inside a ring's double bond", box(740, 224, 750, 274), "I", box(754, 226, 765, 266), true},
+        {"upright l beside an upright bond", box(100, 100, 100, 150), "l", box(108, 105, 110, 145), true},
+        {"iodine at the bond's end", box(100, 100, 100, 150), "I", box(98, 154, 102, 174), false},
+        {"stroke half a bond off", box(100, 100, 100, 150), "I", box(124, 105, 126, 145), false},
+        {"stroke past the bond's end", box(100, 100, 100, 150), "l", box(108, 135, 110, 175), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restartWithCharacterSize(20);
+        addLine(lines(), c.bond.xMin, c.bond.yMax, c.bond.xMax, c.bond.yMin, 0, false, true).mWidth = 3;
+        AtomItem& atom = atoms().create();
+        atom.mLabel = c.text;
+        atom.mAtomCode = 53;
+        atom.mCharacterBoxes = {c.stroke};
+        atom.mBox = c.stroke;
+        WrongLetterFixer fixer;
+        fixer.fix();
+        EXPECT_EQ(c.line ? 0 : 1, atoms().size());
+        ASSERT_EQ(c.line ? 2 : 1, lines().size());
+        if (!c.line)
+            continue;
+        const BondLineItem& made = (++lines().begin())->second;
+        EXPECT_TRUE(made.mStartFree && made.mEndFree);
+        EXPECT_EQ(c.stroke.yMin, std::min(made.mSection.first.y, made.mSection.second.y));
+        EXPECT_EQ(c.stroke.yMax, std::max(made.mSection.first.y, made.mSection.second.y));
+    }
+
+    // The l of Cl beside a bond stays a letter.
+    restartWithCharacterSize(20);
+    addLine(lines(), 100, 150, 100, 100, 0, false, true).mWidth = 3;
+    addLabel(atoms(), "C", 96, 105, 16, 6);
+    AtomItem& l = atoms().create();
+    l.mLabel = "l";
+    l.mAtomCode = -2;
+    l.mCharacterBoxes = {box(108, 105, 110, 120)};
+    l.mBox = l.mCharacterBoxes.front();
+    WrongLetterFixer fixer;
+    fixer.fix();
+    EXPECT_EQ(2, atoms().size());
+    EXPECT_EQ(1, lines().size());
+}
+
 } // namespace
 
 } // namespace CtBuildersTest

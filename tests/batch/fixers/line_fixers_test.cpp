@@ -286,6 +286,38 @@ TEST_F(LineFixerTest, PiecesOfALineCutByAGapAreJoined)
     }
 }
 
+// Two pieces meeting at bound ends are one stroke split where something met
+// it only when they bend as little as pixels bend a short piece: a short
+// bond leaving a chain's shallow corner for a label keeps its corner, the
+// flat top of a rounded corner between two bonds goes with one of them.
+TEST_F(LineFixerTest, ShallowCornerBeforeALineEndIsNoSplitStroke)
+{
+    struct Piece {
+        int x1, y1, x2, y2;
+        bool startFree, endFree;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Piece> pieces;
+        size_t lines; // after the fixer
+    };
+    const Case cases[] = {
+        {"short end piece bent by 23 degrees", {{43, 6, 11, 5, false, false}, {11, 5, 0, 0, false, true}}, 2},
+        {"short end piece in line", {{43, 6, 11, 5, false, false}, {11, 5, 0, 5, false, true}}, 1},
+        {"flat top of a rounded corner",
+         {{70, 24, 33, 1, false, false}, {33, 1, 23, 0, false, false}, {23, 0, 0, 14, false, true}},
+         2},
+    };
+    for (const Case& c : cases) {
+        mStore.clear();
+        for (const Piece& p : c.pieces)
+            addLine(mStore.mBondLineItemStore, p.x1, p.y1, p.x2, p.y2, 0, p.startFree, p.endFree).mWidth = 1;
+        ExtraShortBondLineFixer fixer;
+        fixer.fix();
+        EXPECT_EQ(c.lines, mStore.mBondLineItemStore.size()) << c.what;
+    }
+}
+
 // One stroke traced twice, from the atom and from where a double bond's
 // offset stroke meets it: the longer line spans both. Strokes of a multiple
 // bond lie further apart and stay two lines.

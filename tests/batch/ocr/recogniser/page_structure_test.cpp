@@ -428,3 +428,27 @@ TEST(PageStructureLettersOnLines, StackedLettersSharingRowsAreSplit)
         EXPECT_EQ(c.b.yMin, two[1].first.yMin) << c.what;
     }
 }
+
+// A letter found on a line and an O's ring found in the same component: a
+// letter beside the O, above or under it shares few of its columns or rows
+// and is read; one sitting across a quarter of the ring both ways is the
+// O's ink and its lines' (the narrow hole between a double bond's strokes
+// next to the O, read as a second O) and is not.
+TEST(PageStructureLettersOnLines, LetterAcrossARingIsTheRingsInk)
+{
+    const BasicBox<int> ring = box(292, 169, 316, 196);
+    struct Case {
+        const char* what;
+        BasicBox<int> letter;
+        bool onRing;
+    };
+    const Case cases[] = {
+        {"a double bond's hole below and right of the O", box(304, 189, 329, 219), true},
+        {"the ring itself", ring, true},
+        {"an H touching the O on the right", box(314, 169, 338, 196), false},
+        {"a letter under the O sharing three rows", box(292, 194, 316, 221), false},
+        {"a letter apart", box(340, 169, 364, 196), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.onRing, LetterLiesOnRing(c.letter, ring)) << c.what;
+}
