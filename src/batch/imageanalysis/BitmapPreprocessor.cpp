@@ -1051,6 +1051,43 @@ bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsign
                             + std::abs(sharpened[2] - channels[2]);
             zone[i] = sum > dark ? 2 : 1;
         }
+        // A one-pixel bar of a letter core between two pieces of ink that
+        // make one letter together, no wider than tall (the bar of a blurred
+        // H where it meets a stem), is lightened by the sharpening beside it
+        // and stays ink; between two letters the pair is wider than tall.
+        struct PieceBox {
+            int xMin = INT_MAX, xMax = -1, yMin = INT_MAX, yMax = -1;
+        };
+        std::vector<PieceBox> inkBoxes;
+        std::vector<int> inkPiece;
+        labelPieces(
+            width, height, [&](long long i) { return zone[i] == 2; }, inkPiece,
+            [&](int id, int x, int y) {
+                if (id >= static_cast<int>(inkBoxes.size()))
+                    inkBoxes.resize(static_cast<size_t>(id) + 1);
+                PieceBox& b = inkBoxes[static_cast<size_t>(id)];
+                b.xMin = std::min(b.xMin, x);
+                b.xMax = std::max(b.xMax, x);
+                b.yMin = std::min(b.yMin, y);
+                b.yMax = std::max(b.yMax, y);
+            });
+        std::vector<long long> bars;
+        for (long long i = 0; i < count; ++i) {
+            const int x = static_cast<int>(i % width);
+            if (zone[i] != 1 || !letterCore(i) || x == 0 || x + 1 == width)
+                continue;
+            const int left = inkPiece[i - 1], right = inkPiece[i + 1];
+            if (left < 0 || right < 0 || left == right)
+                continue;
+            const PieceBox& l = inkBoxes[static_cast<size_t>(left)];
+            const PieceBox& r = inkBoxes[static_cast<size_t>(right)];
+            const int joinedWidth = std::max(l.xMax, r.xMax) - std::min(l.xMin, r.xMin) + 1;
+            const int joinedHeight = std::max(l.yMax, r.yMax) - std::min(l.yMin, r.yMin) + 1;
+            if (joinedWidth <= joinedHeight)
+                bars.push_back(i);
+        }
+        for (long long i : bars)
+            zone[i] = 2;
         // Pieces of the dark pixels there that were no core: a piece that
         // reaches a stroke beyond the zone, or a core other than a letter's,
         // is the blur bridging the letter to it and stays background.
