@@ -406,6 +406,18 @@ double squaredDistanceToSegment(const BasicPoint<int>& p, const BasicPoint<int>&
     return ex * ex + ey * ey;
 }
 
+// The component's vector shapes, when it is vectorised into at least
+// `fewest` of them and a small drawing: a large one is left to the structure
+// builder.
+bool smallDrawingShapes(const CCX& component, int fewest, std::vector<CcxVectorShape>& shapes)
+{
+    if (!component.isVectorized())
+        return false;
+    component.getVectorShapes(shapes);
+    const int n = static_cast<int>(shapes.size());
+    return n >= fewest && n <= 64;
+}
+
 // The lines' width: the median of the strokes' (at least 1); shapes is not
 // empty.
 int medianWidth(const std::vector<CcxVectorShape>& shapes)
@@ -496,15 +508,11 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
 {
     std::vector<LetterOnLine> found;
     const int a = averageCharSize;
-    if (a <= 0 || !component.isVectorized())
-        return found;
     std::vector<CcxVectorShape> shapes;
-    component.getVectorShapes(shapes);
-    const int n = static_cast<int>(shapes.size());
-    // A letter of two strokes or more and the line it touches; a large
-    // drawing is left to the structure builder.
-    if (n < 3 || n > 64)
+    // A letter of two strokes or more and the line it touches.
+    if (a <= 0 || !smallDrawingShapes(component, 3, shapes))
         return found;
+    const int n = static_cast<int>(shapes.size());
     // A speck cutting a joint leaves the stroke ends up to four pixels apart.
     const int tolerance = std::max(4, a / 6);
     // The vectoriser leaves the turns of a curved letter out: its strokes
@@ -801,12 +809,8 @@ std::vector<LetterOnLine> FindBlobsOnLines(const CCX& component, int averageChar
 {
     std::vector<LetterOnLine> found;
     const int a = averageCharSize;
-    if (a <= 0 || !component.isVectorized())
-        return found;
     std::vector<CcxVectorShape> shapes;
-    component.getVectorShapes(shapes);
-    const int n = static_cast<int>(shapes.size());
-    if (n < 1 || n > 64)
+    if (a <= 0 || !smallDrawingShapes(component, 1, shapes))
         return found;
     const int lineWidth = medianWidth(shapes);
     for (CcxVectorShape& s : shapes)
