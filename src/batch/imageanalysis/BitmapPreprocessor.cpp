@@ -944,6 +944,64 @@ int BitmapPreprocessor::clearAddedBridges(const std::vector<unsigned char>& inkB
     return cleared;
 }
 
+namespace {
+
+// The bar of a blurred H is a pixel or two thin where it meets a stem; the
+// sharpening beside the stem lightens it, or the stem, too thin to be a
+// letter core, is left out of the letter's zone. A gap of one or two pixels
+// of the zone (level: 0 background, 1 faint, 2 core; zone: 0 outside, 1
+// background there, 2 ink) that was ink before, between two pieces of ink
+// side by side (sharing three quarters of their joint height), in the
+// middle half of that height and no wider together than tall, is the bar
+// and stays ink. Two letters side by side are wider than tall.
+void restoreLetterBars(int width, int height, const std::vector<unsigned char>& level,
+                       std::vector<unsigned char>& zone)
+{
+    const long long count = static_cast<long long>(width) * height;
+    struct PieceBox {
+        int xMin = INT_MAX, xMax = -1, yMin = INT_MAX, yMax = -1;
+    };
+    std::vector<PieceBox> boxes;
+    std::vector<int> piece;
+    labelPieces(
+        width, height, [&](long long i) { return zone[i] == 2 || (zone[i] == 0 && level[i] != 0); }, piece,
+        [&](int id, int x, int y) {
+            if (id >= static_cast<int>(boxes.size()))
+                boxes.resize(static_cast<size_t>(id) + 1);
+            PieceBox& b = boxes[static_cast<size_t>(id)];
+            b.xMin = std::min(b.xMin, x);
+            b.xMax = std::max(b.xMax, x);
+            b.yMin = std::min(b.yMin, y);
+            b.yMax = std::max(b.yMax, y);
+        });
+    const auto gapPixel = [&](long long i) { return zone[i] == 1 && level[i] != 0; };
+    std::vector<long long> bars;
+    for (long long i = 0; i < count; ++i) {
+        const int x = static_cast<int>(i % width);
+        const int y = static_cast<int>(i / width);
+        if (!gapPixel(i) || x == 0 || piece[i - 1] < 0)
+            continue;
+        const int run = x + 1 < width && gapPixel(i + 1) ? 2 : 1;
+        if (x + run >= width || piece[i + run] < 0 || piece[i - 1] == piece[i + run])
+            continue;
+        const PieceBox& l = boxes[static_cast<size_t>(piece[i - 1])];
+        const PieceBox& r = boxes[static_cast<size_t>(piece[i + run])];
+        const int top = std::min(l.yMin, r.yMin), bottom = std::max(l.yMax, r.yMax);
+        const int joinedHeight = bottom - top + 1;
+        const int joinedWidth = std::max(l.xMax, r.xMax) - std::min(l.xMin, r.xMin) + 1;
+        const int shared = std::min(l.yMax, r.yMax) - std::max(l.yMin, r.yMin) + 1;
+        const bool sideBySide = 4 * shared >= 3 * joinedHeight;
+        const bool middle = 4 * (y - top) >= joinedHeight && 4 * (bottom - y) >= joinedHeight;
+        if (sideBySide && middle && joinedWidth <= joinedHeight)
+            for (int k = 0; k < run; ++k)
+                bars.push_back(i + k);
+    }
+    for (long long i : bars)
+        zone[i] = 2;
+}
+
+} // namespace
+
 bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsigned long ink)
 {
     int width = 0, height = 0;
@@ -1069,6 +1127,7 @@ bool BitmapPreprocessor::separateBlurredLetters(unsigned long background, unsign
         for (long long i = 0; i < count; ++i)
             if (added[i] >= 0 && bridge[added[i]])
                 zone[i] = 1;
+        restoreLetterBars(width, height, level, zone);
     }
     const unsigned char inkChannels[3] = {static_cast<unsigned char>(GetCOLORComponent(ink, COLOR_RED)),
                                           static_cast<unsigned char>(GetCOLORComponent(ink, COLOR_GREEN)),

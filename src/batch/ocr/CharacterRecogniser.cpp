@@ -60,6 +60,22 @@ bool isDoubtfulInDrawing(char c)
     return c == 'r' || c == 'J' || c == '8' || c == 'w' || c == '*' || c == 'u' || c == 'n';
 }
 
+// An L has no ink right of its stem in its top quarter; a worn C that the
+// classifier reads as L keeps the end of its top arm there.
+bool inkAtTopRight(const CCX& c)
+{
+    if (c.width < 4 || c.height < 8)
+        return false;
+    const int left = c.xmin + c.width / 2;
+    const int last = c.ymin + std::max(1, c.height / 4) - 1;
+    for (const CcxSegmentRow& row : c.runs.rows)
+        if (row.row <= last)
+            for (const CcxSegment& run : row.segments)
+                if (run.end >= left)
+                    return true;
+    return false;
+}
+
 // The ink of the glyph's middle columns (the middle two fifths) spans at most
 // a third of its rows: the bar of an H, where an N's diagonal falls across
 // half its height or more.
@@ -312,6 +328,13 @@ int CharacterRecogniser::CcxsClassifying(MI_CharBox* boxes, int nChars, MI_LineB
                 box.filter.InitAllValues();
                 CalcChar(&box, regions);
             }
+            // The l of Cl is looked for in the line only after a C-like
+            // capital, so the capital before an l found there is that C. A
+            // worn C the classifier reads as L (then "Li") is one too.
+            if (box.ccx && box.ch != 0 && box.ch != 'C'
+                && ((i < line.last_ind && !boxes[i + 1].ccx && boxes[i + 1].ch == 'l')
+                    || (box.ch == 'L' && regions && regions[box.region].type != 0 && inkAtTopRight(*box.ccx))))
+                box.ch = 'C';
         }
     }
     SplitWideGlyphs(boxes, nChars, regions);

@@ -523,13 +523,18 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
                              [&found](const LetterOnLine& ring) { return LetterLiesOnRing(found.box, ring.box); }))
                 readFound(found);
         }
-        for (const LetterOnLine& found : rings) {
-            bool taken = false;
-            for (size_t k = 0; k < read.size() && !taken; ++k)
-                taken = read[k].first.Intersection(found.box) > 0;
-            if (!taken)
-                readFound(found);
-        }
+        // Rings, then ink no vector reaches, where no letter was read yet.
+        const auto readUntaken = [&](const std::vector<LetterOnLine>& candidates) {
+            for (const LetterOnLine& found : candidates) {
+                bool taken = false;
+                for (size_t k = 0; k < read.size() && !taken; ++k)
+                    taken = read[k].first.Intersection(found.box) > 0;
+                if (!taken)
+                    readFound(found);
+            }
+        };
+        readUntaken(rings);
+        readUntaken(FindBlobsOnLines(*component, average));
         // A stroke running from one stacked letter into the other is theirs.
         for (const BasicBox<int>& pair : SeparateStackedLetters(read))
             if (takeStrokes)

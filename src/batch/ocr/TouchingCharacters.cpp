@@ -406,6 +406,29 @@ double squaredDistanceToSegment(const BasicPoint<int>& p, const BasicPoint<int>&
     return ex * ex + ey * ey;
 }
 
+// The component's vector shapes, when it is vectorised into at least
+// `fewest` of them and a small drawing: a large one is left to the structure
+// builder.
+bool smallDrawingShapes(const CCX& component, int fewest, std::vector<CcxVectorShape>& shapes)
+{
+    if (!component.isVectorized())
+        return false;
+    component.getVectorShapes(shapes);
+    const int n = static_cast<int>(shapes.size());
+    return n >= fewest && n <= 64;
+}
+
+// The lines' width: the median of the strokes' (at least 1); shapes is not
+// empty.
+int medianWidth(const std::vector<CcxVectorShape>& shapes)
+{
+    std::vector<int> widths;
+    for (const CcxVectorShape& s : shapes)
+        widths.push_back(std::max(1, s.width));
+    std::nth_element(widths.begin(), widths.begin() + static_cast<long>(widths.size() / 2), widths.end());
+    return widths[widths.size() / 2];
+}
+
 // A line vectorised thinner than the lines' width is as wide as they are.
 CcxVectorShape asWideAs(CcxVectorShape s, int width)
 {
@@ -485,26 +508,17 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
 {
     std::vector<LetterOnLine> found;
     const int a = averageCharSize;
-    if (a <= 0 || !component.isVectorized())
-        return found;
     std::vector<CcxVectorShape> shapes;
-    component.getVectorShapes(shapes);
-    const int n = static_cast<int>(shapes.size());
-    // A letter of two strokes or more and the line it touches; a large
-    // drawing is left to the structure builder.
-    if (n < 3 || n > 64)
+    // A letter of two strokes or more and the line it touches.
+    if (a <= 0 || !smallDrawingShapes(component, 3, shapes))
         return found;
+    const int n = static_cast<int>(shapes.size());
     // A speck cutting a joint leaves the stroke ends up to four pixels apart.
     const int tolerance = std::max(4, a / 6);
     // The vectoriser leaves the turns of a curved letter out: its strokes
     // end up to a third of a character apart.
     const int joinTolerance = std::max(tolerance, a * 7 / 20);
-    // The lines' width: the median of the strokes'.
-    std::vector<int> widths;
-    for (const CcxVectorShape& s : shapes)
-        widths.push_back(std::max(1, s.width));
-    std::nth_element(widths.begin(), widths.begin() + n / 2, widths.end());
-    const int lineWidth = widths[static_cast<size_t>(n / 2)];
+    const int lineWidth = medianWidth(shapes);
     std::vector<char> isShort(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
         const CcxVectorShape& s = shapes[static_cast<size_t>(i)];
@@ -785,6 +799,96 @@ std::vector<LetterOnLine> FindRingsOnLines(const CCX& component, int averageChar
         // The O's outline about one character high.
         const int height = letter.box.yMax - letter.box.yMin + 1;
         if (height * 20 < a * 11 || height * 10 > a * 13)
+            continue;
+        found.push_back(letter);
+    }
+    return found;
+}
+
+std::vector<LetterOnLine> FindBlobsOnLines(const CCX& component, int averageCharSize)
+{
+    std::vector<LetterOnLine> found;
+    const int a = averageCharSize;
+    std::vector<CcxVectorShape> shapes;
+    if (a <= 0 || !smallDrawingShapes(component, 1, shapes))
+        return found;
+    const int lineWidth = medianWidth(shapes);
+    for (CcxVectorShape& s : shapes)
+        s = asWideAs(s, lineWidth);
+    BasicBox<int> window;
+    window.xMin = component.xmin;
+    window.yMin = component.ymin;
+    window.xMax = component.xmin + component.width - 1;
+    window.yMax = component.ymin + component.height - 1;
+    const int columns = window.xMax - window.xMin + 1;
+    const int rows = window.yMax - window.yMin + 1;
+    if (columns <= 0 || rows <= 0)
+        return found;
+    // The ink out of reach of every vector, 8-connected into pieces.
+    std::vector<char> ink = inkWindow(component, window.xMin, window.xMax, window.yMin, window.yMax);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x) {
+            char& cell = ink[static_cast<size_t>(y) * columns + x];
+            if (!cell)
+                continue;
+            const BasicPoint<int> p(window.xMin + x, window.yMin + y);
+            for (size_t k = 0; k < shapes.size() && cell; ++k)
+                if (nearStroke(p, shapes[k]))
+                    cell = 0;
+        }
+    std::vector<int> piece(ink.size(), -1);
+    std::vector<int> stack;
+    int pieces = 0;
+    for (size_t start = 0; start < ink.size(); ++start) {
+        if (!ink[start] || piece[start] >= 0)
+            continue;
+        const int id = pieces++;
+        int xMin = INT_MAX, yMin = INT_MAX, xMax = INT_MIN, yMax = INT_MIN, size = 0;
+        stack.assign(1, static_cast<int>(start));
+        piece[start] = id;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            const int x = at % columns, y = at / columns;
+            ++size;
+            xMin = std::min(xMin, x);
+            xMax = std::max(xMax, x);
+            yMin = std::min(yMin, y);
+            yMax = std::max(yMax, y);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= columns || ny >= rows)
+                        continue;
+                    const size_t next = static_cast<size_t>(ny) * columns + nx;
+                    if (ink[next] && piece[next] < 0) {
+                        piece[next] = id;
+                        stack.push_back(static_cast<int>(next));
+                    }
+                }
+        }
+        // About one character, with ink enough for strokes across it.
+        const int width = xMax - xMin + 1;
+        const int height = yMax - yMin + 1;
+        if (height * 10 < a * 7 || height * 10 > a * 12 || width * 10 < a * 4 || width * 10 > a * 12
+            || size < 2 * height)
+            continue;
+        LetterOnLine letter;
+        letter.box.xMin = window.xMin + xMin;
+        letter.box.xMax = window.xMin + xMax;
+        letter.box.yMin = window.yMin + yMin;
+        letter.box.yMax = window.yMin + yMax;
+        // A line leaves it: one of its ends lies at the piece.
+        const int slack = lineWidth + 1;
+        for (const CcxVectorShape& s : shapes) {
+            const auto at = [&](const BasicPoint<int>& p) {
+                return letter.box.xMin - slack <= p.x && p.x <= letter.box.xMax + slack
+                       && letter.box.yMin - slack <= p.y && p.y <= letter.box.yMax + slack;
+            };
+            if (at(s.first) != at(s.second))
+                letter.leaving.push_back(s);
+        }
+        if (letter.leaving.empty())
             continue;
         found.push_back(letter);
     }

@@ -93,6 +93,11 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
 // component as round and about as large as an O's, ringed by ink of even
 // width. The box is the hole grown by that width.
 std::vector<LetterOnLine> FindRingsOnLines(const CCX& component, int averageCharSize);
+// A letter drawn at the end of a line, inside one line component, whose
+// strokes got no vectors of their own: a piece of the component's ink out of
+// reach of every vector, about one character tall, at an end of a vector
+// leaving it. It has no strokes; the box is the piece's.
+std::vector<LetterOnLine> FindBlobsOnLines(const CCX& component, int averageCharSize);
 // The strokes hold the falling diagonal of an N, spanning most of the box,
 // and at least one upright stem at a side of it: an N whose other stem was
 // taken into the line leaving it, or cut short by it.

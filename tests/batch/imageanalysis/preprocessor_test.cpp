@@ -411,6 +411,30 @@ TEST(Binarization, BlurredBondJointIsNoLetter)
     EXPECT_GE(joint->size, 300);
 }
 
+// A blurred 150-dpi NH whose H has a bar a pixel or two thin where it
+// meets the left stem: sharpening lightened those pixels and cut the H in
+// two, read as I and a stroke. The H is one piece inside its box again; the
+// N beside it, as tall, stays apart (together they are wider than tall).
+TEST(Binarization, BlurredHKeepsItsBar)
+{
+    Bitmap bitmap;
+    ASSERT_TRUE(loadImage(fixturePath("scan150h.jpg"), bitmap));
+    binarise(bitmap);
+    const std::vector<InkPiece> pieces = inkPieceBoxes(inkMask(bitmap), bitmap.getWidth(), bitmap.getHeight());
+    const auto h = std::find_if(pieces.begin(), pieces.end(), [](const InkPiece& piece) {
+        return piece.xMin >= 106 && piece.xMax <= 118 && piece.yMin >= 81 && piece.yMax <= 94;
+    });
+    ASSERT_NE(h, pieces.end());
+    EXPECT_LE(h->xMin, 108);
+    EXPECT_GE(h->xMax, 116);
+    EXPECT_GE(h->yMax - h->yMin + 1, 10);
+    const auto n = std::find_if(pieces.begin(), pieces.end(), [](const InkPiece& piece) {
+        return piece.xMin >= 94 && piece.xMax <= 105 && piece.yMin >= 81 && piece.yMax <= 95;
+    });
+    ASSERT_NE(n, pieces.end());
+    EXPECT_GE(n->yMax - n->yMin + 1, 10);
+}
+
 // A clean render of thin letters (as a thinned glyph is drawn): dark stems
 // joined by a crossbar lighter than the faint threshold, and far off thin
 // faint lines, so the page passes for blurred. A render has no blur to

@@ -434,12 +434,18 @@ TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
         const char* label;
         const std::vector<std::string>* glyph;
     };
+    // A worn 150-dpi C whose bottom arm hangs down at its end: neither
+    // reader reads it C, the filter classifier takes it for an L.
+    const std::vector<std::string> wornC = {"..######", ".#######", "###.....", "###.....", "##......",
+                                            "##......", "##......", "##......", "##......", "##......",
+                                            ".###....", "..######", ".....###"};
     const Case cases[] = {
         {"one blank column", 1, "Cl", &c},
         {"two blank columns", 2, "Cl", &c},
         {"right against the C", 0, "Cl", &c},
         {"a C width away", 9, "C", &c},
         {"a flat C first read r", 1, "Cl", &flatC},
+        {"a worn C the classifier reads L", 1, "Cl", &wornC},
     };
     for (const Case& k : cases) {
         DrawingLabels page;
@@ -463,6 +469,25 @@ TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
             EXPECT_TRUE(page.strokesTaken.empty()) << k.what;
         }
     }
+}
+
+// A speckled 150-dpi Cl whose C lost the end of its top arm, the l its own
+// stroke beside it: the filter classifier reads the C as L, and "Li" would
+// stand as an element. An L has no ink right of its stem at the top, so the
+// capital stays C. A true L stays L.
+TEST(DrawingLabels, AWornCReadAsLKeepsTheInkOfItsTopArm)
+{
+    const std::vector<std::vector<std::string>> cl = {
+        {"..#####....##", ".###.......##", "##.........##", "##.........##", "##.........##", "##.........##",
+         "##.........##", "##.........##", "##.........##", "##.........##", ".##........##", "..########.##",
+         "...######..##"},
+    };
+    expectEachReads(cl, "Cl");
+    const std::vector<std::vector<std::string>> l = {
+        {"##......", "##......", "##......", "##......", "##......", "##......", "##......", "##......",
+         "##......", "##......", "##......", "########", "########"},
+    };
+    expectEachReads(l, "L");
 }
 
 // The r of Br drawn into the bond that leaves it on a 150-dpi scan: the

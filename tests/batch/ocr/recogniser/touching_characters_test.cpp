@@ -743,3 +743,54 @@ TEST(LetterOnLine, AnOTouchingALineIsTheRoundHoleItRings)
     EXPECT_TRUE(FindRingsOnLines(GlyphTest::componentsFromAscii(ringOnLine(ellipseHole(7, 9), 3))[0], 0).empty())
         << "no character size";
 }
+
+// A 150-dpi F run into the bond that leaves its top left corner: the
+// vectoriser gives the bond alone, the F's strokes no vectors. The ink out of
+// reach of the bond's vector is the letter, the bond leaving it; with a
+// vector down the F's stem too, or at another character size, what is left
+// is no letter, and the ink left by a bond half vectorised runs past one.
+TEST(LetterOnLine, AnUnvectorisedLetterAtALineEndIsTheInkNoVectorReaches)
+{
+    const std::vector<std::string> fOnLine = {
+        "##................", ".##...............", "..##..............", "...##.............",
+        "....##............", ".....##...........", "......##..........", ".......##.........",
+        "........##........", ".........##.......", "..........########", "..........########",
+        "..........##......", "..........##......", "..........##......", "..........##......",
+        "..........#######.", "..........#######.", "..........##......", "..........##......",
+        "..........##......", "..........##......", "..........##......",
+    };
+    std::vector<CCX> components = GlyphTest::componentsFromAscii(fOnLine);
+    ASSERT_EQ(1u, components.size());
+    CCX& line = components[0];
+    struct Case {
+        const char* what;
+        std::vector<CcxVectorShape> shapes;
+        int averageCharSize;
+        size_t found;
+    };
+    const Case cases[] = {
+        {"the bond alone has a vector", {stroke(0, 0, 10, 10)}, 14, 1},
+        {"a vector down the stem too", {stroke(0, 0, 10, 10), stroke(10, 11, 10, 22)}, 14, 0},
+        {"a larger character size", {stroke(0, 0, 10, 10)}, 30, 0},
+        {"the bond half vectorised: the ink left runs past a character", {stroke(0, 0, 4, 4)}, 14, 0},
+    };
+    for (const Case& c : cases) {
+        GivenShapes given{c.shapes};
+        giveShapes(line, given);
+        const std::vector<LetterOnLine> letters = FindBlobsOnLines(line, c.averageCharSize);
+        ASSERT_EQ(c.found, letters.size()) << c.what;
+        if (c.found == 0)
+            continue;
+        const LetterOnLine& letter = letters[0];
+        EXPECT_TRUE(letter.strokes.empty()) << c.what;
+        ASSERT_EQ(1u, letter.leaving.size()) << c.what;
+        EXPECT_LE(letter.box.xMin, 11) << c.what;
+        EXPECT_EQ(17, letter.box.xMax) << c.what;
+        EXPECT_LE(letter.box.yMin, 12) << c.what;
+        EXPECT_EQ(22, letter.box.yMax) << c.what;
+        BasicBox<int> extent;
+        const CharBitmap glyph = GlyphOfLetter(line, letter, extent);
+        EXPECT_GE(glyph.rows, 11) << c.what;
+        EXPECT_GE(glyph.columns, 7) << c.what;
+    }
+}

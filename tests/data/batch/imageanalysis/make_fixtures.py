@@ -17,6 +17,9 @@ scan150pale.jpg not drawn here: pubchem.200-2055778-scan150.jpg of
 scan150joint.jpg not drawn here: pubchem.200-5748605-scan150.jpg of
             `tools/bench/make-set degraded --split tune`, a blurred 150-dpi
             drawing whose bonds meet in a dark spot at (159, 88)
+scan150h.jpg not drawn here: egfr-ZINC03815196-scan150.jpg of
+            `tools/bench/make-set degraded --split tune`, a blurred 150-dpi
+            drawing whose H of NH at (107, 82) has a faint bar
 hashscan.jpg not drawn here: egfr-ZINC03815356-scan.jpg of
             `tools/bench/make-set stereostyles --split tune`, a 300-dpi
             scan whose hashed bond, from (146, 63) to (119, 13), is grey
