@@ -57,6 +57,10 @@ bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, Pag
 // of Cl, or closer before a capital the I of IH), or a short flat stroke
 // level with its upper half (a minus sign).
 bool StrokeBesideCharacter(const BasicBox<int>& stroke, const MI_CharBox& c);
+// A letter that starts right after a flat stroke beside character c, about
+// as tall as c and level with the stroke: the stroke is a bond between two
+// labels (C-HC), no minus sign.
+bool LetterAfterFlatStroke(const BasicBox<int>& stroke, const MI_CharBox& c, const MI_CharBox& after);
 // Letters read inside one line component (box, code): where one stands on
 // another (they share columns, and the rows they share are fewer than half
 // of either's height, or the rows between them fewer than a quarter) the
