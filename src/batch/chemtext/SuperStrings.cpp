@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -733,6 +734,33 @@ bool SuperStrings::KeepJoinedLabels(const std::string& text,
     return false;
 }
 
+bool SuperStrings::KeepScriptDigits(const std::string& text,
+                                    std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser>& parser)
+{
+    const int q = mCursor;
+    if (!valid(q) || partnerOf(q) >= 0)
+        return false;
+    const size_t t = static_cast<size_t>(q);
+    if ((mFlags[t] & VERTICAL_ABOVE) || mStrings[t] != text || t >= mCharBoxes.size()
+        || mCharBoxes[t].size() != text.size())
+        return false;
+    for (int thin = 0; thin < 2; ++thin) {
+        // Only the z and the s stand for digits here: a lowered q or a
+        // lowered letter of no look-alike makes a formula of no label (NH9).
+        std::string digits = withSubscriptDigits(text, mCharBoxes[t], thin != 0, true);
+        for (size_t i = 0; i < digits.size(); ++i)
+            if (!std::strchr("zZsS", text[i]))
+                digits[i] = text[i];
+        if (digits.empty() || digits == text)
+            return false;
+        mStrings[t] = digits;
+        if (KeepFormula(digits, parser) || KeepJoinedLabels(digits, parser))
+            return true;
+        mStrings[t] = text;
+    }
+    return false;
+}
+
 // The recogniser cannot tell the one stroke of a sans-serif l from a
 // capital I or a bar, and may take the C before it for a G: Cl comes out as
 // CI or GI. Read as l, such a stroke after a capital letter may give a text
@@ -768,7 +796,8 @@ void SuperStrings::ReplaceUnrecognised()
         if (CheckInDataBase(text, box) == 1)
             break;
         const int j = mCursor;
-        if (KeepLookAlike(text) || KeepFormula(text, parser) || KeepJoinedLabels(text, parser))
+        if (KeepLookAlike(text) || KeepFormula(text, parser) || KeepJoinedLabels(text, parser)
+            || KeepScriptDigits(text, parser))
             continue;
         FindAndReplace(text, "?", nullptr);
         if (mCursor == j)

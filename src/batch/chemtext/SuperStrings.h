@@ -121,6 +121,11 @@ private:
     // structure builder's letter fixers part again.
     bool KeepJoinedLabels(const std::string& text,
                           std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser>& parser);
+    // Keeps the text at the cursor as a formula or as joined labels when its
+    // lowered characters read as subscript digits (a z for 2, an s for 5)
+    // make it one; the text takes the digits. False changes nothing.
+    bool KeepScriptDigits(const std::string& text,
+                          std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser>& parser);
 
     std::vector<unsigned char> mFlags;
     std::vector<std::string> mStrings;

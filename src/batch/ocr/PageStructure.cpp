@@ -616,6 +616,17 @@ bool StrokeBesideCharacter(const BasicBox<int>& s, const MI_CharBox& c)
     return false;
 }
 
+bool LetterAfterFlatStroke(const BasicBox<int>& s, const MI_CharBox& c, const MI_CharBox& after)
+{
+    const int strokeWidth = s.xMax - s.xMin + 1;
+    const int strokeHeight = s.yMax - s.yMin + 1;
+    const int height = c.bottom - c.top + 1;
+    const int gap = after.left - s.xMax - 1;
+    const int middle = (s.yMin + s.yMax) / 2;
+    return strokeHeight * 3 <= strokeWidth && gap >= 0 && gap <= std::max(2, (c.right - c.left + 1) / 2)
+           && (after.bottom - after.top + 1) * 10 >= height * 7 && middle >= after.top && middle <= after.bottom;
+}
+
 namespace {
 
 // Whether a line component other than stroke has ink within two pixels past
@@ -678,6 +689,12 @@ void addStrokesBesideCharacters(Image::CcxImage* image, PageStructure& out, std:
             if (!c.ccx || out.regions[static_cast<size_t>(c.region)].type == 0 || !StrokeBesideCharacter(s, c)
                 || (speckled && continuesIntoLine(image, stroke, s)))
                 continue;
+            bool between = false;
+            for (size_t k = 0; k < placed && !between; ++k)
+                between = k != i && out.boxes[k].ccx && out.boxes[k].region == c.region
+                          && LetterAfterFlatStroke(s, c, out.boxes[k]);
+            if (between)
+                break;
             const int region = c.region;
             MI_CharBox box;
             SetCharBox_Char(&box, stroke, region, nullptr, 1);

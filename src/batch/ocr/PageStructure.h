@@ -62,6 +62,10 @@ bool StrokeBesideCharacter(const BasicBox<int>& stroke, const MI_CharBox& c);
 // no letter stands so far into an O beside it, the ink is the O's and its
 // lines'.
 bool LetterLiesOnRing(const BasicBox<int>& letter, const BasicBox<int>& ring);
+// A letter that starts right after a flat stroke beside character c, about
+// as tall as c and level with the stroke: the stroke is a bond between two
+// labels (C-HC), no minus sign.
+bool LetterAfterFlatStroke(const BasicBox<int>& stroke, const MI_CharBox& c, const MI_CharBox& after);
 // Letters read inside one line component (box, code): where one stands on
 // another (they share columns, and the rows they share are fewer than half
 // of either's height, or the rows between them fewer than a quarter) the

@@ -387,6 +387,44 @@ TEST_F(SuperStringsTest, LoweredCharacterOfAnUnknownTextIsReadAsADigit)
     }
 }
 
+// Subscript digits read as look-alike letters (a z for 2, an s for 5) in a
+// condensed label the database does not hold: lowered, the text reads with
+// the digits when that makes a formula or two labels joined by a bond; set
+// on the line, or making neither, the text stays unresolved.
+TEST_F(SuperStringsTest, LoweredLookAlikesOfADigitMakeAFormula)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* lowered; // 'L' for a lowered character, '.' for one on the line
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"two z of a chain", "CHzCHzOH", "..L..L..", "CH2CH2OH"},
+        {"z and s of an ethyl", "OCzHs", "..L.L", "OC2H5"},
+        {"z after a bond stroke", "HO-CHz", ".....L", "HO-CH2"},
+        {"z on the line", "CHzCHzOH", "........", "?"},
+        {"lowered letter making no formula", "CHzQq", "..L.L", "?"},
+    };
+    for (const Case& c : cases) {
+        std::vector<MI_CharBox> boxes = word("Ph", 10, 10, 0, 0);
+        int left = 100;
+        for (size_t i = 0; c.text[i] != '\0'; ++i) {
+            const bool low = c.lowered[i] == 'L';
+            boxes.push_back(glyph(c.text[i], left, low ? 22 : 10, 1, 1, 20, low ? 8 : 10, low ? 12 : 20));
+            left += low ? 9 : 11;
+        }
+        SuperStrings strings;
+        strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+        correctSuperatoms(strings);
+        ASSERT_EQ(2, strings.size()) << c.what;
+        EXPECT_EQ(c.expected, strings.getSuperatomString(1)) << c.what;
+        EXPECT_EQ(c.text, strings.getRecognisedString(1)) << c.what;
+        EXPECT_EQ(std::string(c.expected) == "?" ? 0 : SuperStrings::FormulaCode, strings.getCode(1)) << c.what;
+        EXPECT_EQ(strings.size(), strings.cursor()) << c.what;
+    }
+}
+
 // A blurred subscript set so low that it shares too few rows with its
 // letter to be aligned with it (a separate word) joins the text before it
 // only when the two make a label.

@@ -383,6 +383,34 @@ TEST(PageStructure, StrokesBesideACharacter)
     EXPECT_FALSE(StrokeBesideCharacter(box(95, 50, 98, 75), charBox(100, 50, 20, 26, 'c'))) << "left of a small letter";
 }
 
+// A flat stroke right after a 20 x 26 C at (100, 50), level with its
+// middle: a letter of the C's height starting right after it makes the
+// stroke a bond between two labels (C-HC); a small or distant letter, or one
+// the stroke is not level with, leaves it a minus sign.
+TEST(PageStructure, FlatStrokeBeforeALetterIsABond)
+{
+    const MI_CharBox c = charBox(100, 50, 20, 26, 'C');
+    const BasicBox<int> stroke = box(124, 62, 133, 64);
+    struct Case {
+        const char* what;
+        BasicBox<int> stroke;
+        MI_CharBox after;
+        bool between;
+    };
+    const Case cases[] = {
+        {"capital two pixels after", stroke, charBox(136, 50, 20, 26, 'H'), true},
+        {"capital touching the stroke", stroke, charBox(134, 50, 20, 26, 'H'), true},
+        {"capital beyond half a letter width", stroke, charBox(145, 50, 20, 26, 'H'), false},
+        {"small letter after", stroke, charBox(136, 62, 10, 14, 'e'), false},
+        {"capital lower than the stroke", stroke, charBox(136, 66, 20, 26, 'H'), false},
+        {"letter left of the stroke", stroke, charBox(96, 50, 20, 26, 'H'), false},
+        {"upright stroke", box(123, 50, 126, 75), charBox(130, 50, 20, 26, 'H'), false},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(k.between, LetterAfterFlatStroke(k.stroke, c, k.after)) << k.what;
+    EXPECT_TRUE(StrokeBesideCharacter(stroke, c)) << "alone it reads as a minus";
+}
+
 // An H drawn touching the N under it: the two boxes read from one line
 // component share a few rows, split at their middle; close above one another
 // they make a pair as they are; letters side by side, apart or one inside
