@@ -517,8 +517,16 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
             read.emplace_back(box, code);
             regions.push_back(region);
         };
-        for (const LetterOnLine& found : FindLettersOnLines(*component, average))
+        // Two letters one over the other count only when both read.
+        for (const LetterOnLine& found : SplitStackedLetters(*component, average))
             readFound(found);
+        if (read.size() == 1) {
+            read.clear();
+            regions.clear();
+        }
+        if (read.empty())
+            for (const LetterOnLine& found : FindLettersOnLines(*component, average))
+                readFound(found);
         for (const LetterOnLine& found : FindRingsOnLines(*component, average)) {
             bool taken = false;
             for (size_t k = 0; k < read.size() && !taken; ++k)
@@ -533,6 +541,8 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
         for (size_t k = 0; k < read.size(); ++k) {
             MI_CharBox letter;
             const BasicBox<int>& box = read[k].first;
+            if (takeStrokes)
+                takeStrokes(*component, box);
             SetCharBox_Letter(&letter, box, read[k].second, regions[k], component->StrokeWidth(),
                               NumOfContours(*component, box));
             out.boxes.push_back(letter);
