@@ -278,8 +278,11 @@ bool ExtraShortBondLineFixer::fixCoveredLine(BondLineItem& x)
             candidates.push_back(&entry.second);
     for (const BondLineItem* candidate : candidates) {
         BondLineItem& y = store->get(candidate->getId());
-        // A bold line or a solid wedge covers a thin line along it as well.
-        if (&y == &x || isFixed(y.getId()) || !isPlainFamily(y.mStyle) || y.mDashed || y.mSection.length < length)
+        // A bold line or a solid wedge covers a line along it as well, one
+        // at least half as wide: a thin one may be the inner stroke of a
+        // double bond merged into the wedge.
+        if (&y == &x || isFixed(y.getId()) || !isPlainFamily(y.mStyle) || y.mDashed || y.mSection.length < length
+            || (y.mStyle != 0 && 2 * x.mWidth < y.mWidth))
             continue;
         const BasicPoint<int>& p = y.mSection.first;
         const double dx = y.mSection.second.x - p.x;
