@@ -183,6 +183,13 @@ bool isThinStub(const BondLineItem& line)
            && 2 * line.mSection.length <= Meta::mMaxNoiseBondLength && 2 * line.mWidth <= Meta::mAvgBondWidth;
 }
 
+// A blot on a stroke, vectorised as a line half as long as it is wide or
+// shorter.
+bool isBlot(const BondLineItem& line)
+{
+    return isPlainFamily(line.mStyle) && !line.mDashed && 2 * line.mSection.length <= line.mWidth;
+}
+
 } // namespace
 
 bool isCutByGap(const BondLineItem& line, const BondLineItem& other)
@@ -204,7 +211,7 @@ bool BrokenBondLinePerceiver::isTouchingCollinear(const BondLineItem* line, bool
     const int touching = atStart ? N::StartTouching : N::EndTouching;
     for (int entry : {touching, touching + 1})
         if (const BondLineItem* other = record.line(entry))
-            if (!isThinStub(*other))
+            if (!isThinStub(*other) && !isBlot(*other))
                 return false;
     const BondLineItem& x = *mpItem;
     const int r = endRelation(x.mSection, line->mSection);
@@ -212,8 +219,8 @@ bool BrokenBondLinePerceiver::isTouchingCollinear(const BondLineItem* line, bool
     const bool lineFree = r % 2 == 0 ? line->mStartFree : line->mEndFree;
     // Both facing ends bound (split where it met something) or both free
     // (cut by a light pixel or two). The bound ends of a stroke split where a
-    // hair or speck met it lie up to its width apart.
-    const int reach = xFree ? 3 : std::max(3, std::max(x.mWidth, line->mWidth));
+    // hair or speck met it lie up to one and a half times its width apart.
+    const int reach = xFree ? 3 : std::max(3, std::max(x.mWidth, line->mWidth) * 3 / 2);
     if (xFree != lineFree || SectionPairs::pointDistance(x.mSection, line->mSection) > reach
         || !sectionsFollowOnOneLine(x.mSection, line->mSection))
         return false;
@@ -269,7 +276,7 @@ bool sameEnds(const Vectorizers::Section& a, const Vectorizers::Section& b)
 bool ExtraShortBondLineFixer::fixCoveredLine(BondLineItem& x)
 {
     BondLineItemStore* store = bondLineStore();
-    if (!store || x.mStyle != 0 || x.mDashed || x.mSection.length <= 0)
+    if (!store || (x.mStyle != 0 && !isBlot(x)) || x.mDashed || x.mSection.length <= 0)
         return false;
     const double length = x.mSection.length;
     // Strokes of a multiple bond lie a sixth of a bond apart or more.
@@ -284,7 +291,11 @@ bool ExtraShortBondLineFixer::fixCoveredLine(BondLineItem& x)
             candidates.push_back(&entry.second);
     for (const BondLineItem* candidate : candidates) {
         BondLineItem& y = store->get(candidate->getId());
-        if (&y == &x || isFixed(y.getId()) || y.mStyle != 0 || y.mDashed || y.mSection.length < length)
+        // A bold line or a solid wedge covers a line along it as well, one
+        // at least half as wide: a thin one may be the inner stroke of a
+        // double bond merged into the wedge.
+        if (&y == &x || isFixed(y.getId()) || !isPlainFamily(y.mStyle) || y.mDashed || y.mSection.length < length
+            || (y.mStyle != 0 && 2 * x.mWidth < y.mWidth))
             continue;
         const BasicPoint<int>& p = y.mSection.first;
         const double dx = y.mSection.second.x - p.x;
@@ -321,7 +332,9 @@ bool ExtraShortBondLineFixer::fixCoveredLine(BondLineItem& x)
                 y.mEndFree = free;
             }
         }
-        y.mWidth = std::max(y.mWidth, x.mWidth);
+        // A blot widens no stroke.
+        if (!isBlot(x))
+            y.mWidth = std::max(y.mWidth, x.mWidth);
         return true;
     }
     return false;
@@ -747,7 +760,49 @@ bool NoiseBondLineFixer::isSpur(const BondLineItem& x)
     const BondLineItemNeighbour& record = mPerceiver.mBondLineItemNeighbour;
     if (record.atom(N::StartAtom) || record.atom(N::EndAtom) || record.line(N::Crossing))
         return false;
-    return record.line(x.mStartFree ? N::EndTouching : N::StartTouching) != nullptr;
+    if (record.line(x.mStartFree ? N::EndTouching : N::StartTouching))
+        return true;
+    // A hair off the side of a stroke or out of a joint: its bound end on
+    // another line between that line's ends, within its half width and two
+    // pixels, or within its width of that line's end.
+    const BondLineItemStore* store = bondLineStore();
+    if (!store)
+        return false;
+    const BasicPoint<int>& bound = x.mStartFree ? x.mSection.second : x.mSection.first;
+    for (const auto& entry : *store) {
+        const BondLineItem& y = entry.second;
+        if (&y == &x || !isPlainFamily(y.mStyle) || y.mDashed || y.mSection.length <= 2 * x.mSection.length)
+            continue;
+        const float reach = std::max(1, y.mWidth) / 2.0f + 2.0f;
+        if (Vectorizers::SectionMetrics::betweenEnds(y.mSection, bound, static_cast<int>(reach) + 1)
+            && Vectorizers::SectionMetrics::lineDistance(y.mSection, bound) <= reach)
+            return true;
+        if (Vectorizers::SectionMetrics::pointDistance(y.mSection, bound) <= std::max(3, y.mWidth))
+            return true;
+    }
+    return false;
+}
+
+bool NoiseBondLineFixer::joinsTwoLabels(const BondLineItem& x)
+{
+    const AtomItemStore* atoms = CtItemStoreHolderFactory::create()->mpAtomItemStore;
+    if (!atoms || x.mSection.length < 8 || 2 * x.mWidth < Meta::mAvgBondWidth)
+        return false;
+    const float reach = Meta::getHalfAvgCharacterSize();
+    const BasicPoint<int>* ends[2] = {&x.mSection.first, &x.mSection.second};
+    const AtomItem* nearest[2] = {nullptr, nullptr};
+    for (int k = 0; k < 2; ++k) {
+        double best = reach;
+        for (const auto& entry : *atoms) {
+            const double own = static_cast<double>(entry.second.mBox.Abs_Dist(*ends[k]));
+            // Nearer this end than the other.
+            if (own <= best && own < static_cast<double>(entry.second.mBox.Abs_Dist(*ends[1 - k]))) {
+                best = own;
+                nearest[k] = &entry.second;
+            }
+        }
+    }
+    return nearest[0] && nearest[1] && nearest[0] != nearest[1];
 }
 
 bool NoiseBondLineFixer::fixItem()
@@ -778,7 +833,7 @@ bool NoiseBondLineFixer::fixItem()
     const int n = (record.atom(N::StartAtom) ? 1 : 0) + (record.atom(N::EndAtom) ? 1 : 0)
                   + BondLineItemNeighbourMetrics::lineCount(record);
     if (n == 0)
-        return true;
+        return !joinsTwoLabels(x);
     mPerceiver.findNeighbouringAtoms();
     // Two specks side by side beside a label hold each other up: the end of
     // a speck stands for no atom.
@@ -792,7 +847,7 @@ bool NoiseBondLineFixer::fixItem()
     if (x.mSection.length <= 5)
         return true;
     const int extent = std::max(x.mBox.xMax - x.mBox.xMin + 1, x.mBox.yMax - x.mBox.yMin + 1);
-    return !(extent > 5 && mPerceiver.belongsToAtom());
+    return !(extent > 5 && (mPerceiver.belongsToAtom() || joinsTwoLabels(x)));
 }
 
 } // namespace CtBuilders

@@ -160,8 +160,13 @@ class NoiseBondLineFixer : public BaseBondLineItemFixer {
 public:
     bool fixItem() override;
     bool fixItemReshapes() const override { return false; }
-    // A short thin line with one end on another line's end.
+    // A short thin line with one end on another line's end, or on the side
+    // of a line or at its end (a hair).
     bool isSpur(const BondLineItem& line);
+    // A short line as wide as the bonds, alone between two labels, each end
+    // within half a character of its own label: the bond drawn short
+    // between them.
+    static bool joinsTwoLabels(const BondLineItem& line);
 
     NoiseBondLinePerceiver mPerceiver;
     ComposedBondBuilders::ComposedBond* mpComposedBond = nullptr; // not owned

@@ -255,10 +255,7 @@ void CharacterRecogniser::Recognise(OCR_PhaseType phase, bool graphicsOnly, Regi
     RegionDetection* used = layout ? layout : mParts.layout;
     PageStructure page;
     const LetterOnLineReader readLetter = [this](CCX& component, const LetterOnLine& letter, BasicBox<int>& extent) {
-        const unsigned char code = ReadLetterOnLine(component, letter, extent);
-        if (code != 0 && mParts.letterStrokes)
-            mParts.letterStrokes(component, extent);
-        return code;
+        return ReadLetterOnLine(component, letter, extent);
     };
     if (!createNewPageStructure(mParts.image, used, page, graphicsOnly, phase, readLetter, mParts.letterStrokes))
         return;

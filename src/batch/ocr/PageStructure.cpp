@@ -518,11 +518,19 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
             regions.push_back(region);
         };
         const std::vector<LetterOnLine> rings = FindRingsOnLines(*component, average);
-        for (const LetterOnLine& found : FindLettersOnLines(*component, average)) {
-            if (std::none_of(rings.begin(), rings.end(),
-                             [&found](const LetterOnLine& ring) { return LetterLiesOnRing(found.box, ring.box); }))
-                readFound(found);
+        // Two letters one over the other count only when both read.
+        for (const LetterOnLine& found : SplitStackedLetters(*component, average))
+            readFound(found);
+        if (read.size() == 1) {
+            read.clear();
+            regions.clear();
         }
+        if (read.empty())
+            for (const LetterOnLine& found : FindLettersOnLines(*component, average)) {
+                if (std::none_of(rings.begin(), rings.end(),
+                                 [&found](const LetterOnLine& ring) { return LetterLiesOnRing(found.box, ring.box); }))
+                    readFound(found);
+            }
         // Rings, then ink no vector reaches, where no letter was read yet.
         const auto readUntaken = [&](const std::vector<LetterOnLine>& candidates) {
             for (const LetterOnLine& found : candidates) {
@@ -542,6 +550,8 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
         for (size_t k = 0; k < read.size(); ++k) {
             MI_CharBox letter;
             const BasicBox<int>& box = read[k].first;
+            if (takeStrokes)
+                takeStrokes(*component, box);
             SetCharBox_Letter(&letter, box, read[k].second, regions[k], component->StrokeWidth(),
                               NumOfContours(*component, box));
             out.boxes.push_back(letter);

@@ -47,8 +47,8 @@ typedef std::function<void(CCX& component, const BasicBox<int>& letter)> LetterS
 // phases); false, out empty, without regions or placed boxes. In phase 1,
 // readLetter, when given, adds the letters that touch the lines of graphics
 // in graphical regions, as boxes without a component; takeStrokes, when
-// given, takes the strokes of an l or r found so after a C or B out of its
-// line.
+// given, takes the strokes of the letters read so, and of an l or r found
+// after a C or B, out of their line.
 bool createNewPageStructure(Image::CcxImage* image, RegionDetection* layout, PageStructure& out, bool graphicsOnly,
                             OCR_PhaseType phase, const LetterOnLineReader& readLetter = nullptr,
                             const LetterStrokeTaker& takeStrokes = nullptr);

@@ -646,6 +646,59 @@ std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCh
     return found;
 }
 
+std::vector<LetterOnLine> SplitStackedLetters(const CCX& component, int averageCharSize)
+{
+    std::vector<LetterOnLine> found;
+    const int a = averageCharSize;
+    if (a <= 0 || !component.isVectorized())
+        return found;
+    const int width = component.width, height = component.height;
+    if (height * 10 < a * 15 || height * 10 > a * 26 || width * 10 < a * 3 || width * 10 > a * 13)
+        return found;
+    std::vector<CcxVectorShape> shapes;
+    component.getVectorShapes(shapes);
+    if (shapes.size() < 3)
+        return found;
+    // Ink per row; the cut goes through the fewest, nearest the middle.
+    std::vector<int> ink(static_cast<size_t>(height), 0);
+    for (const CcxSegmentRow& row : component.runs.rows) {
+        const int y = row.row - component.ymin;
+        if (y < 0 || y >= height)
+            continue;
+        for (const CcxSegment& run : row.segments)
+            ink[static_cast<size_t>(y)] += run.end - run.start + 1;
+    }
+    const int middle = height / 2;
+    int cut = middle;
+    for (int y = height * 2 / 5; y <= height * 3 / 5; ++y)
+        if (ink[static_cast<size_t>(y)] < ink[static_cast<size_t>(cut)]
+            || (ink[static_cast<size_t>(y)] == ink[static_cast<size_t>(cut)]
+                && std::abs(y - middle) < std::abs(cut - middle)))
+            cut = y;
+    cut += component.ymin;
+    const int top = component.ymin, bottom = component.ymin + height - 1;
+    const int left = component.xmin, right = component.xmin + width - 1;
+    for (int half = 0; half < 2; ++half) {
+        LetterOnLine letter;
+        letter.box.xMin = left;
+        letter.box.xMax = right;
+        letter.box.yMin = half == 0 ? top : cut;
+        letter.box.yMax = half == 0 ? cut - 1 : bottom;
+        // Each half one character high.
+        const int halfHeight = letter.box.yMax - letter.box.yMin + 1;
+        if (halfHeight * 10 < a * 6 || halfHeight * 10 > a * 13)
+            return {};
+        const int slack = std::max(2, a / 10);
+        for (const CcxVectorShape& s : shapes) {
+            const int yMin = std::min(s.first.y, s.second.y), yMax = std::max(s.first.y, s.second.y);
+            if (yMin >= letter.box.yMin - slack && yMax <= letter.box.yMax + slack)
+                letter.strokes.push_back(s);
+        }
+        found.push_back(letter);
+    }
+    return found;
+}
+
 namespace {
 
 std::vector<char> inkWindow(const CCX& line, int first, int last, int top, int bottom);

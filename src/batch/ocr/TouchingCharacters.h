@@ -89,6 +89,12 @@ struct LetterOnLine {
     bool ring = false;
 };
 std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCharSize);
+// Two letters drawn one over the other and touching, alone in one component
+// (the H over the N of an NH): about one character wide and two high, no
+// vector longer than the two. The halves are cut at the row of least ink in
+// the middle fifth; each holds the strokes within it. Empty when the
+// component is no such pair.
+std::vector<LetterOnLine> SplitStackedLetters(const CCX& component, int averageCharSize);
 // The O's drawn touching a line, inside one line component: holes of the
 // component as round and about as large as an O's, ringed by ink of even
 // width. The box is the hole grown by that width.

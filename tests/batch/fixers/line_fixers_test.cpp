@@ -265,7 +265,8 @@ TEST_F(LineFixerTest, PiecesOfALineCutByAGapAreJoined)
         {"one end joined", 2, true, false, false, false},
         {"split where a speck met it", 3, false, false, false, true},
         {"split in a thick stroke", 8, false, false, false, true, 8},
-        {"split wider than the stroke", 9, false, false, false, false, 8},
+        {"split where a hair met a thick stroke", 12, false, false, false, true, 8},
+        {"split wider than one and a half strokes", 13, false, false, false, false, 8},
     };
     for (const Case& c : cases) {
         mStore.clear();
@@ -777,5 +778,91 @@ TEST_F(LineFixerTest, NoiseFixerRemovesWhatARefilingPassRemoves)
 }
 
 } // namespace
+
+// Hairy scans: a blot on a stroke, a thin line along a wedge, a hair off a
+// stroke's side are the stroke's; a short bond between two labels is kept.
+TEST_F(LineFixerTest, BlotOnABrokenStrokeIsTakenIntoTheJoinedLine)
+{
+    addLine(mStore.mBondLineItemStore, 0, 0, 40, 0, 0, true, false).mWidth = 8;
+    addLine(mStore.mBondLineItemStore, 45, 0, 90, 0, 0, false, true).mWidth = 8;
+    // Six long and fourteen wide, on the second piece by the split.
+    addLine(mStore.mBondLineItemStore, 48, 1, 54, 1, 0, false, true).mWidth = 14;
+    ExtraShortBondLineFixer fixer;
+    fixer.fix();
+    ASSERT_EQ(1, mStore.mBondLineItemStore.size());
+    const BondLineItem& joined = mStore.mBondLineItemStore.begin()->second;
+    EXPECT_EQ(90, joined.mSection.length);
+    EXPECT_EQ(8, joined.mWidth) << "a blot widens no stroke";
+}
+
+TEST_F(LineFixerTest, ThinLineAlongAWedgeIsTheWedges)
+{
+    for (int style : {5, 1}) {
+        SCOPED_TRACE(style);
+        mStore.clear();
+        addLine(mStore.mBondLineItemStore, 0, 0, 80, 0, style, true, false).mWidth = 11;
+        addLine(mStore.mBondLineItemStore, 20, 1, 50, 1, 0, false, false).mWidth = 9;
+        ExtraShortBondLineFixer fixer;
+        fixer.fix();
+        // A dashed wedge's strokes are its own.
+        EXPECT_EQ(style == 5 ? 1 : 2, mStore.mBondLineItemStore.size());
+    }
+}
+
+TEST_F(LineFixerTest, HairOffAStrokesSideIsRemoved)
+{
+    MetricsMetaData<float>::mMaxNoiseBondLength = 30;
+    MetricsMetaData<float>::mAvgBondWidth = 8;
+    struct Case {
+        const char* name;
+        int x, y; // the hair's bound end; it runs 9 down from there
+        bool removed;
+    };
+    const Case cases[] = {
+        {"on the stroke's side", 50, 3, true},
+        {"near the stroke's end", 103, 2, true},
+        {"clear of the stroke", 50, 12, false},
+        {"past the stroke's end", 115, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.clear();
+        addLine(mStore.mBondLineItemStore, 0, 0, 100, 0, 0, false, false).mWidth = 8;
+        BondLineItem& hair = addLine(mStore.mBondLineItemStore, c.x, c.y, c.x, c.y + 9, 0, false, true);
+        hair.mWidth = 2;
+        const int id = hair.getId();
+        NoiseBondLineFixer fixer;
+        fixer.fix();
+        EXPECT_EQ(c.removed, !mStore.mBondLineItemStore.has(id));
+        EXPECT_TRUE(mStore.mBondLineItemStore.has(0));
+    }
+}
+
+TEST_F(LineFixerTest, ShortBondBetweenTwoLabelsIsKept)
+{
+    MetricsMetaData<float>::mMaxNoiseBondLength = 30;
+    MetricsMetaData<float>::mAvgBondWidth = 8;
+    struct Case {
+        const char* name;
+        bool second; // the label at the line's far end
+        int width;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"between two labels", true, 7, true},
+        {"beside one label", false, 7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.clear();
+        addLabel(mStore.mAtomItemStore, "N", 100, 100, 40);
+        if (c.second)
+            addLabel(mStore.mAtomItemStore, "S", 170, 150, 40);
+        addLine(mStore.mBondLineItemStore, 150, 150, 160, 158).mWidth = c.width;
+        NoiseBondLineFixer fixer;
+        fixer.fix();
+        EXPECT_EQ(c.kept, mStore.mBondLineItemStore.size() == 1);
+    }
+}
 
 } // namespace CtBuildersTest

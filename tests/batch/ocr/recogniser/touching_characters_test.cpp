@@ -794,3 +794,76 @@ TEST(LetterOnLine, AnUnvectorisedLetterAtALineEndIsTheInkNoVectorReaches)
         EXPECT_GE(glyph.columns, 7) << c.what;
     }
 }
+
+namespace {
+
+// An H over an N, 10 x 14 each, the H's stems running on into the N's.
+const std::vector<std::string> kHOverN = {
+    "##......##", "##......##", "##......##", "##......##", "##......##", "##......##", "##########",
+    "##########", "##......##", "##......##", "##......##", "##......##", "##......##", "##......##",
+    "##......##", "###.....##", "####....##", "####....##", "##.##...##", "##..##..##", "##..##..##",
+    "##...##.##", "##....####", "##....####", "##.....###", "##.....###", "##......##", "##......##",
+};
+// The stems traced through both letters, as the vectoriser gives them.
+const std::vector<CcxVectorShape> kHOverNStrokes = {stroke(0, 0, 0, 27), stroke(0, 6, 9, 6), stroke(9, 0, 9, 27),
+                                                    stroke(1, 15, 8, 26)};
+
+} // namespace
+
+// Two letters drawn one over the other and touching are cut at their joint;
+// a single letter, two side by side or a line is no such pair.
+TEST(LetterOnLine, TwoStackedLettersAreCutAtTheirJoint)
+{
+    std::vector<CCX> components = GlyphTest::componentsFromAscii(kHOverN);
+    ASSERT_EQ(1u, components.size());
+    CCX& pair = components[0];
+    GivenShapes given{kHOverNStrokes};
+    giveShapes(pair, given);
+    const std::vector<LetterOnLine> letters = SplitStackedLetters(pair, 14);
+    ASSERT_EQ(2u, letters.size());
+    // The cut at the first row of the N, where the stems alone pass.
+    EXPECT_EQ(0, letters[0].box.yMin);
+    EXPECT_EQ(13, letters[0].box.yMax);
+    EXPECT_EQ(14, letters[1].box.yMin);
+    EXPECT_EQ(27, letters[1].box.yMax);
+    for (const LetterOnLine& letter : letters) {
+        EXPECT_EQ(0, letter.box.xMin);
+        EXPECT_EQ(9, letter.box.xMax);
+        EXPECT_TRUE(letter.leaving.empty());
+    }
+    // The bar is the H's, the diagonal the N's; the stems through both
+    // are neither's alone.
+    ASSERT_EQ(1u, letters[0].strokes.size());
+    EXPECT_EQ(6, letters[0].strokes[0].first.y);
+    ASSERT_EQ(1u, letters[1].strokes.size());
+    EXPECT_EQ(26, letters[1].strokes[0].second.y);
+    BasicBox<int> extent;
+    EXPECT_EQ(10 * 2 + 12 * 4, inkOf(GlyphOfLetter(pair, letters[0], extent)));
+    EXPECT_EQ(13, extent.yMax);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        int averageCharSize;
+    };
+    const std::vector<std::string> hAlone(kHOverN.begin(), kHOverN.begin() + 14);
+    std::vector<std::string> sideBySide;
+    for (size_t y = 0; y < kHOverN.size(); ++y)
+        sideBySide.push_back(kHOverN[y] + "##" + kHOverN[y]);
+    const Case cases[] = {
+        {"one letter", hAlone, 14},
+        {"two pairs side by side", sideBySide, 14},
+        {"a pair higher than two characters", kHOverN, 10},
+        {"no character size", kHOverN, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<CCX> parts = GlyphTest::componentsFromAscii(c.rows);
+        ASSERT_FALSE(parts.empty()) << c.what;
+        GivenShapes shapes{kHOverNStrokes};
+        giveShapes(parts[0], shapes);
+        EXPECT_TRUE(SplitStackedLetters(parts[0], c.averageCharSize).empty()) << c.what;
+    }
+    GivenShapes two{{stroke(0, 0, 0, 27), stroke(9, 0, 9, 27)}};
+    giveShapes(pair, two);
+    EXPECT_TRUE(SplitStackedLetters(pair, 14).empty()) << "two lines";
+}
