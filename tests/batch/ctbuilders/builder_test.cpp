@@ -450,23 +450,25 @@ TEST_F(StructureBuilder, DotBetweenTwoLabelsBecomesTheirBond)
     const Text hcl = {"HCl", {box(317, 165, 350, 215), box(352, 165, 385, 215), box(387, 165, 400, 215)}};
     struct Case {
         const char* name;
-        Text dot;
-        Text upper; // the label up and right of the dot
+        const char* dotText;
+        Box dotBox;
+        const Text* upper; // the label up and right of the dot
         bool joins;
     };
     const Case cases[] = {
-        {"a dot read as '.'", {".", {box(299, 217, 308, 225)}}, oh, true},
-        {"a dot read as a letter", {"B", {box(299, 217, 308, 225)}}, oh, true},
-        {"beside the line between the labels", {"#", {box(300, 240, 309, 248)}}, oh, false},
-        {"as large as a letter", {"#", {box(294, 212, 314, 230)}}, oh, false},
-        {"touching a letter", {"#", {box(309, 210, 318, 218)}}, oh, false},
-        {"beside a whole molecule", {".", {box(299, 217, 308, 225)}}, hcl, false},
+        {"a dot read as '.'", ".", box(299, 217, 308, 225), &oh, true},
+        {"a dot read as a letter", "B", box(299, 217, 308, 225), &oh, true},
+        {"beside the line between the labels", "#", box(300, 240, 309, 248), &oh, false},
+        {"as large as a letter", "#", box(294, 212, 314, 230), &oh, false},
+        {"touching a letter", "#", box(309, 210, 318, 218), &oh, false},
+        {"beside a whole molecule", ".", box(299, 217, 308, 225), &hcl, false},
     };
     for (const Case& c : cases) {
         std::list<std::string> lines;
         std::list<Box> boxes;
         std::list<std::vector<Box>> characterBoxes;
-        for (const Text* t : {&b, &c.upper, &c.dot}) {
+        const Text dot = {c.dotText, {c.dotBox}};
+        for (const Text* t : {&b, c.upper, &dot}) {
             lines.push_back(t->text);
             Box all = t->characters.front();
             for (const Box& character : t->characters)
