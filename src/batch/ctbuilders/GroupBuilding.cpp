@@ -558,25 +558,40 @@ void AtomBondLineItemSelector::selectBondLines()
 
 // ---------------------------------------------------------------- line merger
 
+bool BondLineItemMerger::canMerge(const BondLineItemGroupMember& m1, bool start1, const BondLineItemGroupMember& m2,
+                                  bool start2) const
+{
+    CtItemGroup& group = *mpCtItemGroup;
+    const int aId = m1.mAtomItemGroupMemberIds[start1 ? 0 : 1];
+    const int bId = m2.mAtomItemGroupMemberIds[start2 ? 0 : 1];
+    const AtomItemGroupMember* a = atomMember(group, aId);
+    const AtomItemGroupMember* b = atomMember(group, bId);
+    if (!a || !b || aId == bId || (a->mpItem && b->mpItem))
+        return false;
+    const AtomItem* label = a->mpItem ? a->mpItem : b->mpItem;
+    const int valence = label ? label->mValence : 4;
+    // Counted only as far as the valence: on a page of scribbles an atom
+    // may hold hundreds of lines.
+    typedef AtomItemGroupMemberMetrics<float> Atoms;
+    const int aSum = Atoms::explicitBondOrderSum(group, *a, valence + 1);
+    if (aSum > valence || aSum + Atoms::explicitBondOrderSum(group, *b, valence + 1 - aSum) > valence)
+        return false;
+    for (int lineId : a->mBondLineItemGroupMemberIds)
+        if (hasAtom(group.mBondLineItemGroupMemberStore.get(lineId), bId))
+            return false;
+    return true;
+}
+
 bool BondLineItemMerger::mergeBondLineEnds(BondLineItemGroupMember& m1, bool start1, BondLineItemGroupMember& m2,
                                            bool start2)
 {
+    if (!canMerge(m1, start1, m2, start2))
+        return false;
     CtItemGroup& group = *mpCtItemGroup;
     const int aId = m1.mAtomItemGroupMemberIds[start1 ? 0 : 1];
     const int bId = m2.mAtomItemGroupMemberIds[start2 ? 0 : 1];
     AtomItemGroupMember* a = atomMember(group, aId);
     AtomItemGroupMember* b = atomMember(group, bId);
-    if (!a || !b || aId == bId || (a->mpItem && b->mpItem))
-        return false;
-    const AtomItem* label = a->mpItem ? a->mpItem : b->mpItem;
-    const int valence = label ? label->mValence : 4;
-    if (AtomItemGroupMemberMetrics<float>::explicitBondOrderSum(group, *a) +
-            AtomItemGroupMemberMetrics<float>::explicitBondOrderSum(group, *b) >
-        valence)
-        return false;
-    for (int lineId : a->mBondLineItemGroupMemberIds)
-        if (hasAtom(group.mBondLineItemGroupMemberStore.get(lineId), bId))
-            return false;
     for (int lineId : b->mBondLineItemGroupMemberIds) {
         if (!group.mBondLineItemGroupMemberStore.has(lineId))
             continue;
@@ -753,6 +768,7 @@ struct CtItemGroupStoreBuilder::LineSearch {
                     continue;
                 const BondLineItem* item = members.get(id).mpItem;
                 cells->mIds.push_back(id);
+                cells->mItems.push_back(item);
                 cells->mGrid->refile(static_cast<int>(cells->mIds.size()),
                                      item ? BasicBox<int>(item->mSection.first, item->mSection.second)
                                           : BasicBox<int>(BasicPoint<int>(INT_MIN / 2, INT_MIN / 2),
@@ -766,10 +782,28 @@ struct CtItemGroupStoreBuilder::LineSearch {
             }
         }
         cells->mGrid->near(BasicBox<int>(line.mSection.first, line.mSection.second), mTouchReach, mFound);
-        for (int index : mFound)
-            if (index > 0)
-                out.push_back(cells->mIds[static_cast<size_t>(index - 1)]);
+        // A member counts only through an end within its touching distance
+        // of one of the line's ends; the box test lets through members
+        // that merely pass by.
+        const long long reach = static_cast<long long>(mTouchReach) * mTouchReach;
+        for (int index : mFound) {
+            if (index <= 0)
+                continue;
+            const BondLineItem* item = cells->mItems[static_cast<size_t>(index - 1)];
+            if (item && !endWithin(line, *item, reach))
+                continue;
+            out.push_back(cells->mIds[static_cast<size_t>(index - 1)]);
+        }
         return true;
+    }
+
+    static bool endWithin(const BondLineItem& a, const BondLineItem& b, long long squaredReach)
+    {
+        for (const BasicPoint<int>* p : {&a.mSection.first, &a.mSection.second})
+            for (const BasicPoint<int>* q : {&b.mSection.first, &b.mSection.second})
+                if (p->squaredDistance(*q) <= squaredReach)
+                    return true;
+        return false;
     }
 
     // The list entry of line is gone or emptied.
@@ -783,6 +817,7 @@ struct CtItemGroupStoreBuilder::LineSearch {
     struct MemberCells {
         const CtItemGroup* mpGroup = nullptr;
         std::vector<int> mIds;
+        std::vector<const BondLineItem*> mItems; // as filed
         int mCount = 0;
         int mLastId = -1;
         std::unique_ptr<Geometry::BoxGrid> mGrid; // index 0 stands for the page
@@ -1294,7 +1329,14 @@ void CtItemGroupStoreBuilder::mergeParallelPair(CtItemGroup& group, BondLineItem
         }
     const int pair = Vectorizers::SectionPairMetrics::getDistanceRelation(a.mSection, b.mSection, true);
     if (!ctBuilderLinks().isHollowWedged(a, b)) {
-        if (shared || BondLineItemGroupMemberPairMetrics::neighouringToSameAtomWithNonParallelBonds(group, m1, m2))
+        if (shared)
+            return;
+        // The neighbour test is the dear one: skipped when neither end
+        // pair could be joined anyway.
+        const bool alike = pair == 0 || pair == 3;
+        if (!mpBondLineItemMerger->canMerge(m1, true, m2, alike) && !mpBondLineItemMerger->canMerge(m1, false, m2, !alike))
+            return;
+        if (BondLineItemGroupMemberPairMetrics::neighouringToSameAtomWithNonParallelBonds(group, m1, m2))
             return;
         if (pair == 0 || pair == 3) {
             mpBondLineItemMerger->mergeBondLineEnds(m1, true, m2, true);

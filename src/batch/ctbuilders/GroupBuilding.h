@@ -90,6 +90,9 @@ private:
 class BondLineItemMerger {
 public:
     bool mergeBondLineEnds(BondLineItemGroupMember& m1, bool start1, BondLineItemGroupMember& m2, bool start2);
+    // Whether mergeBondLineEnds would join the two atoms; changes nothing.
+    bool canMerge(const BondLineItemGroupMember& m1, bool start1, const BondLineItemGroupMember& m2,
+                  bool start2) const;
 
     CtItemGroup* mpCtItemGroup = nullptr; // not owned
 };

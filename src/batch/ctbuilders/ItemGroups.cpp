@@ -60,10 +60,13 @@ void CtItemGroupStoreHolderFactory::destroy()
 // ---------------------------------------------------------------- metrics
 
 template <typename T>
-int AtomItemGroupMemberMetrics<T>::explicitBondOrderSum(const CtItemGroup& group, const AtomItemGroupMember& atom)
+int AtomItemGroupMemberMetrics<T>::explicitBondOrderSum(const CtItemGroup& group, const AtomItemGroupMember& atom,
+                                                        int cap)
 {
     int sum = 0;
     for (int id : atom.mBondLineItemGroupMemberIds) {
+        if (sum >= cap)
+            break;
         const BondLineItem* item = group.mBondLineItemGroupMemberStore.get(id).mpItem;
         if (item && !item->mDashed)
             ++sum;

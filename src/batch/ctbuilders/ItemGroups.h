@@ -1,5 +1,7 @@
 #pragma once
 
+#include <climits>
+
 // Groups of structure items that become one structure table each: atom
 // members (vertices, with or without a label) and bond-line members (lines
 // naming the atom members at their two ends), the store of the groups of a
@@ -88,8 +90,9 @@ private:
 
 template <typename T> class AtomItemGroupMemberMetrics {
 public:
-    // Lines at the member that have an item and are not dashed.
-    static int explicitBondOrderSum(const CtItemGroup& group, const AtomItemGroupMember& atom);
+    // Lines at the member that have an item and are not dashed; the count
+    // stops at cap.
+    static int explicitBondOrderSum(const CtItemGroup& group, const AtomItemGroupMember& atom, int cap = INT_MAX);
 };
 
 class AtomItemGroupMemberPairMetrics {

@@ -1,5 +1,7 @@
 #include "item_helpers.h"
 
+#include "batch/ctbuilders/GroupBuilding.h"
+
 #include <set>
 #include <vector>
 
@@ -129,6 +131,43 @@ TEST_F(ItemGroups, BondOrderAndSharedLines)
               AtomItemGroupMemberPairMetrics::sameBondLineId(atoms.get(centre), atoms.get(right)));
     EXPECT_EQ(-1, AtomItemGroupMemberPairMetrics::sameBondLineId(atoms.get(lone), atoms.get(right)));
     EXPECT_EQ(-1, AtomItemGroupMemberPairMetrics::sameBondLineId(atoms.get(right), atoms.get(below)));
+}
+
+// The merge of two line ends asks the plain lines at both atoms to stay
+// within the valence; the count stops early, so the sums on either side of
+// the valence are the cases that matter. Dashed lines do not count.
+TEST_F(ItemGroups, LineEndsMergeWithinTheValence)
+{
+    const BondLineItem plain = line(0, 0, 40, 0), dashed = line(0, 0, 0, 40, 1);
+    AtomItem hydroxy = label("OH", 100, 100);
+    hydroxy.mValence = 1;
+    const AtomItem* const labels[] = {nullptr, &hydroxy};
+    for (const AtomItem* item : labels) {
+        const int valence = item ? 1 : 4;
+        for (int na = 1; na <= 6; ++na)
+            for (int nb = 1; nb <= 6; ++nb) {
+                CtItemGroup group;
+                GroupMaker maker(group);
+                const int a = maker.atom(item), b = maker.atom();
+                const int m1 = maker.join(a, maker.atom(), &plain);
+                const int m2 = maker.join(b, maker.atom(), &plain);
+                for (int k = 1; k < na; ++k)
+                    maker.join(a, maker.atom(), &plain);
+                for (int k = 1; k < nb; ++k)
+                    maker.join(b, maker.atom(), &plain);
+                maker.join(a, maker.atom(), &dashed);
+                maker.join(b, maker.atom(), &dashed);
+                BondLineItemMerger merger;
+                merger.mpCtItemGroup = &group;
+                BondLineItemGroupMember& first = group.mBondLineItemGroupMemberStore.get(m1);
+                BondLineItemGroupMember& second = group.mBondLineItemGroupMemberStore.get(m2);
+                const bool fits = na + nb <= valence;
+                SCOPED_TRACE(testing::Message() << "valence " << valence << ", lines " << na << " + " << nb);
+                EXPECT_EQ(fits, merger.canMerge(first, true, second, true));
+                EXPECT_EQ(fits, merger.mergeBondLineEnds(first, true, second, true));
+                EXPECT_EQ(fits, group.mAtomItemGroupMemberStore.get(b).mBondLineItemGroupMemberIds.empty());
+            }
+    }
 }
 
 TEST_F(ItemGroups, FreeBondEnds)
