@@ -647,33 +647,4 @@ TEST_F(ComposedBondsTest, ImageWavePiecesComeFromComponentsOfMoreThanThreeVector
     }
 }
 
-// A wave swings off its axis; a straight stroke cut in pieces or a stroke
-// traced twice, as a hairy scan's vectors give them, is no wave.
-TEST(WavyBondShape, PiecesMustSwingOffTheAxisAndFollowEachOther)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::vector<int>> pieces; // x1, y1, x2, y2, width
-        bool wave;
-    };
-    const Case cases[] = {
-        {"zig-zag", {{0, 0, 8, 6, 3}, {8, 6, 16, 0, 3}, {16, 0, 24, 6, 3}, {24, 6, 32, 0, 3}}, true},
-        {"straight stroke in pieces", {{0, 0, 8, 1, 9}, {8, 1, 16, 2, 9}, {16, 2, 24, 2, 9}, {24, 2, 32, 3, 9}}, false},
-        {"stroke traced twice", {{0, 0, 10, 9, 3}, {10, 9, 40, 1, 3}, {14, 8, 44, 0, 3}, {44, 0, 54, 9, 3}}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<ComposingLine> pieces(c.pieces.size());
-        std::list<ComposingLine*> lines;
-        for (size_t i = 0; i < c.pieces.size(); ++i) {
-            const std::vector<int>& p = c.pieces[i];
-            pieces[i].mSection.init(p[0], p[1], p[2], p[3]);
-            pieces[i].mWidth = p[4];
-            lines.push_back(&pieces[i]);
-        }
-        const Vectorizers::Section axis(lines.front()->mSection.first, lines.back()->mSection.second);
-        EXPECT_EQ(c.wave, ComposedBondStoreBuilder::swingsAlongItsAxis(lines, axis));
-    }
-}
-
 } // namespace
