@@ -2,11 +2,13 @@
 
 #include "batch/chemtext/ChemicalFormulaParser.h"
 #include "batch/chemtext/SuperStrings.h"
+#include "batch/geometry/BoxGrid.h"
 #include "batch/imageanalysis/Ccx.h"
 #include "batch/imageanalysis/CcxImage.h"
 #include "batch/vectorisation/Vector.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace CtBuilders {
@@ -249,8 +251,17 @@ bool CtItemStoreBuilder::dotBetweenLabels(const AtomItem& dot, const AtomItem& a
 void CtItemStoreBuilder::addDotBonds(CtItemStore& store)
 {
     std::vector<const AtomItem*> atoms;
-    for (const auto& entry : store.mAtomItemStore)
+    std::vector<BasicBox<int>> boxes;
+    long long tallest = 1;
+    for (const auto& entry : store.mAtomItemStore) {
         atoms.push_back(&entry.second);
+        boxes.push_back(entry.second.mBox);
+        tallest = std::max(tallest, static_cast<long long>(entry.second.mBox.yMax) - entry.second.mBox.yMin + 1);
+    }
+    // No label holds a dot farther away than half the tallest label.
+    const int reach = static_cast<int>(std::min<long long>(tallest / 2 + 1, INT_MAX / 4));
+    const Geometry::BoxGrid grid(boxes, reach);
+    std::vector<int> found;
     std::vector<int> dots;
     std::vector<const AtomItem*> near;
     for (const AtomItem* dot : atoms) {
@@ -262,7 +273,9 @@ void CtItemStoreBuilder::addDotBonds(CtItemStore& store)
         const BasicBox<int>& box = dot->mBox;
         const long long size =
             std::max(static_cast<long long>(box.xMax) - box.xMin, static_cast<long long>(box.yMax) - box.yMin) + 1;
-        for (const AtomItem* atom : atoms) {
+        grid.near(box, reach, found);
+        for (int index : found) {
+            const AtomItem* atom = atoms[static_cast<size_t>(index)];
             const long long height = static_cast<long long>(atom->mBox.yMax) - atom->mBox.yMin + 1;
             if (atom != dot && 2 * static_cast<long long>(atom->mBox.Abs_Dist(box)) <= height
                 && 20 * size <= 7 * height)
