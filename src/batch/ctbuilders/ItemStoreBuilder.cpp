@@ -66,6 +66,23 @@ void BondLineItemStoreBuilder::takeOutLetterStrokes(CCX& component, const BasicB
     const auto inside = [&letter](const BasicPoint<int>& p) {
         return letter.xMin - 2 <= p.x && p.x <= letter.xMax + 2 && letter.yMin - 2 <= p.y && p.y <= letter.yMax + 2;
     };
+    // A line running on into the letter's ink (along one of its stems) is
+    // drawn back to stop short of the letter's box shrunk by two pixels: the
+    // ends of lines at labels reach that far in.
+    const auto drawnBack = [&letter](const BasicPoint<int>& outside, BasicPoint<int>& end) {
+        BasicBox<int> within = letter;
+        within.xMin += 2;
+        within.yMin += 2;
+        within.xMax -= 2;
+        within.yMax -= 2;
+        if (within.xMin > within.xMax || within.yMin > within.yMax)
+            return false;
+        const BasicPoint<int> entry = EntryIntoBox(outside, end, within);
+        if (entry.squaredDistance(end) <= 4)
+            return false;
+        end = entry;
+        return true;
+    };
     std::list<Vectorizers::Vector>& vectors = component.vectors();
     for (auto it = vectors.begin(); it != vectors.end();) {
         const bool first = inside(it->centre.first);
@@ -74,12 +91,31 @@ void BondLineItemStoreBuilder::takeOutLetterStrokes(CCX& component, const BasicB
             it = vectors.erase(it);
             continue;
         }
+        BasicPoint<int> start = it->centre.first, end = it->centre.second;
+        if ((first && drawnBack(end, start)) || (second && drawnBack(start, end)))
+            it->centre.init(start, end);
         if (first)
             it->freeStart = true;
         if (second)
             it->freeEnd = true;
         ++it;
     }
+}
+
+BasicPoint<int> EntryIntoBox(const BasicPoint<int>& outside, const BasicPoint<int>& inside, const BasicBox<int>& box)
+{
+    // The last point of the segment before the box, a step at a time.
+    const int steps = std::max(std::abs(inside.x - outside.x), std::abs(inside.y - outside.y));
+    BasicPoint<int> last = outside;
+    for (int k = 1; k <= steps; ++k) {
+        const double t = static_cast<double>(k) / steps;
+        const BasicPoint<int> p(outside.x + static_cast<int>(std::lround((inside.x - outside.x) * t)),
+                                outside.y + static_cast<int>(std::lround((inside.y - outside.y) * t)));
+        if (box.xMin <= p.x && p.x <= box.xMax && box.yMin <= p.y && p.y <= box.yMax)
+            break;
+        last = p;
+    }
+    return last;
 }
 
 BasicBox<int> BondLineItemStoreBuilder::ccxBoundingBox(const CCX& component)

@@ -29,9 +29,16 @@ public:
     static BasicBox<int> ccxBoundingBox(const CCX& component);
     // Takes the strokes of a letter read inside a line component out of its
     // vectors: a vector with both ends in the letter (grown by two pixels)
-    // goes; an end of another vector in it becomes free, as at a label.
+    // goes; an end of another vector in it becomes free, as at a label, and
+    // one running on deeper into the letter is drawn back to stop short of
+    // the letter's box shrunk by two pixels, where such an end reaches.
     static void takeOutLetterStrokes(CCX& component, const BasicBox<int>& letter);
 };
+
+// The last point of the segment from outside to inside (rounded to pixels,
+// a step of one pixel along its longer axis at a time) before it enters the
+// box: outside itself when it starts in it, inside when it never enters.
+BasicPoint<int> EntryIntoBox(const BasicPoint<int>& outside, const BasicPoint<int>& inside, const BasicBox<int>& box);
 
 class CtItemStoreBuilder {
 public:

@@ -1237,3 +1237,67 @@ TEST(BondLineItemStoreBuilder, TakesTheStrokesOfALetterOutOfItsLine)
     CtBuilders::BondLineItemStoreBuilder::takeOutLetterStrokes(plain, letter);
     EXPECT_FALSE(plain.isVectorized());
 }
+
+// A line whose vector runs on into a letter (the inner line of a double bond
+// along an N's stem) is drawn back to stop short of the letter's box shrunk
+// by two pixels, the reach of a line ending at a label; one ending at the
+// box's edge, or up to three pixels in, keeps its end.
+TEST(BondLineItemStoreBuilder, ALineRunningIntoTheLetterEndsWhereItMeetsIt)
+{
+    using Vectorizers::Vector;
+    BasicBox<int> letter;
+    letter.xMin = 201;
+    letter.yMin = 101;
+    letter.xMax = 217;
+    letter.yMax = 122;
+    struct Case {
+        const char* what;
+        BasicPoint<int> first, second;
+        BasicPoint<int> keptFirst, keptSecond;
+        bool freeFirst, freeSecond;
+    };
+    const Case cases[] = {
+        {"down the right stem to the foot", {215, 69}, {215, 118}, {215, 69}, {215, 102}, false, true},
+        {"the same line the other way round", {215, 118}, {215, 69}, {215, 102}, {215, 69}, true, false},
+        {"into the letter from the right", {260, 110}, {208, 110}, {260, 110}, {216, 110}, false, true},
+        {"ending four pixels in", {215, 69}, {215, 105}, {215, 69}, {215, 102}, false, true},
+        {"ending at the box's edge", {215, 69}, {215, 101}, {215, 69}, {215, 101}, false, true},
+        {"ending three pixels in", {215, 69}, {215, 104}, {215, 69}, {215, 104}, false, true},
+        {"passing the letter by", {230, 69}, {230, 140}, {230, 69}, {230, 140}, false, false},
+    };
+    for (const Case& c : cases) {
+        CCX component;
+        component.addVector(Vector(c.first, c.second, 3, Vector::Line));
+        component.vectors().back().freeStart = false;
+        component.vectors().back().freeEnd = false;
+        CtBuilders::BondLineItemStoreBuilder::takeOutLetterStrokes(component, letter);
+        ASSERT_EQ(1u, component.vectors().size()) << c.what;
+        const Vector& line = component.vectors().front();
+        EXPECT_EQ(c.keptFirst, line.centre.first) << c.what;
+        EXPECT_EQ(c.keptSecond, line.centre.second) << c.what;
+        EXPECT_EQ(c.freeFirst, line.freeStart) << c.what;
+        EXPECT_EQ(c.freeSecond, line.freeEnd) << c.what;
+    }
+}
+
+TEST(BondLineItemStoreBuilder, EntryIntoBoxIsTheLastPointBeforeIt)
+{
+    BasicBox<int> box;
+    box.xMin = 10;
+    box.yMin = 10;
+    box.xMax = 20;
+    box.yMax = 20;
+    struct Case {
+        BasicPoint<int> outside, inside, entry;
+    };
+    const Case cases[] = {
+        {{15, 0}, {15, 15}, {15, 9}},   // from above
+        {{30, 15}, {15, 15}, {21, 15}}, // from the right
+        {{0, 0}, {15, 15}, {9, 9}},     // across a corner
+        {{12, 12}, {15, 15}, {12, 12}}, // starting inside
+        {{0, 0}, {5, 5}, {5, 5}},       // never reaching it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.entry, CtBuilders::EntryIntoBox(c.outside, c.inside, box))
+            << c.outside.x << "," << c.outside.y << " to " << c.inside.x << "," << c.inside.y;
+}
