@@ -74,8 +74,8 @@ SuperAtomInfo& queries()
 }
 
 // The digit a character set lower than its label's capitals stands for:
-// small digits are misread as look-alike letters; a thin 2 is read as a
-// stroke, a 1 or an s.
+// small digits are misread as look-alike letters (a blurred 5 as s or g);
+// a thin 2 is read as a stroke, a 1 or an s.
 char asSubscriptDigit(char c, bool thin)
 {
     switch (c) {
@@ -92,6 +92,8 @@ char asSubscriptDigit(char c, bool thin)
         return thin ? '2' : '5';
     case 'q':
         return '9';
+    case 'g':
+        return '5';
     case '1':
         return thin ? '2' : c;
     default:
@@ -787,6 +789,29 @@ bool SuperStrings::KeepLookAlike(const std::string& text)
     return FindAndReplace(text, turned, nullptr) == 1 && mCursor != q;
 }
 
+// A text left from a dissolved stacked pair gets the digit reading of its
+// lowered characters that an unpaired text gets first: a group the database
+// knows (C2H5) comes before a formula reading (C2Hg, mercury).
+bool SuperStrings::KeepSubscriptLabel(const std::string& text)
+{
+    const int q = mCursor;
+    if (!valid(q) || partnerOf(q) >= 0)
+        return false;
+    const size_t t = static_cast<size_t>(q);
+    if (mStrings[t] != text || t >= mCharBoxes.size())
+        return false;
+    for (int thin = 0; thin < 2; ++thin) {
+        std::string digits = withSubscriptDigits(text, mCharBoxes[t], thin != 0, false);
+        std::string resolved = digits;
+        unsigned char flags = 0;
+        int code = 0;
+        if (digits.empty() || !FindInDataBase(resolved, flags, code) || !(flags & SUPERATOM))
+            continue;
+        return FindAndReplace(text, digits, nullptr) == 1 && mCursor != q;
+    }
+    return false;
+}
+
 void SuperStrings::ReplaceUnrecognised()
 {
     std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser> parser; // built for the first unresolved text
@@ -796,7 +821,7 @@ void SuperStrings::ReplaceUnrecognised()
         if (CheckInDataBase(text, box) == 1)
             break;
         const int j = mCursor;
-        if (KeepLookAlike(text) || KeepFormula(text, parser) || KeepJoinedLabels(text, parser)
+        if (KeepLookAlike(text) || KeepSubscriptLabel(text) || KeepFormula(text, parser) || KeepJoinedLabels(text, parser)
             || KeepScriptDigits(text, parser))
             continue;
         FindAndReplace(text, "?", nullptr);

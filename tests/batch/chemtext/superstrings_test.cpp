@@ -387,6 +387,45 @@ TEST_F(SuperStringsTest, LoweredCharacterOfAnUnknownTextIsReadAsADigit)
     }
 }
 
+// A blurred subscript 5 read as a g makes a formula with mercury (C2Hg).
+// The lowered g is the digit when that reading names a group, whether the
+// text stands alone or was first stacked with an unknown text; a g set on
+// the line stays a letter.
+TEST_F(SuperStringsTest, LoweredGOfAGroupIsAFive)
+{
+    std::vector<SuperAtom> records;
+    for (const SeedRecord& seed : seedRecords())
+        records.push_back(makeRecord(seed));
+    records.push_back(makeRecord({"C2H5", "ethyl", "superatom_group", 1013, 1, "", 0, 0, {6, 6}, {1}, {}}));
+    writeDatabase(records);
+    info().Init(1);
+    struct Case {
+        const char* what;
+        bool stacked;
+        bool gLowered;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"alone, g lowered", false, true, "C2H5"},
+        {"under an unknown text, g lowered", true, true, "C2H5"},
+        {"under an unknown text, g on the line", true, false, "C2Hg"},
+    };
+    for (const Case& c : cases) {
+        // C and H 10 x 20 at rows 126 to 145; a lowered character starts at
+        // row 138, a g on the line at row 130.
+        std::vector<MI_CharBox> boxes = {glyph('C', 101, 126, 1), glyph('2', 112, 138, 1, 0, 20, 8, 12),
+                                         glyph('H', 121, 126, 1),
+                                         c.gLowered ? glyph('g', 132, 138, 1, 0, 20, 8, 12)
+                                                    : glyph('g', 132, 130, 1, 0, 20, 8, 18)};
+        boxes = join({c.stacked ? word("Xq", 100, 100, 0) : word("Xq", 10, 10, 0, 1), boxes});
+        SuperStrings strings;
+        strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+        correctSuperatoms(strings);
+        ASSERT_EQ(2, strings.size()) << c.what;
+        EXPECT_EQ(c.expected, strings.getSuperatomString(1)) << c.what;
+    }
+}
+
 // Subscript digits read as look-alike letters (a z for 2, an s for 5) in a
 // condensed label the database does not hold: lowered, the text reads with
 // the digits when that makes a formula or two labels joined by a bond; set
