@@ -157,6 +157,20 @@ bool subscriptAfter(const BasicBox<int>& letter, const BasicBox<int>& digit)
     return gap >= 0 && gap <= tolerance;
 }
 
+// A thin upright character hanging under a letter, within its columns: no
+// character of a text, but a bond leaving the letter downwards (a 1 or an l
+// under the C of a tert-butyl group).
+bool strokeUnder(const BasicBox<int>& letter, const MI_CharBox& character)
+{
+    if (character.ch == 0 || !std::strchr("1lI|!ifr,", static_cast<char>(character.ch)))
+        return false;
+    const BasicBox<int> box = boxOf(character);
+    const long long width = static_cast<long long>(box.xMax) - box.xMin + 1;
+    const long long letterWidth = static_cast<long long>(letter.xMax) - letter.xMin + 1;
+    return box.yMin > letter.yMax && box.xMin >= letter.xMin && box.xMax <= letter.xMax && 3 * width <= heightOf(box)
+           && 3 * width <= letterWidth;
+}
+
 const std::string& emptyString()
 {
     static const std::string empty;
@@ -250,10 +264,12 @@ void SuperStrings::createSuperAtomInfo(const MI_CharBox* boxes, int count)
             text.box = unite(text.box, boxOf(box));
         };
         append(boxes[k]);
+        std::vector<Built> strokes;
+        int previousIndex = k;
         int l = k + 1;
         for (; l < count; ++l) {
             const MI_CharBox& box = boxes[l];
-            const MI_CharBox& previous = boxes[l - 1];
+            const MI_CharBox& previous = boxes[previousIndex];
             if (box.region != previous.region)
                 break;
             if (box.word != previous.word && !horizontallyAligned(previous, box))
@@ -261,11 +277,25 @@ void SuperStrings::createSuperAtomInfo(const MI_CharBox* boxes, int count)
             // A long run is split, keeping every character.
             if (static_cast<int>(text.text.size()) >= kMaxTextLength)
                 break;
-            if (isBlank(box))
+            if (isBlank(box)) {
+                previousIndex = l;
                 continue;
+            }
+            if (!isBlank(previous) && strokeUnder(boxOf(previous), box)) {
+                Built stroke;
+                stroke.text = "|";
+                stroke.box = boxOf(box);
+                stroke.chars.push_back(stroke.box);
+                stroke.heightSum = box.font_size;
+                stroke.region = box.region;
+                strokes.push_back(stroke);
+                continue;
+            }
             append(box);
+            previousIndex = l;
         }
         built.push_back(text);
+        built.insert(built.end(), strokes.begin(), strokes.end());
         k = l;
     }
     // A blurred subscript shares too few rows with its letter to be aligned

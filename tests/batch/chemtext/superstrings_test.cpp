@@ -387,6 +387,46 @@ TEST_F(SuperStringsTest, LoweredCharacterOfAnUnknownTextIsReadAsADigit)
     }
 }
 
+// A bond leaving a letter downwards, short enough to be read as a 1 or an l
+// and taken into the letter's word (C1 H3 for the top CH3 of a tert-butyl
+// group), is no character of the text: the text goes on after it and the
+// stroke is a text of its own, read as a bar. A letter stacked under a
+// letter (N over H) stays in its text.
+TEST_F(SuperStringsTest, ThinStrokeUnderALetterLeavesTheText)
+{
+    struct Case {
+        const char* what;
+        MI_CharBox under;
+        std::vector<std::string> texts;
+        std::vector<std::string> recognised;
+    };
+    const std::vector<Case> cases = {
+        {"1 under the C", glyph('1', 104, 124, 0, 0, 20, 3, 16), {"CH3", "?"}, {"CH3", "|"}},
+        {"l under the C", glyph('l', 103, 124, 0, 0, 20, 3, 16), {"CH3", "?"}, {"CH3", "|"}},
+        {"1 wider than a third of its height", glyph('1', 103, 124, 0, 0, 20, 6, 16), {"C1H3"}, {"C1H3"}},
+        {"1 reaching past the C", glyph('1', 108, 124, 0, 0, 20, 3, 16), {"C1H3"}, {"C1H3"}},
+        {"1 overlapping the C's rows", glyph('1', 104, 118, 0, 0, 20, 3, 16), {"C1H3"}, {"C1H3"}},
+        {"H under the C", glyph('H', 100, 124, 0), {"CHH3"}, {"CHH3"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<MI_CharBox> boxes = {glyph('C', 100, 100, 0), c.under, glyph('H', 112, 100, 0),
+                                               glyph('3', 123, 112, 0, 0, 20, 7, 12)};
+        SuperStrings strings;
+        strings.setVerticalPairing(false);
+        strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+        correctSuperatoms(strings);
+        std::vector<std::string> recognised;
+        for (int i = 0; i < strings.size(); ++i)
+            recognised.push_back(strings.getRecognisedString(i));
+        EXPECT_EQ(c.recognised, recognised) << c.what;
+        if (c.texts.size() == 2) {
+            EXPECT_EQ(c.texts[1], strings.getSuperatomString(1)) << c.what;
+            EXPECT_EQ(1u, strings.CharBoxArray(1).size()) << c.what;
+            EXPECT_EQ(3u, strings.CharBoxArray(0).size()) << c.what;
+        }
+    }
+}
+
 // A blurred subscript 5 read as a g makes a formula with mercury (C2Hg).
 // The lowered g is the digit when that reading names a group, whether the
 // text stands alone or was first stacked with an unknown text; a g set on
