@@ -171,6 +171,28 @@ bool strokeUnder(const BasicBox<int>& letter, const MI_CharBox& character)
            && 3 * width <= letterWidth;
 }
 
+// A capital letter, or a small one whose two cases look alike.
+bool capitalLike(unsigned char c)
+{
+    return std::isupper(c) || c == 'c' || c == 'o' || c == 's';
+}
+
+// A short bond drawn between two letters and read into their word as a
+// character no label holds (@, * or v): smaller than both letters, its
+// middle within their rows.
+bool strokeBetween(const MI_CharBox& before, const MI_CharBox& stroke, const MI_CharBox& after)
+{
+    if (stroke.ch == 0 || !std::strchr("@*v/\\\\", static_cast<char>(stroke.ch)) || !capitalLike(before.ch)
+        || !capitalLike(after.ch))
+        return false;
+    const BasicBox<int> a = boxOf(before);
+    const BasicBox<int> b = boxOf(stroke);
+    const BasicBox<int> c = boxOf(after);
+    const long long middle = static_cast<long long>(b.yMin) + b.yMax; // twice
+    return 4 * heightOf(b) <= 3 * std::min(heightOf(a), heightOf(c)) && middle >= 2LL * std::min(a.yMin, c.yMin)
+           && middle <= 2LL * std::max(a.yMax, c.yMax) && b.xMin > a.xMin && b.xMax < c.xMax;
+}
+
 const std::string& emptyString()
 {
     static const std::string empty;
@@ -280,6 +302,22 @@ void SuperStrings::createSuperAtomInfo(const MI_CharBox* boxes, int count)
             if (isBlank(box)) {
                 previousIndex = l;
                 continue;
+            }
+            if (l + 1 < count && !isBlank(previous) && boxes[l + 1].region == box.region
+                && strokeBetween(previous, box, boxes[l + 1])) {
+                // The text ends before the stroke; the stroke is a text of its
+                // own, slanted from one letter to the other.
+                const BasicBox<int> before = boxOf(previous);
+                const BasicBox<int> after = boxOf(boxes[l + 1]);
+                Built stroke;
+                stroke.text = before.yMin + before.yMax < after.yMin + after.yMax ? "\\" : "/";
+                stroke.box = boxOf(box);
+                stroke.chars.push_back(stroke.box);
+                stroke.heightSum = box.font_size;
+                stroke.region = box.region;
+                strokes.push_back(stroke);
+                ++l;
+                break;
             }
             if (!isBlank(previous) && strokeUnder(boxOf(previous), box)) {
                 Built stroke;

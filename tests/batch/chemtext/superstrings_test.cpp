@@ -427,6 +427,47 @@ TEST_F(SuperStringsTest, ThinStrokeUnderALetterLeavesTheText)
     }
 }
 
+// The short bonds of a tert-butyl group drawn between its labels are read
+// into one word with them (H3C@C/CH3). A small character no label holds,
+// or a slash, standing between two capitals is a bond: the text is cut
+// there and the stroke is a text of its own, slanted from the first letter
+// towards the second.
+TEST_F(SuperStringsTest, ShortBondBetweenLettersCutsTheText)
+{
+    struct Case {
+        const char* what;
+        char before;
+        char stroke;
+        int strokeHeight;
+        std::vector<std::string> recognised;
+    };
+    const std::vector<Case> cases = {
+        {"@ between capitals", 'C', '@', 10, {"H3C", "\\", "C", "/", "CH3"}},
+        {"* between capitals", 'C', '*', 10, {"H3C", "\\", "C", "/", "CH3"}},
+        {"v between capitals", 'C', 'v', 10, {"H3C", "\\", "C", "/", "CH3"}},
+        {"\\ between capitals", 'C', '\\', 10, {"H3C", "\\", "C", "/", "CH3"}},
+        {"@ as tall as the letters", 'C', '@', 18, {"H3C@C", "/", "CH3"}},
+        {"v after a small i", 'i', 'v', 10, {"H3ivC", "/", "CH3"}},
+        {"a letter between capitals", 'C', 'N', 10, {"H3CNC", "/", "CH3"}},
+    };
+    for (const Case& c : cases) {
+        // The middle C stands 10 rows lower than the letters around it.
+        const std::vector<MI_CharBox> boxes = {
+            glyph('H', 10, 100, 0),          glyph('3', 21, 112, 0, 0, 20, 7, 12),
+            glyph(c.before, 29, 100, 0),     glyph(c.stroke, 40, 112, 0, 0, 20, 10, c.strokeHeight),
+            glyph('C', 51, 110, 0),          glyph('/', 62, 108, 0, 0, 20, 10, 10),
+            glyph('C', 73, 100, 0),          glyph('H', 84, 100, 0),
+            glyph('3', 95, 112, 0, 0, 20, 7, 12)};
+        SuperStrings strings;
+        strings.setVerticalPairing(false);
+        strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+        std::vector<std::string> recognised;
+        for (int i = 0; i < strings.size(); ++i)
+            recognised.push_back(strings.getRecognisedString(i));
+        EXPECT_EQ(c.recognised, recognised) << c.what;
+    }
+}
+
 // A blurred subscript 5 read as a g makes a formula with mercury (C2Hg).
 // The lowered g is the digit when that reading names a group, whether the
 // text stands alone or was first stacked with an unknown text; a g set on
