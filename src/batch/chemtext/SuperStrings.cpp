@@ -75,7 +75,7 @@ SuperAtomInfo& queries()
 
 // The digit a character set lower than its label's capitals stands for:
 // small digits are misread as look-alike letters (a blurred 5 as s or g);
-// a thin 2 is read as a stroke, a 1 or an s.
+// a thin 2 is read as a stroke, a 1, an s or a g.
 char asSubscriptDigit(char c, bool thin)
 {
     switch (c) {
@@ -93,7 +93,7 @@ char asSubscriptDigit(char c, bool thin)
     case 'q':
         return '9';
     case 'g':
-        return '5';
+        return thin ? '2' : '5';
     case '1':
         return thin ? '2' : c;
     default:

@@ -490,12 +490,16 @@ TEST_F(SuperStringsTest, LoweredGOfAGroupIsAFive)
         {"alone, g lowered", false, true, "C2H5"},
         {"under an unknown text, g lowered", true, true, "C2H5"},
         {"under an unknown text, g on the line", true, false, "C2Hg"},
+        {"alone, g lowered, a 2 of an amino group", false, true, "NH2"},
     };
     for (const Case& c : cases) {
         // C and H 10 x 20 at rows 126 to 145; a lowered character starts at
         // row 138, a g on the line at row 130.
-        std::vector<MI_CharBox> boxes = {glyph('C', 101, 126, 1), glyph('2', 112, 138, 1, 0, 20, 8, 12),
-                                         glyph('H', 121, 126, 1),
+        const bool amino = std::string(c.expected) == "NH2";
+        std::vector<MI_CharBox> boxes = {glyph(amino ? 'N' : 'C', 101, 126, 1),
+                                         glyph(amino ? 'H' : '2', 112, amino ? 126 : 138, 1, 0, 20, amino ? 10 : 8,
+                                               amino ? 20 : 12),
+                                         glyph(amino ? '\0' : 'H', 121, 126, 1),
                                          c.gLowered ? glyph('g', 132, 138, 1, 0, 20, 8, 12)
                                                     : glyph('g', 132, 130, 1, 0, 20, 8, 18)};
         boxes = join({c.stacked ? word("Xq", 100, 100, 0) : word("Xq", 10, 10, 0, 1), boxes});
