@@ -74,8 +74,8 @@ SuperAtomInfo& queries()
 }
 
 // The digit a character set lower than its label's capitals stands for:
-// small digits are misread as look-alike letters; a thin 2 is read as a
-// stroke, a 1 or an s.
+// small digits are misread as look-alike letters (a blurred 5 as s or g);
+// a thin 2 is read as a stroke, a 1, an s or a g.
 char asSubscriptDigit(char c, bool thin)
 {
     switch (c) {
@@ -92,6 +92,8 @@ char asSubscriptDigit(char c, bool thin)
         return thin ? '2' : '5';
     case 'q':
         return '9';
+    case 'g':
+        return thin ? '2' : '5';
     case '1':
         return thin ? '2' : c;
     default:
@@ -153,6 +155,42 @@ bool subscriptAfter(const BasicBox<int>& letter, const BasicBox<int>& digit)
     const long long tolerance = scaled <= 6 ? 6 : static_cast<long long>(std::floor(scaled + 0.5));
     const long long gap = static_cast<long long>(digit.xMin) - letter.xMax - 1;
     return gap >= 0 && gap <= tolerance;
+}
+
+// A thin upright character hanging under a letter, within its columns: no
+// character of a text, but a bond leaving the letter downwards (a 1 or an l
+// under the C of a tert-butyl group).
+bool strokeUnder(const BasicBox<int>& letter, const MI_CharBox& character)
+{
+    if (character.ch == 0 || !std::strchr("1lI|!ifr,", static_cast<char>(character.ch)))
+        return false;
+    const BasicBox<int> box = boxOf(character);
+    const long long width = static_cast<long long>(box.xMax) - box.xMin + 1;
+    const long long letterWidth = static_cast<long long>(letter.xMax) - letter.xMin + 1;
+    return box.yMin > letter.yMax && box.xMin >= letter.xMin && box.xMax <= letter.xMax && 3 * width <= heightOf(box)
+           && 3 * width <= letterWidth;
+}
+
+// A capital letter, or a small one whose two cases look alike.
+bool capitalLike(unsigned char c)
+{
+    return std::isupper(c) || c == 'c' || c == 'o' || c == 's';
+}
+
+// A short bond drawn between two letters and read into their word as a
+// character no label holds (@, * or v): smaller than both letters, its
+// middle within their rows.
+bool strokeBetween(const MI_CharBox& before, const MI_CharBox& stroke, const MI_CharBox& after)
+{
+    if (stroke.ch == 0 || !std::strchr("@*v/\\\\", static_cast<char>(stroke.ch)) || !capitalLike(before.ch)
+        || !capitalLike(after.ch))
+        return false;
+    const BasicBox<int> a = boxOf(before);
+    const BasicBox<int> b = boxOf(stroke);
+    const BasicBox<int> c = boxOf(after);
+    const long long middle = static_cast<long long>(b.yMin) + b.yMax; // twice
+    return 4 * heightOf(b) <= 3 * std::min(heightOf(a), heightOf(c)) && middle >= 2LL * std::min(a.yMin, c.yMin)
+           && middle <= 2LL * std::max(a.yMax, c.yMax) && b.xMin > a.xMin && b.xMax < c.xMax;
 }
 
 const std::string& emptyString()
@@ -248,10 +286,12 @@ void SuperStrings::createSuperAtomInfo(const MI_CharBox* boxes, int count)
             text.box = unite(text.box, boxOf(box));
         };
         append(boxes[k]);
+        std::vector<Built> strokes;
+        int previousIndex = k;
         int l = k + 1;
         for (; l < count; ++l) {
             const MI_CharBox& box = boxes[l];
-            const MI_CharBox& previous = boxes[l - 1];
+            const MI_CharBox& previous = boxes[previousIndex];
             if (box.region != previous.region)
                 break;
             if (box.word != previous.word && !horizontallyAligned(previous, box))
@@ -259,11 +299,41 @@ void SuperStrings::createSuperAtomInfo(const MI_CharBox* boxes, int count)
             // A long run is split, keeping every character.
             if (static_cast<int>(text.text.size()) >= kMaxTextLength)
                 break;
-            if (isBlank(box))
+            if (isBlank(box)) {
+                previousIndex = l;
                 continue;
+            }
+            if (l + 1 < count && !isBlank(previous) && boxes[l + 1].region == box.region
+                && strokeBetween(previous, box, boxes[l + 1])) {
+                // The text ends before the stroke; the stroke is a text of its
+                // own, slanted from one letter to the other.
+                const BasicBox<int> before = boxOf(previous);
+                const BasicBox<int> after = boxOf(boxes[l + 1]);
+                Built stroke;
+                stroke.text = before.yMin + before.yMax < after.yMin + after.yMax ? "\\" : "/";
+                stroke.box = boxOf(box);
+                stroke.chars.push_back(stroke.box);
+                stroke.heightSum = box.font_size;
+                stroke.region = box.region;
+                strokes.push_back(stroke);
+                ++l;
+                break;
+            }
+            if (!isBlank(previous) && strokeUnder(boxOf(previous), box)) {
+                Built stroke;
+                stroke.text = "|";
+                stroke.box = boxOf(box);
+                stroke.chars.push_back(stroke.box);
+                stroke.heightSum = box.font_size;
+                stroke.region = box.region;
+                strokes.push_back(stroke);
+                continue;
+            }
             append(box);
+            previousIndex = l;
         }
         built.push_back(text);
+        built.insert(built.end(), strokes.begin(), strokes.end());
         k = l;
     }
     // A blurred subscript shares too few rows with its letter to be aligned
@@ -787,6 +857,29 @@ bool SuperStrings::KeepLookAlike(const std::string& text)
     return FindAndReplace(text, turned, nullptr) == 1 && mCursor != q;
 }
 
+// A text left from a dissolved stacked pair gets the digit reading of its
+// lowered characters that an unpaired text gets first: a group the database
+// knows (C2H5) comes before a formula reading (C2Hg, mercury).
+bool SuperStrings::KeepSubscriptLabel(const std::string& text)
+{
+    const int q = mCursor;
+    if (!valid(q) || partnerOf(q) >= 0)
+        return false;
+    const size_t t = static_cast<size_t>(q);
+    if (mStrings[t] != text || t >= mCharBoxes.size())
+        return false;
+    for (int thin = 0; thin < 2; ++thin) {
+        std::string digits = withSubscriptDigits(text, mCharBoxes[t], thin != 0, false);
+        std::string resolved = digits;
+        unsigned char flags = 0;
+        int code = 0;
+        if (digits.empty() || !FindInDataBase(resolved, flags, code) || !(flags & SUPERATOM))
+            continue;
+        return FindAndReplace(text, digits, nullptr) == 1 && mCursor != q;
+    }
+    return false;
+}
+
 void SuperStrings::ReplaceUnrecognised()
 {
     std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser> parser; // built for the first unresolved text
@@ -796,7 +889,7 @@ void SuperStrings::ReplaceUnrecognised()
         if (CheckInDataBase(text, box) == 1)
             break;
         const int j = mCursor;
-        if (KeepLookAlike(text) || KeepFormula(text, parser) || KeepJoinedLabels(text, parser)
+        if (KeepLookAlike(text) || KeepSubscriptLabel(text) || KeepFormula(text, parser) || KeepJoinedLabels(text, parser)
             || KeepScriptDigits(text, parser))
             continue;
         FindAndReplace(text, "?", nullptr);

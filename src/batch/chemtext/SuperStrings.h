@@ -112,6 +112,10 @@ private:
     // strokes of an l read as l, when the database resolves that reading;
     // false changes nothing.
     bool KeepLookAlike(const std::string& text);
+    // Replaces the text at the cursor by its reading with lowered characters
+    // as subscript digits when the database resolves that reading; false
+    // changes nothing.
+    bool KeepSubscriptLabel(const std::string& text);
     // Keeps the text at the cursor as a formula when the parser reads it;
     // false changes nothing.
     bool KeepFormula(const std::string& text, std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser>& parser);

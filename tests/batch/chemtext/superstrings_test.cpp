@@ -387,6 +387,130 @@ TEST_F(SuperStringsTest, LoweredCharacterOfAnUnknownTextIsReadAsADigit)
     }
 }
 
+// A bond leaving a letter downwards, short enough to be read as a 1 or an l
+// and taken into the letter's word (C1 H3 for the top CH3 of a tert-butyl
+// group), is no character of the text: the text goes on after it and the
+// stroke is a text of its own, read as a bar. A letter stacked under a
+// letter (N over H) stays in its text.
+TEST_F(SuperStringsTest, ThinStrokeUnderALetterLeavesTheText)
+{
+    struct Case {
+        const char* what;
+        MI_CharBox under;
+        std::vector<std::string> texts;
+        std::vector<std::string> recognised;
+    };
+    const std::vector<Case> cases = {
+        {"1 under the C", glyph('1', 104, 124, 0, 0, 20, 3, 16), {"CH3", "?"}, {"CH3", "|"}},
+        {"l under the C", glyph('l', 103, 124, 0, 0, 20, 3, 16), {"CH3", "?"}, {"CH3", "|"}},
+        {"1 wider than a third of its height", glyph('1', 103, 124, 0, 0, 20, 6, 16), {"C1H3"}, {"C1H3"}},
+        {"1 reaching past the C", glyph('1', 108, 124, 0, 0, 20, 3, 16), {"C1H3"}, {"C1H3"}},
+        {"1 overlapping the C's rows", glyph('1', 104, 118, 0, 0, 20, 3, 16), {"C1H3"}, {"C1H3"}},
+        {"H under the C", glyph('H', 100, 124, 0), {"CHH3"}, {"CHH3"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<MI_CharBox> boxes = {glyph('C', 100, 100, 0), c.under, glyph('H', 112, 100, 0),
+                                               glyph('3', 123, 112, 0, 0, 20, 7, 12)};
+        SuperStrings strings;
+        strings.setVerticalPairing(false);
+        strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+        correctSuperatoms(strings);
+        std::vector<std::string> recognised;
+        for (int i = 0; i < strings.size(); ++i)
+            recognised.push_back(strings.getRecognisedString(i));
+        EXPECT_EQ(c.recognised, recognised) << c.what;
+        if (c.texts.size() == 2) {
+            EXPECT_EQ(c.texts[1], strings.getSuperatomString(1)) << c.what;
+            EXPECT_EQ(1u, strings.CharBoxArray(1).size()) << c.what;
+            EXPECT_EQ(3u, strings.CharBoxArray(0).size()) << c.what;
+        }
+    }
+}
+
+// The short bonds of a tert-butyl group drawn between its labels are read
+// into one word with them (H3C@C/CH3). A small character no label holds,
+// or a slash, standing between two capitals is a bond: the text is cut
+// there and the stroke is a text of its own, slanted from the first letter
+// towards the second.
+TEST_F(SuperStringsTest, ShortBondBetweenLettersCutsTheText)
+{
+    struct Case {
+        const char* what;
+        char before;
+        char stroke;
+        int strokeHeight;
+        std::vector<std::string> recognised;
+    };
+    const std::vector<Case> cases = {
+        {"@ between capitals", 'C', '@', 10, {"H3C", "\\", "C", "/", "CH3"}},
+        {"* between capitals", 'C', '*', 10, {"H3C", "\\", "C", "/", "CH3"}},
+        {"v between capitals", 'C', 'v', 10, {"H3C", "\\", "C", "/", "CH3"}},
+        {"\\ between capitals", 'C', '\\', 10, {"H3C", "\\", "C", "/", "CH3"}},
+        {"@ as tall as the letters", 'C', '@', 18, {"H3C@C", "/", "CH3"}},
+        {"v after a small i", 'i', 'v', 10, {"H3ivC", "/", "CH3"}},
+        {"a letter between capitals", 'C', 'N', 10, {"H3CNC", "/", "CH3"}},
+    };
+    for (const Case& c : cases) {
+        // The middle C stands 10 rows lower than the letters around it.
+        const std::vector<MI_CharBox> boxes = {
+            glyph('H', 10, 100, 0),          glyph('3', 21, 112, 0, 0, 20, 7, 12),
+            glyph(c.before, 29, 100, 0),     glyph(c.stroke, 40, 112, 0, 0, 20, 10, c.strokeHeight),
+            glyph('C', 51, 110, 0),          glyph('/', 62, 108, 0, 0, 20, 10, 10),
+            glyph('C', 73, 100, 0),          glyph('H', 84, 100, 0),
+            glyph('3', 95, 112, 0, 0, 20, 7, 12)};
+        SuperStrings strings;
+        strings.setVerticalPairing(false);
+        strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+        std::vector<std::string> recognised;
+        for (int i = 0; i < strings.size(); ++i)
+            recognised.push_back(strings.getRecognisedString(i));
+        EXPECT_EQ(c.recognised, recognised) << c.what;
+    }
+}
+
+// A blurred subscript 5 read as a g makes a formula with mercury (C2Hg).
+// The lowered g is the digit when that reading names a group, whether the
+// text stands alone or was first stacked with an unknown text; a g set on
+// the line stays a letter.
+TEST_F(SuperStringsTest, LoweredGOfAGroupIsAFive)
+{
+    std::vector<SuperAtom> records;
+    for (const SeedRecord& seed : seedRecords())
+        records.push_back(makeRecord(seed));
+    records.push_back(makeRecord({"C2H5", "ethyl", "superatom_group", 1013, 1, "", 0, 0, {6, 6}, {1}, {}}));
+    writeDatabase(records);
+    info().Init(1);
+    struct Case {
+        const char* what;
+        bool stacked;
+        bool gLowered;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"alone, g lowered", false, true, "C2H5"},
+        {"under an unknown text, g lowered", true, true, "C2H5"},
+        {"under an unknown text, g on the line", true, false, "C2Hg"},
+        {"alone, g lowered, a 2 of an amino group", false, true, "NH2"},
+    };
+    for (const Case& c : cases) {
+        // C and H 10 x 20 at rows 126 to 145; a lowered character starts at
+        // row 138, a g on the line at row 130.
+        const bool amino = std::string(c.expected) == "NH2";
+        std::vector<MI_CharBox> boxes = {glyph(amino ? 'N' : 'C', 101, 126, 1),
+                                         glyph(amino ? 'H' : '2', 112, amino ? 126 : 138, 1, 0, 20, amino ? 10 : 8,
+                                               amino ? 20 : 12),
+                                         glyph(amino ? '\0' : 'H', 121, 126, 1),
+                                         c.gLowered ? glyph('g', 132, 138, 1, 0, 20, 8, 12)
+                                                    : glyph('g', 132, 130, 1, 0, 20, 8, 18)};
+        boxes = join({c.stacked ? word("Xq", 100, 100, 0) : word("Xq", 10, 10, 0, 1), boxes});
+        SuperStrings strings;
+        strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+        correctSuperatoms(strings);
+        ASSERT_EQ(2, strings.size()) << c.what;
+        EXPECT_EQ(c.expected, strings.getSuperatomString(1)) << c.what;
+    }
+}
+
 // Subscript digits read as look-alike letters (a z for 2, an s for 5) in a
 // condensed label the database does not hold: lowered, the text reads with
 // the digits when that makes a formula or two labels joined by a bond; set
