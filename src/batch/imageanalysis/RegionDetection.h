@@ -243,6 +243,12 @@ public:
     // that the merges gather the labels around it. Returns how many pieces
     // joined.
     int JoinWordsAcrossVerticalBonds();
+    // A text line whose tall letters are joined by bond-length dashes at
+    // their middle, with a thin stroke leading from one of its letters to a
+    // label above or below it, is a structure written out in line: the line,
+    // the strokes and the labels become one graphic. Returns how many strokes
+    // joined.
+    int JoinInlineFormulaLines();
     // With incremental set, a child that found no partner is tried again only
     // against the nodes that grew since; the result equals the full rescan.
     void MergeContainingSegments(Node* node, uint16_t absorbed, uint16_t absorber, float ratio,

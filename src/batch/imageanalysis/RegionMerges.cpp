@@ -1,6 +1,7 @@
 // Graphic detection and the merge passes of the layout.
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -530,4 +531,164 @@ bool RegionDetection::IsArrowText(const Node* piece, uint16_t dir) const
         }
     }
     return false;
+}
+
+namespace {
+
+void collectLeaves(Node* n, std::vector<Node*>& out)
+{
+    if (n->level == 0 || !n->firstChild) {
+        out.push_back(n);
+        return;
+    }
+    for (Node* c = n->firstChild; c; c = c->next)
+        collectLeaves(c, out);
+}
+
+int medianOf(std::vector<int> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The letters of a line and the bond-length dashes between them.
+struct InlineFormula {
+    int letterHeight = 0;
+    int top = 0;    // median top of the tall letters
+    int bottom = 0; // median bottom of the tall letters
+    double strokeWidth = 0;
+    std::vector<Node*> letters;
+};
+
+// Whether the line holds at least two dashes as long as most of a letter's
+// height, as thin as a bond, at the letters' middle and next to a letter.
+bool inlineFormulaOf(Node* line, InlineFormula& f)
+{
+    std::vector<Node*> leaves;
+    collectLeaves(line, leaves);
+    int tallest = 0;
+    for (const Node* l : leaves)
+        if (l->kind == KindLetter)
+            tallest = std::max(tallest, height(l));
+    f.letters.clear();
+    std::vector<int> heights;
+    std::vector<int> tops;
+    std::vector<int> bottoms;
+    for (Node* l : leaves)
+        if (l->kind == KindLetter && 2 * height(l) >= tallest && width(l) <= 2 * height(l)) {
+            f.letters.push_back(l);
+            heights.push_back(height(l));
+            tops.push_back(l->box.yMin);
+            bottoms.push_back(l->box.yMax);
+        }
+    if (f.letters.size() < 2)
+        return false;
+    const int h = medianOf(heights);
+    f.letterHeight = h;
+    f.top = medianOf(tops);
+    f.bottom = medianOf(bottoms);
+    if (h < 8)
+        return false;
+    std::vector<double> thickness;
+    for (const Node* l : leaves) {
+        const int w = width(l);
+        if (10 * height(l) > 3 * h || 10 * w < 6 * h || w > 4 * h)
+            continue;
+        const int middle2 = l->box.yMin + l->box.yMax;
+        if (5 * middle2 < 10 * f.top + 2 * h || 5 * middle2 > 10 * f.bottom - 2 * h)
+            continue;
+        const bool besideLetter = std::any_of(f.letters.begin(), f.letters.end(), [&](const Node* x) {
+            return x->box.YIntersection(l->box) > 0 && x->box.XIntersection(l->box) == 0
+                   && 10 * x->box.XDistance(l->box) <= 6 * h;
+        });
+        if (besideLetter)
+            thickness.push_back(static_cast<double>(l->pixels) / w);
+    }
+    if (thickness.size() < 2)
+        return false;
+    std::nth_element(thickness.begin(), thickness.begin() + thickness.size() / 2, thickness.end());
+    f.strokeWidth = thickness[thickness.size() / 2];
+    return true;
+}
+
+// A component no thicker than the formula's dashes, at least half a letter
+// long and not lying flat.
+bool isBondStroke(const Node* n, const InlineFormula& f)
+{
+    const int w = width(n);
+    const int h = height(n);
+    const double length = std::hypot(static_cast<double>(w), static_cast<double>(h));
+    return n->kind != KindHorizontalPiece && 2 * h >= f.letterHeight && h <= 3 * f.letterHeight
+           && w <= 3 * f.letterHeight && n->pixels <= 1.6 * f.strokeWidth * length;
+}
+
+} // namespace
+
+int RegionDetection::JoinInlineFormulaLines()
+{
+    if (!root)
+        return 0;
+    std::vector<Node*> joinedLines;
+    int joined = 0;
+    InlineFormula f;
+    bool found = true;
+    while (found) {
+        found = false;
+        for (Node* line = root->firstChild; line && !found; line = line->next) {
+            const bool ours = std::find(joinedLines.begin(), joinedLines.end(), line) != joinedLines.end();
+            if ((line->kind != KindLine && !ours) || !inlineFormulaOf(line, f))
+                continue;
+            const int h = f.letterHeight;
+            for (Node* x = root->firstChild; x && !found; x = x->next) {
+                if (x == line || (x->kind != KindLine && !LayoutBoxes::isPiece(x))
+                    || x->box.XIntersection(line->box) == 0)
+                    continue;
+                // Above or below the letters, within a letter height of them.
+                const bool above = 10 * x->box.yMax <= 10 * f.top + 3 * h && f.top - x->box.yMax <= h;
+                const bool below = 10 * x->box.yMin >= 10 * f.bottom - 3 * h && x->box.yMin - f.bottom <= h;
+                if (above == below)
+                    continue;
+                std::vector<Node*> strokes;
+                collectLeaves(x, strokes);
+                if (strokes.size() > 4
+                    || !std::all_of(strokes.begin(), strokes.end(), [&](const Node* s) { return isBondStroke(s, f); }))
+                    continue;
+                const bool fromLetter = std::any_of(f.letters.begin(), f.letters.end(), [&](const Node* l) {
+                    return 2 * l->box.XDistance(x->box) <= h;
+                });
+                if (!fromLetter)
+                    continue;
+                // A letter of the formula's height at the stroke's far end.
+                Node* label = nullptr;
+                for (Node* n = root->firstChild; n && !label; n = n->next) {
+                    if (n == x || (n->kind != KindLine && n != line))
+                        continue;
+                    std::vector<Node*> letters;
+                    collectLeaves(n, letters);
+                    for (const Node* l : letters) {
+                        if (l->kind != KindLetter || 10 * height(l) < 6 * h || 2 * height(l) > 3 * h
+                            || 2 * l->box.XDistance(x->box) > h)
+                            continue;
+                        const int gap = above ? x->box.yMin - l->box.yMax : l->box.yMin - x->box.yMax;
+                        if (10 * gap >= -3 * h && gap <= h && (n != line || (above ? l->box.yMax < f.top : l->box.yMin > f.bottom))) {
+                            label = n;
+                            break;
+                        }
+                    }
+                }
+                if (!label || isSeparated(line->box, x->box))
+                    continue;
+                if (!Move_Node(line, x, KindGraphic))
+                    continue;
+                joinedLines.erase(std::remove(joinedLines.begin(), joinedLines.end(), x), joinedLines.end());
+                if (label != line && Move_Node(line, label, KindGraphic))
+                    joinedLines.erase(std::remove(joinedLines.begin(), joinedLines.end(), label), joinedLines.end());
+                if (!ours)
+                    joinedLines.push_back(line);
+                ++joined;
+                found = true;
+            }
+        }
+    }
+    return joined;
 }

@@ -205,6 +205,8 @@ bool RegionDetection::segmentPage(Image::CcxImage& pageImage, OCR_PhaseType phas
 
     // Lines.
     TextLineExtraction();
+    if (phase != OCR_Phase2)
+        JoinInlineFormulaLines();
     MergeWordsInOneLine_Vertically(root);
     MergeContainingSegments(root, KindLine, KindGraphic, constants.containRatio);
     MergeContainingSegments(root, KindHorizontalPiece, KindLine, constants.containRatio);

@@ -588,6 +588,51 @@ TEST(RegionGraphics, LabelsJoinedOnlyByVerticalBondsMakeAGraphicalRegion)
     EXPECT_GE(region.yMax, 119);
 }
 
+TEST(RegionGraphics, InlineFormulaWithAStrokeToALabelIsAGraphic)
+{
+    // "-CH2-CH-CH2" with an O above joined to CH and CH2 by two thin
+    // diagonal strokes (an epoxide written in line), as scanned at 300 dpi.
+    // Only the dashes of bond length with a stroke of bond thickness to the
+    // label make it a drawing; hyphens, or a letter in place of the strokes,
+    // leave it text.
+    struct Case {
+        const char* name;
+        int dashWidth; // the two inner dashes
+        int strokeInk; // percent of the scanned strokes' ink
+        bool strokes;
+        bool graphic;
+    } cases[] = {
+        {"as scanned", 29, 100, true, true},
+        {"hyphens", 7, 100, true, false},
+        {"letters in place of the strokes", 29, 300, true, false},
+        {"no strokes", 29, 100, false, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<Comp> comps = {
+            {158, 24, 23, 24, 235},                                               // O
+            {20, 79, 24, 4, 72},    {48, 70, 20, 24, 204}, {69, 70, 19, 24, 211}, // - C H
+            {88, 88, 11, 15, 89},   {92, 78, c.dashWidth, 3, 3 * c.dashWidth},    // 2 -
+            {124, 69, 21, 24, 203}, {145, 69, 19, 24, 213},                       // C H
+            {168, 78, c.dashWidth * 17 / 29, 4, 3 * c.dashWidth * 17 / 29},     // -
+            {189, 70, 21, 24, 210}, {211, 70, 30, 33, 303},                       // C H2
+        };
+        if (c.strokes) {
+            comps.push_back({145, 51, 11, 13, 49 * c.strokeInk / 100});
+            comps.push_back({178, 50, 11, 15, 54 * c.strokeInk / 100});
+        }
+        BoxPage page(272, 130, comps);
+        ASSERT_TRUE(page.segment()) << c.name;
+        EXPECT_EQ(c.graphic ? 1 : 0, page.layout.getGraphicalBlockCount()) << c.name;
+        if (c.graphic) {
+            const BasicBox<int> region = page.layout.graphicalRegions.front();
+            EXPECT_LE(region.xMin, 20) << c.name;
+            EXPECT_GE(region.xMax, 240) << c.name;
+            EXPECT_LE(region.yMin, 24) << c.name;
+            EXPECT_EQ(0, page.layout.getTextBlockCount()) << c.name;
+        }
+    }
+}
+
 TEST(RegionGraphics, CloseGraphicsMergeByDistance)
 {
     struct Case {
