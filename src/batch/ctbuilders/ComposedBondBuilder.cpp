@@ -692,26 +692,33 @@ bool ComposedBondStoreBuilder::swingsAlongItsAxis(const std::list<ComposingLine*
     double swing = 0;
     std::vector<int> widths;
     std::vector<std::pair<double, double>> spans; // each piece's extent along the axis
+    std::vector<bool> running;                    // the piece runs more along the axis than across it
     for (const ComposingLine* line : lines) {
         widths.push_back(std::max(1, line->mWidth));
-        double low = 1e18, high = -1e18;
+        double low = 1e18, high = -1e18, near = 1e18, far = -1e18;
         for (const BasicPoint<int>* p : {&line->mSection.first, &line->mSection.second}) {
             const double px = p->x - axis.first.x, py = p->y - axis.first.y;
-            swing = std::max(swing, std::fabs(ax * py - ay * px) / span);
+            const double off = (ax * py - ay * px) / span;
+            swing = std::max(swing, std::fabs(off));
             const double along = (ax * px + ay * py) / span;
             low = std::min(low, along);
             high = std::max(high, along);
+            near = std::min(near, off);
+            far = std::max(far, off);
         }
         spans.emplace_back(low, high);
+        running.push_back(high - low > far - near);
     }
     std::nth_element(widths.begin(), widths.begin() + static_cast<long>(widths.size() / 2), widths.end());
     const int width = widths[widths.size() / 2];
     if (2 * swing <= width)
         return false;
-    // Only pieces running along the axis over one and a half stroke widths
-    // count.
+    // Only pieces running along the axis, over one and a half stroke widths,
+    // count: the stems of a letter stand across it.
     for (size_t i = 0; i < spans.size(); ++i)
         for (size_t j = i + 1; j < spans.size(); ++j) {
+            if (!running[i] || !running[j])
+                continue;
             const double shared = std::min(spans[i].second, spans[j].second) - std::max(spans[i].first, spans[j].first);
             const double shorter = std::min(spans[i].second - spans[i].first, spans[j].second - spans[j].first);
             if (2 * shorter >= 3 * width && 2 * shared > shorter)

@@ -662,6 +662,10 @@ TEST(WavyBondShape, PiecesMustSwingOffTheAxisAndFollowEachOther)
         {"stroke traced twice", {{0, 0, 10, 9, 3}, {10, 9, 40, 1, 3}, {14, 8, 44, 0, 3}, {44, 0, 54, 9, 3}}, false},
         // Pieces of a scanned bond, a hair on each edge between them.
         {"hairy scan", {{8, 1, 0, 0, 4}, {15, 5, 8, 1, 12}, {24, 8, 12, 4, 9}, {45, 15, 35, 12, 9}}, false},
+        // A serif NH the wave stage takes: the stems stand across the axis.
+        {"letter stems",
+         {{0, 1, 0, 17, 2}, {7, 8, 7, 9, 11}, {15, 0, 14, 16, 1}, {24, 0, 14, 0, 1}, {21, 13, 24, 0, 2}, {33, 9, 23, 8, 1}},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
