@@ -673,7 +673,87 @@ bool ComposedBondStoreBuilder::validateWavyBond(const ComposedBond& bond) const
     for (size_t i = 1; i + 1 < count; ++i, ++it)
         if (Vectorizers::SectionPairMetrics::distanceOfFarEnds(reference, (*it)->mSection) > limit)
             return false;
+    // Only pieces of the drawing's own line ink are held to a wave's shape:
+    // a label-sized component the wave stage takes (an NH drawn into its
+    // bond) is left to the label stages.
+    for (const ComposingLine* line : lines)
+        if (!line->mpCcx || line->mpCcx->group != Image::Graphics)
+            return true;
+    return swingsAlongItsAxis(lines, reference);
+}
+
+bool ComposedBondStoreBuilder::swingsAlongItsAxis(const std::list<ComposingLine*>& lines,
+                                                  const Vectorizers::Section& axis)
+{
+    const double ax = axis.second.x - axis.first.x, ay = axis.second.y - axis.first.y;
+    const double span = std::sqrt(ax * ax + ay * ay);
+    if (span <= 0 || lines.empty())
+        return true;
+    double swing = 0;
+    std::vector<int> widths;
+    std::vector<std::pair<double, double>> spans; // each piece's extent along the axis
+    std::vector<bool> running;                    // the piece runs more along the axis than across it
+    for (const ComposingLine* line : lines) {
+        widths.push_back(std::max(1, line->mWidth));
+        double low = 1e18, high = -1e18, near = 1e18, far = -1e18;
+        for (const BasicPoint<int>* p : {&line->mSection.first, &line->mSection.second}) {
+            const double px = p->x - axis.first.x, py = p->y - axis.first.y;
+            const double off = (ax * py - ay * px) / span;
+            swing = std::max(swing, std::fabs(off));
+            const double along = (ax * px + ay * py) / span;
+            low = std::min(low, along);
+            high = std::max(high, along);
+            near = std::min(near, off);
+            far = std::max(far, off);
+        }
+        spans.emplace_back(low, high);
+        running.push_back(high - low > far - near);
+    }
+    std::nth_element(widths.begin(), widths.begin() + static_cast<long>(widths.size() / 2), widths.end());
+    const int width = widths[widths.size() / 2];
+    if (2 * swing <= width)
+        return false;
+    // Only pieces running along the axis, over one and a half stroke widths,
+    // count: the stems of a letter stand across it.
+    for (size_t i = 0; i < spans.size(); ++i)
+        for (size_t j = i + 1; j < spans.size(); ++j) {
+            if (!running[i] || !running[j])
+                continue;
+            const double shared = std::min(spans[i].second, spans[j].second) - std::max(spans[i].first, spans[j].first);
+            const double shorter = std::min(spans[i].second - spans[i].first, spans[j].second - spans[j].first);
+            if (2 * shorter >= 3 * width && 2 * shared > shorter)
+                return false;
+        }
     return true;
+}
+
+bool ComposedBondStoreBuilder::isMarginStripe(const BasicBox<int>& box, int width, int height, float characterSize)
+{
+    if (width <= 0 || height <= 0 || box.xMax < box.xMin || box.yMax < box.yMin)
+        return false;
+    const int band = std::max(3, Geometry::truncateToInt(0.25f * characterSize));
+    const long long across = static_cast<long long>(box.xMax) - box.xMin + 1;
+    const long long along = static_cast<long long>(box.yMax) - box.yMin + 1;
+    const bool atSide = across <= band && (box.xMin <= 1 || box.xMax >= width - 2);
+    const bool atTopOrBottom = along <= band && (box.yMin <= 1 || box.yMax >= height - 2);
+    return (atSide && along > 4 * band) || (atTopOrBottom && across > 4 * band);
+}
+
+void ComposedBondStoreBuilder::dropMarginStripes(int width, int height)
+{
+    if (!mpComposedBondStore)
+        return;
+    const float characterSize = LineMeta::characterSize();
+    for (int b = 0; b < mpComposedBondStore->size(); ++b) {
+        ComposedBond& bond = mpComposedBondStore->get(b);
+        if (bond.mComposingLines.empty() || !isMarginStripe(bond.mBox, width, height, characterSize))
+            continue;
+        bond.mComposingLines.clear();
+        bond.mSection.clear();
+        bond.mBox = BasicBox<int>();
+        bond.mWidth = -1;
+        bond.mStyle = 2;
+    }
 }
 
 void ComposedBondStoreBuilder::perceiveBondLineStyles()
@@ -705,6 +785,8 @@ void ComposedBondBuilderImp::build(Image::CcxImage& image)
     if (!ComposedBondTypeMeta<float>::isWavy() || !mpComposingLineStore || !mpComposedBondStore) {
         mComposingLineStoreBuilder.build(mpComposingLineStore, image);
         build();
+        if (!ComposedBondTypeMeta<float>::isWavy())
+            mpComposedBondStoreBuilder->dropMarginStripes(image.getWidth(), image.getHeight());
         return;
     }
     // Waves are built with the components' vectors of several kinds; each

@@ -48,6 +48,16 @@ public:
     void extendComposedBond(ComposedBond& bond);
     void validateComposedBonds();
     bool validateWavyBond(const ComposedBond& bond) const;
+    // A row of specks along the picture's edge, no wider than a stroke
+    // across it, is a scanner's margin stripe, not a dashed bond.
+    static bool isMarginStripe(const BasicBox<int>& box, int width, int height, float characterSize);
+    // Clears the dashed bonds that are margin stripes of a picture of this size.
+    void dropMarginStripes(int width, int height);
+    // The pieces swing off the axis by more than half their median width,
+    // and no two running along it over one and a half such widths share more than
+    // half the shorter one's extent: a straight stroke cut in pieces or a
+    // stroke traced twice is no wave.
+    static bool swingsAlongItsAxis(const std::list<ComposingLine*>& lines, const Vectorizers::Section& axis);
     // A wave joined with strokes off its axis (a second wave at an angle,
     // strokes of a letter it touches) keeps its straight runs: a bent wave
     // is cut in two; a letter's strokes stay taken but out of the bond.

@@ -177,16 +177,24 @@ template <typename T> bool CharacterClassifiedAsLineDetector<T>::doOrganize()
 template <typename T> bool LineClassifiedAsCharacterDetector<T>::doOrganize()
 {
     Measures<T> m(*this);
-    if (!inGraphicalRegion(m.component) || m.vectorCount() != 1 || !m.listener.pixelMetrics.isConvex(&m.component))
+    if (!inGraphicalRegion(m.component) || m.vectorCount() != 1)
         return false;
     std::vector<CcxVectorShape> shapes;
     m.component.getVectorShapes(shapes);
+    if (shapes.empty())
+        return false;
     const int distance = m.graphicsAverage();
-    for (CcxGroupId group : {Graphics, SmallGraphics, Lines})
-        if (Vectorizers::VectorCcxGroupMetrics::parallel(shapes[0].first, shapes[0].second, this->groups, group,
-                                                         distance))
-            return !looksLikeLetter(m);
-    return false;
+    if (m.listener.pixelMetrics.isConvex(&m.component)) {
+        for (CcxGroupId group : {Graphics, SmallGraphics, Lines})
+            if (Vectorizers::VectorCcxGroupMetrics::parallel(shapes[0].first, shapes[0].second, this->groups, group,
+                                                             distance))
+                return !looksLikeLetter(m);
+    }
+    // A thin straight stroke no glyph was read in, longer than the letters,
+    // is a bond standing alone (a methyl off a label); a scan's hairs may
+    // make it not quite convex.
+    return m.component.character == CCX::NotRecognised && distance > 0 && shapes[0].length > distance
+           && 4 * std::max(1, shapes[0].width) < shapes[0].length;
 }
 
 template <typename T> bool DashClassifiedAsCharacterDetector<T>::doOrganize()

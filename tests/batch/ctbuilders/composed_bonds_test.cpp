@@ -647,4 +647,70 @@ TEST_F(ComposedBondsTest, ImageWavePiecesComeFromComponentsOfMoreThanThreeVector
     }
 }
 
+// A wave swings off its axis; a straight stroke cut in pieces or a stroke
+// traced twice, as a hairy scan's vectors give them, is no wave.
+TEST(WavyBondShape, PiecesMustSwingOffTheAxisAndFollowEachOther)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> pieces; // x1, y1, x2, y2, width
+        bool wave;
+    };
+    const Case cases[] = {
+        {"zig-zag", {{0, 0, 8, 6, 3}, {8, 6, 16, 0, 3}, {16, 0, 24, 6, 3}, {24, 6, 32, 0, 3}}, true},
+        {"straight stroke in pieces", {{0, 0, 8, 1, 9}, {8, 1, 16, 2, 9}, {16, 2, 24, 2, 9}, {24, 2, 32, 3, 9}}, false},
+        {"stroke traced twice", {{0, 0, 10, 9, 3}, {10, 9, 40, 1, 3}, {14, 8, 44, 0, 3}, {44, 0, 54, 9, 3}}, false},
+        // Pieces of a scanned bond, a hair on each edge between them.
+        {"hairy scan", {{8, 1, 0, 0, 4}, {15, 5, 8, 1, 12}, {24, 8, 12, 4, 9}, {45, 15, 35, 12, 9}}, false},
+        // A serif NH the wave stage takes: the stems stand across the axis.
+        {"letter stems",
+         {{0, 1, 0, 17, 2}, {7, 8, 7, 9, 11}, {15, 0, 14, 16, 1}, {24, 0, 14, 0, 1}, {21, 13, 24, 0, 2}, {33, 9, 23, 8, 1}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ComposingLine> pieces(c.pieces.size());
+        std::list<ComposingLine*> lines;
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            const std::vector<int>& p = c.pieces[i];
+            pieces[i].mSection.init(p[0], p[1], p[2], p[3]);
+            pieces[i].mWidth = p[4];
+            lines.push_back(&pieces[i]);
+        }
+        const Vectorizers::Section axis(lines.front()->mSection.first, lines.back()->mSection.second);
+        EXPECT_EQ(c.wave, ComposedBondStoreBuilder::swingsAlongItsAxis(lines, axis));
+    }
+}
+
+// A row of specks hugging a picture edge, thin across it and long along it,
+// is a margin stripe; a dashed bond inside the picture, one at the edge
+// but across it, or one too short is not.
+TEST(DashedBondMargins, StripesAlongThePictureEdges)
+{
+    struct Case {
+        const char* name;
+        int xMin, yMin, xMax, yMax;
+        bool stripe;
+    };
+    const int width = 970, height = 298;
+    const float letters = 40;
+    const Case cases[] = {
+        {"left edge", 0, 0, 5, 118, true},
+        {"right edge", 965, 40, 969, 200, true},
+        {"top edge", 300, 0, 500, 3, true},
+        {"bottom edge", 300, 295, 500, 297, true},
+        {"inside", 100, 0, 105, 118, false},
+        {"wide hashes at the edge", 0, 0, 30, 118, false},
+        {"short at the edge", 0, 0, 4, 18, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BasicBox<int> box(BasicPoint<int>(c.xMin, c.yMin), BasicPoint<int>(c.xMax, c.yMax));
+        EXPECT_EQ(c.stripe, ComposedBondStoreBuilder::isMarginStripe(box, width, height, letters));
+    }
+    // No picture size, no stripe.
+    const BasicBox<int> left(BasicPoint<int>(0, 0), BasicPoint<int>(5, 118));
+    EXPECT_FALSE(ComposedBondStoreBuilder::isMarginStripe(left, 0, 0, letters));
+}
+
 } // namespace
