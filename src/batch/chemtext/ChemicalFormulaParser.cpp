@@ -57,10 +57,146 @@ size_t leadingHydrogens(const ChemicalFormula& formula)
     return end < text.size() ? end : 0;
 }
 
+// One chain atom with its hydrogens or halogens (CH2, CF2, CCl2, SiH2):
+// the atom both bonds of the link meet.
+bool isOneAtomLink(const std::string& unit)
+{
+    size_t i = 0;
+    if (unit.empty() || !std::isupper(static_cast<unsigned char>(unit[i])))
+        return false;
+    ++i;
+    if (i < unit.size() && std::islower(static_cast<unsigned char>(unit[i])))
+        ++i;
+    while (i < unit.size()) {
+        if (unit.compare(i, 2, "Cl") == 0 || unit.compare(i, 2, "Br") == 0)
+            i += 2;
+        else if (unit[i] == 'H' || unit[i] == 'F' || unit[i] == 'I')
+            ++i;
+        else
+            return false;
+        while (i < unit.size() && std::isdigit(static_cast<unsigned char>(unit[i])))
+            ++i;
+    }
+    return true;
+}
+
 } // namespace
+
+bool ChemicalFormulaParserImp::expandChainGroup(ChemicalFormula const& formula, ChemicalFormula& expanded,
+                                                std::vector<int>& origin)
+{
+    // Longer runs are left to the counted reading.
+    const int kMaxLinks = 50;
+    const std::string& text = formula.text;
+    if (formula.characters.size() != text.size() || !formula.sourcePositions.empty())
+        return false;
+    for (size_t open = 0; open < text.size(); ++open) {
+        if (text[open] != '(')
+            continue;
+        const size_t close = text.find_first_of("()", open + 1);
+        if (close == std::string::npos || text[close] != ')' || close == open + 1
+            || !std::isupper(static_cast<unsigned char>(text[open + 1])))
+            continue;
+        size_t end = close + 1;
+        int links = 0;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))
+               && formula.characters[end].kind != 1) {
+            links = std::min(links * 10 + (text[end] - '0'), kMaxLinks + 1);
+            ++end;
+        }
+        if (links < 2 || links > kMaxLinks || !isOneAtomLink(text.substr(open + 1, close - open - 1)))
+            continue;
+        // A link has two free valences (CH2, CF2); a branch (CH3, CF3) has
+        // one and hangs on the atom before it.
+        const int opened = mOpenValence;
+        CT::SubMolCT unit;
+        const bool read = parseAsWritten(ChemicalFormula(text.substr(open + 1, close - open - 1)), unit);
+        const int free = mOpenValence;
+        mOpenValence = opened;
+        if (!read || free != 2)
+            continue;
+
+        expanded = ChemicalFormula();
+        origin.clear();
+        auto append = [&](size_t i, bool keepBonds) {
+            expanded.text += text[i];
+            ChemicalFormula::SymbolCharacter record;
+            record.kind = formula.characters[i].kind;
+            if (keepBonds)
+                record.bondOrders = formula.characters[i].bondOrders;
+            expanded.characters.push_back(record);
+            origin.push_back(static_cast<int>(i));
+        };
+        // The bonds drawn to the group: with none beside it, two or more
+        // meet the chain at its two ends (a chain label drawn between two
+        // bonds above and below it); else those at the opening bracket or
+        // inside go to the first link, those at the closing bracket or the
+        // count to the last one.
+        std::vector<size_t> bonded;
+        bool outside = false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (formula.characters[i].bondOrders.empty())
+                continue;
+            if (i >= open && i < end)
+                bonded.push_back(i);
+            else
+                outside = true;
+        }
+        const bool ends = !outside && bonded.size() >= 2;
+        for (size_t i = 0; i < open; ++i)
+            append(i, true);
+        const size_t first = expanded.text.size();
+        size_t last = first;
+        for (int link = 0; link < links; ++link) {
+            last = expanded.text.size();
+            for (size_t i = open + 1; i < close; ++i)
+                append(i, false);
+        }
+        auto move = [&](size_t from, size_t to) {
+            const std::vector<int>& orders = formula.characters[from].bondOrders;
+            std::vector<int>& target = expanded.characters[to].bondOrders;
+            if (target.empty())
+                origin[to] = static_cast<int>(from);
+            target.insert(target.end(), orders.begin(), orders.end());
+        };
+        for (size_t i : bonded) {
+            if (ends)
+                move(i, i == bonded.back() ? last : first);
+            else if (i > open && i < close)
+                move(i, first + (i - open - 1));
+            else
+                move(i, i == open ? first : last);
+        }
+        for (size_t i = end; i < text.size(); ++i)
+            append(i, true);
+        return true;
+    }
+    return false;
+}
 
 bool ChemicalFormulaParserImp::parse(ChemicalFormula const& formula, CT::SubMolCT& result)
 {
+    ChemicalFormula expanded;
+    std::vector<int> origin;
+    if (expandChainGroup(formula, expanded, origin)) {
+        CT::SubMolCT reading;
+        if (parse(expanded, reading) && reading.atomCount() > 0) {
+            // Attachments name the characters as written.
+            if (reading.hasSubMoleculeProperty() && reading.getSubMoleculeProperty().get()) {
+                CT::SubMoleculePropertyType store = reading.getSubMoleculeProperty();
+                for (auto& entry : store->mAttachments) {
+                    int& position = entry.second.mCharacterPosition;
+                    if (position >= 0 && static_cast<size_t>(position) < origin.size())
+                        position = origin[static_cast<size_t>(position)];
+                }
+                if (store->mText == expanded.text)
+                    store->mText = formula.text;
+                reading.setSubMoleculeProperty(store);
+            }
+            result = reading;
+            return true;
+        }
+    }
     if (parseAsWritten(formula, result)) {
         if (mOpenValence != 0 && !parseShifted(formula, result))
             parseElementsOnly(formula, result);

@@ -48,6 +48,10 @@ private:
     bool parseElementsOnly(ChemicalFormula const& formula, CT::SubMolCT& result);
     // One pass of the start rule over the working text into the target.
     bool parsePass(ChemicalFormula& working, CT::SubMolCT& target);
+    // A bracket group whose unit is a chain link, (CH2)5 or (CF2)8, written
+    // out as that many links in a row: true and the written-out formula, with
+    // each of its characters' written positions, when the text holds one.
+    bool expandChainGroup(ChemicalFormula const& formula, ChemicalFormula& expanded, std::vector<int>& origin);
 
     std::unique_ptr<ChemicalFormulaGrammar> mpGrammar;
     std::unique_ptr<ChemicalFormulaEvaluator> mpEvaluator;

@@ -642,11 +642,14 @@ void TouchedLongBondLineFixer::findCutPoints()
         return;
     const BondLineItem& l = *mpItem;
     const float size = Meta::characterSize();
-    const int t = static_cast<int>(Meta::getPointDistanceTol() + 0.5f);
+    const int solid = static_cast<int>(Meta::getPointDistanceTol() + 0.5f);
+    // A hashed bond's axis ends at its last dash, a gap short of the atom.
+    const int hashed = std::max(solid, static_cast<int>(Meta::getDashedBondDistanceTol() + 0.5f));
     for (auto& entry : *store) {
         BondLineItem& s = entry.second;
         if (&s == &l || l.mBox.Abs_Dist(s.mBox) > size || s.mSection.hasSameDirection(l.mSection, 14))
             continue;
+        const int t = s.mStyle == 7 || s.mStyle == 8 ? hashed : solid;
         const bool startTouches = Vectorizers::SectionMetrics::lineDistance(l.mSection, s.mSection.first) <= t;
         const bool endTouches = Vectorizers::SectionMetrics::lineDistance(l.mSection, s.mSection.second) <= t;
         if (startTouches == endTouches)

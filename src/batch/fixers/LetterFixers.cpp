@@ -1,5 +1,7 @@
 #include "batch/fixers/LetterFixers.h"
 
+#include "batch/chemtext/SuperAtomInfo.h"
+
 #include "batch/ctbuilders/PairMetrics.h"
 #include "batch/fixers/AtomValencePerceiver.h"
 #include "batch/fixers/BondLineFixers.h"
@@ -718,7 +720,41 @@ bool HorizontalLetterPerceiver::isLetter(BondLineItem* item)
     mLetter = '-';
     calcLetterId(mpItem->mBox);
     buildLabel();
+    if (mAtomCode < 0)
+        joinPrefixedLabel();
     return mAtomCode >= 0;
+}
+
+bool HorizontalLetterPerceiver::joinPrefixedLabel()
+{
+    // t-Bu, n-Pr, sec-Bu: a lower-case prefix, a hyphen and a group the
+    // database holds written without the hyphen.
+    if (!mpFirstAtomItem || !mpSecondAtomItem)
+        return false;
+    const std::string& prefix = mpFirstAtomItem->mLabel;
+    const std::string& group = mpSecondAtomItem->mLabel;
+    if (prefix.empty() || prefix.size() > 4 || group.empty()
+        || !std::isupper(static_cast<unsigned char>(group[0])))
+        return false;
+    for (char c : prefix)
+        if (!std::islower(static_cast<unsigned char>(c)))
+            return false;
+    const std::string joined = prefix + group;
+    // Elements end at 118; an abbreviation only, never an element symbol.
+    SuperAtomInfo* info = SuperAtomInfoFactory::get();
+    int code = -2;
+    if (!info || !info->Matches(joined.c_str(), code) || code <= 118)
+        return false;
+    const BasicBox<int> hyphen = mpItem->mBox;
+    mLabel = joined;
+    mCharacterBoxes.clear();
+    mLabelBox = BasicBox<int>();
+    copyCharacterBoxes(mpFirstAtomItem);
+    copyCharacterBoxes(mpSecondAtomItem);
+    if (!buildAtomType())
+        return false;
+    mLabelBox = mLabelBox + hyphen;
+    return true;
 }
 
 void HorizontalLetterPerceiver::calcLetterId(const BasicBox<int>& box)

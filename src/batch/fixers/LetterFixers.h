@@ -139,6 +139,9 @@ public:
 
     bool isLetter(BondLineItem* item) override;
     void calcLetterId(const BasicBox<int>& box) override;
+
+private:
+    bool joinPrefixedLabel();
 };
 
 // A dot or tiny stroke: the dot of an i or j, a prime, or a full stop.

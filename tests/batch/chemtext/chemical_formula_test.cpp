@@ -398,6 +398,46 @@ TEST_F(ChemicalFormulaTest, CandidatesFollowTheBondingRules)
     }
 }
 
+TEST_F(ChemicalFormulaTest, CountedChainLinksFormOneChain)
+{
+    // Bonds drawn to the characters at and; the atoms, the chain's bonds
+    // and, per attached atom in atom order, the written position of its bond.
+    struct Case {
+        const char* text;
+        int at;
+        int and_;
+        int atoms;
+        int bonds;
+        std::vector<int> positions;
+    };
+    const Case cases[] = {
+        {"(CH2)5", 0, 5, 5, 4, {0, 5}},
+        {"(CH2)5", 1, 4, 5, 4, {1, 4}},
+        // Two bonds drawn to the front of the label meet the chain's ends.
+        {"(CH2)10", 0, 1, 10, 9, {0, 1}},
+        {"(CH2)4O", 0, 6, 5, 4, {0, 6}},
+        {"(CF2)6H", 0, -1, 18, 17, {0}},
+        // Branches hang on the atom before them.
+        {"C(CH3)3", 0, -1, 4, 3, {0}},
+        {"N(C2H5)2", 0, -1, 5, 4, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ChemicalFormula formula = makeFormula(c.text, c.at);
+        if (c.and_ >= 0)
+            formula.characters[static_cast<size_t>(c.and_)].bondOrders.push_back(1);
+        CT::SubMolCT reading;
+        ASSERT_TRUE(sParser->parse(formula, reading));
+        EXPECT_EQ(c.atoms, reading.atomCount());
+        EXPECT_EQ(c.bonds, reading.bondCount());
+        std::vector<int> positions;
+        for (int atom = 1; atom <= reading.atomCount(); ++atom)
+            if (const CT::AtomAttachmentType* entry = reading.findAttachment(atom))
+                positions.push_back(entry->mCharacterPosition);
+        EXPECT_EQ(c.positions, positions);
+    }
+}
+
 TEST_F(ChemicalFormulaTest, CarbinolCarbonCarriesTheDrawnBond)
 {
     CT::SubMolCT reading;

@@ -478,6 +478,51 @@ TEST_F(LetterFixerTest, FlatStrokeNextToALabel)
     }
 }
 
+TEST_F(LetterFixerTest, HyphenAfterALowerCasePrefixJoinsTheGroup)
+{
+    struct Case {
+        const char* prefix;
+        const char* group;
+        bool read;
+        const char* label;
+    };
+    // The prefix from x 100, a hyphen of 6 at half height, the group after
+    // it; a long bond far away sets the mean line length.
+    const Case cases[] = {
+        {"t", "Bu", true, "tBu"},
+        {"n", "Pr", true, "nPr"},
+        {"i", "Pr", true, "iPr"},
+        {"x", "Bu", false, ""},
+        {"t", "Xq", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + "-" + c.group);
+        restartWithCharacterSize(20);
+        CtItemStoreHolderFactory::create()->resetMetrics();
+        const int width = 12 * static_cast<int>(std::string(c.prefix).size());
+        addLabel(atoms(), c.prefix, 100, 100, 16, -2);
+        addLabel(atoms(), c.group, 100 + width + 10, 100, 16, -2);
+        addLine(lines(), 300, 300, 340, 300);
+        addLine(lines(), 100 + width + 2, 108, 100 + width + 7, 108);
+        HorizontalLetterFixer fixer;
+        EXPECT_EQ(c.read, fixer.fix());
+        if (!c.read) {
+            EXPECT_EQ(2, atoms().size());
+            EXPECT_EQ(2, lines().size());
+            continue;
+        }
+        ASSERT_EQ(1, atoms().size());
+        const AtomItem& joined = *atomList().front();
+        EXPECT_EQ(c.label, joined.mLabel);
+        EXPECT_GT(joined.mAtomCode, 118);
+        EXPECT_EQ(joined.mLabel.size(), joined.mCharacterBoxes.size());
+        // The hyphen stays inside the label's box.
+        EXPECT_LE(joined.mBox.xMin, 100 + width + 2);
+        EXPECT_GE(joined.mBox.xMax, 100 + width + 7);
+        EXPECT_EQ(1, lines().size());
+    }
+}
+
 TEST_F(LetterFixerTest, OnlyTheMergedLabelsAreErased)
 {
     AtomItem& left = addLabel(atoms(), "O", 100, 100, 16, 8);

@@ -236,6 +236,32 @@ TEST_F(LineFixerTest, LineThroughAJunctionIsCutAndLeavesNoLinkToIt)
     EXPECT_EQ(point(100, 0), mStore.mBondLineItemStore.get(4).mSection.second);
 }
 
+TEST_F(LineFixerTest, HashedBondEndingAGapShortOfALineCutsIt)
+{
+    // The last dash of a hashed bond stands a dash gap short of the atom in
+    // the line's middle; a plain line ending as far off touches nothing.
+    MetricsMetaData<float>::mAvgDashGap = 6;
+    struct Case {
+        int style;
+        int gap;
+        bool cut;
+    };
+    const Case cases[] = {{7, 9, true}, {8, 9, true}, {7, 11, false}, {0, 9, false}, {0, 6, true}};
+    for (const Case& c : cases) {
+        mStore.mBondLineItemStore.clear();
+        const int through = addLine(mStore.mBondLineItemStore, 0, 0, 100, 0, 0, false, false).getId();
+        const int bond = addLine(mStore.mBondLineItemStore, 50, 45, 50, c.gap, c.style, false, true).getId();
+        TouchedLongBondLineFixer fixer;
+        EXPECT_EQ(c.cut, fixer.fix()) << c.style << " " << c.gap;
+        EXPECT_EQ(c.cut, !mStore.mBondLineItemStore.has(through)) << c.style << " " << c.gap;
+        EXPECT_EQ(c.cut ? 3 : 2, mStore.mBondLineItemStore.size()) << c.style << " " << c.gap;
+        if (c.cut) {
+            EXPECT_EQ(point(50, 0), mStore.mBondLineItemStore.get(bond).mSection.second) << c.style;
+            EXPECT_EQ(c.style, mStore.mBondLineItemStore.get(bond).mStyle);
+        }
+    }
+}
+
 TEST_F(LineFixerTest, ShortLongLineIsNeverCut)
 {
     addLine(mStore.mBondLineItemStore, 0, 0, 55, 0, 0, false, false);
