@@ -648,9 +648,13 @@ struct CtItemGroupStoreBuilder::LineSearch {
             const BasicBox<int> box(line->mSection.first, line->mSection.second);
             extent = first ? box : extent + box;
             first = false;
-            if (isSolidWedge(line->mStyle))
-                mWidestWedge = std::max(mWidestWedge, line->mWidth);
         }
+        mPlainTouchReach = reachOf(largestTouchDistance(0));
+        // Lines whose broad end touches farther than the plain reach are
+        // offered to every touching look-up.
+        for (const BondLineItem* line : freeLines)
+            if (line && touchReachOf(*line) != mPlainTouchReach)
+                mBroadWedges.push_back(line);
         // Index 0 stands for the page, so that the cells fit it; group g is
         // filed at g + 1.
         const float size = Meta::characterSize();
@@ -658,7 +662,6 @@ struct CtItemGroupStoreBuilder::LineSearch {
         mCell = std::max(8, static_cast<int>(std::min(size, 1e6f)));
         mGroups.reset(new Geometry::BoxGrid(std::vector<BasicBox<int>>(1, extent), mCell));
         mGroupReach = reachOf(Meta::getBoxDistanceTol());
-        mTouchReach = reachOf(largestTouchDistance(mWidestWedge));
         // Parallel lines of more than 4 pixels lie within about 40 degrees
         // of each other, one line's ends within the spacing (at most the
         // character size + 1.5) of the other's line, and one end's foot on
@@ -668,6 +671,16 @@ struct CtItemGroupStoreBuilder::LineSearch {
     }
 
     static bool isSolidWedge(int style) { return style == 5 || style == 6; }
+
+    // The touching reach of pairs with line: one line's broad wedge end
+    // widens the distance the pair may touch across.
+    int touchReachOf(const BondLineItem& line) const
+    {
+        if (mPlainTouchReach < 0 || !isSolidWedge(line.mStyle))
+            return mPlainTouchReach;
+        const int own = reachOf(0.5f * static_cast<float>(line.mWidth) + Meta::getPointDistanceTol());
+        return own < 0 ? -1 : std::max(mPlainTouchReach, own);
+    }
 
     static int reachOf(float distance)
     {
@@ -721,15 +734,16 @@ struct CtItemGroupStoreBuilder::LineSearch {
     bool nearFreeLines(const BondLineItem& line, bool touching, std::vector<Lines::iterator>& out)
     {
         out.clear();
-        const int reach = touching ? mTouchReach : mParallelReach;
+        const int reach = touching ? touchReachOf(line) : mParallelReach;
         // Short lines are parallel to lines of any distance.
         if (reach < 0 || (!touching && line.mSection.squaredLength <= 16))
             return false;
         if (!BondLineItemNeighbourFinder::findNearBondLineItems(
                 *mpLines, BasicBox<int>(line.mSection.first, line.mSection.second), reach, mNear))
             return false;
-        if (!touching) {
-            mNear.insert(mNear.end(), mShort.begin(), mShort.end());
+        const std::vector<const BondLineItem*>& added = touching ? mBroadWedges : mShort;
+        if (!added.empty()) {
+            mNear.insert(mNear.end(), added.begin(), added.end());
             auto byId = [](const BondLineItem* a, const BondLineItem* b) { return a->getId() < b->getId(); };
             std::sort(mNear.begin(), mNear.end(), byId);
             mNear.erase(std::unique(mNear.begin(), mNear.end()), mNear.end());
@@ -748,7 +762,8 @@ struct CtItemGroupStoreBuilder::LineSearch {
     {
         out.clear();
         const BondLineItemGroupMemberStore& members = group.mBondLineItemGroupMemberStore;
-        if (mTouchReach < 0 || members.size() < 32)
+        const int lineReach = touchReachOf(line);
+        if (lineReach < 0 || members.size() < 32)
             return false;
         if (static_cast<int>(mMembers.size()) <= g)
             mMembers.resize(static_cast<size_t>(g) + 1);
@@ -769,10 +784,16 @@ struct CtItemGroupStoreBuilder::LineSearch {
                 const BondLineItem* item = members.get(id).mpItem;
                 cells->mIds.push_back(id);
                 cells->mItems.push_back(item);
-                cells->mGrid->refile(static_cast<int>(cells->mIds.size()),
-                                     item ? BasicBox<int>(item->mSection.first, item->mSection.second)
-                                          : BasicBox<int>(BasicPoint<int>(INT_MIN / 2, INT_MIN / 2),
-                                                          BasicPoint<int>(INT_MIN / 2, INT_MIN / 2)));
+                const int index = static_cast<int>(cells->mIds.size());
+                const int reach = item ? touchReachOf(*item) : mPlainTouchReach;
+                cells->mReaches.push_back(reach);
+                // Members that touch farther than the plain reach are
+                // offered to every query.
+                if (reach != mPlainTouchReach)
+                    cells->mAside.push_back(index);
+                cells->mGrid->refile(index, item ? BasicBox<int>(item->mSection.first, item->mSection.second)
+                                                 : BasicBox<int>(BasicPoint<int>(INT_MIN / 2, INT_MIN / 2),
+                                                                 BasicPoint<int>(INT_MIN / 2, INT_MIN / 2)));
                 cells->mLastId = id;
             }
             cells->mCount = static_cast<int>(cells->mIds.size());
@@ -781,18 +802,27 @@ struct CtItemGroupStoreBuilder::LineSearch {
                 return false;
             }
         }
-        cells->mGrid->near(BasicBox<int>(line.mSection.first, line.mSection.second), mTouchReach, mFound);
+        cells->mGrid->near(BasicBox<int>(line.mSection.first, line.mSection.second), lineReach, mFound);
+        if (!cells->mAside.empty()) {
+            mFound.insert(mFound.end(), cells->mAside.begin(), cells->mAside.end());
+            std::sort(mFound.begin(), mFound.end());
+            mFound.erase(std::unique(mFound.begin(), mFound.end()), mFound.end());
+        }
         // A member counts only through an end within its touching distance
         // of one of the line's ends; the box test lets through members
         // that merely pass by.
-        const long long reach = static_cast<long long>(mTouchReach) * mTouchReach;
         for (int index : mFound) {
             if (index <= 0)
                 continue;
-            const BondLineItem* item = cells->mItems[static_cast<size_t>(index - 1)];
-            if (item && !endWithin(line, *item, reach))
-                continue;
-            out.push_back(cells->mIds[static_cast<size_t>(index - 1)]);
+            const size_t at = static_cast<size_t>(index - 1);
+            const BondLineItem* item = cells->mItems[at];
+            const int memberReach = cells->mReaches[at];
+            if (item && memberReach >= 0) {
+                const long long reach = std::max(lineReach, memberReach);
+                if (!endWithin(line, *item, reach * reach))
+                    continue;
+            }
+            out.push_back(cells->mIds[at]);
         }
         return true;
     }
@@ -818,6 +848,8 @@ struct CtItemGroupStoreBuilder::LineSearch {
         const CtItemGroup* mpGroup = nullptr;
         std::vector<int> mIds;
         std::vector<const BondLineItem*> mItems; // as filed
+        std::vector<int> mReaches;               // touchReachOf each item
+        std::vector<int> mAside;                 // grid indices beyond the plain reach
         int mCount = 0;
         int mLastId = -1;
         std::unique_ptr<Geometry::BoxGrid> mGrid; // index 0 stands for the page
@@ -829,12 +861,12 @@ struct CtItemGroupStoreBuilder::LineSearch {
     std::vector<std::unique_ptr<MemberCells>> mMembers;
     std::unordered_map<const BondLineItem*, Lines::iterator> mFree; // listed lines, not emptied
     std::vector<const BondLineItem*> mShort;                        // lines of at most 4 pixels
-    int mWidestWedge = 0;
+    std::vector<const BondLineItem*> mBroadWedges;                  // beyond the plain touching reach
     std::unique_ptr<Geometry::BoxGrid> mGroups;
     std::vector<int> mInvertedGroups;
     int mFiledGroups = 0;
     int mGroupReach = -1;
-    int mTouchReach = -1;
+    int mPlainTouchReach = -1; // between lines without a broad wedge end
     int mParallelReach = -1;
     std::vector<int> mFound;
     std::vector<const BondLineItem*> mNear;
@@ -974,35 +1006,44 @@ namespace {
 // The groups of a store filed by the box around their lines' boxes and
 // sections. Two groups merge only when a line of one touches, or lies
 // parallel within a character size of, a line of the other: the groups
-// whose boxes lie farther apart than that are never tried.
+// whose boxes lie farther apart than that are never tried. A broad wedge
+// end touches farther: the groups holding one ask with their own reach and
+// are offered to every query.
 class GroupMergeSearch {
 public:
     explicit GroupMergeSearch(const CtItemGroupStore& groups)
     {
         int widestWedge = 0;
+        const float size = Meta::characterSize();
+        mPlainReach = reachOf(std::max(largestTouchDistance(0), size));
         for (int g = 0; g < groups.size(); ++g) {
             bool inverted = false;
-            mBoxes.push_back(linesBox(groups.get(g), widestWedge, inverted));
+            int groupWedge = 0;
+            mBoxes.push_back(linesBox(groups.get(g), groupWedge, inverted));
+            widestWedge = std::max(widestWedge, groupWedge);
             if (inverted)
                 mInverted.push_back(g);
+            mReaches.push_back(groupWedge > 0 ? reachOf(std::max(largestTouchDistance(groupWedge), size))
+                                              : mPlainReach);
+            if (mReaches.back() != mPlainReach)
+                mBroad.push_back(g);
         }
-        const float size = Meta::characterSize();
-        const float reach = std::max(largestTouchDistance(widestWedge), size);
-        mReach = reach >= 0 && reach < 1e8f ? static_cast<int>(std::ceil(reach)) + 2 : -1;
+        mUsable = mPlainReach >= 0 && reachOf(std::max(largestTouchDistance(widestWedge), size)) >= 0;
         std::vector<BasicBox<int>> filed;
         for (const BasicBox<int>& box : mBoxes)
             filed.push_back(box);
         mpGrid.reset(new Geometry::BoxGrid(filed, std::max(8, static_cast<int>(std::min(size, 1e6f)))));
     }
 
-    bool usable() const { return mReach >= 0; }
+    bool usable() const { return mUsable; }
 
     // Ascending indices, from `from` on, of the groups that may merge with g.
     void near(int g, int from, std::vector<int>& out)
     {
         out.clear();
-        mpGrid->near(mBoxes[static_cast<size_t>(g)], mReach, mFound);
+        mpGrid->near(mBoxes[static_cast<size_t>(g)], mReaches[static_cast<size_t>(g)], mFound);
         mFound.insert(mFound.end(), mInverted.begin(), mInverted.end());
+        mFound.insert(mFound.end(), mBroad.begin(), mBroad.end());
         std::sort(mFound.begin(), mFound.end());
         mFound.erase(std::unique(mFound.begin(), mFound.end()), mFound.end());
         for (int h : mFound)
@@ -1016,14 +1057,24 @@ public:
         BasicBox<int>& box = mBoxes[static_cast<size_t>(g)];
         box = box + mBoxes[static_cast<size_t>(h)];
         mpGrid->refile(g, box);
-        if (std::binary_search(mInverted.begin(), mInverted.end(), h)
-            && !std::binary_search(mInverted.begin(), mInverted.end(), g)) {
-            mInverted.push_back(g);
-            std::sort(mInverted.begin(), mInverted.end());
-        }
+        takeOver(mInverted, g, h);
+        int& reach = mReaches[static_cast<size_t>(g)];
+        reach = std::max(reach, mReaches[static_cast<size_t>(h)]);
+        takeOver(mBroad, g, h);
     }
 
 private:
+    static int reachOf(float reach) { return reach >= 0 && reach < 1e8f ? static_cast<int>(std::ceil(reach)) + 2 : -1; }
+
+    // g joins the sorted list when h is in it.
+    static void takeOver(std::vector<int>& list, int g, int h)
+    {
+        if (std::binary_search(list.begin(), list.end(), h) && !std::binary_search(list.begin(), list.end(), g)) {
+            list.push_back(g);
+            std::sort(list.begin(), list.end());
+        }
+    }
+
     // The box around the lines' boxes and sections (all zero without
     // lines); inverted set when a line's box is inverted.
     static BasicBox<int> linesBox(const CtItemGroup& group, int& widestWedge, bool& inverted)
@@ -1050,7 +1101,10 @@ private:
 
     std::vector<BasicBox<int>> mBoxes;
     std::vector<int> mInverted;
-    int mReach = -1;
+    std::vector<int> mReaches; // per group
+    std::vector<int> mBroad;   // groups whose reach passes the plain one
+    int mPlainReach = -1;
+    bool mUsable = false;
     std::unique_ptr<Geometry::BoxGrid> mpGrid;
     std::vector<int> mFound;
 };

@@ -118,10 +118,12 @@ public:
     };
 
     // The lines, in ascending ids, whose boxes and sections may lie within
-    // reach of box; false when every line has to be tried.
-    bool near(const BasicBox<int>& box, float reach, std::vector<const Line*>& out) const;
+    // reach of box, with withAside also the lines set aside; false when
+    // every line has to be tried.
+    bool near(const BasicBox<int>& box, float reach, std::vector<const Line*>& out, bool withAside = false) const;
     // Files the lines of ids from `from` on.
     void addLines(const CtItemGroup& group, int from);
+    const Line& line(int index) const { return mLines[static_cast<size_t>(index)]; }
     // The lines that may end at atom id (a superset, each tested by the caller).
     const std::vector<int>* linesAt(int atomId) const;
     void renameAtom(int from, int to);
@@ -132,6 +134,12 @@ public:
     BasicBox<int> mEnds;
     BasicBox<int> mBoxes;
     float mReach = 0;
+    // The lines whose touch reach passes the character size at filing
+    // (mAsideAbove) are set aside, by grid index; mPlainReach is the
+    // largest touch reach of the others.
+    float mAsideAbove = 0;
+    float mPlainReach = 0;
+    std::vector<int> mAside;
 
 private:
     void rebuild(const CtItemGroup& group);
@@ -198,6 +206,7 @@ private:
     const CtItemGroupLineIndex* mpSourceIndex = nullptr; // not owned, during one merge
     std::vector<const CtItemGroupLineIndex::Line*> mNear;
     std::vector<const CtItemGroupLineIndex::Line*> mNearSource;
+    std::vector<const CtItemGroupLineIndex::Line*> mNearWide;
 
     // Destination ids below D-atoms with a valid entry, ascending.
     std::vector<int> validDestIds();

@@ -202,23 +202,40 @@ BasicBox<int> filedBox(const BondLineItem& line)
 // touch any of them, nor lie within a character of one, maps no atom.
 class SourceReach {
 public:
+    // A line whose touch reach passes the character size, kept apart.
+    struct Wide {
+        BasicBox<int> mBox; // filedBox
+        float mReach;
+    };
+
     explicit SourceReach(const BondLineItemGroupMemberStore& lines)
     {
+        const float characterSize = MetricsMetaData<float>::characterSize();
         for (const auto& entry : lines) {
             const BondLineItem* item = entry.second.mpItem;
             if (!item)
                 continue;
             const BasicBox<int> ends(item->mSection.first, item->mSection.second);
+            const float reach = BondLineItemPairMetrics<float>::touchReach(*item);
             mEnds = mAny ? mEnds + ends : ends;
             mBoxes = mAny ? mBoxes + item->mBox : item->mBox;
-            mReach = std::max(mReach, BondLineItemPairMetrics<float>::touchReach(*item));
+            mReach = std::max(mReach, reach);
+            if (reach > characterSize || reach != reach)
+                mWide.push_back(Wide{filedBox(*item), reach});
+            else
+                mPlainReach = std::max(mPlainReach, reach);
             mAny = true;
         }
     }
 
     explicit SourceReach(const CtItemGroupLineIndex& index)
-        : mAny(index.mAny), mEnds(index.mEnds), mBoxes(index.mBoxes), mReach(index.mReach)
+        : mAny(index.mAny), mEnds(index.mEnds), mBoxes(index.mBoxes), mReach(index.mReach),
+          mPlainReach(index.mPlainReach)
     {
+        for (int at : index.mAside) {
+            const CtItemGroupLineIndex::Line& line = index.line(at);
+            mWide.push_back(Wide{line.mEnds + line.mBox, line.mReach});
+        }
     }
 
     bool beyond(const BondLineItem& line) const
@@ -241,12 +258,17 @@ public:
     bool any() const { return mAny; }
     BasicBox<int> box() const { return mEnds + mBoxes; }
     float reach() const { return mReach; }
+    // The largest touch reach of the lines not kept apart.
+    float plainReach() const { return mPlainReach; }
+    const std::vector<Wide>& wide() const { return mWide; }
 
 private:
     bool mAny = false;
     BasicBox<int> mEnds;
     BasicBox<int> mBoxes;
     float mReach = 0;
+    float mPlainReach = 0;
+    std::vector<Wide> mWide;
 };
 
 } // namespace
@@ -272,6 +294,9 @@ void CtItemGroupLineIndex::rebuild(const CtItemGroup& group)
     mLinesAt.clear();
     mAny = false;
     mReach = 0;
+    mAsideAbove = MetricsMetaData<float>::characterSize();
+    mPlainReach = 0;
+    mAside.clear();
     mUsable = true;
     std::vector<BasicBox<int>> boxes;
     for (const auto& entry : lines)
@@ -307,6 +332,10 @@ void CtItemGroupLineIndex::file(const BondLineItemGroupMember& member, int id)
     mAny = true;
     // Grid indices follow the ids, so that ascending indices are ascending ids.
     const int index = static_cast<int>(mLines.size());
+    if (reach > mAsideAbove || reach != reach)
+        mAside.push_back(index);
+    else
+        mPlainReach = std::max(mPlainReach, reach);
     mLines.push_back(Line{id, &member, ends, item->mBox, reach});
     if (index >= mpGrid->mGrid->size())
         mpGrid->mGrid->refile(index, filedBox(*item));
@@ -332,13 +361,21 @@ void CtItemGroupLineIndex::addLines(const CtItemGroup& group, int from)
     mFiledNextId = lines.getNextId();
 }
 
-bool CtItemGroupLineIndex::near(const BasicBox<int>& box, float reach, std::vector<const Line*>& out) const
+bool CtItemGroupLineIndex::near(const BasicBox<int>& box, float reach, std::vector<const Line*>& out,
+                                bool withAside) const
 {
     out.clear();
     if (!mUsable || isInverted(box) || !(reach >= 0) || reach > 1e8f)
         return false;
-    mpGrid->mGrid->near(box, static_cast<int>(std::ceil(reach)) + 2, mpGrid->mFound);
-    for (int index : mpGrid->mFound)
+    std::vector<int>& found = mpGrid->mFound;
+    mpGrid->mGrid->near(box, static_cast<int>(std::ceil(reach)) + 2, found);
+    if (withAside && !mAside.empty()) {
+        const size_t filed = found.size();
+        found.insert(found.end(), mAside.begin(), mAside.end());
+        std::inplace_merge(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(filed), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+    }
+    for (int index : found)
         out.push_back(&mLines[static_cast<size_t>(index)]);
     return true;
 }
@@ -375,9 +412,25 @@ bool CtItemGroupMerger::mapAtoms()
         mpDestIndex = nullptr, mpSourceIndex = nullptr;
     // With the indexes, only the lines within reach of the other group are
     // tried; the rest map nothing, whatever the order.
-    const bool destNear =
-        mpDestIndex && reach.any()
-        && mpDestIndex->near(reach.box(), std::max({reach.reach(), mpDestIndex->mReach, characterSize}), mNear);
+    // A pair of lines maps only within the larger touch reach of the two or
+    // the character size: the destination lines within the plain reaches
+    // of the source, those set aside, and those within reach of each
+    // source line kept apart.
+    bool destNear = mpDestIndex && reach.any()
+                    && mpDestIndex->near(reach.box(),
+                                         std::max({reach.plainReach(), mpDestIndex->mPlainReach, characterSize}),
+                                         mNear, true);
+    for (size_t w = 0; destNear && w < reach.wide().size(); ++w) {
+        const SourceReach::Wide& wide = reach.wide()[w];
+        destNear = mpDestIndex->near(wide.mBox, std::max({wide.mReach, mpDestIndex->mPlainReach, characterSize}),
+                                     mNearWide);
+        if (destNear) {
+            const size_t kept = mNear.size();
+            mNear.insert(mNear.end(), mNearWide.begin(), mNearWide.end());
+            std::inplace_merge(mNear.begin(), mNear.begin() + static_cast<std::ptrdiff_t>(kept), mNear.end());
+            mNear.erase(std::unique(mNear.begin(), mNear.end()), mNear.end());
+        }
+    }
     const BondLineItemGroupMemberStore& destLines = mpDestination->mBondLineItemGroupMemberStore;
     const BondLineItemGroupMemberStore& sourceLines = mpSource->mBondLineItemGroupMemberStore;
     auto mapLine = [&](const BondLineItemGroupMember& dest, bool touching) {
@@ -392,8 +445,8 @@ bool CtItemGroupMerger::mapAtoms()
                 return;
             }
             const float lineReach =
-                std::max({reach.reach(), BondLineItemPairMetrics<float>::touchReach(line), characterSize});
-            if (mpSourceIndex->near(filedBox(line), lineReach, mNearSource)) {
+                std::max({reach.plainReach(), BondLineItemPairMetrics<float>::touchReach(line), characterSize});
+            if (mpSourceIndex->near(filedBox(line), lineReach, mNearSource, true)) {
                 for (const CtItemGroupLineIndex::Line* source : mNearSource) {
                     mapAtoms(dest, *source->mpMember, touching);
                     if (mapped())

@@ -4,7 +4,9 @@
 #include "batch/vectorgraphics/VgMetrics.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -67,8 +69,9 @@ VgGroupMetrics* countedRecord(VgGroup* group)
 }
 
 // Ids filed by the square cells their pixel boxes cover, in a table keyed
-// by cell, so that it can grow from empty over any spread of coordinates. A
-// box over too many cells is kept aside and offered to every query.
+// by cell and layer, so that it can grow from empty over any spread of
+// coordinates. A box over too many cells is kept aside, in its layer, and
+// offered to every query of that layer.
 class SparseCells {
 public:
     SparseCells(long long cell, long long maxCellsPerBox, long long maxCellsPerQuery)
@@ -76,36 +79,32 @@ public:
     {
     }
 
-    void file(int id, const BasicBox<int>& box)
+    void file(int id, const BasicBox<int>& box, int layer = 0)
     {
         const Span cells = span(box, 0);
         if (cells.count() > mMaxCellsPerBox) {
-            mWide.push_back(id);
+            mCells[Key{kWide, layer}].push_back(id);
             return;
         }
         for (long long r = cells.r0; r <= cells.r1; ++r)
             for (long long c = cells.c0; c <= cells.c1; ++c)
-                mCells[key(c, r)].push_back(id);
+                mCells[Key{key(c, r), layer}].push_back(id);
     }
 
-    // Calls take with every id kept aside, then with every id filed in the
-    // cells within reach of box (an id may come more than once); false,
-    // calling nothing, when those cells are too many to ask.
+    // Calls take with every id of the layer kept aside, then with every id
+    // of the layer filed in the cells within reach of box (an id may come
+    // more than once); false, calling nothing, when those cells are too
+    // many to ask.
     template <class Take>
-    bool visit(const BasicBox<int>& box, int reach, Take take) const
+    bool visit(const BasicBox<int>& box, int reach, Take take, int layer = 0) const
     {
         const Span cells = span(box, reach);
         if (cells.count() > mMaxCellsPerQuery)
             return false;
-        for (int id : mWide)
-            take(id);
+        visitCell(kWide, layer, take);
         for (long long r = cells.r0; r <= cells.r1; ++r)
-            for (long long c = cells.c0; c <= cells.c1; ++c) {
-                const auto it = mCells.find(key(c, r));
-                if (it != mCells.end())
-                    for (int id : it->second)
-                        take(id);
-            }
+            for (long long c = cells.c0; c <= cells.c1; ++c)
+                visitCell(key(c, r), layer, take);
         return true;
     }
 
@@ -114,6 +113,27 @@ private:
         long long c0, c1, r0, r1;
         long long count() const { return (c1 - c0 + 1) * (r1 - r0 + 1); }
     };
+    struct Key {
+        long long cell;
+        int layer;
+        bool operator==(const Key& other) const { return cell == other.cell && layer == other.layer; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const
+        {
+            return std::hash<long long>()(k.cell) ^ (std::hash<int>()(k.layer) * 0x9E3779B97F4A7C15ULL);
+        }
+    };
+    // Beyond every cell key: column and row stay well inside 32 bits.
+    static const long long kWide = LLONG_MIN;
+
+    template <class Take> void visitCell(long long cell, int layer, Take& take) const
+    {
+        const auto it = mCells.find(Key{cell, layer});
+        if (it != mCells.end())
+            for (int id : it->second)
+                take(id);
+    }
 
     Span span(const BasicBox<int>& box, long long reach) const
     {
@@ -126,8 +146,7 @@ private:
     long long mCell;
     long long mMaxCellsPerBox;
     long long mMaxCellsPerQuery;
-    std::unordered_map<long long, std::vector<int>> mCells;
-    std::vector<int> mWide;
+    std::unordered_map<Key, std::vector<int>, KeyHash> mCells;
 };
 
 // Lines and curves of the candidate groups filed by the square cells their
@@ -143,7 +162,8 @@ public:
     MemberCells()
         : mBoxTol(VgClosenessMetrics<float>::mBoxClosenessTol), mUsable(mBoxTol >= 0 && mBoxTol < 1e6f),
           mReach(mUsable ? static_cast<int>(std::ceil(mBoxTol)) + 2 : 0),
-          mCells(std::max(16, 4 * mReach), kMaxCellsPerBox, kMaxCellsPerQuery)
+          mCells(std::max(16, 4 * mReach), kMaxCellsPerBox, kMaxCellsPerQuery),
+          mBySlot(std::max(16, 4 * mReach), kMaxCellsPerBox, kMaxCellsPerQuery)
     {
         VgGroupClass& groups = candidates();
         for (int slot = 0; slot < groups.count(); ++slot)
@@ -166,15 +186,24 @@ public:
         const int id = static_cast<int>(mEntries.size());
         mEntries.push_back(Entry{member, Metrics::VgPrimitiveMetricsListener::boundingBox(member), slot});
         mIds[member] = id;
-        mCells.file(id, Metrics::VgDistanceMetrics::outerPixelBox(mEntries.back().box));
+        const BasicBox<int> pixels = Metrics::VgDistanceMetrics::outerPixelBox(mEntries.back().box);
+        mCells.file(id, pixels);
+        mBySlot.file(id, pixels, slot);
     }
 
+    // The members of from now belong to slot; the entries they leave in
+    // their old slot's layer are told apart by the slot test.
     void move(const VgGroup& from, int slot)
     {
         for (VgPrimitive* member : from.mPrimitives) {
             const auto it = mIds.find(member);
-            if (it != mIds.end())
-                mEntries[static_cast<size_t>(it->second)].slot = slot;
+            if (it == mIds.end())
+                continue;
+            Entry& entry = mEntries[static_cast<size_t>(it->second)];
+            if (entry.slot == slot)
+                continue;
+            entry.slot = slot;
+            mBySlot.file(it->second, Metrics::VgDistanceMetrics::outerPixelBox(entry.box), slot);
         }
     }
 
@@ -184,11 +213,7 @@ public:
     bool near(const BasicBox<float>& box, std::vector<std::pair<int, VgPrimitive*>>& out)
     {
         out.clear();
-        if (++mQuery == 0) {
-            std::fill(mSeen.begin(), mSeen.end(), 0);
-            mQuery = 1;
-        }
-        mSeen.resize(mEntries.size(), 0);
+        newQuery();
         return mCells.visit(Metrics::VgDistanceMetrics::outerPixelBox(box), mReach, [&](int id) {
             if (mSeen[static_cast<size_t>(id)] == mQuery)
                 return;
@@ -204,15 +229,30 @@ public:
     bool nearIn(const BasicBox<float>& box, int slot, std::vector<VgPrimitive*>& out)
     {
         out.clear();
-        if (!near(box, mFound))
-            return false;
-        for (const auto& found : mFound)
-            if (found.first == slot)
-                out.push_back(found.second);
-        return true;
+        newQuery();
+        return mBySlot.visit(
+            Metrics::VgDistanceMetrics::outerPixelBox(box), mReach,
+            [&](int id) {
+                if (mSeen[static_cast<size_t>(id)] == mQuery)
+                    return;
+                mSeen[static_cast<size_t>(id)] = mQuery;
+                const Entry& entry = mEntries[static_cast<size_t>(id)];
+                if (entry.slot == slot && entry.box.Abs_Dist(box) <= mBoxTol)
+                    out.push_back(entry.member);
+            },
+            slot);
     }
 
 private:
+    void newQuery()
+    {
+        if (++mQuery == 0) {
+            std::fill(mSeen.begin(), mSeen.end(), 0);
+            mQuery = 1;
+        }
+        mSeen.resize(mEntries.size(), 0);
+    }
+
     struct Entry {
         VgPrimitive* member;
         BasicBox<float> box;
@@ -226,11 +266,11 @@ private:
     bool mUsable;
     int mReach;
     SparseCells mCells;
+    SparseCells mBySlot; // layered by slot
     std::vector<Entry> mEntries;
     std::unordered_map<const VgPrimitive*, int> mIds;
     std::vector<unsigned> mSeen;
     unsigned mQuery = 0;
-    std::vector<std::pair<int, VgPrimitive*>> mFound;
     std::vector<int> mCharacterSlots;
 };
 

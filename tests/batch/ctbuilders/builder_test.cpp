@@ -15,6 +15,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <string>
 
 namespace CtBuildersTest {
 
@@ -775,8 +776,11 @@ TEST_F(GroupBuilding, MergerJoinsLinesMeetingAtAJunction)
 
 namespace {
 
-// A fixed scatter of short strokes, some sharing an end with the last one.
-std::vector<BondLineItem*> scatterLines(BondLineItemStore& store, int count, int side)
+// A fixed scatter of short strokes, some sharing an end with the last one;
+// with wedgeEvery, every such line is a solid wedge of width wedgeWidth,
+// pointing either way.
+std::vector<BondLineItem*> scatterLines(BondLineItemStore& store, int count, int side, int wedgeEvery = 0,
+                                        int wedgeWidth = 0)
 {
     std::vector<BondLineItem*> lines;
     unsigned state = 12345;
@@ -791,9 +795,53 @@ std::vector<BondLineItem*> scatterLines(BondLineItemStore& store, int count, int
             y = lines.back()->mSection.second.y;
         }
         lines.push_back(&addLine(store, x, y, x + next(31) - 15, y + next(31) - 15, 0, false, false));
+        if (wedgeEvery > 0 && i % wedgeEvery == 0) {
+            lines.back()->mStyle = i / wedgeEvery % 2 == 0 ? 5 : 6;
+            lines.back()->mWidth = wedgeWidth;
+        }
     }
     return lines;
 }
+
+// A group store's groups, each as the ids of its lines' items with their
+// atoms, the atoms' lines and the enclosing box.
+std::vector<std::string> groupRows(const CtItemGroupStore& groups)
+{
+    std::vector<std::string> rows;
+    for (int g = 0; g < groups.size(); ++g) {
+        const CtItemGroup& group = groups.get(g);
+        std::string row = std::to_string(group.mEnclosingBox.xMin) + "," + std::to_string(group.mEnclosingBox.yMin)
+                          + "," + std::to_string(group.mEnclosingBox.xMax) + ","
+                          + std::to_string(group.mEnclosingBox.yMax) + ":";
+        for (const auto& entry : group.mBondLineItemGroupMemberStore) {
+            const BondLineItem* item = entry.second.mpItem;
+            row += " " + std::to_string(entry.first) + "=" + std::to_string(item ? item->getId() : -1) + "("
+                   + std::to_string(entry.second.mAtomItemGroupMemberIds[0]) + ","
+                   + std::to_string(entry.second.mAtomItemGroupMemberIds[1]) + ")";
+        }
+        row += " |";
+        for (const auto& entry : group.mAtomItemGroupMemberStore) {
+            row += " " + std::to_string(entry.first) + ":";
+            for (int id : entry.second.mBondLineItemGroupMemberIds)
+                row += std::to_string(id) + ".";
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Makes groups from lines of its own choosing: lines of another store than
+// the holder's are tried by walks over every group and line.
+class LineGroupBuilder : public CtItemGroupStoreBuilder {
+public:
+    void createFrom(const std::vector<BondLineItem*>& lines)
+    {
+        mFreeCtItemStore.clear();
+        for (const BondLineItem* line : lines)
+            mFreeCtItemStore.mBondLineItems.add(line);
+        createGroupsFromBondLines();
+    }
+};
 
 void expectSameGroups(const CtItemGroup& a, const CtItemGroup& b)
 {
@@ -815,6 +863,43 @@ void expectSameGroups(const CtItemGroup& a, const CtItemGroup& b)
             EXPECT_EQ(it->second.mCharacterIds[end], jt->second.mCharacterIds[end]);
         }
     }
+}
+
+
+// Merges of one group per line, step by step, with the line indexes and
+// without; at least minMerges of them.
+void expectIndexedMergesMatch(const std::vector<BondLineItem*>& lines, int minMerges)
+{
+    std::vector<CtItemGroup> plain(lines.size()), indexed(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        CtItemGroupBuilder().createFromBondLine(plain[i], lines[i]);
+        CtItemGroupBuilder().createFromBondLine(indexed[i], lines[i]);
+    }
+    std::vector<std::unique_ptr<CtItemGroupLineIndex>> indexes(lines.size());
+    auto indexOf = [&](size_t k) {
+        if (!indexes[k] || !indexes[k]->fits(indexed[k]))
+            indexes[k].reset(new CtItemGroupLineIndex(indexed[k]));
+        return indexes[k].get();
+    };
+    CtItemGroupMerger plainMerger, indexedMerger;
+    int merges = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t g = 0; g < lines.size(); ++g)
+            for (size_t h = 0; h < lines.size(); ++h) {
+                const bool merged = plainMerger.merge(plain[g], plain[h]);
+                ASSERT_EQ(merged, indexedMerger.merge(indexed[g], indexed[h], indexOf(g), indexOf(h)))
+                    << g << " <- " << h;
+                if (!merged)
+                    continue;
+                ++merges;
+                plain[h].clear();
+                indexed[h].clear();
+                indexes[h].reset();
+                expectSameGroups(plain[g], indexed[g]);
+            }
+    EXPECT_GE(merges, minMerges);
+    for (size_t g = 0; g < lines.size(); ++g)
+        expectSameGroups(plain[g], indexed[g]);
 }
 
 } // namespace
@@ -875,37 +960,48 @@ TEST_F(GroupBuilding, LineIndexHoldsEveryLineWithinReach)
 // the same groups with the line indexes as without, step by step.
 TEST_F(GroupBuilding, MergesWithLineIndexesMatchMergesWithout)
 {
-    const std::vector<BondLineItem*> lines = scatterLines(mStore.mBondLineItemStore, 300, 240);
-    std::vector<CtItemGroup> plain(lines.size()), indexed(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        CtItemGroupBuilder().createFromBondLine(plain[i], lines[i]);
-        CtItemGroupBuilder().createFromBondLine(indexed[i], lines[i]);
-    }
-    std::vector<std::unique_ptr<CtItemGroupLineIndex>> indexes(lines.size());
-    auto indexOf = [&](size_t k) {
-        if (!indexes[k] || !indexes[k]->fits(indexed[k]))
-            indexes[k].reset(new CtItemGroupLineIndex(indexed[k]));
-        return indexes[k].get();
+    expectIndexedMergesMatch(scatterLines(mStore.mBondLineItemStore, 300, 240), 101);
+}
+
+// Solid wedges whose broad ends reach past the character size are looked up
+// apart from the other lines: the merges and the groups made from the lines
+// stay those of the walks over every line, whether one wedge or many reach
+// that far.
+TEST_F(GroupBuilding, BroadWedgesLeaveMergesAndGroupsAsTheWalks)
+{
+    const struct {
+        const char* name;
+        int wedgeEvery;
+        int wedgeWidth;
+    } cases[] = {
+        {"narrow wedges", 5, 8},
+        {"broad wedges", 9, 120},
+        {"a wedge as wide as the page", 300, 5000},
     };
-    CtItemGroupMerger plainMerger, indexedMerger;
-    int merges = 0;
-    for (int pass = 0; pass < 2; ++pass)
-        for (size_t g = 0; g < lines.size(); ++g)
-            for (size_t h = 0; h < lines.size(); ++h) {
-                const bool merged = plainMerger.merge(plain[g], plain[h]);
-                ASSERT_EQ(merged, indexedMerger.merge(indexed[g], indexed[h], indexOf(g), indexOf(h)))
-                    << g << " <- " << h;
-                if (!merged)
-                    continue;
-                ++merges;
-                plain[h].clear();
-                indexed[h].clear();
-                indexes[h].reset();
-                expectSameGroups(plain[g], indexed[g]);
-            }
-    EXPECT_GT(merges, 100);
-    for (size_t g = 0; g < lines.size(); ++g)
-        expectSameGroups(plain[g], indexed[g]);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.clear();
+        mGroups.clear();
+        const std::vector<BondLineItem*> lines =
+            scatterLines(mStore.mBondLineItemStore, 300, 140, c.wedgeEvery, c.wedgeWidth);
+        expectIndexedMergesMatch(lines, 50);
+
+        CtItemStoreHolderFactory::create()->resetMetrics();
+        LineGroupBuilder().createFrom(lines);
+        const std::vector<std::string> searched = groupRows(mGroups);
+        mGroups.clear();
+        CtItemStore apart(mStore);
+        std::vector<BondLineItem*> walked;
+        for (const BondLineItem* line : lines)
+            walked.push_back(&apart.mBondLineItemStore.get(line->getId()));
+        LineGroupBuilder().createFrom(walked);
+        EXPECT_EQ(searched, groupRows(mGroups));
+        // Lines joined: the look-ups had groups of many members to search.
+        size_t largest = 0;
+        for (int g = 0; g < mGroups.size(); ++g)
+            largest = std::max(largest, static_cast<size_t>(mGroups.get(g).mBondLineItemGroupMemberStore.size()));
+        EXPECT_GE(largest, 32u);
+    }
 }
 
 // A double bond drawn as two offset strokes meets the neighbouring lines
