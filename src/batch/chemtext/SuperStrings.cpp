@@ -182,7 +182,7 @@ bool capitalLike(unsigned char c)
 // middle within their rows.
 bool strokeBetween(const MI_CharBox& before, const MI_CharBox& stroke, const MI_CharBox& after)
 {
-    if (stroke.ch == 0 || !std::strchr("@*v/\\\\", static_cast<char>(stroke.ch)) || !capitalLike(before.ch)
+    if (stroke.ch == 0 || !std::strchr("@*v/\\", static_cast<char>(stroke.ch)) || !capitalLike(before.ch)
         || !capitalLike(after.ch))
         return false;
     const BasicBox<int> a = boxOf(before);
@@ -257,6 +257,16 @@ void SuperStrings::createSuperAtomInfo(const MI_CharBox* boxes, int count)
         short region;
     };
     std::vector<Built> built;
+    // A character taken out of a word as a bond stroke of its own.
+    const auto strokeText = [&](const MI_CharBox& box, const char* text) {
+        Built stroke;
+        stroke.text = text;
+        stroke.box = boxOf(box);
+        stroke.chars.push_back(stroke.box);
+        stroke.heightSum = box.font_size;
+        stroke.region = box.region;
+        return stroke;
+    };
     int k = 0;
     while (k < count) {
         if (isBlank(boxes[k])) {
@@ -309,24 +319,12 @@ void SuperStrings::createSuperAtomInfo(const MI_CharBox* boxes, int count)
                 // own, slanted from one letter to the other.
                 const BasicBox<int> before = boxOf(previous);
                 const BasicBox<int> after = boxOf(boxes[l + 1]);
-                Built stroke;
-                stroke.text = before.yMin + before.yMax < after.yMin + after.yMax ? "\\" : "/";
-                stroke.box = boxOf(box);
-                stroke.chars.push_back(stroke.box);
-                stroke.heightSum = box.font_size;
-                stroke.region = box.region;
-                strokes.push_back(stroke);
+                strokes.push_back(strokeText(box, before.yMin + before.yMax < after.yMin + after.yMax ? "\\" : "/"));
                 ++l;
                 break;
             }
             if (!isBlank(previous) && strokeUnder(boxOf(previous), box)) {
-                Built stroke;
-                stroke.text = "|";
-                stroke.box = boxOf(box);
-                stroke.chars.push_back(stroke.box);
-                stroke.heightSum = box.font_size;
-                stroke.region = box.region;
-                strokes.push_back(stroke);
+                strokes.push_back(strokeText(box, "|"));
                 continue;
             }
             append(box);

@@ -545,7 +545,7 @@ void collectLeaves(Node* n, std::vector<Node*>& out)
         collectLeaves(c, out);
 }
 
-int medianOf(std::vector<int> values)
+template <typename T> T medianOf(std::vector<T> values)
 {
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
     return values[values.size() / 2];
@@ -606,8 +606,7 @@ bool inlineFormulaOf(Node* line, InlineFormula& f)
     }
     if (thickness.size() < 2)
         return false;
-    std::nth_element(thickness.begin(), thickness.begin() + thickness.size() / 2, thickness.end());
-    f.strokeWidth = thickness[thickness.size() / 2];
+    f.strokeWidth = medianOf(thickness);
     return true;
 }
 
