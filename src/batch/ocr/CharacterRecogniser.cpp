@@ -517,8 +517,23 @@ unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const 
         return 'H';
     // Only a capital that no stroke of a line reads as, confirmed by both
     // classifiers.
-    if (read < 'A' || read > 'Z' || read == 'I' || !filter.IsInFilter(read))
+    const auto confirmed = [](char code, const CharFilter& both) {
+        return code >= 'A' && code <= 'Z' && code != 'I' && both.IsInFilter(code);
+    };
+    if (confirmed(read, filter))
+        return static_cast<unsigned char>(read);
+    // A blob whose stroke a line ran into lost that stroke's ink with the
+    // line's: read again with the ink where the line ends.
+    if (!letter.strokes.empty() || letter.leaving.empty())
         return 0;
+    BasicBox<int> wholeExtent;
+    const CharBitmap wholeGlyph = GlyphOfLetter(component, BlobWithLineEnds(component, letter), wholeExtent);
+    if (wholeGlyph.rows < 8 || wholeGlyph.columns < 4)
+        return 0;
+    read = capitalOfLookalike(ReadBothWays(wholeGlyph, NumOfContours(component, wholeExtent), filter), filter);
+    if (!confirmed(read, filter))
+        return 0;
+    extent = wholeExtent;
     return static_cast<unsigned char>(read);
 }
 

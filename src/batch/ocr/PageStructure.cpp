@@ -543,6 +543,7 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
         };
         readUntaken(rings);
         readUntaken(FindBlobsOnLines(*component, average));
+        readUntaken(FindLettersCappingLines(*component, average));
         // A stroke running from one stacked letter into the other is theirs.
         for (const BasicBox<int>& pair : SeparateStackedLetters(read))
             if (takeStrokes)

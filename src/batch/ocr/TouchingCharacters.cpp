@@ -948,6 +948,146 @@ std::vector<LetterOnLine> FindBlobsOnLines(const CCX& component, int averageChar
     return found;
 }
 
+std::vector<LetterOnLine> FindLettersCappingLines(const CCX& component, int averageCharSize)
+{
+    std::vector<LetterOnLine> found;
+    const int a = averageCharSize;
+    std::vector<CcxVectorShape> shapes;
+    if (a <= 0 || !component.isVectorized())
+        return found;
+    component.getVectorShapes(shapes);
+    if (shapes.empty() || shapes.size() > 4)
+        return found;
+    const CcxVectorShape* longest = &shapes.front();
+    for (const CcxVectorShape& s : shapes)
+        if (s.first.squaredDistance(s.second) > longest->first.squaredDistance(longest->second))
+            longest = &s;
+    const double dx = longest->second.x - longest->first.x, dy = longest->second.y - longest->first.y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (length * 2 < a)
+        return found;
+    const double ux = dx / length, uy = dy / length;
+    // The ink's extent across the axis, a slice of one pixel along it at a
+    // time.
+    struct Slice {
+        int low = INT_MAX, high = INT_MIN;
+    };
+    const BasicPoint<int> origin = longest->first;
+    const auto along = [&](int x, int y) { return (x - origin.x) * ux + (y - origin.y) * uy; };
+    const auto across = [&](int x, int y) { return (y - origin.y) * ux - (x - origin.x) * uy; };
+    int first = INT_MAX, last = INT_MIN;
+    for (const CcxSegmentRow& row : component.runs.rows)
+        for (const CcxSegment& run : row.segments)
+            for (int x = run.start; x <= run.end; ++x) {
+                const int t = static_cast<int>(std::floor(along(x, row.row)));
+                first = std::min(first, t);
+                last = std::max(last, t);
+            }
+    if (first > last)
+        return found;
+    std::vector<Slice> slices(static_cast<size_t>(last - first + 1));
+    for (const CcxSegmentRow& row : component.runs.rows)
+        for (const CcxSegment& run : row.segments)
+            for (int x = run.start; x <= run.end; ++x) {
+                Slice& slice = slices[static_cast<size_t>(static_cast<int>(std::floor(along(x, row.row))) - first)];
+                const int s = static_cast<int>(std::lround(across(x, row.row)));
+                slice.low = std::min(slice.low, s);
+                slice.high = std::max(slice.high, s);
+            }
+    const int count = static_cast<int>(slices.size());
+    const auto widthAt = [&slices](int k) {
+        const Slice& slice = slices[static_cast<size_t>(k)];
+        return slice.low > slice.high ? 0 : slice.high - slice.low + 1;
+    };
+    // The line's width: the median slice, as the line and the letter's
+    // strokes along it are most of them.
+    std::vector<int> widths;
+    for (int k = 0; k < count; ++k)
+        if (widthAt(k) > 0)
+            widths.push_back(widthAt(k));
+    if (widths.empty())
+        return found;
+    std::nth_element(widths.begin(), widths.begin() + static_cast<long>(widths.size() / 2), widths.end());
+    const int lineWidth = widths[widths.size() / 2];
+    const auto wide = [&](int k) { return widthAt(k) * 10 >= a * 4; };
+    const auto narrow = [&](int k) { return widthAt(k) > 0 && widthAt(k) <= lineWidth + std::max(2, lineWidth / 2); };
+    // From either end: the letter spans the slices up to the last one wider
+    // than the line within a character of that end, one of them wide, and
+    // the line, narrow all along, the rest of the component, a third of a
+    // character long at least.
+    for (int end = 0; end < 2; ++end) {
+        const auto slice = [&](int k) { return end == 0 ? k : count - 1 - k; };
+        int letterLength = 0;
+        bool hasWide = false;
+        for (int k = 0; k < count && k * 10 <= a * 12; ++k) {
+            hasWide = hasWide || wide(slice(k));
+            if (!narrow(slice(k)))
+                letterLength = k + 1;
+        }
+        if (!hasWide || letterLength * 10 < a * 6 || letterLength * 10 > a * 12 || (count - letterLength) * 3 < a)
+            continue;
+        bool line = true;
+        for (int k = letterLength; k < count && line; ++k)
+            line = narrow(slice(k));
+        if (!line)
+            continue;
+        // The letter's ink, and the line's middle across the axis.
+        LetterOnLine letter;
+        int xMin = INT_MAX, yMin = INT_MAX, xMax = INT_MIN, yMax = INT_MIN;
+        for (const CcxSegmentRow& row : component.runs.rows)
+            for (const CcxSegment& run : row.segments)
+                for (int x = run.start; x <= run.end; ++x) {
+                    const int k = static_cast<int>(std::floor(along(x, row.row))) - first;
+                    if ((end == 0 ? k : count - 1 - k) >= letterLength)
+                        continue;
+                    xMin = std::min(xMin, x);
+                    xMax = std::max(xMax, x);
+                    yMin = std::min<int>(yMin, row.row);
+                    yMax = std::max<int>(yMax, row.row);
+                }
+        const int width = std::max(xMax - xMin, yMax - yMin) + 1;
+        if (xMin > xMax || width * 10 > a * 13)
+            continue;
+        double middle = 0;
+        for (int k = letterLength; k < count; ++k)
+            middle += (slices[static_cast<size_t>(slice(k))].low + slices[static_cast<size_t>(slice(k))].high) / 2.0;
+        middle /= count - letterLength;
+        letter.box.xMin = xMin;
+        letter.box.yMin = yMin;
+        letter.box.xMax = xMax;
+        letter.box.yMax = yMax;
+        // The line keeps a vector of its own once the letter's are taken
+        // (those with both ends within two pixels of its box): without one
+        // the bond would go with the letter.
+        const auto nearBox = [&letter](const BasicPoint<int>& p) {
+            return letter.box.xMin - 2 <= p.x && p.x <= letter.box.xMax + 2 && letter.box.yMin - 2 <= p.y
+                   && p.y <= letter.box.yMax + 2;
+        };
+        if (std::all_of(shapes.begin(), shapes.end(),
+                        [&](const CcxVectorShape& v) { return nearBox(v.first) && nearBox(v.second); }))
+            continue;
+        // The line from its far end to its reach short of the letter, so
+        // that the ink taken as the line's is none of the letter's.
+        const int reach = (lineWidth + 1) / 2 + 1;
+        const double farEnd = end == 0 ? last + 0.5 : first + 0.5;
+        const double nearEnd = end == 0 ? first + letterLength + reach : last + 1 - letterLength - reach;
+        if ((end == 0) != (nearEnd < farEnd))
+            continue;
+        const auto point = [&](double t) {
+            return BasicPoint<int>(static_cast<int>(std::lround(origin.x + t * ux - middle * uy)),
+                                   static_cast<int>(std::lround(origin.y + t * uy + middle * ux)));
+        };
+        CcxVectorShape leaving = *longest;
+        leaving.first = point(farEnd);
+        leaving.second = point(nearEnd);
+        leaving.width = lineWidth;
+        letter.leaving.push_back(leaving);
+        found.push_back(letter);
+        break;
+    }
+    return found;
+}
+
 namespace {
 
 struct NStrokes {
@@ -1102,6 +1242,54 @@ bool insideEllipse(const BasicBox<int>& box, const BasicPoint<int>& p)
 }
 
 } // namespace
+
+LetterOnLine BlobWithLineEnds(const CCX& component, const LetterOnLine& blob)
+{
+    LetterOnLine whole = blob;
+    whole.leaving.clear();
+    int reach = 1;
+    for (const CcxVectorShape& line : blob.leaving)
+        reach = std::max(reach, (std::max(1, line.width) + 1) / 2 + 1);
+    BasicBox<int>& box = whole.box;
+    box.xMin = std::max<int>(box.xMin - reach, component.xmin);
+    box.yMin = std::max<int>(box.yMin - reach, component.ymin);
+    box.xMax = std::min<int>(box.xMax + reach, component.xmin + component.width - 1);
+    box.yMax = std::min<int>(box.yMax + reach, component.ymin + component.height - 1);
+    const auto inBox = [&box](double x, double y) {
+        return box.xMin <= x && x <= box.xMax && box.yMin <= y && y <= box.yMax;
+    };
+    const double centreX = (box.xMin + box.xMax) / 2.0, centreY = (box.yMin + box.yMax) / 2.0;
+    for (const CcxVectorShape& line : blob.leaving) {
+        // From the end away from the letter to the one at it.
+        const bool firstAway = line.first.squaredDistance(BasicPoint<int>(static_cast<int>(centreX),
+                                                                          static_cast<int>(centreY)))
+                               >= line.second.squaredDistance(BasicPoint<int>(static_cast<int>(centreX),
+                                                                              static_cast<int>(centreY)));
+        const BasicPoint<int>& away = firstAway ? line.first : line.second;
+        const BasicPoint<int>& at = firstAway ? line.second : line.first;
+        const double dx = at.x - away.x, dy = at.y - away.y;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        if (length < 1.0 || inBox(away.x, away.y))
+            continue;
+        // Where the line enters the grown box, then its reach back, so that
+        // the ink taken as the line's stays outside the box.
+        double entered = length;
+        for (double t = 0; t <= length; t += 0.5)
+            if (inBox(away.x + dx * t / length, away.y + dy * t / length)) {
+                entered = t;
+                break;
+            }
+        const double stop = entered - reach;
+        if (stop <= 0)
+            continue;
+        CcxVectorShape shortened = line;
+        shortened.first = away;
+        shortened.second = BasicPoint<int>(static_cast<int>(std::lround(away.x + dx * stop / length)),
+                                           static_cast<int>(std::lround(away.y + dy * stop / length)));
+        whole.leaving.push_back(shortened);
+    }
+    return whole;
+}
 
 CharBitmap GlyphOfLetter(const CCX& component, const LetterOnLine& letter, BasicBox<int>& extent)
 {

@@ -104,6 +104,13 @@ std::vector<LetterOnLine> FindRingsOnLines(const CCX& component, int averageChar
 // reach of every vector, about one character tall, at an end of a vector
 // leaving it. It has no strokes; the box is the piece's.
 std::vector<LetterOnLine> FindBlobsOnLines(const CCX& component, int averageCharSize);
+// A letter capping a line, both in one component of one or two vectors: along
+// the longest vector's axis, the slices at one end up to the last as wide as
+// four tenths of a character span about one character, and the rest, a third
+// of a character long at least, is no wider than the line. It has no
+// strokes; the box is the letter's ink, and the line leaving it stops its
+// half width short of the letter.
+std::vector<LetterOnLine> FindLettersCappingLines(const CCX& component, int averageCharSize);
 // The strokes hold the falling diagonal of an N, spanning most of the box,
 // and at least one upright stem at a side of it: an N whose other stem was
 // taken into the line leaving it, or cut short by it.
@@ -123,6 +130,12 @@ int LineStandingForStem(const LetterOnLine& letter);
 // leaving it, trimmed to its own extent; empty when nothing is left.
 // extent receives the page box the glyph covers.
 CharBitmap GlyphOfLetter(const CCX& component, const LetterOnLine& letter, BasicBox<int>& extent);
+
+// A blob letter taken with the ends of the lines leaving it: its box grown
+// by the lines' half width (the ink the piece lost to their reach), and each
+// line stopped that reach short of the grown box, so that where a line ran
+// into the letter's stroke the stroke's ink stays the letter's.
+LetterOnLine BlobWithLineEnds(const CCX& component, const LetterOnLine& blob);
 
 // The l of Cl drawn touching the bond that leaves it: an upright run of the
 // line component's ink in the few columns right after the C (inclusive

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -792,6 +793,151 @@ TEST(LetterOnLine, AnUnvectorisedLetterAtALineEndIsTheInkNoVectorReaches)
         const CharBitmap glyph = GlyphOfLetter(line, letter, extent);
         EXPECT_GE(glyph.rows, 11) << c.what;
         EXPECT_GE(glyph.columns, 7) << c.what;
+    }
+}
+
+namespace {
+
+// A sans-serif C, 16 x 23, with three-pixel strokes.
+const std::vector<std::string> kCapitalC = {
+    "....#########...", "..############..", ".####.......###.", "###...........##", "###.............",
+    "###.............", "###.............", "###.............", "###.............", "###.............",
+    "###.............", "###.............", "###.............", "###.............", "###.............",
+    "###.............", "###.............", "###.............", "###.............", "###...........##",
+    ".####.......###.", "..############..", "....#########..."};
+
+// The C with a three-pixel line of `length` rows hanging from its bottom at
+// the columns from `column`.
+std::vector<std::string> cOverLine(int column, int length)
+{
+    std::vector<std::string> rows = kCapitalC;
+    for (int y = 0; y < length; ++y) {
+        std::string row(16, '.');
+        for (int x = column; x < column + 3; ++x)
+            row[static_cast<size_t>(x)] = '#';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+// The bond runs diagonally into the C's lower left corner, its vector ending
+// inside the C's stroke: the ink out of reach of the vector lacks the
+// corner. Taken with the line's end, the blob's glyph holds the whole C and
+// no more of the line than its reach.
+TEST(LetterOnLine, ABlobTakenWithItsLineEndsKeepsTheInkTheLineRanInto)
+{
+    const int left = 12;
+    std::vector<std::string> picture(35, std::string(left + 16, '.'));
+    for (size_t y = 0; y < kCapitalC.size(); ++y)
+        picture[y].replace(left, 16, kCapitalC[y]);
+    for (int k = 0; k <= 14; ++k)
+        for (int w = 0; w < 3; ++w) {
+            const int x = k + w, y = 34 - k;
+            if (x < left + 16 && y >= 0)
+                picture[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
+        }
+    std::vector<CCX> components = GlyphTest::componentsFromAscii(picture);
+    ASSERT_EQ(1u, components.size());
+    CCX& line = components[0];
+    GivenShapes given{{stroke(1, 34, left + 2, 21, 3)}};
+    giveShapes(line, given);
+    const std::vector<LetterOnLine> blobs = FindBlobsOnLines(line, 24);
+    ASSERT_EQ(1u, blobs.size());
+    ASSERT_EQ(1u, blobs[0].leaving.size());
+    const auto holdsTheC = [&](const CharBitmap& glyph, const BasicBox<int>& extent) {
+        for (int y = 0; y < static_cast<int>(kCapitalC.size()); ++y)
+            for (int x = 0; x < 16; ++x) {
+                if (kCapitalC[static_cast<size_t>(y)][static_cast<size_t>(x)] != '#')
+                    continue;
+                const int gx = left + x - extent.xMin, gy = y - extent.yMin;
+                if (gx < 0 || gy < 0 || gx >= glyph.columns || gy >= glyph.rows
+                    || glyph.cells[static_cast<size_t>(gx)][static_cast<size_t>(gy)] < 0.5f)
+                    return false;
+            }
+        return true;
+    };
+    BasicBox<int> cut;
+    const CharBitmap lacking = GlyphOfLetter(line, blobs[0], cut);
+    EXPECT_FALSE(holdsTheC(lacking, cut)) << "the line's reach took none of the C";
+
+    const LetterOnLine whole = BlobWithLineEnds(line, blobs[0]);
+    EXPECT_TRUE(whole.strokes.empty());
+    EXPECT_LE(whole.box.xMin, blobs[0].box.xMin);
+    EXPECT_GE(whole.box.yMax, blobs[0].box.yMax);
+    ASSERT_EQ(1u, whole.leaving.size());
+    BasicBox<int> extent;
+    const CharBitmap glyph = GlyphOfLetter(line, whole, extent);
+    EXPECT_TRUE(holdsTheC(glyph, extent));
+    const int reach = (3 + 1) / 2 + 1;
+    EXPECT_GE(extent.xMin, left - 2 * reach);
+    EXPECT_LE(extent.yMax, 22 + 2 * reach);
+    EXPECT_EQ(0, extent.yMin);
+    EXPECT_EQ(left + 15, extent.xMax);
+}
+
+// A letter drawn at the end of a line in one component, the vectoriser
+// running the line's vector on into the letter's stroke: the wide end one
+// character long is the letter, the rest, as thin as the line, the line
+// leaving it, which stops short of the letter. A line alone, one too short
+// for a bond, one with no vector of its own (it would go with the letter)
+// or another character size is no such letter.
+TEST(LetterOnLine, ALetterCappingALineIsTheWideEndOfItsComponent)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> picture;
+        std::vector<CcxVectorShape> shapes;
+        int averageCharSize;
+        bool found;
+    };
+    std::vector<std::string> lineAlone(43, std::string("###"));
+    const Case cases[] = {
+        {"the line leaving the C's foot", cOverLine(1, 20), {stroke(2, 42, 2, 8, 3)}, 24, true},
+        {"the line leaving the tip of the lower arm", cOverLine(13, 20),
+         {stroke(14, 42, 14, 19, 3), stroke(1, 3, 1, 19, 3)}, 24, true},
+        {"the line drawn upwards, the C at its far end", cOverLine(1, 20), {stroke(2, 8, 2, 42, 3)}, 24, true},
+        {"a line alone", lineAlone, {stroke(1, 0, 1, 42, 3)}, 24, false},
+        {"a line too short for a bond", cOverLine(1, 4), {stroke(2, 26, 2, 8, 3)}, 24, false},
+        {"the letter's vectors alone", cOverLine(1, 20), {stroke(1, 2, 1, 21, 3), stroke(4, 0, 12, 0, 2)}, 24,
+         false},
+        {"a larger character size", cOverLine(1, 20), {stroke(2, 42, 2, 8, 3)}, 60, false},
+        {"no character size", cOverLine(1, 20), {stroke(2, 42, 2, 8, 3)}, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<CCX> components = GlyphTest::componentsFromAscii(c.picture);
+        ASSERT_EQ(1u, components.size()) << c.what;
+        CCX& line = components[0];
+        GivenShapes given{c.shapes};
+        giveShapes(line, given);
+        const std::vector<LetterOnLine> letters = FindLettersCappingLines(line, c.averageCharSize);
+        ASSERT_EQ(c.found ? 1u : 0u, letters.size()) << c.what;
+        if (!c.found)
+            continue;
+        const LetterOnLine& letter = letters[0];
+        EXPECT_TRUE(letter.strokes.empty()) << c.what;
+        EXPECT_FALSE(letter.ring) << c.what;
+        EXPECT_EQ(0, letter.box.xMin) << c.what;
+        EXPECT_EQ(0, letter.box.yMin) << c.what;
+        EXPECT_EQ(15, letter.box.xMax) << c.what;
+        EXPECT_EQ(22, letter.box.yMax) << c.what;
+        // The line from the component's end to short of the letter.
+        ASSERT_EQ(1u, letter.leaving.size()) << c.what;
+        const CcxVectorShape& leaving = letter.leaving[0];
+        EXPECT_GE(std::max(leaving.first.y, leaving.second.y), 41) << c.what;
+        EXPECT_GT(std::min(leaving.first.y, leaving.second.y), 22 + 1) << c.what;
+        // The glyph is the C's ink, all of it.
+        BasicBox<int> extent;
+        const CharBitmap glyph = GlyphOfLetter(line, letter, extent);
+        EXPECT_EQ(0, extent.xMin) << c.what;
+        EXPECT_EQ(0, extent.yMin) << c.what;
+        EXPECT_EQ(15, extent.xMax) << c.what;
+        EXPECT_EQ(22, extent.yMax) << c.what;
+        int cInk = 0;
+        for (const std::string& row : kCapitalC)
+            cInk += static_cast<int>(std::count(row.begin(), row.end(), '#'));
+        EXPECT_EQ(cInk, inkOf(glyph)) << c.what;
     }
 }
 
