@@ -506,13 +506,14 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
         }
         std::vector<std::pair<BasicBox<int>, unsigned char>> read;
         std::vector<int> regions;
-        const auto readFound = [&](const LetterOnLine& found) {
+        // curvedOnly: only a capital with curves.
+        const auto readFound = [&](const LetterOnLine& found, bool curvedOnly = false) {
             const int region = FindRegionForCCX(out.regions.data(), regionCount, 0, found.box);
             if (region < 0 || out.regions[static_cast<size_t>(region)].type == 0)
                 return;
             BasicBox<int> box;
             const unsigned char code = readLetter(*component, found, box);
-            if (code == 0)
+            if (code == 0 || (curvedOnly && !CurvedCapital(code)))
                 return;
             read.emplace_back(box, code);
             regions.push_back(region);
@@ -544,6 +545,9 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
         readUntaken(rings);
         readUntaken(FindBlobsOnLines(*component, average));
         readUntaken(FindLettersCappingLines(*component, average));
+        if (read.empty() && it.group == Image::SmallGraphics)
+            for (const LetterOnLine& found : FindLoneLetters(*component, average))
+                readFound(found, true);
         // A stroke running from one stacked letter into the other is theirs.
         for (const BasicBox<int>& pair : SeparateStackedLetters(read))
             if (takeStrokes)

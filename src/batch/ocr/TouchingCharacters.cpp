@@ -1088,6 +1088,31 @@ std::vector<LetterOnLine> FindLettersCappingLines(const CCX& component, int aver
     return found;
 }
 
+std::vector<LetterOnLine> FindLoneLetters(const CCX& component, int averageCharSize)
+{
+    std::vector<LetterOnLine> found;
+    const int a = averageCharSize;
+    LetterOnLine letter;
+    if (a <= 0 || !component.isVectorized())
+        return found;
+    component.getVectorShapes(letter.strokes);
+    const int width = component.width, height = component.height;
+    if (letter.strokes.empty() || height * 10 < a * 6 || height * 10 > a * 12 || width * 10 < a * 3
+        || width * 10 > a * 12)
+        return found;
+    letter.box.xMin = component.xmin;
+    letter.box.yMin = component.ymin;
+    letter.box.xMax = component.xmin + width - 1;
+    letter.box.yMax = component.ymin + height - 1;
+    found.push_back(letter);
+    return found;
+}
+
+bool CurvedCapital(unsigned char code)
+{
+    return code != 0 && std::strchr("BCDGJOPQRSU", code) != nullptr;
+}
+
 namespace {
 
 struct NStrokes {

@@ -111,6 +111,13 @@ std::vector<LetterOnLine> FindBlobsOnLines(const CCX& component, int averageChar
 // strokes; the box is the letter's ink, and the line leaving it stops its
 // half width short of the letter.
 std::vector<LetterOnLine> FindLettersCappingLines(const CCX& component, int averageCharSize);
+// A component about one character tall and wide, all of it one letter: a
+// letter filed with the graphics, which no line leaves.
+std::vector<LetterOnLine> FindLoneLetters(const CCX& component, int averageCharSize);
+// A capital with curves, which no bonds draw: a small graphic read as one is
+// a letter, while one read as a capital of straight strokes (an L, a V, an
+// N) may be bonds drawn small.
+bool CurvedCapital(unsigned char code);
 // The strokes hold the falling diagonal of an N, spanning most of the box,
 // and at least one upright stem at a side of it: an N whose other stem was
 // taken into the line leaving it, or cut short by it.

@@ -941,6 +941,52 @@ TEST(LetterOnLine, ALetterCappingALineIsTheWideEndOfItsComponent)
     }
 }
 
+// A small graphic about one character in size is taken whole, its strokes
+// the letter's; one much smaller or larger than a character, or without
+// vectors, is none. Only a capital with curves stands for such a letter.
+TEST(LetterOnLine, ALoneLetterFiledWithTheGraphicsIsTakenWhole)
+{
+    std::vector<CCX> components = GlyphTest::componentsFromAscii(kCapitalC);
+    ASSERT_EQ(1u, components.size());
+    CCX& c = components[0];
+    struct Case {
+        const char* what;
+        int averageCharSize;
+        bool vectorised;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a C of the drawing's letter size", 24, true, true},
+        {"letters much larger", 48, true, false},
+        {"letters much smaller", 12, true, false},
+        {"no vectors", 24, false, false},
+        {"no character size", 0, true, false},
+    };
+    for (const Case& k : cases) {
+        GivenShapes given{{stroke(1, 2, 1, 20, 3), stroke(3, 0, 12, 1, 2), stroke(3, 22, 12, 21, 2)}};
+        if (k.vectorised)
+            giveShapes(c, given);
+        else
+            c.vectorData = CcxVectorDataPtr();
+        const std::vector<LetterOnLine> letters = FindLoneLetters(c, k.averageCharSize);
+        ASSERT_EQ(k.found ? 1u : 0u, letters.size()) << k.what;
+        if (!k.found)
+            continue;
+        EXPECT_EQ(3u, letters[0].strokes.size()) << k.what;
+        EXPECT_TRUE(letters[0].leaving.empty()) << k.what;
+        EXPECT_EQ(0, letters[0].box.xMin) << k.what;
+        EXPECT_EQ(15, letters[0].box.xMax) << k.what;
+        EXPECT_EQ(22, letters[0].box.yMax) << k.what;
+        BasicBox<int> extent;
+        EXPECT_GT(inkOf(GlyphOfLetter(c, letters[0], extent)), 0) << k.what;
+    }
+    for (unsigned char code : std::string("BCDGJOPQRSU"))
+        EXPECT_TRUE(CurvedCapital(code)) << code;
+    for (unsigned char code : std::string("AEFHIKLMNTVWXYZclo1"))
+        EXPECT_FALSE(CurvedCapital(code)) << code;
+    EXPECT_FALSE(CurvedCapital(0));
+}
+
 namespace {
 
 // An H over an N, 10 x 14 each, the H's stems running on into the N's.
