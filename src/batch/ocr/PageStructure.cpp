@@ -543,6 +543,13 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
             }
         };
         readUntaken(rings);
+        // A letter drawn touching an O read from its ring.
+        for (const LetterOnLine& ring : rings)
+            for (size_t k = 0; k < read.size(); ++k)
+                if (read[k].second == 'O' && read[k].first.Intersection(ring.box) > 0) {
+                    readUntaken(FindLettersBesideRing(*component, ring.box, average));
+                    break;
+                }
         readUntaken(FindBlobsOnLines(*component, average));
         readUntaken(FindLettersCappingLines(*component, average));
         if (read.empty() && it.group == Image::SmallGraphics)

@@ -858,6 +858,61 @@ std::vector<LetterOnLine> FindRingsOnLines(const CCX& component, int averageChar
     return found;
 }
 
+namespace {
+
+// An 8-connected piece of a window's ink: its cells' box and count.
+struct InkPiece {
+    BasicBox<int> box;
+    int size = 0;
+};
+
+// The pieces of the ink set in a window of columns x rows cells, a row at a
+// time.
+std::vector<InkPiece> inkPieces(const std::vector<char>& ink, int columns, int rows)
+{
+    std::vector<InkPiece> pieces;
+    std::vector<char> seen(ink.size(), 0);
+    std::vector<int> stack;
+    for (size_t start = 0; start < ink.size(); ++start) {
+        if (!ink[start] || seen[start])
+            continue;
+        int xMin = INT_MAX, yMin = INT_MAX, xMax = INT_MIN, yMax = INT_MIN, size = 0;
+        stack.assign(1, static_cast<int>(start));
+        seen[start] = 1;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            const int x = at % columns, y = at / columns;
+            ++size;
+            xMin = std::min(xMin, x);
+            xMax = std::max(xMax, x);
+            yMin = std::min(yMin, y);
+            yMax = std::max(yMax, y);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= columns || ny >= rows)
+                        continue;
+                    const size_t next = static_cast<size_t>(ny) * columns + nx;
+                    if (ink[next] && !seen[next]) {
+                        seen[next] = 1;
+                        stack.push_back(static_cast<int>(next));
+                    }
+                }
+        }
+        InkPiece piece;
+        piece.box.xMin = xMin;
+        piece.box.yMin = yMin;
+        piece.box.xMax = xMax;
+        piece.box.yMax = yMax;
+        piece.size = size;
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+} // namespace
+
 std::vector<LetterOnLine> FindBlobsOnLines(const CCX& component, int averageCharSize)
 {
     std::vector<LetterOnLine> found;
@@ -889,48 +944,18 @@ std::vector<LetterOnLine> FindBlobsOnLines(const CCX& component, int averageChar
                 if (nearStroke(p, shapes[k]))
                     cell = 0;
         }
-    std::vector<int> piece(ink.size(), -1);
-    std::vector<int> stack;
-    int pieces = 0;
-    for (size_t start = 0; start < ink.size(); ++start) {
-        if (!ink[start] || piece[start] >= 0)
-            continue;
-        const int id = pieces++;
-        int xMin = INT_MAX, yMin = INT_MAX, xMax = INT_MIN, yMax = INT_MIN, size = 0;
-        stack.assign(1, static_cast<int>(start));
-        piece[start] = id;
-        while (!stack.empty()) {
-            const int at = stack.back();
-            stack.pop_back();
-            const int x = at % columns, y = at / columns;
-            ++size;
-            xMin = std::min(xMin, x);
-            xMax = std::max(xMax, x);
-            yMin = std::min(yMin, y);
-            yMax = std::max(yMax, y);
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= columns || ny >= rows)
-                        continue;
-                    const size_t next = static_cast<size_t>(ny) * columns + nx;
-                    if (ink[next] && piece[next] < 0) {
-                        piece[next] = id;
-                        stack.push_back(static_cast<int>(next));
-                    }
-                }
-        }
+    for (const InkPiece& piece : inkPieces(ink, columns, rows)) {
         // About one character, with ink enough for strokes across it.
-        const int width = xMax - xMin + 1;
-        const int height = yMax - yMin + 1;
+        const int width = piece.box.xMax - piece.box.xMin + 1;
+        const int height = piece.box.yMax - piece.box.yMin + 1;
         if (height * 10 < a * 7 || height * 10 > a * 12 || width * 10 < a * 4 || width * 10 > a * 12
-            || size < 2 * height)
+            || piece.size < 2 * height)
             continue;
         LetterOnLine letter;
-        letter.box.xMin = window.xMin + xMin;
-        letter.box.xMax = window.xMin + xMax;
-        letter.box.yMin = window.yMin + yMin;
-        letter.box.yMax = window.yMin + yMax;
+        letter.box.xMin = window.xMin + piece.box.xMin;
+        letter.box.xMax = window.xMin + piece.box.xMax;
+        letter.box.yMin = window.yMin + piece.box.yMin;
+        letter.box.yMax = window.yMin + piece.box.yMax;
         // A line leaves it: one of its ends lies at the piece.
         const int slack = lineWidth + 1;
         for (const CcxVectorShape& s : shapes) {
@@ -1105,6 +1130,36 @@ std::vector<LetterOnLine> FindLoneLetters(const CCX& component, int averageCharS
     letter.box.xMax = component.xmin + width - 1;
     letter.box.yMax = component.ymin + height - 1;
     found.push_back(letter);
+    return found;
+}
+
+std::vector<LetterOnLine> FindLettersBesideRing(const CCX& component, const BasicBox<int>& ring, int averageCharSize)
+{
+    std::vector<LetterOnLine> found;
+    const int a = averageCharSize;
+    const int columns = component.width, rows = component.height;
+    if (a <= 0 || columns <= 0 || rows <= 0)
+        return found;
+    const int xMin = component.xmin, yMin = component.ymin;
+    std::vector<char> ink = inkWindow(component, xMin, xMin + columns - 1, yMin, yMin + rows - 1);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            if (ring.xMin - 1 <= xMin + x && xMin + x <= ring.xMax + 1 && ring.yMin - 1 <= yMin + y
+                && yMin + y <= ring.yMax + 1)
+                ink[static_cast<size_t>(y) * columns + x] = 0;
+    for (const InkPiece& piece : inkPieces(ink, columns, rows)) {
+        const int width = piece.box.xMax - piece.box.xMin + 1;
+        const int height = piece.box.yMax - piece.box.yMin + 1;
+        if (height * 10 < a * 6 || height * 10 > a * 12 || width * 10 < a * 3 || width * 10 > a * 12
+            || piece.size < 2 * height)
+            continue;
+        LetterOnLine letter;
+        letter.box.xMin = xMin + piece.box.xMin;
+        letter.box.xMax = xMin + piece.box.xMax;
+        letter.box.yMin = yMin + piece.box.yMin;
+        letter.box.yMax = yMin + piece.box.yMax;
+        found.push_back(letter);
+    }
     return found;
 }
 
@@ -1286,10 +1341,8 @@ LetterOnLine BlobWithLineEnds(const CCX& component, const LetterOnLine& blob)
     const double centreX = (box.xMin + box.xMax) / 2.0, centreY = (box.yMin + box.yMax) / 2.0;
     for (const CcxVectorShape& line : blob.leaving) {
         // From the end away from the letter to the one at it.
-        const bool firstAway = line.first.squaredDistance(BasicPoint<int>(static_cast<int>(centreX),
-                                                                          static_cast<int>(centreY)))
-                               >= line.second.squaredDistance(BasicPoint<int>(static_cast<int>(centreX),
-                                                                              static_cast<int>(centreY)));
+        const BasicPoint<int> centre(static_cast<int>(centreX), static_cast<int>(centreY));
+        const bool firstAway = line.first.squaredDistance(centre) >= line.second.squaredDistance(centre);
         const BasicPoint<int>& away = firstAway ? line.first : line.second;
         const BasicPoint<int>& at = firstAway ? line.second : line.first;
         const double dx = at.x - away.x, dy = at.y - away.y;

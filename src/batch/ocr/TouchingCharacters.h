@@ -111,6 +111,11 @@ std::vector<LetterOnLine> FindBlobsOnLines(const CCX& component, int averageChar
 // strokes; the box is the letter's ink, and the line leaving it stops its
 // half width short of the letter.
 std::vector<LetterOnLine> FindLettersCappingLines(const CCX& component, int averageCharSize);
+// Letters touching an O read from its ring (inclusive page box) in one
+// component: the pieces of the component's ink outside the ring's box
+// grown by a pixel, each about one character in size. They have no strokes
+// and no lines; the box is the piece's.
+std::vector<LetterOnLine> FindLettersBesideRing(const CCX& component, const BasicBox<int>& ring, int averageCharSize);
 // A component about one character tall and wide, all of it one letter: a
 // letter filed with the graphics, which no line leaves.
 std::vector<LetterOnLine> FindLoneLetters(const CCX& component, int averageCharSize);

@@ -745,6 +745,65 @@ TEST(LetterOnLine, AnOTouchingALineIsTheRoundHoleItRings)
         << "no character size";
 }
 
+// An H drawn touching an O, both in one component filed with the graphics:
+// once the O is read from its ring, the ink outside the ring's box is the H.
+// A bond leaving the O or a speck on it is no letter.
+TEST(LetterOnLine, ALetterTouchingAnOIsTheInkBesideItsRing)
+{
+    const auto hole = ellipseHole(7, 9);
+    const auto ringAnd = [&hole](const std::function<bool(int, int)>& beside) {
+        std::vector<std::string> rows(60, std::string(60, '.'));
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x) {
+                bool ring = false;
+                for (int dy = -3; dy <= 3 && !ring; ++dy)
+                    for (int dx = -3; dx <= 3 && !ring; ++dx)
+                        ring = dx * dx + dy * dy <= 9 && hole(x + dx, y + dy);
+                if ((ring && !hole(x, y)) || beside(x, y))
+                    rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
+            }
+        return rows;
+    };
+    const auto h = [](int x, int y) {
+        const bool stem = (x >= 35 && x <= 37) || (x >= 46 && x <= 48);
+        const bool bar = x >= 35 && x <= 48 && y >= 29 && y <= 31;
+        return y >= 18 && y <= 42 && (stem || bar);
+    };
+    const auto bond = [](int x, int y) { return x >= 34 && y >= 29 && y <= 31; };
+    const auto speck = [](int x, int y) { return x >= 34 && x <= 36 && y >= 29 && y <= 31; };
+    struct Case {
+        const char* what;
+        std::function<bool(int, int)> beside;
+        int averageCharSize;
+        bool found;
+    };
+    const Case cases[] = {
+        {"an H touching the O's right", h, 24, true},
+        {"a bond leaving the O", bond, 24, false},
+        {"a speck on the O", speck, 24, false},
+        {"a larger character size", h, 60, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<CCX> components = GlyphTest::componentsFromAscii(ringAnd(c.beside));
+        ASSERT_EQ(1u, components.size()) << c.what;
+        const std::vector<LetterOnLine> rings = FindRingsOnLines(components[0], 24);
+        ASSERT_EQ(1u, rings.size()) << c.what;
+        const std::vector<LetterOnLine> letters = FindLettersBesideRing(components[0], rings[0].box, c.averageCharSize);
+        ASSERT_EQ(c.found ? 1u : 0u, letters.size()) << c.what;
+        if (!c.found)
+            continue;
+        const LetterOnLine& letter = letters[0];
+        EXPECT_GT(letter.box.xMin, rings[0].box.xMax) << c.what;
+        EXPECT_EQ(48, letter.box.xMax) << c.what;
+        EXPECT_EQ(18, letter.box.yMin) << c.what;
+        EXPECT_EQ(42, letter.box.yMax) << c.what;
+        BasicBox<int> extent;
+        const CharBitmap glyph = GlyphOfLetter(components[0], letter, extent);
+        EXPECT_EQ(letter.box.xMin, extent.xMin) << c.what;
+        EXPECT_GE(glyph.rows, 25) << c.what;
+    }
+}
+
 // A 150-dpi F run into the bond that leaves its top left corner: the
 // vectoriser gives the bond alone, the F's strokes no vectors. The ink out of
 // reach of the bond's vector is the letter, the bond leaving it; with a
