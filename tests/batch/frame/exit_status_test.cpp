@@ -120,7 +120,12 @@ protected:
     }
 
     // The sanitizer's allocator refusing blocks above 200 MB, as a full
-    // memory would.
+    // memory would. Without the sanitizer the limit does not hold.
+#ifdef __SANITIZE_ADDRESS__
+    static constexpr bool kSanitized = true;
+#else
+    static constexpr bool kSanitized = false;
+#endif
     static std::map<std::string, std::string> smallMemory()
     {
         const char* options = std::getenv("ASAN_OPTIONS");
@@ -266,6 +271,10 @@ TEST_F(ExitStatusTest, EachStatusOfTheReadmeTable)
     for (const Case& c : cases) {
         if (c.unprivileged && !dropped) {
             std::cout << "skipped (needs root to run as nobody): " << c.what << std::endl;
+            continue;
+        }
+        if (c.env.count("ASAN_OPTIONS") && !kSanitized) {
+            std::cout << "skipped (needs the sanitizer's allocator limit): " << c.what << std::endl;
             continue;
         }
         if (c.needsQpdf && !mHasQpdf) {
