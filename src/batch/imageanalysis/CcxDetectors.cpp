@@ -125,6 +125,27 @@ bool onLetterLine(const CCX& component, const CcxGroupManager* groups)
     return false;
 }
 
+// A character of the drawing read as the same letter and set in the same
+// size: the font repeats its glyphs, a bond piece does not take their shape.
+// A bar (l, I) is as much a bond stroke as a letter, whatever its size.
+bool twinOfALetter(const CCX& component, const CcxGroupManager* groups)
+{
+    if (!groups || !std::isalpha(static_cast<unsigned char>(component.character))
+        || 3 * component.width < component.height)
+        return false;
+    const auto near = [](int a, int b) { return 10 * std::abs(a - b) <= std::max(a, b) + 10; };
+    for (const CcxHolder* holder : groups->getCcxHolders(Characters)) {
+        const CCX& other = *holder->ccx;
+        if (&other == &component || other.character != component.character || !inGraphicalRegion(other))
+            continue;
+        if (near(other.width, component.width) && near(other.height, component.height)
+            && 5 * std::abs(static_cast<int>(other.surface) - static_cast<int>(component.surface))
+                   <= static_cast<int>(std::max(other.surface, component.surface)))
+            return true;
+    }
+    return false;
+}
+
 // A component read as a letter or digit whose shape is a letter's, whatever
 // its strokes look like to the detectors: a thin O or C folded into one
 // vector, or a glyph standing on a line of letters.
@@ -134,7 +155,7 @@ template <typename T> bool looksLikeLetter(Measures<T>& m)
     if (!std::isalnum(static_cast<unsigned char>(c.character)) || !inGraphicalRegion(c)
         || !letterSized(c, m.graphicsAverage()))
         return false;
-    return foldedRing(c) || onLetterLine(c, m.organizer.groups);
+    return foldedRing(c) || onLetterLine(c, m.organizer.groups) || twinOfALetter(c, m.organizer.groups);
 }
 
 } // namespace

@@ -760,6 +760,39 @@ TEST(CcxDetectors, GlyphOnALineOfLettersStaysALetter)
     }
 }
 
+TEST(CcxDetectors, GlyphOfTheSizeOfALetterReadAlikeStaysALetter)
+{
+    // A lone H of 30 px beside a line (a C between two bonds): another
+    // character of the drawing read as the same letter in the same size
+    // shows the font's glyph; another size, another letter or a letter of
+    // the text does not. A bar read as l stays a stroke beside the l of a
+    // Cl.
+    struct Case {
+        const char* name;
+        Shape other;
+        int group;
+    };
+    Shape thinner = block(600, 100, 30, 30, 1, 'H');
+    thinner.rows.assign(30, std::string(20, '#') + std::string(10, '.'));
+    const Case cases[] = {{"H of the same size", block(600, 100, 30, 30, 1, 'H'), Characters},
+                          {"H two pixels smaller", block(600, 100, 28, 29, 1, 'H'), Characters},
+                          {"H of another size", block(600, 100, 22, 22, 1, 'H'), SmallGraphics},
+                          {"H of less ink", thinner, SmallGraphics},
+                          {"N of the same size", block(600, 100, 30, 30, 1, 'N'), SmallGraphics},
+                          {"H of the text", block(600, 100, 30, 30, 0, 'H'), SmallGraphics}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.group, groupBesideALine('H', 26, {block(800, 800, 24, 24, 1, 'N'), c.other})) << c.name;
+
+    CcxImage image;
+    build(image, {block(0, 0, 27, 4), block(300, 300, 5, 30, 1, 'l'), block(400, 300, 5, 30, 1, 'l')});
+    image.move(image.getCcxAt(0), Graphics);
+    image.move(image.getCcxAt(1), SmallGraphics);
+    addVector(image.getCcxAt(0), 0, 2, 26, 2);
+    addVector(image.getCcxAt(1), 302, 300, 302, 329);
+    image.getCcxOrganizerListener()->organize(CharacterClassifiedAsGraphicsDetectorType);
+    EXPECT_EQ(SmallGraphics, image.getCcxAt(1)->group);
+}
+
 TEST(CcxDetectors, WideCapitalOnALineOfLettersGoesBackToCharacters)
 {
     // Me(H)N beside a line of small letters: the M and the N, filed with the
