@@ -1059,6 +1059,24 @@ bool BitmapPreprocessor::fillDitheredStrokes()
     std::vector<unsigned char> filled(ink.size());
     for (size_t i = 0; i < ink.size(); ++i)
         filled[i] = ink[i] || around[i] >= DitherFillNeighbours ? 1 : 0;
+    // A filled pixel with ink on two opposite sides and none on the other
+    // two is a one-pixel bridge across the gap between two letters, or a
+    // letter and a line, not a hole of a stroke: it stays background.
+    std::vector<long long> bridges;
+    for (int y = 0; y < height; ++y) {
+        const long long row = static_cast<long long>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const long long i = row + x;
+            if (ink[i] || !filled[i])
+                continue;
+            const bool left = x > 0 && filled[i - 1], right = x + 1 < width && filled[i + 1];
+            const bool up = y > 0 && filled[i - width], down = y + 1 < height && filled[i + width];
+            if ((left && right && !up && !down) || (up && down && !left && !right))
+                bridges.push_back(i);
+        }
+    }
+    for (long long i : bridges)
+        filled[i] = 0;
     const std::vector<unsigned char> aroundFilled = inkNeighbours(filled, width, height);
     for (size_t i = 0; i < filled.size(); ++i)
         if (aroundFilled[i] == 0)

@@ -664,16 +664,23 @@ bool ditheredStroke(int x, int y)
 
 // A dithered stroke comes out solid, in one piece, and the lone speck beside
 // it is cleared; before, its holes made the vectoriser see a hairy outline.
+// Below it, a bar (a letter's stroke) ends one pixel before a thin line:
+// filling that pixel would join the two, so the gap stays.
 TEST(Binarization, DitheredStrokeIsFilledSolid)
 {
-    Bitmap page = twoColourPage(100, 40, [](int x, int y) { return ditheredStroke(x, y) || (x == 50 && y == 32); });
+    auto bar = [](int x, int y) { return y >= 31 && y <= 33 && x >= 20 && x <= 29; };
+    auto line = [](int x, int y) { return y == 32 && x >= 31 && x <= 45; };
+    Bitmap page = twoColourPage(100, 40, [&](int x, int y) {
+        return ditheredStroke(x, y) || (x == 70 && y == 32) || bar(x, y) || line(x, y);
+    });
     binarise(page);
     for (int y = 20; y <= 23; ++y)
         for (int x = 11; x <= 88; ++x)
             EXPECT_TRUE(page.is_set(x, y)) << x << ", " << y;
-    EXPECT_FALSE(page.is_set(50, 32));
+    EXPECT_FALSE(page.is_set(70, 32));
+    EXPECT_FALSE(page.is_set(30, 32));
     const std::vector<InkPiece> pieces = inkPieceBoxes(inkMask(page), page.getWidth(), page.getHeight());
-    ASSERT_EQ(1u, pieces.size());
+    ASSERT_EQ(3u, pieces.size());
     EXPECT_GE(pieces[0].yMin, 19);
     EXPECT_LE(pieces[0].yMax, 24);
 }
