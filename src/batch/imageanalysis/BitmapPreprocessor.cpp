@@ -185,29 +185,6 @@ bool scannedPage(const unsigned char* pixels, long long count, bool& grey)
     return static_cast<double>(levels[common]) < ScanBackgroundMaxShare * static_cast<double>(near);
 }
 
-// The ink of a page of two colours at most, 1 a pixel; empty when the
-// page holds a third colour.
-std::vector<unsigned char> bilevelInk(Bitmap* bitmap, int width, int height)
-{
-    const long long count = static_cast<long long>(width) * height;
-    const unsigned char* pixels = bitmap->getBuffer();
-    const unsigned char* first = pixels;
-    const unsigned char* second = nullptr;
-    for (long long i = 1; i < count; ++i) {
-        const unsigned char* pixel = pixels + 3 * i;
-        if (std::memcmp(pixel, first, 3) == 0)
-            continue;
-        if (!second)
-            second = pixel;
-        else if (std::memcmp(pixel, second, 3) != 0)
-            return {};
-    }
-    std::vector<unsigned char> ink(static_cast<size_t>(count));
-    for (long long i = 0; i < count; ++i)
-        ink[i] = bitmap->is_set(static_cast<int>(i)) ? 1 : 0;
-    return ink;
-}
-
 // Per pixel, how many of its eight neighbours are ink; beyond the page is
 // background.
 std::vector<unsigned char> inkNeighbours(const std::vector<unsigned char>& ink, int width, int height)
@@ -251,6 +228,121 @@ void paintInkChanges(Bitmap* bitmap, const std::vector<unsigned char>& before, c
         pixel[1] = static_cast<unsigned char>(GetCOLORComponent(colour, COLOR_GREEN));
         pixel[2] = static_cast<unsigned char>(GetCOLORComponent(colour, COLOR_BLUE));
     }
+}
+
+// The ink of a page of two colours at most, and what the texture steps
+// measure of it.
+struct TwoColourInk {
+    std::vector<unsigned char> ink;    // 1 a pixel; empty when the page holds a third colour
+    std::vector<unsigned char> around; // ink pixels among the eight neighbours
+    long long inkPixels = 0;
+    long long alone = 0; // ink pixels without ink around
+    long long holes = 0; // background pixels whose four side neighbours are ink
+};
+
+TwoColourInk surveyTwoColourInk(Bitmap* bitmap, int width, int height)
+{
+    TwoColourInk survey;
+    const long long count = static_cast<long long>(width) * height;
+    const unsigned char* pixels = bitmap->getBuffer();
+    auto colourAt = [pixels](long long i) {
+        const unsigned char* pixel = pixels + 3 * i;
+        return (static_cast<uint32_t>(pixel[0]) << 16) | (static_cast<uint32_t>(pixel[1]) << 8) | pixel[2];
+    };
+    const uint32_t first = colourAt(0);
+    long long secondAt = -1;
+    for (long long i = 1; i < count; ++i) {
+        const uint32_t colour = colourAt(i);
+        if (colour == first)
+            continue;
+        if (secondAt < 0)
+            secondAt = i;
+        else if (colour != colourAt(secondAt))
+            return survey;
+    }
+    // Whether each colour is ink, asked of one pixel of it.
+    const unsigned char firstInk = bitmap->is_set(0) ? 1 : 0;
+    const unsigned char secondInk = secondAt >= 0 && bitmap->is_set(static_cast<int>(secondAt)) ? 1 : 0;
+    survey.ink.resize(static_cast<size_t>(count));
+    for (long long i = 0; i < count; ++i)
+        survey.ink[i] = colourAt(i) == first ? firstInk : secondInk;
+    survey.around = inkNeighbours(survey.ink, width, height);
+    const std::vector<unsigned char>& ink = survey.ink;
+    for (int y = 0; y < height; ++y) {
+        const long long row = static_cast<long long>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const long long i = row + x;
+            if (ink[i]) {
+                ++survey.inkPixels;
+                if (survey.around[i] == 0)
+                    ++survey.alone;
+            } else if (x > 0 && x + 1 < width && y > 0 && y + 1 < height && ink[i - 1] && ink[i + 1]
+                       && ink[i - width] && ink[i + width])
+                ++survey.holes;
+        }
+    }
+    return survey;
+}
+
+// The steps below change a two-colour page in place; each returns whether it
+// did.
+
+bool fillDithered(Bitmap* bitmap, const TwoColourInk& survey, unsigned long inkColour, int width, int height)
+{
+    if (survey.inkPixels == 0
+        || static_cast<double>(survey.holes) < DitherHoleMinShare * static_cast<double>(survey.inkPixels))
+        return false;
+    const std::vector<unsigned char>& ink = survey.ink;
+    std::vector<unsigned char> filled(ink.size());
+    for (size_t i = 0; i < ink.size(); ++i)
+        filled[i] = ink[i] || survey.around[i] >= DitherFillNeighbours ? 1 : 0;
+    // A filled pixel with ink on two opposite sides and none on the other
+    // two is a one-pixel bridge across the gap between two letters, or a
+    // letter and a line, not a hole of a stroke: it stays background.
+    std::vector<long long> bridges;
+    for (int y = 0; y < height; ++y) {
+        const long long row = static_cast<long long>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const long long i = row + x;
+            if (ink[i] || !filled[i])
+                continue;
+            const bool left = x > 0 && filled[i - 1], right = x + 1 < width && filled[i + 1];
+            const bool up = y > 0 && filled[i - width], down = y + 1 < height && filled[i + width];
+            if ((left && right && !up && !down) || (up && down && !left && !right))
+                bridges.push_back(i);
+        }
+    }
+    for (long long i : bridges)
+        filled[i] = 0;
+    const std::vector<unsigned char> aroundFilled = inkNeighbours(filled, width, height);
+    for (size_t i = 0; i < filled.size(); ++i)
+        if (aroundFilled[i] == 0)
+            filled[i] = 0;
+    paintInkChanges(bitmap, ink, filled, inkColour);
+    return true;
+}
+
+bool clearHalftone(Bitmap* bitmap, const TwoColourInk& survey, unsigned long inkColour, int width, int height)
+{
+    if (survey.inkPixels == 0
+        || static_cast<double>(survey.alone) < HalftoneDotMinShare * static_cast<double>(survey.inkPixels))
+        return false;
+    const std::vector<unsigned char>& ink = survey.ink;
+    // Marks the four pixels of every 2 x 2 block of ink.
+    std::vector<unsigned char> solid(ink.size(), 0);
+    for (int y = 0; y + 1 < height; ++y) {
+        const long long row = static_cast<long long>(y) * width;
+        for (int x = 0; x + 1 < width; ++x) {
+            const long long i = row + x;
+            if (ink[i] && ink[i + 1] && ink[i + width] && ink[i + width + 1])
+                solid[i] = solid[i + 1] = solid[i + width] = solid[i + width + 1] = 1;
+        }
+    }
+    const long long solidPixels = std::count(solid.begin(), solid.end(), 1);
+    if (static_cast<double>(solidPixels) < HalftoneSolidMinShare * static_cast<double>(survey.inkPixels - survey.alone))
+        return false;
+    paintInkChanges(bitmap, ink, solid, inkColour);
+    return true;
 }
 
 // Remembers, per exact colour, the cluster that took it. Clusters are only
@@ -941,12 +1033,19 @@ void BitmapPreprocessor::binarize()
     const int background = mAnalyzer.getBackgroundIndex();
     if (background < 0 || !mAnalyzer.isBlackWhite())
         return;
-    // A two-colour page has no blur to undo, but may carry the texture of
-    // its printing.
-    if (clearHalftoneScreen() || fillDitheredStrokes())
-        return;
     const unsigned long backgroundColour = mAnalyzer.get(background).getColor();
     const unsigned long foregroundColour = mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor();
+    // A two-colour page has no blur to undo, but may carry the texture of
+    // its printing.
+    int width = 0, height = 0;
+    if (pixelExtent(mpBitmap, width, height)) {
+        const TwoColourInk survey = surveyTwoColourInk(mpBitmap, width, height);
+        if (!survey.ink.empty()) {
+            if (!clearHalftone(mpBitmap, survey, foregroundColour, width, height))
+                fillDithered(mpBitmap, survey, foregroundColour, width, height);
+            return; // the steps below change nothing on two colours
+        }
+    }
     if (mAnalyzer.hasFringe()) {
         // The blur of a pale scan makes a fringe cluster too. Its letters are
         // cut free as on any blurred page, measured against the threshold
@@ -1038,51 +1137,9 @@ bool BitmapPreprocessor::fillDitheredStrokes()
     int width = 0, height = 0;
     if (!pixelExtent(mpBitmap, width, height))
         return false;
-    const std::vector<unsigned char> ink = bilevelInk(mpBitmap, width, height);
-    if (ink.empty())
-        return false;
-    long long inkPixels = 0, holes = 0;
-    for (int y = 0; y < height; ++y) {
-        const long long row = static_cast<long long>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            const long long i = row + x;
-            if (ink[i])
-                ++inkPixels;
-            else if (x > 0 && x + 1 < width && y > 0 && y + 1 < height && ink[i - 1] && ink[i + 1] && ink[i - width]
-                     && ink[i + width])
-                ++holes;
-        }
-    }
-    if (inkPixels == 0 || static_cast<double>(holes) < DitherHoleMinShare * static_cast<double>(inkPixels))
-        return false;
-    const std::vector<unsigned char> around = inkNeighbours(ink, width, height);
-    std::vector<unsigned char> filled(ink.size());
-    for (size_t i = 0; i < ink.size(); ++i)
-        filled[i] = ink[i] || around[i] >= DitherFillNeighbours ? 1 : 0;
-    // A filled pixel with ink on two opposite sides and none on the other
-    // two is a one-pixel bridge across the gap between two letters, or a
-    // letter and a line, not a hole of a stroke: it stays background.
-    std::vector<long long> bridges;
-    for (int y = 0; y < height; ++y) {
-        const long long row = static_cast<long long>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            const long long i = row + x;
-            if (ink[i] || !filled[i])
-                continue;
-            const bool left = x > 0 && filled[i - 1], right = x + 1 < width && filled[i + 1];
-            const bool up = y > 0 && filled[i - width], down = y + 1 < height && filled[i + width];
-            if ((left && right && !up && !down) || (up && down && !left && !right))
-                bridges.push_back(i);
-        }
-    }
-    for (long long i : bridges)
-        filled[i] = 0;
-    const std::vector<unsigned char> aroundFilled = inkNeighbours(filled, width, height);
-    for (size_t i = 0; i < filled.size(); ++i)
-        if (aroundFilled[i] == 0)
-            filled[i] = 0;
-    paintInkChanges(mpBitmap, ink, filled, mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor());
-    return true;
+    const TwoColourInk survey = surveyTwoColourInk(mpBitmap, width, height);
+    return !survey.ink.empty()
+           && fillDithered(mpBitmap, survey, mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor(), width, height);
 }
 
 bool BitmapPreprocessor::clearHalftoneScreen()
@@ -1090,34 +1147,9 @@ bool BitmapPreprocessor::clearHalftoneScreen()
     int width = 0, height = 0;
     if (!pixelExtent(mpBitmap, width, height))
         return false;
-    const std::vector<unsigned char> ink = bilevelInk(mpBitmap, width, height);
-    if (ink.empty())
-        return false;
-    const std::vector<unsigned char> around = inkNeighbours(ink, width, height);
-    long long inkPixels = 0, alone = 0;
-    for (size_t i = 0; i < ink.size(); ++i)
-        if (ink[i]) {
-            ++inkPixels;
-            if (around[i] == 0)
-                ++alone;
-        }
-    if (inkPixels == 0 || static_cast<double>(alone) < HalftoneDotMinShare * static_cast<double>(inkPixels))
-        return false;
-    // Marks the four pixels of every 2 x 2 block of ink.
-    std::vector<unsigned char> solid(ink.size(), 0);
-    for (int y = 0; y + 1 < height; ++y) {
-        const long long row = static_cast<long long>(y) * width;
-        for (int x = 0; x + 1 < width; ++x) {
-            const long long i = row + x;
-            if (ink[i] && ink[i + 1] && ink[i + width] && ink[i + width + 1])
-                solid[i] = solid[i + 1] = solid[i + width] = solid[i + width + 1] = 1;
-        }
-    }
-    const long long solidPixels = std::count(solid.begin(), solid.end(), 1);
-    if (static_cast<double>(solidPixels) < HalftoneSolidMinShare * static_cast<double>(inkPixels - alone))
-        return false;
-    paintInkChanges(mpBitmap, ink, solid, mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor());
-    return true;
+    const TwoColourInk survey = surveyTwoColourInk(mpBitmap, width, height);
+    return !survey.ink.empty()
+           && clearHalftone(mpBitmap, survey, mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor(), width, height);
 }
 
 namespace {
