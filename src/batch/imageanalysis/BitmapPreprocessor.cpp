@@ -1040,11 +1040,10 @@ void BitmapPreprocessor::binarize()
     int width = 0, height = 0;
     if (pixelExtent(mpBitmap, width, height)) {
         const TwoColourInk survey = surveyTwoColourInk(mpBitmap, width, height);
-        if (!survey.ink.empty()) {
-            if (!clearHalftone(mpBitmap, survey, foregroundColour, width, height))
-                fillDithered(mpBitmap, survey, foregroundColour, width, height);
-            return; // the steps below change nothing on two colours
-        }
+        if (!survey.ink.empty()
+            && (clearHalftone(mpBitmap, survey, foregroundColour, width, height)
+                || fillDithered(mpBitmap, survey, foregroundColour, width, height)))
+            return;
     }
     if (mAnalyzer.hasFringe()) {
         // The blur of a pale scan makes a fringe cluster too. Its letters are
