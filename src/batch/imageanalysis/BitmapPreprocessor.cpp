@@ -73,6 +73,23 @@ const double SharpenSigma = 1.0;
 const double SharpenGain = 2.5;
 // Pixels of one column strip of the colour survey, about 256 KiB.
 const int StripCells = 65536;
+// A two-colour page whose thin strokes were printed dithered holds many
+// one-pixel holes (background pixels whose four side neighbours are ink):
+// some 2 to 3 % of its ink pixels. Solid strokes leave a few tenths of a
+// per cent at the corners of their steps.
+const double DitherHoleMinShare = 0.012;
+// There a background pixel with this many of its eight neighbours ink at
+// least lies inside a dithered stroke.
+const int DitherFillNeighbours = 4;
+// A two-colour page under a halftone screen: at least this share of its ink
+// pixels stand alone, without ink among their eight neighbours. Speckled
+// pages reach some 6 %.
+const double HalftoneDotMinShare = 0.2;
+// Clearing the screen keeps the pixels of 2 x 2 blocks of ink; it is only
+// done when the strokes are broad enough to survive it: this share of the ink
+// beyond the lone dots at least lies in such blocks. A thin drawing among
+// specks has next to none.
+const double HalftoneSolidMinShare = 0.5;
 
 // The bitmap's width and height when it has pixels for all of them.
 bool pixelExtent(const Bitmap* bitmap, int& width, int& height)
@@ -166,6 +183,166 @@ bool scannedPage(const unsigned char* pixels, long long count, bool& grey)
          level <= std::min(3 * 255, common + ScanBackgroundReach); ++level)
         near += levels[level];
     return static_cast<double>(levels[common]) < ScanBackgroundMaxShare * static_cast<double>(near);
+}
+
+// Per pixel, how many of its eight neighbours are ink; beyond the page is
+// background.
+std::vector<unsigned char> inkNeighbours(const std::vector<unsigned char>& ink, int width, int height)
+{
+    // Sums of three along the rows, then of three such rows.
+    std::vector<unsigned char> across(ink.size(), 0);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = ink.data() + static_cast<long long>(y) * width;
+        unsigned char* out = across.data() + static_cast<long long>(y) * width;
+        for (int x = 0; x < width; ++x)
+            out[x] = static_cast<unsigned char>((x > 0 ? row[x - 1] : 0) + row[x] + (x + 1 < width ? row[x + 1] : 0));
+    }
+    std::vector<unsigned char> count(ink.size(), 0);
+    for (int y = 0; y < height; ++y) {
+        const long long row = static_cast<long long>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            int sum = across[row + x] - ink[row + x];
+            if (y > 0)
+                sum += across[row - width + x];
+            if (y + 1 < height)
+                sum += across[row + width + x];
+            count[row + x] = static_cast<unsigned char>(sum);
+        }
+    }
+    return count;
+}
+
+// Paints the pixels whose ink changed from `before` to `after` in the ink or
+// the background colour.
+void paintInkChanges(Bitmap* bitmap, const std::vector<unsigned char>& before, const std::vector<unsigned char>& after,
+                     unsigned long ink)
+{
+    const unsigned long background = bitmap->getBackgroundColor();
+    unsigned char* pixels = bitmap->getBuffer();
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (before[i] == after[i])
+            continue;
+        const unsigned long colour = after[i] ? ink : background;
+        unsigned char* pixel = pixels + 3 * i;
+        pixel[0] = static_cast<unsigned char>(GetCOLORComponent(colour, COLOR_RED));
+        pixel[1] = static_cast<unsigned char>(GetCOLORComponent(colour, COLOR_GREEN));
+        pixel[2] = static_cast<unsigned char>(GetCOLORComponent(colour, COLOR_BLUE));
+    }
+}
+
+// The ink of a page of two colours at most, and what the texture steps
+// measure of it.
+struct TwoColourInk {
+    std::vector<unsigned char> ink;    // 1 a pixel; empty when the page holds a third colour
+    std::vector<unsigned char> around; // ink pixels among the eight neighbours
+    long long inkPixels = 0;
+    long long alone = 0; // ink pixels without ink around
+    long long holes = 0; // background pixels whose four side neighbours are ink
+};
+
+TwoColourInk surveyTwoColourInk(Bitmap* bitmap, int width, int height)
+{
+    TwoColourInk survey;
+    const long long count = static_cast<long long>(width) * height;
+    const unsigned char* pixels = bitmap->getBuffer();
+    auto colourAt = [pixels](long long i) {
+        const unsigned char* pixel = pixels + 3 * i;
+        return (static_cast<uint32_t>(pixel[0]) << 16) | (static_cast<uint32_t>(pixel[1]) << 8) | pixel[2];
+    };
+    const uint32_t first = colourAt(0);
+    long long secondAt = -1;
+    for (long long i = 1; i < count; ++i) {
+        const uint32_t colour = colourAt(i);
+        if (colour == first)
+            continue;
+        if (secondAt < 0)
+            secondAt = i;
+        else if (colour != colourAt(secondAt))
+            return survey;
+    }
+    // Whether each colour is ink, asked of one pixel of it.
+    const unsigned char firstInk = bitmap->is_set(0) ? 1 : 0;
+    const unsigned char secondInk = secondAt >= 0 && bitmap->is_set(static_cast<int>(secondAt)) ? 1 : 0;
+    survey.ink.resize(static_cast<size_t>(count));
+    for (long long i = 0; i < count; ++i)
+        survey.ink[i] = colourAt(i) == first ? firstInk : secondInk;
+    survey.around = inkNeighbours(survey.ink, width, height);
+    const std::vector<unsigned char>& ink = survey.ink;
+    for (int y = 0; y < height; ++y) {
+        const long long row = static_cast<long long>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const long long i = row + x;
+            if (ink[i]) {
+                ++survey.inkPixels;
+                if (survey.around[i] == 0)
+                    ++survey.alone;
+            } else if (x > 0 && x + 1 < width && y > 0 && y + 1 < height && ink[i - 1] && ink[i + 1]
+                       && ink[i - width] && ink[i + width])
+                ++survey.holes;
+        }
+    }
+    return survey;
+}
+
+// The steps below change a two-colour page in place; each returns whether it
+// did.
+
+bool fillDithered(Bitmap* bitmap, const TwoColourInk& survey, unsigned long inkColour, int width, int height)
+{
+    if (survey.inkPixels == 0
+        || static_cast<double>(survey.holes) < DitherHoleMinShare * static_cast<double>(survey.inkPixels))
+        return false;
+    const std::vector<unsigned char>& ink = survey.ink;
+    std::vector<unsigned char> filled(ink.size());
+    for (size_t i = 0; i < ink.size(); ++i)
+        filled[i] = ink[i] || survey.around[i] >= DitherFillNeighbours ? 1 : 0;
+    // A filled pixel with ink on two opposite sides and none on the other
+    // two is a one-pixel bridge across the gap between two letters, or a
+    // letter and a line, not a hole of a stroke: it stays background.
+    std::vector<long long> bridges;
+    for (int y = 0; y < height; ++y) {
+        const long long row = static_cast<long long>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const long long i = row + x;
+            if (ink[i] || !filled[i])
+                continue;
+            const bool left = x > 0 && filled[i - 1], right = x + 1 < width && filled[i + 1];
+            const bool up = y > 0 && filled[i - width], down = y + 1 < height && filled[i + width];
+            if ((left && right && !up && !down) || (up && down && !left && !right))
+                bridges.push_back(i);
+        }
+    }
+    for (long long i : bridges)
+        filled[i] = 0;
+    const std::vector<unsigned char> aroundFilled = inkNeighbours(filled, width, height);
+    for (size_t i = 0; i < filled.size(); ++i)
+        if (aroundFilled[i] == 0)
+            filled[i] = 0;
+    paintInkChanges(bitmap, ink, filled, inkColour);
+    return true;
+}
+
+bool clearHalftone(Bitmap* bitmap, const TwoColourInk& survey, unsigned long inkColour, int width, int height)
+{
+    if (survey.inkPixels == 0
+        || static_cast<double>(survey.alone) < HalftoneDotMinShare * static_cast<double>(survey.inkPixels))
+        return false;
+    const std::vector<unsigned char>& ink = survey.ink;
+    // Marks the four pixels of every 2 x 2 block of ink.
+    std::vector<unsigned char> solid(ink.size(), 0);
+    for (int y = 0; y + 1 < height; ++y) {
+        const long long row = static_cast<long long>(y) * width;
+        for (int x = 0; x + 1 < width; ++x) {
+            const long long i = row + x;
+            if (ink[i] && ink[i + 1] && ink[i + width] && ink[i + width + 1])
+                solid[i] = solid[i + 1] = solid[i + width] = solid[i + width + 1] = 1;
+        }
+    }
+    const long long solidPixels = std::count(solid.begin(), solid.end(), 1);
+    if (static_cast<double>(solidPixels) < HalftoneSolidMinShare * static_cast<double>(survey.inkPixels - survey.alone))
+        return false;
+    paintInkChanges(bitmap, ink, solid, inkColour);
+    return true;
 }
 
 // Remembers, per exact colour, the cluster that took it. Clusters are only
@@ -858,6 +1035,16 @@ void BitmapPreprocessor::binarize()
         return;
     const unsigned long backgroundColour = mAnalyzer.get(background).getColor();
     const unsigned long foregroundColour = mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor();
+    // A two-colour page has no blur to undo, but may carry the texture of
+    // its printing.
+    int width = 0, height = 0;
+    if (pixelExtent(mpBitmap, width, height)) {
+        const TwoColourInk survey = surveyTwoColourInk(mpBitmap, width, height);
+        if (!survey.ink.empty()
+            && (clearHalftone(mpBitmap, survey, foregroundColour, width, height)
+                || fillDithered(mpBitmap, survey, foregroundColour, width, height)))
+            return;
+    }
     if (mAnalyzer.hasFringe()) {
         // The blur of a pale scan makes a fringe cluster too. Its letters are
         // cut free as on any blurred page, measured against the threshold
@@ -942,6 +1129,26 @@ int BitmapPreprocessor::clearAddedBridges(const std::vector<unsigned char>& inkB
         ++cleared;
     }
     return cleared;
+}
+
+bool BitmapPreprocessor::fillDitheredStrokes()
+{
+    int width = 0, height = 0;
+    if (!pixelExtent(mpBitmap, width, height))
+        return false;
+    const TwoColourInk survey = surveyTwoColourInk(mpBitmap, width, height);
+    return !survey.ink.empty()
+           && fillDithered(mpBitmap, survey, mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor(), width, height);
+}
+
+bool BitmapPreprocessor::clearHalftoneScreen()
+{
+    int width = 0, height = 0;
+    if (!pixelExtent(mpBitmap, width, height))
+        return false;
+    const TwoColourInk survey = surveyTwoColourInk(mpBitmap, width, height);
+    return !survey.ink.empty()
+           && clearHalftone(mpBitmap, survey, mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor(), width, height);
 }
 
 namespace {

@@ -635,6 +635,123 @@ TEST(Binarization, CleanPagesAreNotSharpened)
     }
 }
 
+namespace {
+
+// A two-colour page of `width` x `height`, black on white, inked where
+// `ink(x, y)` says.
+template <class Ink>
+Bitmap twoColourPage(int width, int height, Ink ink)
+{
+    Bitmap bitmap;
+    bitmap.init(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (ink(x, y))
+                bitmap.draw_pixel(x, y, Black);
+    return bitmap;
+}
+
+// A stroke of four rows from x 10 to 89, its two middle rows a
+// checkerboard: a grey stroke as a printer dithers it.
+bool ditheredStroke(int x, int y)
+{
+    if (x < 10 || x > 89 || y < 20 || y > 23)
+        return false;
+    return y == 20 || y == 23 || (x + y) % 2 == 0;
+}
+
+} // namespace
+
+// A dithered stroke comes out solid, in one piece, and the lone speck beside
+// it is cleared; before, its holes made the vectoriser see a hairy outline.
+// Below it, a bar (a letter's stroke) ends one pixel before a thin line:
+// filling that pixel would join the two, so the gap stays.
+TEST(Binarization, DitheredStrokeIsFilledSolid)
+{
+    auto bar = [](int x, int y) { return y >= 31 && y <= 33 && x >= 20 && x <= 29; };
+    auto line = [](int x, int y) { return y == 32 && x >= 31 && x <= 45; };
+    Bitmap page = twoColourPage(100, 40, [&](int x, int y) {
+        return ditheredStroke(x, y) || (x == 70 && y == 32) || bar(x, y) || line(x, y);
+    });
+    binarise(page);
+    for (int y = 20; y <= 23; ++y)
+        for (int x = 11; x <= 88; ++x)
+            EXPECT_TRUE(page.is_set(x, y)) << x << ", " << y;
+    EXPECT_FALSE(page.is_set(70, 32));
+    EXPECT_FALSE(page.is_set(30, 32));
+    const std::vector<InkPiece> pieces = inkPieceBoxes(inkMask(page), page.getWidth(), page.getHeight());
+    ASSERT_EQ(3u, pieces.size());
+    EXPECT_GE(pieces[0].yMin, 19);
+    EXPECT_LE(pieces[0].yMax, 24);
+}
+
+// Lone dots on a grid, a halftone screen, are cleared from under the solid
+// strokes of a drawing; the strokes stay whole.
+TEST(Binarization, HalftoneScreenIsCleared)
+{
+    auto stroke = [](int x, int y) {
+        return (y >= 38 && y <= 41 && x >= 10 && x <= 109) || (x >= 58 && x <= 61 && y >= 10 && y <= 69);
+    };
+    Bitmap page = twoColourPage(120, 80, [&](int x, int y) { return stroke(x, y) || (x % 3 == 1 && y % 3 == 1); });
+    binarise(page);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            EXPECT_EQ(stroke(x, y), page.is_set(x, y)) << x << ", " << y;
+}
+
+// Two-colour drawings whose pixel patterns are the drawing itself keep every
+// pixel: thin diagonal lines (steps of one pixel), broad strokes and a ring,
+// and a thin line among specks (nearly half its ink lone dots, as under a
+// halftone screen, but no stroke broad enough to keep).
+TEST(Binarization, TwoColourDrawingsKeepTheirPixels)
+{
+    struct Case {
+        const char* name;
+        bool (*ink)(int x, int y);
+    };
+    const Case cases[] = {
+        {"thin diagonals",
+         [](int x, int y) { return (x == y && x >= 5 && x <= 70) || (y == (x + 10) / 2 && x >= 20 && x <= 90); }},
+        {"broad strokes and a ring",
+         [](int x, int y) {
+             const int dx = x - 50, dy = y - 40, r2 = dx * dx + dy * dy;
+             return (y >= 5 && y <= 7 && x >= 5 && x <= 90) || (r2 >= 12 * 12 && r2 <= 15 * 15);
+         }},
+        {"thin line among specks",
+         [](int x, int y) {
+             return (y == 40 && x >= 5 && x <= 94) || (x % 17 == 3 && y % 13 == 5) || (x % 23 == 7 && y % 11 == 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        Bitmap page = twoColourPage(100, 80, c.ink);
+        Bitmap before = twoColourPage(100, 80, c.ink);
+        BitmapPreprocessor preprocessor;
+        preprocessor.setBitmap(&page);
+        preprocessor.binarize();
+        EXPECT_TRUE(sameRaster(page, before)) << c.name;
+    }
+}
+
+// The texture steps look at two-colour pages only: a dithered stroke on a
+// page that also holds grey is left to the steps for grey pages.
+TEST(Binarization, TextureStepsSkipPagesOfMoreColours)
+{
+    Bitmap page = twoColourPage(100, 40, [](int x, int y) {
+        return ditheredStroke(x, y) || (x % 3 == 0 && y % 3 == 0 && y > 26);
+    });
+    page.draw_pixel(95, 2, 0x808080);
+    Bitmap before;
+    before.init(100, 40);
+    std::memcpy(before.getBuffer(), page.getBuffer(), static_cast<size_t>(page.getPixelCount()) * 3);
+    BitmapPreprocessor preprocessor;
+    preprocessor.setBitmap(&page);
+    page.setBackgroundColor(White);
+    page.setBinaryThreshold(300);
+    EXPECT_FALSE(preprocessor.clearHalftoneScreen());
+    EXPECT_FALSE(preprocessor.fillDitheredStrokes());
+    EXPECT_TRUE(sameRaster(page, before));
+}
+
 TEST(Binarization, ClustersFollowColumnOrderSkipMarkerPixelsAndStopAtThirty)
 {
     // Column by column: (0,1) is met before (1,0).
