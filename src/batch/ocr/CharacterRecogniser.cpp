@@ -60,6 +60,13 @@ bool isDoubtfulInDrawing(char c)
     return c == 'r' || c == 'J' || c == '8' || c == 'w' || c == '*' || c == 'u' || c == 'n';
 }
 
+// Readings of a winding glyph without a hole: with two holes closed in it,
+// such a glyph is an 8 (a small 8 reads as s or 5).
+bool windingReading(char c)
+{
+    return c == 's' || c == 'S' || c == '5' || c == '3' || c == '$';
+}
+
 // An L has no ink right of its stem in its top quarter; a worn C that the
 // classifier reads as L keeps the end of its top arm there.
 bool inkAtTopRight(const CCX& c)
@@ -400,6 +407,10 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
         char code = 0;
         if (OCR::read_glyph(S, code)) {
             box->ch = static_cast<unsigned char>(code);
+            if (graphical && box->cont == 3 && windingReading(code)) {
+                box->ch = '8';
+                return;
+            }
             if (graphical && isDoubtfulInDrawing(code)) {
                 doubtful = code;
             } else if (graphical && code == 'N') {
