@@ -613,6 +613,8 @@ TEST(FormulaAlignment, LabelsWrittenBackwardsStartAtTheirBondedAtom)
         {"(H3C)3C", 6, false, "C(CH3)3", {6, 4, 3, 1, 2, 0, 5}},
         {"F3C", 2, false, "CF3", {2, 0, 1}},
         {"MeO", 2, false, "OMe", {2, 0, 1}},
+        {"(C2H5)2N", 7, false, "N(C2H5)2", {7, 5, 1, 2, 3, 4, 0, 6}},
+        {"C2H5O", 4, false, "OC2H5", {4, 0, 1, 2, 3}},
         // Not realigned: starts at its heavy atom, bonds at two characters,
         // one capital, the bond not at the last heavy atom, no bond.
         {"NH2", 0, false, "NH2", {}},
@@ -1211,7 +1213,7 @@ TEST_F(ChemicalFormulaTest, AlkylFormulasReadAsSaturatedChains)
         {"C2H5", 0, "CC"},        {"OC2H5", 0, "CCO"},  {"COOC2H5", 0, "CCOC=O"}, {"C3H7", 0, "CCC"},
         {"OC3H7", 0, "CCCO"},     {"C4H9", 0, "CCCC"},  {"N(C2H5)2", 0, "CCNCC"}, {"SC2H5", 0, "CCS"},
         {"CH2C2H5", 0, "CCC"},    {"C2H3", 0, "C=C"},   {"CH2CH3", 0, "CC"},      {"N2H3", 0, "NN"},
-        {"CO2C2H5", 0, "CCOC=O"}, {"NHC2H5", 0, "CCN"}, {"C5H11", 0, "CCCCC"},
+        {"CO2C2H5", 0, "CCOC=O"}, {"NHC2H5", 0, "CCN"}, {"C5H11", 0, "CCCCC"}, {"(C2H5)2N", 7, "CCNCC"},
     };
     std::vector<std::string> molfiles;
     std::vector<std::string> expected;
