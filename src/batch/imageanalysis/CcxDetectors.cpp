@@ -523,6 +523,26 @@ template <typename T> bool ParenthesisDetector<T>::organize()
     return paired;
 }
 
+// A bracket pair of a text drawn between two bonds, (CH2)2, is near the
+// bonds' lines, which makes it look like a graphic; paired, it is text.
+template <typename T> bool ParenthesisDetector<T>::keepLetterPairs()
+{
+    bool moved = false;
+    for (Entry& opening : openings) {
+        if (!opening.ccx || !opening.partner || !this->groups)
+            continue;
+        if (std::min(opening.ccx->height, opening.partner->height) >= threshold)
+            continue;
+        for (CCX* member : {opening.ccx, opening.partner}) {
+            if (member->group == Graphics || member->group == SmallGraphics || member->group == Lines) {
+                this->groups->move(Characters, member);
+                moved = true;
+            }
+        }
+    }
+    return moved;
+}
+
 template class AromaticRingCircleDetector<int>;
 template class CharacterClassifiedAsGraphicsDetector<int>;
 template class CharacterClassifiedAsLineDetector<int>;

@@ -922,6 +922,42 @@ TEST(CcxDetectors, ParenthesesPairByHeight)
     }
 }
 
+// A later detector may take a bracket of a text between two bonds, (CH2)2,
+// for a graphic; a pair as small as letters goes back to the letters, a tall
+// pair and a lone bracket stay where they are.
+TEST(CcxDetectors, SmallParenthesisPairsReturnToTheLetters)
+{
+    struct Case {
+        const char* name;
+        int height;           // of both brackets
+        bool lone;            // the closing one is no bracket
+        CcxGroupId movedTo;   // where the opening one is filed after pairing
+        CcxGroupId expected;  // where it ends
+    };
+    const Case cases[] = {
+        {"small pair taken for a small graphic", 14, false, SmallGraphics, Characters},
+        {"small pair taken for a line", 14, false, Lines, Characters},
+        {"small pair taken for a graphic", 14, false, Graphics, Characters},
+        {"tall pair", 30, false, SpecialGraphics, SpecialGraphics},
+        {"lone bracket", 14, true, SmallGraphics, SmallGraphics},
+    };
+    for (const Case& c : cases) {
+        CcxImage image;
+        // Six characters of size 10 keep the pairing threshold above 14.
+        build(image, {block(0, 0, 10, 10), block(200, 100, 8, c.height, 1, c.lone ? 'x' : ')'),
+                      block(100, 100, 8, c.height, 1, '('), block(20, 0, 10, 10), block(40, 0, 10, 10),
+                      block(60, 0, 10, 10), block(80, 0, 10, 10), block(100, 0, 10, 10)});
+        image.ocr();
+        auto* detector = static_cast<ParenthesisDetector<int>*>(image.getCcxOrganizerListener()->getParenthesisDetector());
+        EXPECT_EQ(!c.lone, detector->organize()) << c.name;
+        CCX* opening = image.getCcxAt(2);
+        if (opening->group != c.movedTo)
+            image.move(opening, c.movedTo);
+        EXPECT_EQ(c.expected != c.movedTo, detector->keepLetterPairs()) << c.name;
+        EXPECT_EQ(c.expected, opening->group) << c.name;
+    }
+}
+
 TEST(CcxDetectors, RingHalvesReadAsParenthesesStayUnpaired)
 {
     using Polyline = std::vector<BasicPoint<int>>;
