@@ -894,8 +894,8 @@ void SuperStrings::ReplaceUnrecognised()
             break;
         const int j = mCursor;
         // A lowered s or z is a digit before it is a letter of a formula.
-        if (KeepLookAlike(text) || KeepSubscriptLabel(text) || KeepScriptDigits(text, parser) || KeepFormula(text, parser)
-            || KeepJoinedLabels(text, parser))
+        if (KeepLookAlike(text) || KeepSubscriptLabel(text) || KeepScriptDigits(text, parser)
+            || KeepFormula(text, parser) || KeepJoinedLabels(text, parser))
             continue;
         FindAndReplace(text, "?", nullptr);
         if (mCursor == j)

@@ -1213,7 +1213,7 @@ TEST_F(ChemicalFormulaTest, AlkylFormulasReadAsSaturatedChains)
         {"C2H5", 0, "CC"},        {"OC2H5", 0, "CCO"},  {"COOC2H5", 0, "CCOC=O"}, {"C3H7", 0, "CCC"},
         {"OC3H7", 0, "CCCO"},     {"C4H9", 0, "CCCC"},  {"N(C2H5)2", 0, "CCNCC"}, {"SC2H5", 0, "CCS"},
         {"CH2C2H5", 0, "CCC"},    {"C2H3", 0, "C=C"},   {"CH2CH3", 0, "CC"},      {"N2H3", 0, "NN"},
-        {"CO2C2H5", 0, "CCOC=O"}, {"NHC2H5", 0, "CCN"}, {"C5H11", 0, "CCCCC"}, {"(C2H5)2N", 7, "CCNCC"},
+        {"CO2C2H5", 0, "CCOC=O"}, {"NHC2H5", 0, "CCN"}, {"C5H11", 0, "CCCCC"},    {"(C2H5)2N", 7, "CCNCC"},
     };
     std::vector<std::string> molfiles;
     std::vector<std::string> expected;

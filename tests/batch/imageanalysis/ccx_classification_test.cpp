@@ -929,10 +929,10 @@ TEST(CcxDetectors, SmallParenthesisPairsReturnToTheLetters)
 {
     struct Case {
         const char* name;
-        int height;           // of both brackets
-        bool lone;            // the closing one is no bracket
-        CcxGroupId movedTo;   // where the opening one is filed after pairing
-        CcxGroupId expected;  // where it ends
+        int height;          // of both brackets
+        bool lone;           // the closing one is no bracket
+        CcxGroupId movedTo;  // where the opening one is filed after pairing
+        CcxGroupId expected; // where it ends
     };
     const Case cases[] = {
         {"small pair taken for a small graphic", 14, false, SmallGraphics, Characters},
@@ -948,7 +948,8 @@ TEST(CcxDetectors, SmallParenthesisPairsReturnToTheLetters)
                       block(100, 100, 8, c.height, 1, '('), block(20, 0, 10, 10), block(40, 0, 10, 10),
                       block(60, 0, 10, 10), block(80, 0, 10, 10), block(100, 0, 10, 10)});
         image.ocr();
-        auto* detector = static_cast<ParenthesisDetector<int>*>(image.getCcxOrganizerListener()->getParenthesisDetector());
+        auto* detector =
+            static_cast<ParenthesisDetector<int>*>(image.getCcxOrganizerListener()->getParenthesisDetector());
         EXPECT_EQ(!c.lone, detector->organize()) << c.name;
         CCX* opening = image.getCcxAt(2);
         if (opening->group != c.movedTo)
