@@ -378,6 +378,35 @@ bool ChemicalFormulaParser::parse(ChemicalFormula const& formula, CT::SubMolCT& 
     return mpImp->parse(formula, result);
 }
 
+ChemicalFormula standAloneFormula(const std::string& text, const std::vector<BasicBox<int>>& boxes)
+{
+    ChemicalFormula formula(text);
+    if (text.size() < 2 || boxes.size() != text.size() || (text.back() != '-' && text.back() != '+'))
+        return formula;
+    const size_t last = text.size() - 1;
+    const BasicBox<int>& sign = boxes[last];
+    const BasicBox<int>& letter = boxes[last - 1];
+    if (sign.yMin + sign.yMax < letter.yMin + letter.yMax)
+        formula.characters[last].kind = 1;
+    return formula;
+}
+
+bool readsAsWholeMolecule(ChemicalFormulaParser& parser, const std::string& text,
+                          const std::vector<BasicBox<int>>& boxes)
+{
+    // Two kinds of atom or a charge at least: a page number misread as
+    // letters (54 as SS) makes no molecule of one element.
+    std::string capitals;
+    for (char c : text)
+        if (c >= 'A' && c <= 'Z' && capitals.find(c) == std::string::npos)
+            capitals.push_back(c);
+    const ChemicalFormula formula = standAloneFormula(text, boxes);
+    if (capitals.size() < 2 && (formula.characters.empty() || formula.characters.back().kind != 1))
+        return false;
+    CT::SubMolCT reading;
+    return parser.parse(formula, reading) && parser.openValence() == 0;
+}
+
 int ChemicalFormulaParser::openValence() const
 {
     return mpImp->openValence();

@@ -8,9 +8,12 @@
 
 #include "batch/chemtext/ChemicalFormula.h"
 #include "batch/chemtext/ChemicalFormulaAlignment.h"
+#include "batch/geometry/BasicBox.h"
 #include "molgraph/ct/SubMolCT.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class AtomInStr;
 class AtomLabel;
@@ -73,6 +76,15 @@ public:
 private:
     ChemicalFormulaParserImp* mpImp; // owned
 };
+
+// The formula of a text standing alone (a salt's acid or counter-ion written
+// apart, HCl, Cl-): a sign set above the middle of the character before it
+// is a charge; boxes may be empty or one per character.
+ChemicalFormula standAloneFormula(const std::string& text, const std::vector<BasicBox<int>>& boxes);
+
+// Whether such a text is a whole molecule or ion: nothing left to bond.
+bool readsAsWholeMolecule(ChemicalFormulaParser& parser, const std::string& text,
+                          const std::vector<BasicBox<int>>& boxes);
 
 } // namespace ChemicalFormulas
 

@@ -806,6 +806,37 @@ TEST_F(ChemicalFormulaTest, HydrogenFirstFormulaWithoutBondsReadsAsAWholeMolecul
     }
 }
 
+// A text written apart from a drawing is a molecule or an ion of its own
+// when nothing is left to bond: a sign raised beside the letter before it is
+// a charge, one on its middle a bond; one element alone with no charge is a
+// misread number (54 as SS).
+TEST_F(ChemicalFormulaTest, StandAloneTextsReadAsMoleculesOrIons)
+{
+    struct Case {
+        const char* text;
+        int signTop; // top row of a last sign 4 rows high beside letters of rows 0 to 19
+        bool whole;
+    };
+    const Case cases[] = {
+        {"ClH", 0, true}, {"HCl", 0, true},  {"H2O", 0, true}, {"Cl-", 1, true}, {"Br-", 2, true},
+        {"Cl-", 8, false}, {"Cl", 0, false}, {"SS", 0, false}, {"CH3", 0, false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.text;
+        std::vector<BasicBox<int>> boxes;
+        for (size_t i = 0; i < text.size(); ++i) {
+            BasicBox<int> box;
+            box.xMin = 12 * static_cast<int>(i);
+            box.xMax = box.xMin + 10;
+            const bool sign = text[i] == '-' || text[i] == '+';
+            box.yMin = sign ? c.signTop : 0;
+            box.yMax = sign ? c.signTop + 3 : 19;
+            boxes.push_back(box);
+        }
+        EXPECT_EQ(c.whole, ChemicalFormulas::readsAsWholeMolecule(*sParser, text, boxes)) << c.text << " " << c.signTop;
+    }
+}
+
 TEST_F(ChemicalFormulaTest, CacheKeepsOneEntryPerLabelAndBondPattern)
 {
     AtomInStr row = labelledRow("COOH", 0);
