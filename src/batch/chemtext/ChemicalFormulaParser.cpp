@@ -206,7 +206,8 @@ bool ChemicalFormulaParserImp::parse(ChemicalFormula const& formula, CT::SubMolC
     // be written from its other end: O2C for CO2, HNOC for CONH.
     if (parseReversed(formula, result))
         return true;
-    if (parseShifted(formula, result) || parseElementsOnly(formula, result))
+    if (parseShifted(formula, result) || parseElementsOnly(formula, result)
+        || parseShortAbbreviations(formula, result))
         return true;
     // A formula with no bond drawn to it may be a molecule of its own, and
     // acids are written hydrogen first (HCl, H2O). The grammar binds a
@@ -358,6 +359,21 @@ bool ChemicalFormulaParserImp::parseElementsOnly(ChemicalFormula const& formula,
     if (!whole)
         whole = parseAsWritten(formula, reading) && mOpenValence == 0 && reading.atomCount() > 0;
     mpGrammar->setElementsOnly(false);
+    if (!whole) {
+        mOpenValence = opened;
+        return false;
+    }
+    result = reading;
+    return true;
+}
+
+bool ChemicalFormulaParserImp::parseShortAbbreviations(ChemicalFormula const& formula, CT::SubMolCT& result)
+{
+    const int opened = mOpenValence;
+    mpGrammar->setLongestAbbreviation(2);
+    CT::SubMolCT reading;
+    const bool whole = parseAsWritten(formula, reading) && mOpenValence == 0 && reading.atomCount() > 0;
+    mpGrammar->setLongestAbbreviation(0);
     if (!whole) {
         mOpenValence = opened;
         return false;

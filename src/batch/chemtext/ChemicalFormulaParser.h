@@ -49,6 +49,11 @@ private:
     // chain (NHSO2 read as NHS and O2) read with element symbols alone,
     // shifted first, then as written; only a whole reading counts.
     bool parseElementsOnly(ChemicalFormula const& formula, CT::SubMolCT& result);
+    // A label no other reading takes whose long abbreviation swallows the
+    // letters of its chain (NHS of NHSO2Me) read with two-letter
+    // abbreviations (Me, Et, Ph) and element symbols; only a whole reading
+    // counts.
+    bool parseShortAbbreviations(ChemicalFormula const& formula, CT::SubMolCT& result);
     // One pass of the start rule over the working text into the target.
     bool parsePass(ChemicalFormula& working, CT::SubMolCT& target);
     // A bracket group whose unit is a chain link, (CH2)5 or (CF2)8, written
