@@ -51,6 +51,7 @@ TEST(GraphicCloseness, JoinsNeighboursOfOneLabel)
         // The N+ of a protonated amine over its H, both letters 19 pixels
         // tall: the raised sign makes the upper box taller.
         {"a letter with its charge over a letter", charBox(0, 0, 32, 24), charBox(1, 32, 20, 19), false, false},
+        {"a thin bar under a letter", charBox(0, 0, 46, 52), charBox(8, 65, 5, 41), false, true},
         // The r of Br and the H of NH at 576 dpi, set with wide letter
         // spacing: 17 pixels off.
         {"small letter on the capital's baseline", charBox(0, 0, 30, 39), charBox(47, 9, 14, 30), false, true},
