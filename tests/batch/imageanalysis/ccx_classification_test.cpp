@@ -922,6 +922,40 @@ TEST(CcxDetectors, ParenthesesPairByHeight)
     }
 }
 
+// A tall pair goes to group 7 unless only letters stand between its
+// brackets: the brackets of a label, Me(H)N, among small letters.
+TEST(CcxDetectors, TallParenthesesAroundLettersOnlyStayLetters)
+{
+    struct Case {
+        const char* name;
+        int insideHeight; // of the component between the brackets, 0 for none
+        CcxGroupId insideGroup;
+        CcxGroupId expected;
+    };
+    const Case cases[] = {
+        {"a letter inside", 18, Characters, Characters},
+        {"a bond inside", 18, Lines, SpecialGraphics},
+        {"nothing inside", 0, Characters, SpecialGraphics},
+        {"a letter as tall as the brackets", 30, Characters, SpecialGraphics},
+    };
+    for (const Case& c : cases) {
+        CcxImage image;
+        // Six characters of size 10 keep the threshold at 26: a pair of 30 is tall.
+        std::vector<Shape> shapes = {block(0, 0, 10, 10), block(200, 100, 8, 30, 1, ')'),
+                                     block(100, 100, 8, 30, 1, '('), block(20, 0, 10, 10),
+                                     block(40, 0, 10, 10),  block(60, 0, 10, 10),
+                                     block(80, 0, 10, 10),  block(100, 0, 10, 10)};
+        if (c.insideHeight > 0)
+            shapes.push_back(block(140, 100, 12, c.insideHeight));
+        build(image, shapes);
+        if (c.insideHeight > 0 && c.insideGroup != Characters)
+            image.move(image.getCcxAt(8), c.insideGroup);
+        image.ocr();
+        EXPECT_TRUE(image.getCcxOrganizerListener()->getParenthesisDetector()->organize()) << c.name;
+        EXPECT_EQ(c.expected, image.getCcxAt(2)->group) << c.name;
+    }
+}
+
 // A later detector may take a bracket of a text between two bonds, (CH2)2,
 // for a graphic; a pair as small as letters goes back to the letters, a tall
 // pair and a lone bracket stay where they are.
