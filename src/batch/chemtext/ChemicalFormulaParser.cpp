@@ -82,6 +82,32 @@ bool isOneAtomLink(const std::string& unit)
 
 } // namespace
 
+bool ChemicalFormulaParserImp::raiseOxoBranches(ChemicalFormula const& formula, ChemicalFormula& raised,
+                                                std::vector<int>& origin)
+{
+    const std::string& text = formula.text;
+    if (formula.characters.size() != text.size() || !formula.sourcePositions.empty())
+        return false;
+    raised = ChemicalFormula();
+    origin.clear();
+    bool found = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        raised.text += text[i];
+        raised.characters.push_back(formula.characters[i]);
+        origin.push_back(static_cast<int>(i));
+        const bool oxo = text[i] == '(' && i > 0 && i + 2 < text.size() && (text[i + 1] == 'O' || text[i + 1] == 'S')
+                         && text[i + 2] == ')' && formula.characters[i + 1].kind == 0
+                         && formula.characters[i + 1].bondOrders.empty();
+        if (oxo) {
+            raised.text += '=';
+            raised.characters.push_back(ChemicalFormula::SymbolCharacter());
+            origin.push_back(static_cast<int>(i));
+            found = true;
+        }
+    }
+    return found;
+}
+
 bool ChemicalFormulaParserImp::expandChainGroup(ChemicalFormula const& formula, ChemicalFormula& expanded,
                                                 std::vector<int>& origin)
 {
@@ -178,25 +204,30 @@ bool ChemicalFormulaParserImp::parse(ChemicalFormula const& formula, CT::SubMolC
 {
     ChemicalFormula expanded;
     std::vector<int> origin;
-    if (expandChainGroup(formula, expanded, origin)) {
+    // A rewritten text's reading, its attachments naming the characters as
+    // written.
+    const auto parseRewritten = [&]() {
         CT::SubMolCT reading;
-        if (parse(expanded, reading) && reading.atomCount() > 0) {
-            // Attachments name the characters as written.
-            if (reading.hasSubMoleculeProperty() && reading.getSubMoleculeProperty().get()) {
-                CT::SubMoleculePropertyType store = reading.getSubMoleculeProperty();
-                for (auto& entry : store->mAttachments) {
-                    int& position = entry.second.mCharacterPosition;
-                    if (position >= 0 && static_cast<size_t>(position) < origin.size())
-                        position = origin[static_cast<size_t>(position)];
-                }
-                if (store->mText == expanded.text)
-                    store->mText = formula.text;
-                reading.setSubMoleculeProperty(store);
+        if (!parse(expanded, reading) || reading.atomCount() == 0)
+            return false;
+        if (reading.hasSubMoleculeProperty() && reading.getSubMoleculeProperty().get()) {
+            CT::SubMoleculePropertyType store = reading.getSubMoleculeProperty();
+            for (auto& entry : store->mAttachments) {
+                int& position = entry.second.mCharacterPosition;
+                if (position >= 0 && static_cast<size_t>(position) < origin.size())
+                    position = origin[static_cast<size_t>(position)];
             }
-            result = reading;
-            return true;
+            if (store->mText == expanded.text)
+                store->mText = formula.text;
+            reading.setSubMoleculeProperty(store);
         }
-    }
+        result = reading;
+        return true;
+    };
+    if (expandChainGroup(formula, expanded, origin) && parseRewritten())
+        return true;
+    if (raiseOxoBranches(formula, expanded, origin) && parseRewritten())
+        return true;
     if (parseAsWritten(formula, result)) {
         if (mOpenValence != 0 && !parseShifted(formula, result))
             parseElementsOnly(formula, result);

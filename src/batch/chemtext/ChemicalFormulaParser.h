@@ -60,6 +60,10 @@ private:
     // out as that many links in a row: true and the written-out formula, with
     // each of its characters' written positions, when the text holds one.
     bool expandChainGroup(ChemicalFormula const& formula, ChemicalFormula& expanded, std::vector<int>& origin);
+    // A branch of one O or S after an atom, C(O) or C(S), written for the
+    // doubly bonded atom: true and the text with the bond written, C(=O),
+    // with each character's written position, when the text holds one.
+    bool raiseOxoBranches(ChemicalFormula const& formula, ChemicalFormula& raised, std::vector<int>& origin);
 
     std::unique_ptr<ChemicalFormulaGrammar> mpGrammar;
     std::unique_ptr<ChemicalFormulaEvaluator> mpEvaluator;

@@ -680,7 +680,7 @@ TEST_F(ChemicalFormulaTest, LabelsReadAsTheirMolecules)
     const Case cases[] = {
         {"CO2Et", 0, "CCOC=O", 0},   {"CF3", 0, "FC(F)F", 0}, {"N(CH3)2", 0, "CNC", 0}, {"CH2OH", 0, "CO", 0},
         {"CHO", 0, "C=O", 0},        {"COOH", 0, "O=CO", 0},  {"HO", 1, "O", 1},        {"H2N", 2, "N", 2},
-        {"(H3C)3C", 6, "CC(C)C", 6}, {"MeO", 2, "CO", 2}, {"NHSO2Me", 0, "CS(N)(=O)=O", 0}, {"NHSO2CH3", 0, "CS(N)(=O)=O", 0},
+        {"(H3C)3C", 6, "CC(C)C", 6}, {"MeO", 2, "CO", 2}, {"NHSO2Me", 0, "CS(N)(=O)=O", 0}, {"C(O)OCH3", 0, "COC=O", 0}, {"CH2C(O)CH3", 0, "CC(C)=O", 0}, {"CH2CH2C(O)OCH2CH3", 0, "CCOC(=O)CC", 0}, {"NHSO2CH3", 0, "CS(N)(=O)=O", 0},
     };
     std::vector<std::string> molfiles;
     std::vector<std::string> expected;
