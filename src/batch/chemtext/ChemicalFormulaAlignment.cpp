@@ -224,7 +224,9 @@ void ChemicalFormulaAlignmentModifier::addAtomUnit()
             // The hydrogens of a counted atom stay with it: C2H5.
             continue;
         }
-        if (i != a && ((isDigit(c) && kind != 1) || (kind == 0 && (c == '-' || c == '=')))) {
+        // A digit followed by another is inside a count (H15), not after one.
+        const bool inCount = isDigit(c) && i + 1 <= a && isDigit(formula.text[static_cast<size_t>(i + 1)]);
+        if (i != a && ((isDigit(c) && kind != 1 && !inCount) || (kind == 0 && (c == '-' || c == '=')))) {
             start = i + 1;
             break;
         }

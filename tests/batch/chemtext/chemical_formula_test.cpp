@@ -615,6 +615,7 @@ TEST(FormulaAlignment, LabelsWrittenBackwardsStartAtTheirBondedAtom)
         {"MeO", 2, false, "OMe", {2, 0, 1}},
         {"(C2H5)2N", 7, false, "N(C2H5)2", {7, 5, 1, 2, 3, 4, 0, 6}},
         {"C2H5O", 4, false, "OC2H5", {4, 0, 1, 2, 3}},
+        {"H15C7", 3, false, "C7H15", {3, 4, 0, 1, 2}},
         // Not realigned: starts at its heavy atom, bonds at two characters,
         // one capital, the bond not at the last heavy atom, no bond.
         {"NH2", 0, false, "NH2", {}},
