@@ -283,7 +283,10 @@ bool ChemicalFormulaGrammar::atom(iterator& first, iterator last)
     iterator it = first;
     evaluateBeginIter(it);
     int value = 0;
-    size_t length = mElementsOnly ? 0 : mSuperAtomSymbols.match(it, last, value);
+    iterator end = last;
+    if (mLongestAbbreviation > 0 && static_cast<size_t>(last - it) > mLongestAbbreviation)
+        end = it + static_cast<std::ptrdiff_t>(mLongestAbbreviation);
+    size_t length = mElementsOnly ? 0 : mSuperAtomSymbols.match(it, end, value);
     if (length == 0)
         length = ElementSymbolTable().match(it, last, value);
     if (length == 0)

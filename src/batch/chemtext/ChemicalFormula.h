@@ -113,6 +113,8 @@ public:
     const SuperAtomSymbolTable_& getSuperAtomSymbols() const { return mSuperAtomSymbols; }
     // With true, atoms are read as element symbols only.
     void setElementsOnly(bool elementsOnly) { mElementsOnly = elementsOnly; }
+    // With a positive length, no abbreviation longer is read (0: any).
+    void setLongestAbbreviation(size_t length) { mLongestAbbreviation = length; }
 
     // The start rule from first; on a match first is past what it read.
     // Whether the whole text was read is the caller's test.
@@ -144,6 +146,7 @@ private:
     SuperAtomSymbolTable_ mSuperAtomSymbols;
     ChemicalFormulaEvaluator* mpEvaluator = nullptr; // not owned
     bool mElementsOnly = false;
+    size_t mLongestAbbreviation = 0;
 };
 
 // Rewrites superscript characters of the formula.

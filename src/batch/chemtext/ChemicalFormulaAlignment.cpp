@@ -3,6 +3,7 @@
 #include "molgraph/ct/SubMolCT.h"
 
 #include <algorithm>
+#include <cctype>
 #include <numeric>
 
 namespace ChemicalFormulas {
@@ -24,6 +25,22 @@ bool isDigit(char c)
 bool isCapital(char c)
 {
     return c >= 'A' && c <= 'Z';
+}
+
+// The digits ending at position close a count written after a heavy atom
+// (C2, Cl3), with hydrogens after them.
+bool countsHeavyAtom(const ChemicalFormula& formula, int position)
+{
+    const std::string& text = formula.text;
+    if (position + 1 >= static_cast<int>(text.size()) || text[static_cast<size_t>(position + 1)] != 'H')
+        return false;
+    int j = position;
+    while (j >= 0 && isDigit(text[static_cast<size_t>(j)]))
+        --j;
+    if (j >= 1 && std::islower(static_cast<unsigned char>(text[static_cast<size_t>(j)])))
+        --j;
+    return j >= 0 && kindAt(formula, j) == 0 && isCapital(text[static_cast<size_t>(j)])
+           && text[static_cast<size_t>(j)] != 'H';
 }
 
 } // namespace
@@ -191,6 +208,7 @@ void ChemicalFormulaAlignmentModifier::addAtomUnit()
     const ChemicalFormula& formula = *mpFormula;
     const int a = mReadPosition;
     int start = 0;
+    bool hydrogensOnly = true; // the unit read so far holds no letter but H
     for (int i = a; i >= 0; --i) {
         const char c = formula.text[static_cast<size_t>(i)];
         const int kind = kindAt(formula, i);
@@ -202,10 +220,18 @@ void ChemicalFormulaAlignmentModifier::addAtomUnit()
             start = i + 1;
             break;
         }
-        if (i != a && ((isDigit(c) && kind != 1) || (kind == 0 && (c == '-' || c == '=')))) {
+        if (i != a && isDigit(c) && kind != 1 && hydrogensOnly && countsHeavyAtom(formula, i)) {
+            // The hydrogens of a counted atom stay with it: C2H5.
+            continue;
+        }
+        // A digit followed by another is inside a count (H15), not after one.
+        const bool inCount = isDigit(c) && i + 1 <= a && isDigit(formula.text[static_cast<size_t>(i + 1)]);
+        if (i != a && ((isDigit(c) && kind != 1 && !inCount) || (kind == 0 && (c == '-' || c == '=')))) {
             start = i + 1;
             break;
         }
+        if (std::isalpha(static_cast<unsigned char>(c)) && c != 'H')
+            hydrogensOnly = false;
     }
     for (int position = start; position <= a; ++position)
         addLeftAlignedCharacter(position);

@@ -82,6 +82,32 @@ bool isOneAtomLink(const std::string& unit)
 
 } // namespace
 
+bool ChemicalFormulaParserImp::raiseOxoBranches(ChemicalFormula const& formula, ChemicalFormula& raised,
+                                                std::vector<int>& origin)
+{
+    const std::string& text = formula.text;
+    if (formula.characters.size() != text.size() || !formula.sourcePositions.empty())
+        return false;
+    raised = ChemicalFormula();
+    origin.clear();
+    bool found = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        raised.text += text[i];
+        raised.characters.push_back(formula.characters[i]);
+        origin.push_back(static_cast<int>(i));
+        const bool oxo = text[i] == '(' && i > 0 && i + 2 < text.size() && (text[i + 1] == 'O' || text[i + 1] == 'S')
+                         && text[i + 2] == ')' && formula.characters[i + 1].kind == 0
+                         && formula.characters[i + 1].bondOrders.empty();
+        if (oxo) {
+            raised.text += '=';
+            raised.characters.push_back(ChemicalFormula::SymbolCharacter());
+            origin.push_back(static_cast<int>(i));
+            found = true;
+        }
+    }
+    return found;
+}
+
 bool ChemicalFormulaParserImp::expandChainGroup(ChemicalFormula const& formula, ChemicalFormula& expanded,
                                                 std::vector<int>& origin)
 {
@@ -178,25 +204,30 @@ bool ChemicalFormulaParserImp::parse(ChemicalFormula const& formula, CT::SubMolC
 {
     ChemicalFormula expanded;
     std::vector<int> origin;
-    if (expandChainGroup(formula, expanded, origin)) {
+    // A rewritten text's reading, its attachments naming the characters as
+    // written.
+    const auto parseRewritten = [&]() {
         CT::SubMolCT reading;
-        if (parse(expanded, reading) && reading.atomCount() > 0) {
-            // Attachments name the characters as written.
-            if (reading.hasSubMoleculeProperty() && reading.getSubMoleculeProperty().get()) {
-                CT::SubMoleculePropertyType store = reading.getSubMoleculeProperty();
-                for (auto& entry : store->mAttachments) {
-                    int& position = entry.second.mCharacterPosition;
-                    if (position >= 0 && static_cast<size_t>(position) < origin.size())
-                        position = origin[static_cast<size_t>(position)];
-                }
-                if (store->mText == expanded.text)
-                    store->mText = formula.text;
-                reading.setSubMoleculeProperty(store);
+        if (!parse(expanded, reading) || reading.atomCount() == 0)
+            return false;
+        if (reading.hasSubMoleculeProperty() && reading.getSubMoleculeProperty().get()) {
+            CT::SubMoleculePropertyType store = reading.getSubMoleculeProperty();
+            for (auto& entry : store->mAttachments) {
+                int& position = entry.second.mCharacterPosition;
+                if (position >= 0 && static_cast<size_t>(position) < origin.size())
+                    position = origin[static_cast<size_t>(position)];
             }
-            result = reading;
-            return true;
+            if (store->mText == expanded.text)
+                store->mText = formula.text;
+            reading.setSubMoleculeProperty(store);
         }
-    }
+        result = reading;
+        return true;
+    };
+    if (expandChainGroup(formula, expanded, origin) && parseRewritten())
+        return true;
+    if (raiseOxoBranches(formula, expanded, origin) && parseRewritten())
+        return true;
     if (parseAsWritten(formula, result)) {
         if (mOpenValence != 0 && !parseShifted(formula, result))
             parseElementsOnly(formula, result);
@@ -206,7 +237,8 @@ bool ChemicalFormulaParserImp::parse(ChemicalFormula const& formula, CT::SubMolC
     // be written from its other end: O2C for CO2, HNOC for CONH.
     if (parseReversed(formula, result))
         return true;
-    if (parseShifted(formula, result) || parseElementsOnly(formula, result))
+    if (parseShifted(formula, result) || parseElementsOnly(formula, result)
+        || parseShortAbbreviations(formula, result))
         return true;
     // A formula with no bond drawn to it may be a molecule of its own, and
     // acids are written hydrogen first (HCl, H2O). The grammar binds a
@@ -366,6 +398,21 @@ bool ChemicalFormulaParserImp::parseElementsOnly(ChemicalFormula const& formula,
     return true;
 }
 
+bool ChemicalFormulaParserImp::parseShortAbbreviations(ChemicalFormula const& formula, CT::SubMolCT& result)
+{
+    const int opened = mOpenValence;
+    mpGrammar->setLongestAbbreviation(2);
+    CT::SubMolCT reading;
+    const bool whole = parseAsWritten(formula, reading) && mOpenValence == 0 && reading.atomCount() > 0;
+    mpGrammar->setLongestAbbreviation(0);
+    if (!whole) {
+        mOpenValence = opened;
+        return false;
+    }
+    result = reading;
+    return true;
+}
+
 ChemicalFormulaParser::ChemicalFormulaParser() : mpImp(new ChemicalFormulaParserImp()) { }
 
 ChemicalFormulaParser::~ChemicalFormulaParser()
@@ -376,6 +423,35 @@ ChemicalFormulaParser::~ChemicalFormulaParser()
 bool ChemicalFormulaParser::parse(ChemicalFormula const& formula, CT::SubMolCT& result)
 {
     return mpImp->parse(formula, result);
+}
+
+ChemicalFormula standAloneFormula(const std::string& text, const std::vector<BasicBox<int>>& boxes)
+{
+    ChemicalFormula formula(text);
+    if (text.size() < 2 || boxes.size() != text.size() || (text.back() != '-' && text.back() != '+'))
+        return formula;
+    const size_t last = text.size() - 1;
+    const BasicBox<int>& sign = boxes[last];
+    const BasicBox<int>& letter = boxes[last - 1];
+    if (sign.yMin + sign.yMax < letter.yMin + letter.yMax)
+        formula.characters[last].kind = 1;
+    return formula;
+}
+
+bool readsAsWholeMolecule(ChemicalFormulaParser& parser, const std::string& text,
+                          const std::vector<BasicBox<int>>& boxes)
+{
+    // Two kinds of atom or a charge at least: a page number misread as
+    // letters (54 as SS) makes no molecule of one element.
+    std::string capitals;
+    for (char c : text)
+        if (c >= 'A' && c <= 'Z' && capitals.find(c) == std::string::npos)
+            capitals.push_back(c);
+    const ChemicalFormula formula = standAloneFormula(text, boxes);
+    if (capitals.size() < 2 && (formula.characters.empty() || formula.characters.back().kind != 1))
+        return false;
+    CT::SubMolCT reading;
+    return parser.parse(formula, reading) && parser.openValence() == 0;
 }
 
 int ChemicalFormulaParser::openValence() const

@@ -8,9 +8,12 @@
 
 #include "batch/chemtext/ChemicalFormula.h"
 #include "batch/chemtext/ChemicalFormulaAlignment.h"
+#include "batch/geometry/BasicBox.h"
 #include "molgraph/ct/SubMolCT.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class AtomInStr;
 class AtomLabel;
@@ -46,12 +49,21 @@ private:
     // chain (NHSO2 read as NHS and O2) read with element symbols alone,
     // shifted first, then as written; only a whole reading counts.
     bool parseElementsOnly(ChemicalFormula const& formula, CT::SubMolCT& result);
+    // A label no other reading takes whose long abbreviation swallows the
+    // letters of its chain (NHS of NHSO2Me) read with two-letter
+    // abbreviations (Me, Et, Ph) and element symbols; only a whole reading
+    // counts.
+    bool parseShortAbbreviations(ChemicalFormula const& formula, CT::SubMolCT& result);
     // One pass of the start rule over the working text into the target.
     bool parsePass(ChemicalFormula& working, CT::SubMolCT& target);
     // A bracket group whose unit is a chain link, (CH2)5 or (CF2)8, written
     // out as that many links in a row: true and the written-out formula, with
     // each of its characters' written positions, when the text holds one.
     bool expandChainGroup(ChemicalFormula const& formula, ChemicalFormula& expanded, std::vector<int>& origin);
+    // A branch of one O or S after an atom, C(O) or C(S), written for the
+    // doubly bonded atom: true and the text with the bond written, C(=O),
+    // with each character's written position, when the text holds one.
+    bool raiseOxoBranches(ChemicalFormula const& formula, ChemicalFormula& raised, std::vector<int>& origin);
 
     std::unique_ptr<ChemicalFormulaGrammar> mpGrammar;
     std::unique_ptr<ChemicalFormulaEvaluator> mpEvaluator;
@@ -73,6 +85,15 @@ public:
 private:
     ChemicalFormulaParserImp* mpImp; // owned
 };
+
+// The formula of a text standing alone (a salt's acid or counter-ion written
+// apart, HCl, Cl-): a sign set above the middle of the character before it
+// is a charge; boxes may be empty or one per character.
+ChemicalFormula standAloneFormula(const std::string& text, const std::vector<BasicBox<int>>& boxes);
+
+// Whether such a text is a whole molecule or ion: nothing left to bond.
+bool readsAsWholeMolecule(ChemicalFormulaParser& parser, const std::string& text,
+                          const std::vector<BasicBox<int>>& boxes);
 
 } // namespace ChemicalFormulas
 

@@ -92,6 +92,8 @@ char asSubscriptDigit(char c, bool thin)
         return thin ? '2' : '5';
     case 'q':
         return '9';
+    case '\xf3': // an o with an acute accent: a small 6
+        return '6';
     case 'g':
         return thin ? '2' : '5';
     case '1':
@@ -110,10 +112,14 @@ std::string withSubscriptDigits(const std::string& text, const std::vector<Basic
 {
     if (text.size() < 2 || text.size() != boxes.size())
         return std::string();
-    size_t tallest = 0;
-    for (size_t j = 1; j < boxes.size(); ++j)
-        if (heightOf(boxes[j]) > heightOf(boxes[tallest]))
+    // Brackets reach below the line: the capitals are the tallest letters.
+    const auto bracket = [&text](size_t j) { return text[j] != 0 && std::strchr("()[]{}", text[j]) != nullptr; };
+    size_t tallest = boxes.size();
+    for (size_t j = 0; j < boxes.size(); ++j)
+        if (!bracket(j) && (tallest == boxes.size() || heightOf(boxes[j]) > heightOf(boxes[tallest])))
             tallest = j;
+    if (tallest == boxes.size())
+        return std::string();
     const BasicBox<int>& capital = boxes[tallest];
     std::string result = text;
     for (size_t j = 0; j < boxes.size(); ++j) {
@@ -817,7 +823,7 @@ bool SuperStrings::KeepScriptDigits(const std::string& text,
         // lowered letter of no look-alike makes a formula of no label (NH9).
         std::string digits = withSubscriptDigits(text, mCharBoxes[t], thin != 0, true);
         for (size_t i = 0; i < digits.size(); ++i)
-            if (!std::strchr("zZsS", text[i]))
+            if (!std::strchr("zZsS\xf3", text[i]))
                 digits[i] = text[i];
         if (digits.empty() || digits == text)
             return false;
@@ -887,8 +893,9 @@ void SuperStrings::ReplaceUnrecognised()
         if (CheckInDataBase(text, box) == 1)
             break;
         const int j = mCursor;
-        if (KeepLookAlike(text) || KeepSubscriptLabel(text) || KeepFormula(text, parser) || KeepJoinedLabels(text, parser)
-            || KeepScriptDigits(text, parser))
+        // A lowered s or z is a digit before it is a letter of a formula.
+        if (KeepLookAlike(text) || KeepSubscriptLabel(text) || KeepScriptDigits(text, parser)
+            || KeepFormula(text, parser) || KeepJoinedLabels(text, parser))
             continue;
         FindAndReplace(text, "?", nullptr);
         if (mCursor == j)

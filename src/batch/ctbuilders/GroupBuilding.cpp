@@ -18,6 +18,7 @@ namespace {
 
 const int kFar = 65536;
 const int kMaxGroupCount = 10;
+const int kLastElement = 118;
 
 typedef MetricsMetaData<float> Meta;
 
@@ -1210,13 +1211,11 @@ bool CtItemGroupStoreBuilder::addAtomToGroups(const AtomItem* atom)
     return true;
 }
 
-bool CtItemGroupStoreBuilder::readsAsMolecule(const std::string& text)
+bool CtItemGroupStoreBuilder::readsAsMolecule(const AtomItem& atom)
 {
     if (!mpFormulaParser)
         mpFormulaParser.reset(new ChemicalFormulas::ChemicalFormulaParser());
-    CT::SubMolCT reading;
-    return mpFormulaParser->parse(ChemicalFormulas::ChemicalFormula(text), reading) &&
-           mpFormulaParser->openValence() == 0;
+    return ChemicalFormulas::readsAsWholeMolecule(*mpFormulaParser, atom.mLabel, atom.mCharacterBoxes);
 }
 
 bool CtItemGroupStoreBuilder::isWordOfLongerText(const AtomItem& atom,
@@ -1248,7 +1247,9 @@ bool CtItemGroupStoreBuilder::isWordOfLongerText(const AtomItem& atom,
 void CtItemGroupStoreBuilder::addFreeStandingAtom(const AtomItem& atom,
                                                   const std::vector<const AtomItem*>& freeStanding)
 {
-    if (atom.mIsLabel || atom.mAtomCode != SuperStrings::FormulaCode || !readsAsMolecule(atom.mLabel) ||
+    // An element with its charge (Cl-) is an ion of its own.
+    const bool element = atom.mAtomCode > 0 && atom.mAtomCode <= kLastElement;
+    if (atom.mIsLabel || (atom.mAtomCode != SuperStrings::FormulaCode && !element) || !readsAsMolecule(atom) ||
         isWordOfLongerText(atom, freeStanding))
         return;
     CtItemGroupStore* groups = store();
@@ -1262,7 +1263,16 @@ void CtItemGroupStoreBuilder::addFreeStandingAtom(const AtomItem& atom,
             nearestDistance = distance;
         }
     }
-    if (!nearest || nearestDistance > Meta::getBoxDistanceTol())
+    if (!nearest)
+        return;
+    // The only drawing of the page takes it from farther away: a salt's
+    // counter-ion is often written a few letters apart from a large drawing.
+    float reach = Meta::getBoxDistanceTol();
+    if (groups->size() == 1) {
+        const BasicBox<int>& drawing = nearest->mEnclosingBox;
+        reach = std::max(reach, 0.5f * static_cast<float>(std::max(drawing.xMax - drawing.xMin, drawing.yMax - drawing.yMin)));
+    }
+    if (nearestDistance > reach)
         return;
     AtomItemGroupMember& member = nearest->mAtomItemGroupMemberStore.create();
     member.mpItem = &atom;

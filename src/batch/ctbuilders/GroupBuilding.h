@@ -260,7 +260,7 @@ public:
     // Atoms that joined no group are free standing.
     void addFreeStandingAtom(const AtomItem& atom, const std::vector<const AtomItem*>& freeStanding);
     // The text reads as a formula with no free valence: a molecule of its own.
-    bool readsAsMolecule(const std::string& text);
+    bool readsAsMolecule(const AtomItem& atom);
     // Another free-standing text, at least half as tall, stands beside the
     // atom on its line within a character size.
     static bool isWordOfLongerText(const AtomItem& atom, const std::vector<const AtomItem*>& freeStanding);

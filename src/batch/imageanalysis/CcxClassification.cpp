@@ -107,6 +107,7 @@ void CcxImage::separate(RegionDetection* layout, bool nonInterpretable)
     mOrganizerListener->getParenthesisDetector()->organize();
     detectLostCharacters();
     detectRedundantCharacters();
+    static_cast<ParenthesisDetector<int>*>(mOrganizerListener->getParenthesisDetector())->keepLetterPairs();
     reorganizeLetterBars();
     reorganizeSubscripts();
     reorganizeSigns();

@@ -507,6 +507,36 @@ bool drawnAsBondStrokes(const CCX& component, int longest)
     return false;
 }
 
+// Between the two brackets of a pair, within their rows, stand letters and
+// nothing else: the brackets of a label, Me(H)N, however tall the small
+// letters of the drawing make them look. The brackets of a repeating unit
+// enclose bonds.
+bool enclosesLettersOnly(const CcxGroupManager& groups, const CCX& opening, const CCX& closing)
+{
+    BasicBox<int> inner;
+    inner.xMin = opening.xmin + opening.width;
+    inner.xMax = closing.xmin - 1;
+    inner.yMin = std::max(opening.ymin, closing.ymin);
+    inner.yMax = std::min(opening.ymin + opening.height, closing.ymin + closing.height) - 1;
+    if (inner.xMin > inner.xMax || inner.yMin > inner.yMax)
+        return false;
+    const int height = std::min(opening.height, closing.height);
+    bool letters = false;
+    for (CcxHolder* holder : groups.getCcxHoldersM(AllGroupsMask)) {
+        const CCX* component = holder ? holder->ccx : nullptr;
+        if (!component || component == &opening || component == &closing)
+            continue;
+        const BasicBox<int> box = ccxBoundingBox(*component);
+        if (box.xMax < inner.xMin || box.xMin > inner.xMax || box.yMax < inner.yMin || box.yMin > inner.yMax)
+            continue;
+        if (component->group != Characters || box.xMin < inner.xMin || box.xMax > inner.xMax
+            || 10 * component->height > 9 * height)
+            return false;
+        letters = true;
+    }
+    return letters;
+}
+
 } // namespace
 
 template <typename T> bool ParenthesisDetector<T>::organize()
@@ -534,7 +564,9 @@ template <typename T> bool ParenthesisDetector<T>::organize()
             opening.partner = closing.ccx;
             closing.partner = opening.ccx;
             paired = true;
-            const CcxGroupId group = std::min(ho, hc) >= threshold ? SpecialGraphics : Characters;
+            const bool tall = std::min(ho, hc) >= threshold
+                              && !(this->groups && enclosesLettersOnly(*this->groups, *opening.ccx, *closing.ccx));
+            const CcxGroupId group = tall ? SpecialGraphics : Characters;
             for (CCX* member : {opening.ccx, closing.ccx})
                 if (member->group != group && this->groups)
                     this->groups->move(group, member);
@@ -542,6 +574,26 @@ template <typename T> bool ParenthesisDetector<T>::organize()
         }
     }
     return paired;
+}
+
+// A bracket pair of a text drawn between two bonds, (CH2)2, is near the
+// bonds' lines, which makes it look like a graphic; paired, it is text.
+template <typename T> bool ParenthesisDetector<T>::keepLetterPairs()
+{
+    bool moved = false;
+    for (Entry& opening : openings) {
+        if (!opening.ccx || !opening.partner || !this->groups)
+            continue;
+        if (std::min(opening.ccx->height, opening.partner->height) >= threshold)
+            continue;
+        for (CCX* member : {opening.ccx, opening.partner}) {
+            if (member->group == Graphics || member->group == SmallGraphics || member->group == Lines) {
+                this->groups->move(Characters, member);
+                moved = true;
+            }
+        }
+    }
+    return moved;
 }
 
 template class AromaticRingCircleDetector<int>;

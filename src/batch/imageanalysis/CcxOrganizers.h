@@ -105,6 +105,9 @@ public:
         threshold = 0;
     }
     bool organize() override;
+    // Files the pairs as small as letters with the letters again when a
+    // later detector took them for lines or graphics; true when one moved.
+    bool keepLetterPairs();
     // Keeps the list in ascending order of box centres; equal centres keep
     // their arrival order.
     static void insert(std::list<Entry>& entries, CCX* component);

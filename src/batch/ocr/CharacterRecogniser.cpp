@@ -60,6 +60,13 @@ bool isDoubtfulInDrawing(char c)
     return c == 'r' || c == 'J' || c == '8' || c == 'w' || c == '*' || c == 'u' || c == 'n';
 }
 
+// Readings of a winding glyph without a hole: with two holes closed in it,
+// such a glyph is an 8 (a small 8 reads as s or 5).
+bool windingReading(char c)
+{
+    return c == 's' || c == 'S' || c == '5' || c == '3' || c == '$';
+}
+
 // An L has no ink right of its stem in its top quarter; a worn C that the
 // classifier reads as L keeps the end of its top arm there.
 bool inkAtTopRight(const CCX& c)
@@ -280,11 +287,53 @@ void CharacterRecogniser::Recognise(OCR_PhaseType phase, bool graphicsOnly, Regi
             used_ = textPage->create(boxes, nChars, page.textRegionCount);
         }
     }
-    if (used_ < nChars && phase == OCR_Phase1 && mParts.pageStrings)
-        mParts.pageStrings(boxes + used_, nChars - used_);
+    if (phase == OCR_Phase1 && mParts.pageStrings) {
+        std::vector<MI_CharBox> strings(boxes + std::min(used_, nChars), boxes + nChars);
+        if (mParts.standAloneText)
+            addStandAloneWords(boxes, std::min(used_, nChars), strings);
+        if (!strings.empty())
+            mParts.pageStrings(strings.data(), static_cast<int>(strings.size()));
+    }
     if (used_ > nChars)
         std::cerr << "ERR: in CharacterRecogniser::Recognise last text_ind(" << used_ << ") > nr_of_chars("
                   << nChars << ")\n";
+}
+
+// A text block holding one short word on one line may be the counter-ion or
+// the acid of a salt drawn apart from the structure (Cl-, ClH): the installed
+// test decides whether its characters join the drawing's.
+void CharacterRecogniser::addStandAloneWords(const MI_CharBox* boxes, int count, std::vector<MI_CharBox>& strings)
+{
+    const int longest = 8;
+    int first = 0;
+    while (first < count) {
+        int last = first;
+        while (last + 1 < count && boxes[last + 1].region == boxes[first].region)
+            ++last;
+        std::string text;
+        std::vector<BasicBox<int>> extents;
+        bool oneWord = true;
+        for (int i = first; i <= last && oneWord; ++i) {
+            const MI_CharBox& box = boxes[i];
+            oneWord = box.word == boxes[first].word && box.ch != 0 && box.ch < CharInfoCount;
+            if (oneWord && box.ch != ' ') {
+                text.push_back(static_cast<char>(box.ch));
+                BasicBox<int> extent;
+                extent.xMin = box.left;
+                extent.xMax = box.right;
+                extent.yMin = box.top;
+                extent.yMax = box.bottom;
+                extents.push_back(extent);
+            }
+        }
+        if (oneWord && text.size() >= 2 && static_cast<int>(text.size()) <= longest
+            && mParts.standAloneText(text, extents)) {
+            for (int i = first; i <= last; ++i)
+                if (boxes[i].ch != ' ')
+                    strings.push_back(boxes[i]);
+        }
+        first = last + 1;
+    }
 }
 
 int CharacterRecogniser::CcxsClassifying(MI_CharBox* boxes, int nChars, MI_LineBox* lines, int nLines,
@@ -400,6 +449,10 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
         char code = 0;
         if (OCR::read_glyph(S, code)) {
             box->ch = static_cast<unsigned char>(code);
+            if (graphical && box->cont == 3 && windingReading(code)) {
+                box->ch = '8';
+                return;
+            }
             if (graphical && isDoubtfulInDrawing(code)) {
                 doubtful = code;
             } else if (graphical && code == 'N') {

@@ -9,6 +9,8 @@
 #include <array>
 #include <functional>
 #include <list>
+#include <string>
+#include <vector>
 
 #include "batch/imageanalysis/RegionDetection.h"
 #include "batch/ocr/CharBitmap.h"
@@ -42,6 +44,9 @@ struct OcrPageLinks {
     Ocr::TextPage* textPage = nullptr;  // not owned
     // Receives the characters of the graphical regions, in reading order.
     std::function<void(const MI_CharBox* boxes, int count)> pageStrings;
+    // Whether a text block of one short word (its characters and their
+    // boxes) belongs with the drawing's texts: a counter-ion written apart.
+    std::function<bool(const std::string& text, const std::vector<BasicBox<int>>& boxes)> standAloneText;
     // Takes the strokes of a letter read inside a line component out of the
     // component's vectors; the lines leaving the letter end free there.
     std::function<void(CCX& component, const BasicBox<int>& letter)> letterStrokes;
@@ -69,6 +74,9 @@ public:
     static bool getConfig(MI_Char_Info* info, Font_Info* fonts);
     // The same from the two files named.
     static bool getConfig(const char* linePath, const char* fontPath, MI_Char_Info* info, Font_Info* fonts);
+    // Appends to strings the characters of each text block of the first count
+    // boxes that holds one short word the installed test keeps.
+    void addStandAloneWords(const MI_CharBox* boxes, int count, std::vector<MI_CharBox>& strings);
     // The number of characters given a style.
     int CcxsClassifying(MI_CharBox* boxes, int nChars, MI_LineBox* lines, int nLines, const MI_Char_Info* info,
                         const Font_Info* fonts, const MI_RegionBox* regions, OCR_PhaseType phase);

@@ -165,7 +165,12 @@ bool CloseCharBoxes(const MI_CharBox* a, const MI_CharBox* b, int averageSize)
     if (!oneSize && (columns >= 0.8 * widthOf(*a) || columns >= 0.8 * widthOf(*b)) && averageSize / 2.0 >= gap) {
         const MI_CharBox& lower = a->top < b->top ? *b : *a;
         const MI_CharBox& upper = a->top < b->top ? *a : *b;
-        return widthOf(lower) - 1 < 20 || heightOf(lower) - 1 < 20 || 2 * heightOf(upper) <= heightOf(lower);
+        // A lower letter nearly as tall as the upper one and as wide as a
+        // letter is a letter of its own, however few pixels: the H under an
+        // N with its charge. A thin bar under a letter is a mark of it.
+        const bool small = widthOf(lower) - 1 < 20 || heightOf(lower) - 1 < 20;
+        const bool letter = 4 * heightOf(lower) >= 3 * heightOf(upper) && 2 * widthOf(lower) >= heightOf(lower);
+        return (small && !letter) || 2 * heightOf(upper) <= heightOf(lower);
     }
     return false;
 }

@@ -27,6 +27,20 @@ int chargeOf(const AtomInStr& row)
     return row.atom_code.charge == AtomCode::Unset ? 0 : row.atom_code.charge;
 }
 
+// The charge of the raised signs ending a label (Cl-), when the row has none.
+int raisedCharge(const AtomInStr& row)
+{
+    const AtomLabel& label = row.atom_label;
+    int charge = 0;
+    for (size_t i = label.text.size(); i-- > 0;) {
+        const char c = label.text[i];
+        if ((c != '+' && c != '-') || i >= label.characters.size() || label.characters[i].kind != 1)
+            break;
+        charge += c == '+' ? 1 : -1;
+    }
+    return charge;
+}
+
 } // namespace
 
 void AtomNaming::setLabelChemistry(LabelChemistry* chemistry)
@@ -102,6 +116,15 @@ bool AtomChecker::isCorrect(AtomInStr* row, AtomLabel* label)
     mSuperatomCode = -1;
     if (installedChemistry && !installedChemistry->matchCode(label->text, mSuperatomCode))
         mSuperatomCode = -1;
+    // An element standing alone with its charge raised after it (Cl-, a
+    // counter-ion) is looked up without the sign, which the element check
+    // reads as charge.
+    const size_t last = label->text.size() - 1;
+    if (mSuperatomCode == -1 && installedChemistry && row->getBondOrderSum() == 0 && label->text.size() >= 2
+        && last < label->characters.size()
+        && (label->text[last] == '-' || label->text[last] == '+') && label->characters[last].kind == 1
+        && !installedChemistry->matchCode(label->text.substr(0, last), mSuperatomCode))
+        mSuperatomCode = -1;
     return isElementOrSuperatom(row) || interpret(row, label);
 }
 
@@ -126,7 +149,9 @@ bool AtomChecker::isCorrectElement(AtomInStr* row)
         if (label.characters[i].kind != 0 && label.text[i] != '+' && label.text[i] != '-')
             return false;
     const int bonds = row->getBondOrderSum();
-    const int charge = chargeOf(*row);
+    // Only an atom standing alone takes the charge of its raised signs: a
+    // stub of a bond beside a label may look like one.
+    const int charge = row->atom_code.charge == AtomCode::Unset && bonds == 0 ? raisedCharge(*row) : chargeOf(*row);
     if (CT::Atom::isValenceViolated(bonds, element, charge, 0, 0))
         return false;
     // A letter whose cases differ in size only must have been seen short.

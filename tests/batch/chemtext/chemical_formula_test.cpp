@@ -613,6 +613,9 @@ TEST(FormulaAlignment, LabelsWrittenBackwardsStartAtTheirBondedAtom)
         {"(H3C)3C", 6, false, "C(CH3)3", {6, 4, 3, 1, 2, 0, 5}},
         {"F3C", 2, false, "CF3", {2, 0, 1}},
         {"MeO", 2, false, "OMe", {2, 0, 1}},
+        {"(C2H5)2N", 7, false, "N(C2H5)2", {7, 5, 1, 2, 3, 4, 0, 6}},
+        {"C2H5O", 4, false, "OC2H5", {4, 0, 1, 2, 3}},
+        {"H15C7", 3, false, "C7H15", {3, 4, 0, 1, 2}},
         // Not realigned: starts at its heavy atom, bonds at two characters,
         // one capital, the bond not at the last heavy atom, no bond.
         {"NH2", 0, false, "NH2", {}},
@@ -678,7 +681,7 @@ TEST_F(ChemicalFormulaTest, LabelsReadAsTheirMolecules)
     const Case cases[] = {
         {"CO2Et", 0, "CCOC=O", 0},   {"CF3", 0, "FC(F)F", 0}, {"N(CH3)2", 0, "CNC", 0}, {"CH2OH", 0, "CO", 0},
         {"CHO", 0, "C=O", 0},        {"COOH", 0, "O=CO", 0},  {"HO", 1, "O", 1},        {"H2N", 2, "N", 2},
-        {"(H3C)3C", 6, "CC(C)C", 6}, {"MeO", 2, "CO", 2},
+        {"(H3C)3C", 6, "CC(C)C", 6}, {"MeO", 2, "CO", 2}, {"NHSO2Me", 0, "CS(N)(=O)=O", 0}, {"C(O)OCH3", 0, "COC=O", 0}, {"CH2C(O)CH3", 0, "CC(C)=O", 0}, {"CH2CH2C(O)OCH2CH3", 0, "CCOC(=O)CC", 0}, {"NHSO2CH3", 0, "CS(N)(=O)=O", 0},
     };
     std::vector<std::string> molfiles;
     std::vector<std::string> expected;
@@ -801,6 +804,37 @@ TEST_F(ChemicalFormulaTest, HydrogenFirstFormulaWithoutBondsReadsAsAWholeMolecul
             EXPECT_EQ(c.atoms, reading.atomCount()) << c.text;
             EXPECT_EQ(0, sParser->openValence()) << c.text;
         }
+    }
+}
+
+// A text written apart from a drawing is a molecule or an ion of its own
+// when nothing is left to bond: a sign raised beside the letter before it is
+// a charge, one on its middle a bond; one element alone with no charge is a
+// misread number (54 as SS).
+TEST_F(ChemicalFormulaTest, StandAloneTextsReadAsMoleculesOrIons)
+{
+    struct Case {
+        const char* text;
+        int signTop; // top row of a last sign 4 rows high beside letters of rows 0 to 19
+        bool whole;
+    };
+    const Case cases[] = {
+        {"ClH", 0, true}, {"HCl", 0, true},  {"H2O", 0, true}, {"Cl-", 1, true}, {"Br-", 2, true},
+        {"Cl-", 8, false}, {"Cl", 0, false}, {"SS", 0, false}, {"CH3", 0, false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.text;
+        std::vector<BasicBox<int>> boxes;
+        for (size_t i = 0; i < text.size(); ++i) {
+            BasicBox<int> box;
+            box.xMin = 12 * static_cast<int>(i);
+            box.xMax = box.xMin + 10;
+            const bool sign = text[i] == '-' || text[i] == '+';
+            box.yMin = sign ? c.signTop : 0;
+            box.yMax = sign ? c.signTop + 3 : 19;
+            boxes.push_back(box);
+        }
+        EXPECT_EQ(c.whole, ChemicalFormulas::readsAsWholeMolecule(*sParser, text, boxes)) << c.text << " " << c.signTop;
     }
 }
 
@@ -1211,7 +1245,7 @@ TEST_F(ChemicalFormulaTest, AlkylFormulasReadAsSaturatedChains)
         {"C2H5", 0, "CC"},        {"OC2H5", 0, "CCO"},  {"COOC2H5", 0, "CCOC=O"}, {"C3H7", 0, "CCC"},
         {"OC3H7", 0, "CCCO"},     {"C4H9", 0, "CCCC"},  {"N(C2H5)2", 0, "CCNCC"}, {"SC2H5", 0, "CCS"},
         {"CH2C2H5", 0, "CCC"},    {"C2H3", 0, "C=C"},   {"CH2CH3", 0, "CC"},      {"N2H3", 0, "NN"},
-        {"CO2C2H5", 0, "CCOC=O"}, {"NHC2H5", 0, "CCN"}, {"C5H11", 0, "CCCCC"},
+        {"CO2C2H5", 0, "CCOC=O"}, {"NHC2H5", 0, "CCN"}, {"C5H11", 0, "CCCCC"},    {"(C2H5)2N", 7, "CCNCC"},
     };
     std::vector<std::string> molfiles;
     std::vector<std::string> expected;

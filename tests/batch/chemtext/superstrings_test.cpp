@@ -520,7 +520,7 @@ TEST_F(SuperStringsTest, LoweredLookAlikesOfADigitMakeAFormula)
     struct Case {
         const char* what;
         const char* text;
-        const char* lowered; // 'L' for a lowered character, '.' for one on the line
+        const char* lowered; // 'L' a lowered character, 'B' a bracket reaching below the line, '.' one on the line
         const char* expected;
     };
     const Case cases[] = {
@@ -529,13 +529,19 @@ TEST_F(SuperStringsTest, LoweredLookAlikesOfADigitMakeAFormula)
         {"z after a bond stroke", "HO-CHz", ".....L", "HO-CH2"},
         {"z on the line", "CHzCHzOH", "........", "?"},
         {"lowered letter making no formula", "CHzQq", "..L.L", "?"},
+        {"s of a repeat after a bracket", "(CF2)sH", "B..LBL.", "(CF2)5H"},
+        {"accented o of a repeat after a bracket", "(CF2)\xf3H", "B..LBL.", "(CF2)6H"},
+        {"lowered S inside brackets", "(C2HS)2N", "B.L.LBL.", "(C2H5)2N"},
     };
     for (const Case& c : cases) {
         std::vector<MI_CharBox> boxes = word("Ph", 10, 10, 0, 0);
         int left = 100;
         for (size_t i = 0; c.text[i] != '\0'; ++i) {
             const bool low = c.lowered[i] == 'L';
-            boxes.push_back(glyph(c.text[i], left, low ? 22 : 10, 1, 1, 20, low ? 8 : 10, low ? 12 : 20));
+            if (c.lowered[i] == 'B')
+                boxes.push_back(glyph(c.text[i], left, 8, 1, 1, 20, 6, 26));
+            else
+                boxes.push_back(glyph(c.text[i], left, low ? 22 : 10, 1, 1, 20, low ? 8 : 10, low ? 12 : 20));
             left += low ? 9 : 11;
         }
         SuperStrings strings;

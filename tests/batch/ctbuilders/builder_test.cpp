@@ -303,7 +303,8 @@ TEST_F(StructureBuilder, WaveAcrossTheLettersOfALabelMakesNoLine)
 // A formula written apart from the lines, such as the acid of a salt, is a
 // fragment of the drawing it stands in: a row without connections in that
 // drawing's table. Texts that are no whole molecule, texts far from every
-// drawing and a formula that is one word of a longer text stay out.
+// drawing and a formula that is one word of a longer text stay out; the only
+// drawing of a page reaches half its size.
 TEST_F(StructureBuilder, FreeStandingFormulaJoinsTheNearestDrawing)
 {
     struct Case {
@@ -319,6 +320,7 @@ TEST_F(StructureBuilder, FreeStandingFormulaJoinsTheNearestDrawing)
         {"HBr", 110, 130, true, {"", 0, 0}, 4},    {"H2O", 110, 130, true, {"", 0, 0}, 4},
         {"ClH", 110, 168, true, {"", 0, 0}, 4},    // just below the drawing
         {"ClH", 400, 400, false, {"", 0, 0}, 4},   // far from it
+        {"ClH", 215, 130, true, {"", 0, 0}, 4},    // a few letters beside the only drawing
         {"COCH3", 110, 130, false, {"", 0, 0}, 4}, // a substituent whose bond is not drawn
         {"12", 110, 130, false, {"", 0, 0}, 4},    // a number
         {"HCl", 110, 130, false, {"X", 92, 130}, 4},  // "x HCl": the amount is not given

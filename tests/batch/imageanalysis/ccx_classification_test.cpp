@@ -955,6 +955,77 @@ TEST(CcxDetectors, ParenthesesPairByHeight)
     }
 }
 
+// A tall pair goes to group 7 unless only letters stand between its
+// brackets: the brackets of a label, Me(H)N, among small letters.
+TEST(CcxDetectors, TallParenthesesAroundLettersOnlyStayLetters)
+{
+    struct Case {
+        const char* name;
+        int insideHeight; // of the component between the brackets, 0 for none
+        CcxGroupId insideGroup;
+        CcxGroupId expected;
+    };
+    const Case cases[] = {
+        {"a letter inside", 18, Characters, Characters},
+        {"a bond inside", 18, Lines, SpecialGraphics},
+        {"nothing inside", 0, Characters, SpecialGraphics},
+        {"a letter as tall as the brackets", 30, Characters, SpecialGraphics},
+    };
+    for (const Case& c : cases) {
+        CcxImage image;
+        // Six characters of size 10 keep the threshold at 26: a pair of 30 is tall.
+        std::vector<Shape> shapes = {block(0, 0, 10, 10), block(200, 100, 8, 30, 1, ')'),
+                                     block(100, 100, 8, 30, 1, '('), block(20, 0, 10, 10),
+                                     block(40, 0, 10, 10),  block(60, 0, 10, 10),
+                                     block(80, 0, 10, 10),  block(100, 0, 10, 10)};
+        if (c.insideHeight > 0)
+            shapes.push_back(block(140, 100, 12, c.insideHeight));
+        build(image, shapes);
+        if (c.insideHeight > 0 && c.insideGroup != Characters)
+            image.move(image.getCcxAt(8), c.insideGroup);
+        image.ocr();
+        EXPECT_TRUE(image.getCcxOrganizerListener()->getParenthesisDetector()->organize()) << c.name;
+        EXPECT_EQ(c.expected, image.getCcxAt(2)->group) << c.name;
+    }
+}
+
+// A later detector may take a bracket of a text between two bonds, (CH2)2,
+// for a graphic; a pair as small as letters goes back to the letters, a tall
+// pair and a lone bracket stay where they are.
+TEST(CcxDetectors, SmallParenthesisPairsReturnToTheLetters)
+{
+    struct Case {
+        const char* name;
+        int height;          // of both brackets
+        bool lone;           // the closing one is no bracket
+        CcxGroupId movedTo;  // where the opening one is filed after pairing
+        CcxGroupId expected; // where it ends
+    };
+    const Case cases[] = {
+        {"small pair taken for a small graphic", 14, false, SmallGraphics, Characters},
+        {"small pair taken for a line", 14, false, Lines, Characters},
+        {"small pair taken for a graphic", 14, false, Graphics, Characters},
+        {"tall pair", 30, false, SpecialGraphics, SpecialGraphics},
+        {"lone bracket", 14, true, SmallGraphics, SmallGraphics},
+    };
+    for (const Case& c : cases) {
+        CcxImage image;
+        // Six characters of size 10 keep the pairing threshold above 14.
+        build(image, {block(0, 0, 10, 10), block(200, 100, 8, c.height, 1, c.lone ? 'x' : ')'),
+                      block(100, 100, 8, c.height, 1, '('), block(20, 0, 10, 10), block(40, 0, 10, 10),
+                      block(60, 0, 10, 10), block(80, 0, 10, 10), block(100, 0, 10, 10)});
+        image.ocr();
+        auto* detector =
+            static_cast<ParenthesisDetector<int>*>(image.getCcxOrganizerListener()->getParenthesisDetector());
+        EXPECT_EQ(!c.lone, detector->organize()) << c.name;
+        CCX* opening = image.getCcxAt(2);
+        if (opening->group != c.movedTo)
+            image.move(opening, c.movedTo);
+        EXPECT_EQ(c.expected != c.movedTo, detector->keepLetterPairs()) << c.name;
+        EXPECT_EQ(c.expected, opening->group) << c.name;
+    }
+}
+
 TEST(CcxDetectors, RingHalvesReadAsParenthesesStayUnpaired)
 {
     using Polyline = std::vector<BasicPoint<int>>;

@@ -228,6 +228,40 @@ TEST_F(LabelCheckTest, ElementsSuperatomsAndProportions)
     EXPECT_FALSE(checker.isCorrect(&round, nullptr));
 }
 
+// A counter-ion written apart reads as its element with the charge of the
+// sign raised after it; a sign on the line or none leaves no element.
+TEST_F(LabelCheckTest, ElementWithARaisedSignIsAnIon)
+{
+    struct Case {
+        const char* text;
+        int signKind; // of the last character when it is a sign
+        int bonds;
+        int element; // the code read, 0 for none of the text's element
+    };
+    const Case cases[] = {
+        {"Cl-", 1, 0, 17}, {"Br-", 1, 0, 35}, {"Cl-", 0, 0, 0}, {"Cl", 0, 0, 0}, {"Cl", 0, 1, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " kind " + std::to_string(c.signKind) + " bonds " + std::to_string(c.bonds));
+        std::vector<Glyph> glyphs = onLine(c.text);
+        Glyph& last = glyphs.back();
+        if (last.c == '-') {
+            last.top = c.signKind == 1 ? 2 : 9;
+            last.bottom = last.top + 1;
+            last.kind = c.signKind;
+        }
+        AtomInStr row = labelRow(-1, glyphs, c.bonds);
+        AtomChecker checker;
+        const bool correct = checker.isCorrect(&row, &row.atom_label);
+        if (c.element != 0) {
+            EXPECT_TRUE(correct);
+            EXPECT_EQ(c.element, checker.getSuperatomCode());
+        } else {
+            EXPECT_FALSE(correct && checker.getSuperatomCode() >= 1 && checker.getSuperatomCode() <= 118);
+        }
+    }
+}
+
 TEST_F(LabelCheckTest, ScriptStartIsRejectedWhenAsked)
 {
     AtomChecker checker;

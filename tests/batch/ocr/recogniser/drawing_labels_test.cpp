@@ -367,6 +367,17 @@ TEST(DrawingLabels, ScannedSWithOpenEndsReadsS)
     expectEachReads(glyphs, "S");
 }
 
+// Small subscript 8s of repeated groups, (CF2)8: the glyph reader takes
+// such an 8 for an s; its two closed holes make it an 8.
+TEST(DrawingLabels, SmallEightWithTwoHolesReadsEight)
+{
+    const std::vector<std::vector<std::string>> glyphs = {
+        {"..#####..", ".##...##.", "##.....##", "##.....##", "###....##", ".###..##.", "..####...", "...####..",
+         ".##..###.", "##....###", "##.....##", "##.....##", ".##...##.", "..#####.."},
+    };
+    expectEachReads(glyphs, "8");
+}
+
 // O labels of 150-dpi drawings whose ring the bond leaving them broke or
 // thinned at the top or bottom: the glyph reader takes them for a u or an
 // n; the filter classifier reads them O.

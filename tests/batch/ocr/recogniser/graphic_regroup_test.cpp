@@ -47,6 +47,11 @@ TEST(GraphicCloseness, JoinsNeighboursOfOneLabel)
         {"stacked but too far down", charBox(5, 0, 8, 6), charBox(2, 60, 14, 30), false, false},
         {"two letters of one size stacked", charBox(0, 0, 19, 26), charBox(0, 28, 20, 26), false, false},
         {"a letter over a taller one", charBox(0, 0, 19, 12), charBox(0, 14, 20, 26), false, true},
+        {"small mark stacked under a letter", charBox(2, 0, 14, 30), charBox(5, 34, 8, 6), false, true},
+        // The N+ of a protonated amine over its H, both letters 19 pixels
+        // tall: the raised sign makes the upper box taller.
+        {"a letter with its charge over a letter", charBox(0, 0, 32, 24), charBox(1, 32, 20, 19), false, false},
+        {"a thin bar under a letter", charBox(0, 0, 46, 52), charBox(8, 65, 5, 41), false, true},
         // The r of Br and the H of NH at 576 dpi, set with wide letter
         // spacing: 17 pixels off.
         {"small letter on the capital's baseline", charBox(0, 0, 30, 39), charBox(47, 9, 14, 30), false, true},

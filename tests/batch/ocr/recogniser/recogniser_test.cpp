@@ -300,6 +300,44 @@ TEST_F(RecogniserPage, DrawingCharactersFormOneLabel)
     EXPECT_EQ("COOH", mText);
 }
 
+// Text blocks holding one short word are offered to the installed test, and
+// the characters of those it keeps join the drawing's texts; blocks of more
+// words or longer words are never offered.
+TEST(RecogniserStandAloneWords, OneShortWordOfABlockIsOfferedAndKeptWhenTheTestSaysSo)
+{
+    int words[4];
+    struct Block {
+        const char* text;
+        int wordBreak; // index where a second word starts, -1 for one word
+    };
+    const Block blocks[] = {{"ClH", -1}, {"x HCl", 1}, {"Compound", -1}, {"Cl-", -1}, {"Formula12", -1}};
+    std::vector<MI_CharBox> boxes;
+    for (size_t r = 0; r < sizeof(blocks) / sizeof(blocks[0]); ++r) {
+        const std::string text = blocks[r].text;
+        for (size_t i = 0; i < text.size(); ++i) {
+            MI_CharBox b = charBox(12 * static_cast<int>(i), 40 * static_cast<int>(r), 10, 20,
+                                   static_cast<unsigned char>(text[i]));
+            b.region = static_cast<short>(r);
+            b.word = &words[blocks[r].wordBreak >= 0 && static_cast<int>(i) >= blocks[r].wordBreak ? 1 : 0];
+            boxes.push_back(b);
+        }
+    }
+    std::vector<std::string> offered;
+    OcrPageLinks parts;
+    parts.standAloneText = [&offered](const std::string& text, const std::vector<BasicBox<int>>& extents) {
+        offered.push_back(text);
+        return extents.size() == text.size() && text != "Compound";
+    };
+    CharacterRecogniser recogniser(parts);
+    std::vector<MI_CharBox> strings;
+    recogniser.addStandAloneWords(boxes.data(), static_cast<int>(boxes.size()), strings);
+    EXPECT_EQ((std::vector<std::string>{"ClH", "Compound", "Cl-"}), offered);
+    std::string kept;
+    for (const MI_CharBox& b : strings)
+        kept += static_cast<char>(b.ch);
+    EXPECT_EQ("ClHCl-", kept);
+}
+
 TEST(RecogniserOneBox, MarksOnTheBaseLineByTheirShape)
 {
     struct Case {
