@@ -137,9 +137,25 @@ void BaseBondLineItemFixer::removeFixedItems()
         store->erase(id);
 }
 
+Vectorizers::Section dashAxis(const ComposedBondBuilders::ComposingLine& dash)
+{
+    // A piece the vectoriser gave no single vector keeps only its centre;
+    // an elongated one still runs along its box's longer side.
+    const BasicBox<int>& box = dash.mBox;
+    const long long width = static_cast<long long>(box.xMax) - box.xMin + 1;
+    const long long height = static_cast<long long>(box.yMax) - box.yMin + 1;
+    const long long longer = std::max(width, height);
+    if (dash.mSection.length * 2 >= longer || longer < std::min(width, height) + 2)
+        return dash.mSection;
+    const BasicPoint<int> centre = ComposedBondBuilders::boxCentre(box);
+    if (width > height)
+        return Vectorizers::Section(box.xMin, centre.y, box.xMax, centre.y);
+    return Vectorizers::Section(centre.x, box.yMin, centre.x, box.yMax);
+}
+
 void takeDashShape(BondLineItem& line, const ComposedBondBuilders::ComposingLine& dash)
 {
-    line.mSection = dash.mSection;
+    line.mSection = dashAxis(dash);
     line.mBox = dash.mBox;
     line.mWidth = dash.mWidth;
     line.mpCcx = dash.mpCcx;

@@ -63,6 +63,10 @@ public:
     AtomItemStore* getItemStore() override;
 };
 
+// A dash's section; a piece left with a point (no single vector) but drawn
+// clearly longer one way gets its box's longer middle line.
+Vectorizers::Section dashAxis(const ComposedBondBuilders::ComposingLine& dash);
+
 // A plain line with a dash's shape: section, box, width, component, style 0,
 // both ends free.
 void takeDashShape(BondLineItem& line, const ComposedBondBuilders::ComposingLine& dash);

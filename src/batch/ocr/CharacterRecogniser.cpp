@@ -712,7 +712,7 @@ bool CharacterRecogniser::ReadCutPieces(const CCX& component, const CharBitmap& 
     return true;
 }
 
-bool CharacterRecogniser::ReadTouchingCapitals(MI_CharBox* box, bool stacked)
+bool CharacterRecogniser::ReadTouchingCapitals(MI_CharBox* box, bool stacked, bool twoWide)
 {
     if (!box->ccx)
         return false;
@@ -731,7 +731,7 @@ bool CharacterRecogniser::ReadTouchingCapitals(MI_CharBox* box, bool stacked)
     if (stacked) {
         if (along < 16 || across < 4 || 10 * along < 18 * across || 10 * along > 36 * across)
             return false;
-    } else if (across < 8 || along < 16 || 10 * along < 16 * across || 10 * along > 28 * across) {
+    } else if (across < 8 || along < 16 || (!twoWide && 10 * along < 16 * across) || 10 * along > 28 * across) {
         return false;
     }
     // The cut: the line of least ink in the middle fifth, nearest the middle.
@@ -752,6 +752,13 @@ bool CharacterRecogniser::ReadTouchingCapitals(MI_CharBox* box, bool stacked)
     CutPiece halves[2];
     if (!ReadCutPieces(component, whole, stacked, cut, columns, halves))
         return false;
+    // Side by side, a letter of one shape in both cases (c, o, s) as high
+    // as the glyph is its capital.
+    if (!stacked)
+        for (CutPiece& half : halves)
+            if (half.code > 0 && std::strchr("copsuvwxz", half.code)
+                && 4 * (half.box.yMax - half.box.yMin + 1) >= 3 * across)
+                half.code = static_cast<char>(std::toupper(static_cast<unsigned char>(half.code)));
     for (const CutPiece& half : halves)
         if (half.code < 'A' || half.code > 'Z' || half.code == 'I')
             return false;
@@ -923,21 +930,34 @@ void CharacterRecogniser::SplitWideGlyphs(MI_CharBox* boxes, int nChars, const M
         // narrowest of each letter, and all of them.
         std::array<int, 26> narrowest{};
         std::vector<int> capitals;
+        // With them the letters of one shape in both cases read small (c,
+        // o, s) on the capitals' height: capitals too.
+        std::vector<int> letters;
         for (int k = 0; k < nChars; ++k) {
             const MI_CharBox& other = boxes[k];
-            if (k == i || !candidate(other) || !isCapital(other.ch) || other.ch == 'I'
-                || 5 * std::abs(heightOf(other) - h) > h)
+            if (k == i || !candidate(other) || 5 * std::abs(heightOf(other) - h) > h)
+                continue;
+            if (other.ch != 0 && std::strchr("copsuvwxz", other.ch))
+                letters.push_back(widthOf(other));
+            if (!isCapital(other.ch) || other.ch == 'I')
                 continue;
             int& least = narrowest[static_cast<size_t>(other.ch - 'A')];
             least = least == 0 ? widthOf(other) : std::min(least, widthOf(other));
             capitals.push_back(widthOf(other));
+            letters.push_back(widthOf(other));
         }
         if (capitals.empty())
             continue;
         std::sort(capitals.begin(), capitals.end());
+        std::sort(letters.begin(), letters.end());
         const int same = isCapital(box.ch) ? narrowest[static_cast<size_t>(box.ch - 'A')] : 0;
         const int reference = same > 0 ? same : capitals[capitals.size() / 2];
-        if (20 * w < 23 * reference)
+        // Two of the page's narrower capitals wide: where every drawing of
+        // this letter is such a pair, its own width is no measure.
+        const int narrow = letters[letters.size() / 4];
+        const bool twoWide =
+            isCapital(box.ch) && letters.size() >= 4 && 10 * w >= 18 * narrow && 10 * w <= 23 * narrow;
+        if (20 * w < 23 * reference && !twoWide)
             continue;
         // Before the first piece stands the nearest box to its left on the
         // label's line.
@@ -951,7 +971,10 @@ void CharacterRecogniser::SplitWideGlyphs(MI_CharBox* boxes, int nChars, const M
                 previous = before.ch;
             }
         }
-        if (!ReadWideGlyph(&box, reference, narrowest, previous))
+        // Failing a narrow letter beside a capital, a capital two of the
+        // page's capitals wide is two capitals touching side by side.
+        if (!ReadWideGlyph(&box, reference, narrowest, previous)
+            && !(twoWide && ReadTouchingCapitals(&box, false, true)))
             continue;
         // A stroke is the l of Al, Cl or Tl after its capital (read either
         // case before the line pass), else an I, as the line pass settles a

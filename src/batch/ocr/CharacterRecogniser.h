@@ -112,8 +112,10 @@ private:
     // A label of two capitals whose letters touch, written one over the
     // other (stacked: an N over its H) or side by side (the serifs of an N
     // and its H): two pieces, the upper or left one first, each a capital
-    // both classifiers read. True when the box was so cut.
-    bool ReadTouchingCapitals(MI_CharBox* box, bool stacked);
+    // both classifiers read. True when the box was so cut. twoWide: the
+    // page's capitals show the box two letters wide, whatever its own
+    // proportions (a condensed face).
+    bool ReadTouchingCapitals(MI_CharBox* box, bool stacked, bool twoWide = false);
     // A capital with a charge sign drawn touching its upper right (see
     // FindSignOnLetter): two pieces, the letter and the sign, when both
     // classifiers read the letter without the sign as a capital and do not

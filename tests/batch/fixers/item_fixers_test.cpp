@@ -170,6 +170,48 @@ TEST_F(ItemFixerTest, PlainLinesFromDashes)
     EXPECT_EQ(4, mStore.mBondLineItemStore.size());
 }
 
+BasicBox<int> pieceBox(int xMin, int yMin, int xMax, int yMax)
+{
+    return BasicBox<int>(BasicPoint<int>(xMin, yMin), BasicPoint<int>(xMax, yMax));
+}
+
+// A piece the vectoriser left with its centre only (a blob of a few pixels)
+// becomes a line along its box's longer side when the box is clearly
+// longer one way: the second stroke of a small "=" between two labels.
+TEST_F(ItemFixerTest, DashLeftWithAPointRunsAlongItsBox)
+{
+    struct Case {
+        const char* name;
+        BasicBox<int> box;
+        Vectorizers::Section section;
+        Vectorizers::Section expected;
+    };
+    const Case cases[] = {
+        {"flat blob", pieceBox(639, 179, 644, 182), Vectorizers::Section(641, 180, 641, 180),
+         Vectorizers::Section(639, 180, 644, 180)},
+        {"tall blob", pieceBox(10, 20, 13, 29), Vectorizers::Section(11, 24, 11, 24),
+         Vectorizers::Section(11, 20, 11, 29)},
+        {"square speck keeps its point", pieceBox(10, 20, 14, 24), Vectorizers::Section(12, 22, 12, 22),
+         Vectorizers::Section(12, 22, 12, 22)},
+        {"barely longer keeps its point", pieceBox(10, 20, 15, 24), Vectorizers::Section(12, 22, 12, 22),
+         Vectorizers::Section(12, 22, 12, 22)},
+        {"vectorised dash keeps its section", pieceBox(639, 80, 644, 83), Vectorizers::Section(644, 81, 640, 82),
+         Vectorizers::Section(644, 81, 640, 82)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComposedBondBuilders::ComposingLine dash;
+        dash.mBox = c.box;
+        dash.mSection = c.section;
+        BondLineItem line;
+        takeDashShape(line, dash);
+        EXPECT_EQ(c.expected.first, line.mSection.first);
+        EXPECT_EQ(c.expected.second, line.mSection.second);
+        EXPECT_EQ(c.expected.length, line.mSection.length);
+        EXPECT_EQ(c.box, line.mBox);
+    }
+}
+
 class AtomsAtEndsPerceiver : public BaseBondLineItemPerceiver { };
 
 TEST_F(ItemFixerTest, AtomsAtLineEndsLabelFirstThenTouchingLineEnd)

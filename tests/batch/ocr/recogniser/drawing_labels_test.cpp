@@ -817,6 +817,43 @@ TEST(DrawingLabels, AnOTouchingItsHReadsAsTwoCapitals)
     EXPECT_EQ("OH", wordsAt(words, 0));
 }
 
+// A condensed face's CH whose C runs into the H's stem: one glyph two
+// letters wide though no wider than high, read as one capital. Where every
+// CH on the page so touches, its own letter's width is no measure; two of
+// the page's narrower capitals wide, it is cut at its waist and read CH. A
+// lone H of that face stays one letter.
+TEST(DrawingLabels, CondensedCapitalsTouchingSideBySideReadAsTwo)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> joinedRows; // rows where the C's arms meet the stem
+        const char* label;
+    };
+    const Case cases[] = {
+        {"arms touching the stem", {1, 2, 20, 21}, "CH"},
+        {"top arm touching the stem", {1, 2}, "CH"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> ch;
+        for (int y = 0; y < 24; ++y) {
+            const bool joined =
+                std::find(c.joinedRows.begin(), c.joinedRows.end(), y) != c.joinedRows.end();
+            std::string row = cGlyph()[static_cast<size_t>(y)];
+            if (joined)
+                for (size_t x = row.find_last_of('#') + 1; x < row.size(); ++x)
+                    row[x] = '#';
+            ch.push_back(row + (joined ? "#" : ".") + hGlyph()[static_cast<size_t>(y)]);
+        }
+        DrawingLabels page;
+        std::multimap<int, std::string> words;
+        ASSERT_TRUE(page.readGlyphs({cGlyph(), hGlyph(), nGlyph(), hGlyph(), ch}, words)) << c.what;
+        std::string found;
+        for (const auto& word : words)
+            found += (found.empty() ? "" : "|") + word.second;
+        EXPECT_EQ(std::string("C|H|N|H|") + c.label, found) << c.what;
+    }
+}
+
 // A charge drawn touching its letter on a patent drawing: one component,
 // which the recogniser read as one wrong glyph (the charge lost with it). The
 // letter and the sign are read as two pieces, the sign last and in its own
