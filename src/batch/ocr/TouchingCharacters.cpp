@@ -911,6 +911,24 @@ std::vector<InkPiece> inkPieces(const std::vector<char>& ink, int columns, int r
     return pieces;
 }
 
+// A piece about one character of size a, its height and width at least the
+// given tenths of a and at most 1.2 a, with ink enough for strokes across it;
+// its box moved to page coordinates by (dx, dy).
+bool pieceAsLetter(const InkPiece& piece, int a, int minHeightTenths, int minWidthTenths, int dx, int dy,
+                   BasicBox<int>& box)
+{
+    const int width = piece.box.xMax - piece.box.xMin + 1;
+    const int height = piece.box.yMax - piece.box.yMin + 1;
+    if (height * 10 < a * minHeightTenths || height * 10 > a * 12 || width * 10 < a * minWidthTenths
+        || width * 10 > a * 12 || piece.size < 2 * height)
+        return false;
+    box.xMin = dx + piece.box.xMin;
+    box.xMax = dx + piece.box.xMax;
+    box.yMin = dy + piece.box.yMin;
+    box.yMax = dy + piece.box.yMax;
+    return true;
+}
+
 } // namespace
 
 std::vector<LetterOnLine> FindBlobsOnLines(const CCX& component, int averageCharSize)
@@ -945,17 +963,9 @@ std::vector<LetterOnLine> FindBlobsOnLines(const CCX& component, int averageChar
                     cell = 0;
         }
     for (const InkPiece& piece : inkPieces(ink, columns, rows)) {
-        // About one character, with ink enough for strokes across it.
-        const int width = piece.box.xMax - piece.box.xMin + 1;
-        const int height = piece.box.yMax - piece.box.yMin + 1;
-        if (height * 10 < a * 7 || height * 10 > a * 12 || width * 10 < a * 4 || width * 10 > a * 12
-            || piece.size < 2 * height)
-            continue;
         LetterOnLine letter;
-        letter.box.xMin = window.xMin + piece.box.xMin;
-        letter.box.xMax = window.xMin + piece.box.xMax;
-        letter.box.yMin = window.yMin + piece.box.yMin;
-        letter.box.yMax = window.yMin + piece.box.yMax;
+        if (!pieceAsLetter(piece, a, 7, 4, window.xMin, window.yMin, letter.box))
+            continue;
         // A line leaves it: one of its ends lies at the piece.
         const int slack = lineWidth + 1;
         for (const CcxVectorShape& s : shapes) {
@@ -1148,17 +1158,9 @@ std::vector<LetterOnLine> FindLettersBesideRing(const CCX& component, const Basi
                 && yMin + y <= ring.yMax + 1)
                 ink[static_cast<size_t>(y) * columns + x] = 0;
     for (const InkPiece& piece : inkPieces(ink, columns, rows)) {
-        const int width = piece.box.xMax - piece.box.xMin + 1;
-        const int height = piece.box.yMax - piece.box.yMin + 1;
-        if (height * 10 < a * 6 || height * 10 > a * 12 || width * 10 < a * 3 || width * 10 > a * 12
-            || piece.size < 2 * height)
-            continue;
         LetterOnLine letter;
-        letter.box.xMin = xMin + piece.box.xMin;
-        letter.box.xMax = xMin + piece.box.xMax;
-        letter.box.yMin = yMin + piece.box.yMin;
-        letter.box.yMax = yMin + piece.box.yMax;
-        found.push_back(letter);
+        if (pieceAsLetter(piece, a, 6, 3, xMin, yMin, letter.box))
+            found.push_back(letter);
     }
     return found;
 }
