@@ -199,6 +199,35 @@ bool strokeBetween(const MI_CharBox& before, const MI_CharBox& stroke, const MI_
            && middle <= 2LL * std::max(a.yMax, c.yMax) && b.xMin > a.xMin && b.xMax < c.xMax;
 }
 
+// A slash that no text holds, but a bond leaving a letter beside it from
+// one of its corners: the stroke's end at the letter lies well inside the
+// letter's rows, its other end well past them, and it is at least as long
+// as the letter is tall. A slash of a text spans the letter's rows.
+bool strokeBeside(const MI_CharBox& stroke, const MI_CharBox& letter, bool strokeFirst)
+{
+    if ((stroke.ch != '/' && stroke.ch != '\\') || !capitalLike(letter.ch))
+        return false;
+    const BasicBox<int> s = boxOf(stroke);
+    const BasicBox<int> a = boxOf(letter);
+    const long long height = heightOf(a);
+    const long long width = static_cast<long long>(s.xMax) - s.xMin + 1;
+    const long long tall = heightOf(s);
+    if (width * width + tall * tall < height * height)
+        return false;
+    // The stroke meets the letter's side, overlapping it by at most a
+    // quarter of its height and parted from it by at most a third.
+    const long long gap = strokeFirst ? static_cast<long long>(a.xMin) - s.xMax - 1
+                                      : static_cast<long long>(s.xMin) - a.xMax - 1;
+    if (4 * gap < -height || 3 * gap > height)
+        return false;
+    // Which end of the stroke touches the letter: the upper end when the
+    // stroke leans away below it, the lower end when it leans away above.
+    const bool leavesBelow = (stroke.ch == '/') == strokeFirst;
+    if (leavesBelow)
+        return s.yMin <= a.yMax && 4LL * (s.yMin - a.yMin) >= height && 4LL * (s.yMax - a.yMax) >= height;
+    return s.yMax >= a.yMin && 4LL * (a.yMax - s.yMax) >= height && 4LL * (a.yMin - s.yMin) >= height;
+}
+
 const std::string& emptyString()
 {
     static const std::string empty;
@@ -273,10 +302,36 @@ void SuperStrings::createSuperAtomInfo(const MI_CharBox* boxes, int count)
         stroke.region = box.region;
         return stroke;
     };
+    // b goes on the text a character a ends.
+    const auto continues = [&](int a, int b) {
+        return b < count && !isBlank(boxes[b]) && boxes[b].region == boxes[a].region
+               && (boxes[b].word == boxes[a].word || horizontallyAligned(boxes[a], boxes[b]));
+    };
+    const auto isSlash = [&](int i) { return i < count && (boxes[i].ch == '/' || boxes[i].ch == '\\'); };
+    // The one or two slashes from first on that are bonds leaving the letter
+    // beside them (the letter before the first when after, else the one
+    // right after the last): how many, or 0.
+    const auto bondSlashes = [&](int first, int letter, bool after) {
+        int run = 0;
+        while (run < 2 && isSlash(first + run) && (run == 0 || continues(first + run - 1, first + run)))
+            ++run;
+        if (run == 0 || (!after && (letter != first + run || !continues(first + run - 1, letter))))
+            return 0;
+        for (int i = first; i < first + run; ++i)
+            if (!strokeBeside(boxes[i], boxes[letter], !after))
+                return 0;
+        return run;
+    };
     int k = 0;
     while (k < count) {
         if (isBlank(boxes[k])) {
             ++k;
+            continue;
+        }
+        if (const int run = isSlash(k) ? bondSlashes(k, k + (isSlash(k + 1) ? 2 : 1), false) : 0) {
+            for (int i = k; i < k + run; ++i)
+                built.push_back(strokeText(boxes[i], boxes[i].ch == '/' ? "/" : "\\"));
+            k += run;
             continue;
         }
         Built text;
@@ -328,6 +383,28 @@ void SuperStrings::createSuperAtomInfo(const MI_CharBox* boxes, int count)
                 strokes.push_back(strokeText(box, before.yMin + before.yMax < after.yMin + after.yMax ? "\\" : "/"));
                 ++l;
                 break;
+            }
+            if (l + 2 < count && !isBlank(previous) && isSlash(l) && isSlash(l + 1) && continues(l, l + 1)
+                && boxes[l + 2].region == box.region && strokeBetween(previous, box, boxes[l + 2])
+                && strokeBetween(previous, boxes[l + 1], boxes[l + 2])) {
+                // Two strokes of a double bond between two letters.
+                for (int i = l; i < l + 2; ++i)
+                    strokes.push_back(strokeText(boxes[i], boxes[i].ch == '/' ? "/" : "\\"));
+                l += 2;
+                break;
+            }
+            if (!isBlank(previous) && isSlash(l)) {
+                int run = bondSlashes(l, previousIndex, true);
+                if (run == 0)
+                    run = bondSlashes(l, l + (isSlash(l + 1) ? 2 : 1), false);
+                if (run > 0) {
+                    // The text ends before the strokes, and what follows
+                    // them starts a text of its own.
+                    for (int i = l; i < l + run; ++i)
+                        strokes.push_back(strokeText(boxes[i], boxes[i].ch == '/' ? "/" : "\\"));
+                    l += run;
+                    break;
+                }
             }
             if (!isBlank(previous) && strokeUnder(boxOf(previous), box)) {
                 strokes.push_back(strokeText(box, "|"));

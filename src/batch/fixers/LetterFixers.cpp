@@ -1508,6 +1508,15 @@ bool labelPartAtom(const AtomItem& item, size_t first, size_t last, int& code, s
     return code >= 1 && code != 560;
 }
 
+// Two dashes one above the other, sharing most of their columns: the two
+// lines of a double bond.
+bool stackedDashes(const BasicBox<int>& a, const BasicBox<int>& b)
+{
+    const int shared = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin) + 1;
+    const int narrower = std::min(a.xMax - a.xMin, b.xMax - b.xMin) + 1;
+    return 2 * shared >= narrower && (a.yMax < b.yMin || b.yMax < a.yMin);
+}
+
 } // namespace
 
 bool WrongLetterFixer::splitAtInnerStroke(AtomItem& item)
@@ -1521,6 +1530,11 @@ bool WrongLetterFixer::splitAtInnerStroke(AtomItem& item)
         const char c = item.mLabel[i];
         if (c != '/' && c != '\\' && c != '-')
             continue;
+        // The stroke, or the two dashes of a double bond, ends before next.
+        const size_t next = c == '-' && i + 2 < n && item.mLabel[i + 1] == '-'
+                                    && stackedDashes(item.mCharacterBoxes[i], item.mCharacterBoxes[i + 1])
+                                ? i + 2
+                                : i + 1;
         int leftCode = 0;
         int rightCode = 0;
         std::string leftLabel;
@@ -1530,23 +1544,25 @@ bool WrongLetterFixer::splitAtInnerStroke(AtomItem& item)
         std::vector<BasicBox<int>> leftBoxes;
         std::vector<BasicBox<int>> rightBoxes;
         if (!labelPartAtom(item, 0, i, leftCode, leftLabel, leftBox, leftBoxes)
-            || !labelPartAtom(item, i + 1, n, rightCode, rightLabel, rightBox, rightBoxes))
+            || !labelPartAtom(item, next, n, rightCode, rightLabel, rightBox, rightBoxes))
             continue;
-        const BasicBox<int> stroke = item.mCharacterBoxes[i];
-        BasicPoint<int> start(stroke.xMin, (stroke.yMin + stroke.yMax) / 2);
-        BasicPoint<int> end(stroke.xMax, (stroke.yMin + stroke.yMax) / 2);
-        if (c == '/') {
-            start = BasicPoint<int>(stroke.xMax, stroke.yMin);
-            end = BasicPoint<int>(stroke.xMin, stroke.yMax);
-        } else if (c == '\\') {
-            start = BasicPoint<int>(stroke.xMin, stroke.yMin);
-            end = BasicPoint<int>(stroke.xMax, stroke.yMax);
+        for (size_t j = i; j < next; ++j) {
+            const BasicBox<int> stroke = item.mCharacterBoxes[j];
+            BasicPoint<int> start(stroke.xMin, (stroke.yMin + stroke.yMax) / 2);
+            BasicPoint<int> end(stroke.xMax, (stroke.yMin + stroke.yMax) / 2);
+            if (c == '/') {
+                start = BasicPoint<int>(stroke.xMax, stroke.yMin);
+                end = BasicPoint<int>(stroke.xMin, stroke.yMax);
+            } else if (c == '\\') {
+                start = BasicPoint<int>(stroke.xMin, stroke.yMin);
+                end = BasicPoint<int>(stroke.xMax, stroke.yMax);
+            }
+            BondLineItem& line = lines->create();
+            line.setSection(start, end);
+            line.mStartFree = line.mEndFree = true;
+            line.mWidth = 1;
+            line.mStyle = 0;
         }
-        BondLineItem& line = lines->create();
-        line.setSection(start, end);
-        line.mStartFree = line.mEndFree = true;
-        line.mWidth = 1;
-        line.mStyle = 0;
         AtomItemBuilder::build(item, leftCode, leftLabel, leftBox, leftBoxes);
         AtomItem& right = atoms->create();
         AtomItemBuilder::build(right, rightCode, rightLabel, rightBox, rightBoxes);

@@ -468,6 +468,52 @@ TEST_F(SuperStringsTest, ShortBondBetweenLettersCutsTheText)
     }
 }
 
+// A slash read beside a letter is a bond leaving the letter from a corner
+// when its end at the letter lies well inside the letter's rows, its other
+// end well past them and it is about as long as the letter is tall: it is
+// a text of its own, and so are two strokes of a double bond between two
+// letters. A slash spanning the letter's rows, a short one or one standing
+// off the letter stays in the text. Letters are 10 x 20 from row 100.
+TEST_F(SuperStringsTest, BondSlashBesideALetterLeavesTheText)
+{
+    struct Case {
+        const char* what;
+        std::vector<MI_CharBox> boxes;
+        std::vector<std::string> recognised;
+    };
+    const std::vector<Case> cases = {
+        {"before a letter, leaving below", join({{glyph('/', 15, 108, 0, 0, 20, 23, 22)}, word("CH", 40, 100, 0)}),
+         {"/", "CH"}},
+        {"before a letter, leaving above", join({{glyph('\\', 15, 90, 0, 0, 20, 23, 22)}, word("O", 40, 100, 0)}),
+         {"\\", "O"}},
+        {"after a letter, leaving above", join({word("CH", 10, 100, 0), {glyph('/', 32, 90, 0, 0, 20, 23, 22)}}),
+         {"CH", "/"}},
+        {"after a letter, leaving below, another letter after",
+         join({word("C", 10, 100, 0), {glyph('\\', 22, 108, 0, 0, 20, 23, 22)}, word("H", 47, 100, 0)}),
+         {"C", "\\", "H"}},
+        {"two strokes between letters",
+         join({word("S", 10, 100, 0), {glyph('/', 20, 102, 0, 0, 20, 10, 12)}, {glyph('/', 25, 106, 0, 0, 20, 10, 12)},
+               word("O", 45, 90, 0)}),
+         {"S", "/", "/", "O"}},
+        {"spanning the letter's rows", join({{glyph('/', 15, 98, 0, 0, 20, 23, 24)}, word("CH", 40, 100, 0)}),
+         {"/CH"}},
+        {"shorter than the letter", join({{glyph('/', 28, 112, 0, 0, 20, 10, 12)}, word("CH", 40, 100, 0)}),
+         {"/CH"}},
+        {"standing off the letter", join({{glyph('/', 5, 108, 0, 0, 20, 23, 22)}, word("CH", 40, 100, 0)}),
+         {"/CH"}},
+        {"before a small letter", join({{glyph('/', 15, 108, 0, 0, 20, 23, 22)}, word("x", 40, 100, 0)}), {"/x"}},
+    };
+    for (const Case& c : cases) {
+        SuperStrings strings;
+        strings.setVerticalPairing(false);
+        strings.createSuperAtomInfo(c.boxes.data(), static_cast<int>(c.boxes.size()));
+        std::vector<std::string> recognised;
+        for (int i = 0; i < strings.size(); ++i)
+            recognised.push_back(strings.getRecognisedString(i));
+        EXPECT_EQ(c.recognised, recognised) << c.what;
+    }
+}
+
 // A blurred subscript 5 read as a g makes a formula with mercury (C2Hg).
 // The lowered g is the digit when that reading names a group, whether the
 // text stands alone or was first stacked with an unknown text; a g set on

@@ -658,6 +658,8 @@ TEST_F(LetterFixerTest, BondEndReadAsAFirstOrLastCharacter)
     }
 }
 
+// Two dashes one above the other in the same columns are the two lines of
+// a double bond (N=N read as N--N).
 TEST_F(LetterFixerTest, StrokeInsideALabelPartsTwoAtoms)
 {
     struct Case {
@@ -665,13 +667,15 @@ TEST_F(LetterFixerTest, StrokeInsideALabelPartsTwoAtoms)
         bool parted;
         const char* left;
         const char* right;
+        size_t strokes;
     };
     const Case cases[] = {
-        {"N/O", true, "N", "O"},
-        {"N\\N", true, "N", "N"},
-        {"HO-CH2", true, "HO", "CH2"},
-        {"Xq/O", false, "Xq/O", ""},
-        {"NOq", false, "NOq", ""},
+        {"N/O", true, "N", "O", 1},
+        {"N\\N", true, "N", "N", 1},
+        {"HO-CH2", true, "HO", "CH2", 1},
+        {"N--N", true, "N", "N", 2},
+        {"Xq/O", false, "Xq/O", "", 0},
+        {"NOq", false, "NOq", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -681,22 +685,28 @@ TEST_F(LetterFixerTest, StrokeInsideALabelPartsTwoAtoms)
         atom.mLabel = c.text;
         atom.mAtomCode = -2;
         atom.mCharacterBoxes = boxesOf(c.text);
+        if (std::string(c.text).find("--") != std::string::npos) {
+            // Both dashes in the second column, one above the other.
+            const std::vector<BasicBox<int>> across = boxesOf("N-N");
+            atom.mCharacterBoxes = {across[0], box(112, 104, 123, 106), box(112, 110, 123, 112), across[2]};
+        }
         atom.mBox = atom.mCharacterBoxes.front() + atom.mCharacterBoxes.back();
         WrongLetterFixer fixer;
         EXPECT_EQ(c.parted, fixer.fix());
         const std::vector<const AtomItem*> list = atomList();
         ASSERT_EQ(c.parted ? 2u : 1u, list.size());
         EXPECT_EQ(c.left, list[0]->mLabel);
-        EXPECT_EQ(c.parted ? 1 : 0, lines().size());
+        EXPECT_EQ(c.strokes, static_cast<size_t>(lines().size()));
         if (!c.parted)
             continue;
         EXPECT_EQ(c.right, list[1]->mLabel);
         EXPECT_GT(list[0]->mAtomCode, 0);
         EXPECT_GT(list[1]->mAtomCode, 0);
-        // The line runs across the stroke, from the left part to the right.
-        const BondLineItem& line = lines().begin()->second;
-        EXPECT_LE(line.mBox.xMax, list[1]->mBox.xMin);
-        EXPECT_GE(line.mBox.xMin, list[0]->mBox.xMax);
+        // Each line runs across its stroke, from the left part to the right.
+        for (const auto& entry : lines()) {
+            EXPECT_LE(entry.second.mBox.xMax, list[1]->mBox.xMin);
+            EXPECT_GE(entry.second.mBox.xMin, list[0]->mBox.xMax);
+        }
     }
 }
 
