@@ -213,6 +213,9 @@ void ComposingLineStoreBuilder::build(ComposingLineStore* store, const std::vect
 
 void ComposingLineStoreBuilder::addPiece(ComposingLine& piece)
 {
+    // The store grows by a fixed step; a page of many pieces doubles it.
+    if (mpComposingLineStore->size() == mpComposingLineStore->capacity())
+        mpComposingLineStore->reserve(2 * mpComposingLineStore->size());
     piece.setId(mpComposingLineStore->size());
     mpComposingLineStore->add(piece);
 }
