@@ -52,15 +52,7 @@ bool HollowWedgedBondLinePerceiver::isHollowWedged()
         return false;
 
     mFirstNeighbour.reset();
-    const CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
-    if (holder->mpBondLineItemStore)
-        for (const auto& entry : *holder->mpBondLineItemStore) {
-            if (&entry.second == &a)
-                continue;
-            if (mFirstNeighbour.isFull())
-                break;
-            BondLineItemNeighbourPerceiver::isNeighbour(mFirstNeighbour, a, entry.second, true);
-        }
+    BondLineItemNeighbourFinder::findBondLineItems(mFirstNeighbour, &a);
     mSecondNeighbour.reset();
     BondLineItemNeighbourFinder::findBondLineItems(mSecondNeighbour, &b);
 

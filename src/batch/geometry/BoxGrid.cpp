@@ -17,13 +17,12 @@ long long floorDiv(long long a, long long b)
 
 } // namespace
 
-BoxGrid::BoxGrid(const std::vector<BasicBox<int>>& boxes, int cell)
-    : mBoxes(boxes), mCell(std::max(1, cell)), mSeen(boxes.size(), 0)
+BoxGrid::BoxGrid(const std::vector<BasicBox<int>>& boxes, int cell) : mCell(std::max(1, cell))
 {
-    if (mBoxes.empty())
+    if (boxes.empty())
         return;
     long long left = LLONG_MAX, top = LLONG_MAX, right = LLONG_MIN, bottom = LLONG_MIN;
-    for (const BasicBox<int>& b : mBoxes) {
+    for (const BasicBox<int>& b : boxes) {
         left = std::min<long long>(left, std::min(b.xMin, b.xMax));
         right = std::max<long long>(right, std::max(b.xMin, b.xMax));
         top = std::min<long long>(top, std::min(b.yMin, b.yMax));
@@ -40,9 +39,11 @@ BoxGrid::BoxGrid(const std::vector<BasicBox<int>>& boxes, int cell)
         mCell *= 2;
     }
     mCells.resize(static_cast<size_t>(mColumns * mRows));
-    mInWide.assign(mBoxes.size(), 0);
-    for (size_t i = 0; i < mBoxes.size(); ++i)
-        file(static_cast<int>(i), span(mBoxes[i]), nullptr);
+    mBoxes.reserve(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        mBoxes.push_back(Filed{boxes[i], -1, -1});
+        file(static_cast<int>(i), span(boxes[i]), nullptr);
+    }
 }
 
 BoxGrid::CellSpan BoxGrid::span(const BasicBox<int>& b) const
@@ -51,14 +52,21 @@ BoxGrid::CellSpan BoxGrid::span(const BasicBox<int>& b) const
                     row(std::min(b.yMin, b.yMax)), row(std::max(b.yMin, b.yMax))};
 }
 
+void BoxGrid::setFirstCell(Filed& filed, const CellSpan& cells) const
+{
+    filed.column = static_cast<int>(cells.c0);
+    filed.row = static_cast<int>(cells.r0);
+}
+
 void BoxGrid::file(int index, const CellSpan& cells, const CellSpan* skip)
 {
+    Filed& filed = mBoxes[static_cast<size_t>(index)];
     if (mCells.empty() || cells.count() > kMaxCellsPerBox) {
-        if (!mInWide[static_cast<size_t>(index)])
-            mWide.push_back(index);
-        mInWide[static_cast<size_t>(index)] = 1;
+        mWide.push_back(index);
+        filed.column = filed.row = -1;
         return;
     }
+    setFirstCell(filed, cells);
     for (long long r = cells.r0; r <= cells.r1; ++r)
         for (long long c = cells.c0; c <= cells.c1; ++c) {
             if (skip && r >= skip->r0 && r <= skip->r1 && c >= skip->c0 && c <= skip->c1)
@@ -72,17 +80,18 @@ void BoxGrid::refile(int index, const BasicBox<int>& box)
     if (index < 0 || index > size())
         return;
     if (index == size()) {
-        mBoxes.push_back(box);
-        mSeen.push_back(0);
-        mInWide.push_back(0);
+        mBoxes.push_back(Filed{box, -1, -1});
         file(index, span(box), nullptr);
         return;
     }
-    BasicBox<int>& old = mBoxes[static_cast<size_t>(index)];
+    Filed& filed = mBoxes[static_cast<size_t>(index)];
+    const BasicBox<int>& old = filed.box;
+    if (old.xMin == box.xMin && old.xMax == box.xMax && old.yMin == box.yMin && old.yMax == box.yMax)
+        return;
     const CellSpan before = span(old);
-    old = box;
+    filed.box = box;
     // A box in the wide list is offered to every query already.
-    if (!mInWide[static_cast<size_t>(index)])
+    if (filed.column >= 0)
         file(index, span(box), &before);
 }
 
@@ -101,17 +110,6 @@ void BoxGrid::near(const BasicBox<int>& box, int reach, std::vector<int>& out, i
     out.clear();
     if (mBoxes.empty() || reach < 0)
         return;
-    if (++mQuery == 0) {
-        std::fill(mSeen.begin(), mSeen.end(), 0);
-        mQuery = 1;
-    }
-    auto take = [&](int i) {
-        if (i >= below || mSeen[static_cast<size_t>(i)] == mQuery)
-            return;
-        mSeen[static_cast<size_t>(i)] = mQuery;
-        if (box.Abs_Dist(mBoxes[static_cast<size_t>(i)]) <= reach)
-            out.push_back(i);
-    };
     // A gap of reach leaves reach pixels between: the cells up to reach + 1 away.
     const long long wide = static_cast<long long>(reach) + 1;
     const long long x0 = static_cast<long long>(std::min(box.xMin, box.xMax)) - wide;
@@ -119,14 +117,27 @@ void BoxGrid::near(const BasicBox<int>& box, int reach, std::vector<int>& out, i
     const long long y0 = static_cast<long long>(std::min(box.yMin, box.yMax)) - wide;
     const long long y1 = static_cast<long long>(std::max(box.yMin, box.yMax)) + wide;
     const long long c0 = column(x0), c1 = column(x1), r0 = row(y0), r1 = row(y1);
+    // A box within reach has a span that meets the query's cells: it is
+    // taken in the first of its cells among them, once (a box filed twice
+    // in one cell is dropped below).
     if (!mCells.empty())
         for (long long r = r0; r <= r1; ++r)
             for (long long c = c0; c <= c1; ++c)
-                for (int i : mCells[static_cast<size_t>(r * mColumns + c)])
-                    take(i);
+                for (int i : mCells[static_cast<size_t>(r * mColumns + c)]) {
+                    if (i >= below)
+                        continue;
+                    const Filed& filed = mBoxes[static_cast<size_t>(i)];
+                    if (filed.column < 0 || std::max<long long>(filed.column, c0) != c
+                        || std::max<long long>(filed.row, r0) != r)
+                        continue;
+                    if (box.Abs_Dist(filed.box) <= reach)
+                        out.push_back(i);
+                }
     for (int i : mWide)
-        take(i);
+        if (i < below && box.Abs_Dist(mBoxes[static_cast<size_t>(i)].box) <= reach)
+            out.push_back(i);
     std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 } // namespace Geometry

@@ -37,7 +37,17 @@ private:
     CellSpan span(const BasicBox<int>& b) const;
     void file(int index, const CellSpan& cells, const CellSpan* skip);
 
-    std::vector<BasicBox<int>> mBoxes;
+    // A box and the first cell of its span (column -1: in the wide list).
+    // A query takes a box in one cell only: the first of its span within
+    // the query's cells; cells keep stale entries, which that test passes over.
+    struct Filed {
+        BasicBox<int> box;
+        int column;
+        int row;
+    };
+    void setFirstCell(Filed& filed, const CellSpan& cells) const;
+
+    std::vector<Filed> mBoxes;
     long long mLeft = 0;
     long long mTop = 0;
     long long mCell = 1;
@@ -45,9 +55,6 @@ private:
     long long mRows = 0;
     std::vector<std::vector<int>> mCells; // row by row
     std::vector<int> mWide;               // boxes over too many cells
-    std::vector<char> mInWide;            // per box: listed in mWide
-    mutable std::vector<unsigned> mSeen;  // per box: the query that took it
-    mutable unsigned mQuery = 0;
 };
 
 } // namespace Geometry

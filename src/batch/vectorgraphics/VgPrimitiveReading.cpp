@@ -253,8 +253,7 @@ bool VgDuplicatedPrimitiveEraser::doErase(VgPrimitive* kept, VgPrimitive* candid
     if (liesOnLine(a, b, lengthA, lengthB))
         return true;
     if (a.pointCount() == b.pointCount()) {
-        if (Metrics::VgDistanceMetrics::boxDistance(a, b) > Metrics::VgClosenessMetrics<float>::mBoxClosenessTol)
-            return false;
+        // The points first: they part most pairs without the boxes' look-up.
         const float tolerance2 = Metrics::VgEqualityMetrics<float>::mClosenessTol2;
         for (int k = 0; k < a.pointCount(); ++k) {
             const double dx =
@@ -264,7 +263,7 @@ bool VgDuplicatedPrimitiveEraser::doErase(VgPrimitive* kept, VgPrimitive* candid
             if (!(dx * dx + dy * dy <= tolerance2))
                 return false;
         }
-        return true;
+        return !(Metrics::VgDistanceMetrics::boxDistance(a, b) > Metrics::VgClosenessMetrics<float>::mBoxClosenessTol);
     }
     return false;
 }

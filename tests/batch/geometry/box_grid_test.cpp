@@ -141,3 +141,35 @@ TEST(BoxGrid, RefiledBoxesAreFoundWhereTheyAreNow)
     grid.refile(-1, boxOf(0, 0, 1, 1));
     EXPECT_EQ(1, grid.size());
 }
+
+// A box that jumps back to cells it left is filed there twice, and an
+// inverted box (corners swapped) spans its corners' cells: each is given
+// once, as the scan gives it.
+TEST(BoxGrid, BoxesFiledTwiceOrInvertedAreGivenOnce)
+{
+    const BasicBox<int> here = boxOf(0, 0, 5, 5), there = boxOf(200, 200, 205, 205);
+    struct Case {
+        const char* name;
+        std::vector<BasicBox<int>> path; // the boxes index 0 is given in turn
+    };
+    const Case cases[] = {
+        {"back and forth", {here, there, here, there, here}},
+        {"over its old cells", {boxOf(0, 0, 40, 5), boxOf(30, 0, 80, 5), boxOf(0, 0, 80, 5)}},
+        {"inverted", {boxOf(40, 40, 0, 0), boxOf(205, 5, 200, 0), boxOf(5, 205, 0, 200)}},
+        {"wide, then small", {boxOf(0, 0, 5000, 5), here, there}},
+    };
+    for (const Case& c : cases) {
+        std::vector<BasicBox<int>> boxes = {c.path.front(), boxOf(100, 100, 104, 104), boxOf(0, 190, 3, 210)};
+        Geometry::BoxGrid grid(boxes, 8);
+        std::vector<int> near;
+        for (const BasicBox<int>& step : c.path) {
+            boxes[0] = step;
+            grid.refile(0, step);
+            for (const BasicBox<int>& query : {here, there, boxOf(100, 0, 100, 0), boxOf(0, 100, 210, 100)})
+                for (int reach : {0, 3, 30, 120}) {
+                    grid.near(query, reach, near);
+                    ASSERT_EQ(scan(boxes, query, reach), near) << c.name << " reach " << reach;
+                }
+        }
+    }
+}
