@@ -104,15 +104,19 @@ public:
 private:
     void update(const BondLineItemStore& store)
     {
-        if (mpGrid && mpStore == &store && mRevision == itemStoreRevision() && mSize == store.size()
-            && mNextId == store.getNextId())
+        const bool sameItems = mpGrid && mpStore == &store && mLayoutRevision == itemStoreLayoutRevision()
+                               && mSize == store.size() && mNextId == store.getNextId();
+        if (sameItems && mRevision == itemStoreRevision())
             return;
         // The cells fit the lines of the last rebuild: a store grown well
         // past them is filed afresh.
-        if (!mpGrid || mpStore != &store || store.size() > 2 * mBuiltCount + 64 || !refresh(store))
+        if (sameItems)
+            refile();
+        else if (!mpGrid || mpStore != &store || store.size() > 2 * mBuiltCount + 64 || !refresh(store))
             rebuild(store);
         mpStore = &store;
         mRevision = itemStoreRevision();
+        mLayoutRevision = itemStoreLayoutRevision();
         mSize = store.size();
         mNextId = store.getNextId();
     }
@@ -133,6 +137,26 @@ private:
         }
         mpGrid.reset(new Geometry::BoxGrid(filed, std::max(8, Geometry::truncateToInt(Meta::characterSize()))));
         mBuiltCount = store.size();
+    }
+
+    // The store holds the filed lines and no others, reshaped perhaps:
+    // each is refiled where it lies now, without a walk over the store.
+    void refile()
+    {
+        bool inverted = false;
+        for (size_t at = 0; at < mItems.size(); ++at) {
+            const BondLineItem* line = mItems[at];
+            if (!line)
+                continue;
+            mpGrid->refile(static_cast<int>(at), filedBox(*line));
+            if (isInverted(line->mBox)
+                && std::find(mAlways.begin(), mAlways.end(), static_cast<int>(at)) == mAlways.end()) {
+                mAlways.push_back(static_cast<int>(at));
+                inverted = true;
+            }
+        }
+        if (inverted)
+            std::sort(mAlways.begin(), mAlways.end());
     }
 
     // Walks the store beside the filed lines: erased lines are dropped, moved
@@ -167,6 +191,7 @@ private:
 
     const BondLineItemStore* mpStore = nullptr;
     unsigned long long mRevision = 0;
+    unsigned long long mLayoutRevision = 0;
     int mSize = -1;
     int mNextId = -1;
     int mBuiltCount = 0;

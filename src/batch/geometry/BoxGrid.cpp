@@ -71,7 +71,8 @@ void BoxGrid::file(int index, const CellSpan& cells, const CellSpan* skip)
         for (long long c = cells.c0; c <= cells.c1; ++c) {
             if (skip && r >= skip->r0 && r <= skip->r1 && c >= skip->c0 && c <= skip->c1)
                 continue;
-            mCells[static_cast<size_t>(r * mColumns + c)].push_back(index);
+            mCells[static_cast<size_t>(r * mColumns + c)].push_back(
+                CellEntry{index, filed.column, filed.row, filed.box});
         }
 }
 
@@ -90,6 +91,7 @@ void BoxGrid::refile(int index, const BasicBox<int>& box)
         return;
     const CellSpan before = span(old);
     filed.box = box;
+    mMoved = true;
     // A box in the wide list is offered to every query already.
     if (filed.column >= 0)
         file(index, span(box), &before);
@@ -123,9 +125,16 @@ void BoxGrid::near(const BasicBox<int>& box, int reach, std::vector<int>& out, i
     if (!mCells.empty())
         for (long long r = r0; r <= r1; ++r)
             for (long long c = c0; c <= c1; ++c)
-                for (int i : mCells[static_cast<size_t>(r * mColumns + c)]) {
+                for (const CellEntry& entry : mCells[static_cast<size_t>(r * mColumns + c)]) {
+                    const int i = entry.index;
                     if (i >= below)
                         continue;
+                    if (!mMoved) {
+                        if (std::max<long long>(entry.column, c0) == c && std::max<long long>(entry.row, r0) == r
+                            && box.Abs_Dist(entry.box) <= reach)
+                            out.push_back(i);
+                        continue;
+                    }
                     const Filed& filed = mBoxes[static_cast<size_t>(i)];
                     if (filed.column < 0 || std::max<long long>(filed.column, c0) != c
                         || std::max<long long>(filed.row, r0) != r)

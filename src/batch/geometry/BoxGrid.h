@@ -53,7 +53,17 @@ private:
     long long mCell = 1;
     long long mColumns = 0;
     long long mRows = 0;
-    std::vector<std::vector<int>> mCells; // row by row
+    // A cell's entry, with the box and first cell as filed: exact until
+    // the first refile of a filed box, after which the boxes are read
+    // from mBoxes.
+    struct CellEntry {
+        int index;
+        int column;
+        int row;
+        BasicBox<int> box;
+    };
+    std::vector<std::vector<CellEntry>> mCells; // row by row
+    bool mMoved = false;
     std::vector<int> mWide;               // boxes over too many cells
 };
 

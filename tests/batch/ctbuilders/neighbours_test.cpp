@@ -463,6 +463,23 @@ TEST_F(DenseNeighbours, RecordsEqualTheWholeStoreWalkAsTheStoreChanges)
     noteItemStoreChanged();
     expectRecordsOfTheFullScan("erased and made");
 
+    // Reshaped again with no line erased or made, then one line erased as
+    // others move: the index follows both without a rebuild.
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            store.erase(50);
+        for (int id = 7 + round; id < store.size(); id += 89) {
+            if (!store.has(id))
+                continue;
+            BondLineItem& moved = store.get(id);
+            const BondLineItem& target = store.get((id * 7) % store.size());
+            moved.setSection(target.mSection.first, BasicPoint<int>(target.mSection.first.x, target.mSection.first.y + 12));
+        }
+        std::swap(store.get(30 + round).mBox.yMin, store.get(30 + round).mBox.yMax);
+        noteItemStoreChanged();
+        expectRecordsOfTheFullScan(round == 0 ? "reshaped again" : "one erased, others reshaped");
+    }
+
     // The same ids in a store made afresh.
     mStore.clear();
     for (int i = 0; i < 300; ++i)
