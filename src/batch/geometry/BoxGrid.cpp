@@ -38,11 +38,38 @@ BoxGrid::BoxGrid(const std::vector<BasicBox<int>>& boxes, int cell) : mCell(std:
             break;
         mCell *= 2;
     }
-    mCells.resize(static_cast<size_t>(mColumns * mRows));
+    mHasCells = true;
+    const size_t cells = static_cast<size_t>(mColumns * mRows);
     mBoxes.reserve(boxes.size());
+    std::vector<CellSpan> spans;
+    spans.reserve(boxes.size());
+    mStart.assign(cells + 1, 0);
     for (size_t i = 0; i < boxes.size(); ++i) {
+        const CellSpan cellSpan = span(boxes[i]);
+        spans.push_back(cellSpan);
         mBoxes.push_back(Filed{boxes[i], -1, -1});
-        file(static_cast<int>(i), span(boxes[i]), nullptr);
+        if (cellSpan.count() > kMaxCellsPerBox) {
+            mWide.push_back(static_cast<int>(i));
+            continue;
+        }
+        setFirstCell(mBoxes.back(), cellSpan);
+        for (long long r = cellSpan.r0; r <= cellSpan.r1; ++r)
+            for (long long c = cellSpan.c0; c <= cellSpan.c1; ++c)
+                ++mStart[static_cast<size_t>(r * mColumns + c) + 1];
+    }
+    for (size_t k = 1; k <= cells; ++k)
+        mStart[k] += mStart[k - 1];
+    mPacked.resize(mStart[cells]);
+    std::vector<size_t> next(mStart.begin(), mStart.end() - 1);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Filed& filed = mBoxes[i];
+        if (filed.column < 0)
+            continue;
+        const CellSpan& cellSpan = spans[i];
+        for (long long r = cellSpan.r0; r <= cellSpan.r1; ++r)
+            for (long long c = cellSpan.c0; c <= cellSpan.c1; ++c)
+                mPacked[next[static_cast<size_t>(r * mColumns + c)]++] =
+                    CellEntry{static_cast<int>(i), filed.column, filed.row, filed.box};
     }
 }
 
@@ -61,17 +88,19 @@ void BoxGrid::setFirstCell(Filed& filed, const CellSpan& cells) const
 void BoxGrid::file(int index, const CellSpan& cells, const CellSpan* skip)
 {
     Filed& filed = mBoxes[static_cast<size_t>(index)];
-    if (mCells.empty() || cells.count() > kMaxCellsPerBox) {
+    if (!mHasCells || cells.count() > kMaxCellsPerBox) {
         mWide.push_back(index);
         filed.column = filed.row = -1;
         return;
     }
     setFirstCell(filed, cells);
+    if (mAdded.empty())
+        mAdded.resize(static_cast<size_t>(mColumns * mRows));
     for (long long r = cells.r0; r <= cells.r1; ++r)
         for (long long c = cells.c0; c <= cells.c1; ++c) {
             if (skip && r >= skip->r0 && r <= skip->r1 && c >= skip->c0 && c <= skip->c1)
                 continue;
-            mCells[static_cast<size_t>(r * mColumns + c)].push_back(
+            mAdded[static_cast<size_t>(r * mColumns + c)].push_back(
                 CellEntry{index, filed.column, filed.row, filed.box});
         }
 }
@@ -122,26 +151,33 @@ void BoxGrid::near(const BasicBox<int>& box, int reach, std::vector<int>& out, i
     // A box within reach has a span that meets the query's cells: it is
     // taken in the first of its cells among them, once (a box filed twice
     // in one cell is dropped below).
-    if (!mCells.empty())
+    auto take = [&](const CellEntry& entry, long long c, long long r) {
+        const int i = entry.index;
+        if (i >= below)
+            return;
+        if (!mMoved) {
+            if (std::max<long long>(entry.column, c0) == c && std::max<long long>(entry.row, r0) == r
+                && box.Abs_Dist(entry.box) <= reach)
+                out.push_back(i);
+            return;
+        }
+        const Filed& filed = mBoxes[static_cast<size_t>(i)];
+        if (filed.column < 0 || std::max<long long>(filed.column, c0) != c || std::max<long long>(filed.row, r0) != r)
+            return;
+        if (box.Abs_Dist(filed.box) <= reach)
+            out.push_back(i);
+    };
+    if (mHasCells)
         for (long long r = r0; r <= r1; ++r)
-            for (long long c = c0; c <= c1; ++c)
-                for (const CellEntry& entry : mCells[static_cast<size_t>(r * mColumns + c)]) {
-                    const int i = entry.index;
-                    if (i >= below)
-                        continue;
-                    if (!mMoved) {
-                        if (std::max<long long>(entry.column, c0) == c && std::max<long long>(entry.row, r0) == r
-                            && box.Abs_Dist(entry.box) <= reach)
-                            out.push_back(i);
-                        continue;
-                    }
-                    const Filed& filed = mBoxes[static_cast<size_t>(i)];
-                    if (filed.column < 0 || std::max<long long>(filed.column, c0) != c
-                        || std::max<long long>(filed.row, r0) != r)
-                        continue;
-                    if (box.Abs_Dist(filed.box) <= reach)
-                        out.push_back(i);
-                }
+            for (long long c = c0; c <= c1; ++c) {
+                const size_t cell = static_cast<size_t>(r * mColumns + c);
+                // The packed entries ascend: those from `below` on are all passed over.
+                for (size_t k = mStart[cell], end = mStart[cell + 1]; k < end && mPacked[k].index < below; ++k)
+                    take(mPacked[k], c, r);
+                if (!mAdded.empty())
+                    for (const CellEntry& entry : mAdded[cell])
+                        take(entry, c, r);
+            }
     for (int i : mWide)
         if (i < below && box.Abs_Dist(mBoxes[static_cast<size_t>(i)].box) <= reach)
             out.push_back(i);

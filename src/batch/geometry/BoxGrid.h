@@ -62,9 +62,15 @@ private:
         int row;
         BasicBox<int> box;
     };
-    std::vector<std::vector<CellEntry>> mCells; // row by row
+
+    bool mHasCells = false;
+    // The boxes given to the constructor, cell after cell (row by row), in
+    // ascending index: cell k holds mPacked[mStart[k]] to mPacked[mStart[k + 1]].
+    std::vector<CellEntry> mPacked;
+    std::vector<size_t> mStart;
+    std::vector<std::vector<CellEntry>> mAdded; // per cell, filed by refile; made on first use
     bool mMoved = false;
-    std::vector<int> mWide;               // boxes over too many cells
+    std::vector<int> mWide; // boxes over too many cells
 };
 
 } // namespace Geometry

@@ -57,6 +57,12 @@ TEST(BoxGrid, FindsWhatTheScanFinds)
                 q % 2 ? boxes[static_cast<size_t>(q) % boxes.size()] : boxOf(x, y, x + extent(random), y);
             grid.near(box, c.reach, near);
             ASSERT_EQ(scan(boxes, box, c.reach), near) << "spread " << c.spread << " query " << q;
+            // Only the indices below `below`, as a pass over earlier boxes asks.
+            const int below = q % static_cast<int>(boxes.size());
+            std::vector<int> expected = scan(boxes, box, c.reach);
+            expected.erase(std::lower_bound(expected.begin(), expected.end(), below), expected.end());
+            grid.near(box, c.reach, near, below);
+            ASSERT_EQ(expected, near) << "spread " << c.spread << " query " << q << " below " << below;
         }
     }
 }
