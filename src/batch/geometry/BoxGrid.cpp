@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 
 namespace Geometry {
 
@@ -136,7 +137,7 @@ long long BoxGrid::row(long long y) const
     return std::min(mRows - 1, std::max(0LL, floorDiv(y - mTop, mCell)));
 }
 
-void BoxGrid::near(const BasicBox<int>& box, int reach, std::vector<int>& out, int below) const
+void BoxGrid::near(const BasicBox<int>& box, int reach, std::vector<int>& out, int below, int above) const
 {
     out.clear();
     if (mBoxes.empty() || reach < 0)
@@ -153,7 +154,7 @@ void BoxGrid::near(const BasicBox<int>& box, int reach, std::vector<int>& out, i
     // in one cell is dropped below).
     auto take = [&](const CellEntry& entry, long long c, long long r) {
         const int i = entry.index;
-        if (i >= below)
+        if (i >= below || i <= above)
             return;
         if (!mMoved) {
             if (std::max<long long>(entry.column, c0) == c && std::max<long long>(entry.row, r0) == r
@@ -171,15 +172,24 @@ void BoxGrid::near(const BasicBox<int>& box, int reach, std::vector<int>& out, i
         for (long long r = r0; r <= r1; ++r)
             for (long long c = c0; c <= c1; ++c) {
                 const size_t cell = static_cast<size_t>(r * mColumns + c);
-                // The packed entries ascend: those from `below` on are all passed over.
-                for (size_t k = mStart[cell], end = mStart[cell + 1]; k < end && mPacked[k].index < below; ++k)
+                // The packed entries ascend: only those between above and
+                // below are read.
+                size_t k = mStart[cell];
+                const size_t end = mStart[cell + 1];
+                if (above >= 0)
+                    k = static_cast<size_t>(
+                        std::partition_point(mPacked.begin() + static_cast<std::ptrdiff_t>(k),
+                                             mPacked.begin() + static_cast<std::ptrdiff_t>(end),
+                                             [above](const CellEntry& entry) { return entry.index <= above; })
+                        - mPacked.begin());
+                for (; k < end && mPacked[k].index < below; ++k)
                     take(mPacked[k], c, r);
                 if (!mAdded.empty())
                     for (const CellEntry& entry : mAdded[cell])
                         take(entry, c, r);
             }
     for (int i : mWide)
-        if (i < below && box.Abs_Dist(mBoxes[static_cast<size_t>(i)].box) <= reach)
+        if (i < below && i > above && box.Abs_Dist(mBoxes[static_cast<size_t>(i)].box) <= reach)
             out.push_back(i);
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());

@@ -16,9 +16,10 @@ public:
     // cells are kept aside and offered to every query.
     BoxGrid(const std::vector<BasicBox<int>>& boxes, int cell);
 
-    // Ascending indices below `below` of the boxes whose gaps to box
-    // (BasicBox::Abs_Dist) are at most reach.
-    void near(const BasicBox<int>& box, int reach, std::vector<int>& out, int below = INT_MAX) const;
+    // Ascending indices below `below` and above `above` of the boxes whose
+    // gaps to box (BasicBox::Abs_Dist) are at most reach.
+    void near(const BasicBox<int>& box, int reach, std::vector<int>& out, int below = INT_MAX,
+              int above = -1) const;
 
     // Gives box index a new box; index size() adds one. Cells keep their
     // old entries, which queries pass over, so a box that grows step by

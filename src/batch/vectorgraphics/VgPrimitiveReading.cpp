@@ -5,6 +5,7 @@
 #include "batch/vectorgraphics/VgMetrics.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -320,7 +321,7 @@ void VgDuplicatedPrimitiveEraser::erase()
         // which would otherwise read as a double bond.
         const bool shortLine = !(lengths[static_cast<size_t>(i)] > characterSize);
         if (reach >= 0) {
-            grid.near(boxes[static_cast<size_t>(i)], reach, near);
+            grid.near(boxes[static_cast<size_t>(i)], reach, near, INT_MAX, i);
         } else {
             near.clear();
             for (int j = i + 1; j < count; ++j)

@@ -63,6 +63,12 @@ TEST(BoxGrid, FindsWhatTheScanFinds)
             expected.erase(std::lower_bound(expected.begin(), expected.end(), below), expected.end());
             grid.near(box, c.reach, near, below);
             ASSERT_EQ(expected, near) << "spread " << c.spread << " query " << q << " below " << below;
+            // Only the indices above `above`, as a pass over later boxes asks.
+            const int above = (q * 7) % static_cast<int>(boxes.size()) - 1;
+            expected = scan(boxes, box, c.reach);
+            expected.erase(expected.begin(), std::upper_bound(expected.begin(), expected.end(), above));
+            grid.near(box, c.reach, near, INT_MAX, above);
+            ASSERT_EQ(expected, near) << "spread " << c.spread << " query " << q << " above " << above;
         }
     }
 }
@@ -134,9 +140,11 @@ TEST(BoxGrid, RefiledBoxesAreFoundWhereTheyAreNow)
             const BasicBox<int> box = round % 3 ? boxes[static_cast<size_t>(round) % boxes.size()]
                                                 : boxOf(x, y, x + extent(random), y + extent(random));
             const int below = round % 5 == 0 ? static_cast<int>(boxes.size()) / 2 : INT_MAX;
-            grid.near(box, c.reach, near, below);
+            const int above = round % 7 == 0 ? static_cast<int>(boxes.size()) / 3 : -1;
+            grid.near(box, c.reach, near, below, above);
             std::vector<int> expected = scan(boxes, box, c.reach);
-            expected.erase(std::remove_if(expected.begin(), expected.end(), [&](int i) { return i >= below; }),
+            expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                          [&](int i) { return i >= below || i <= above; }),
                            expected.end());
             ASSERT_EQ(expected, near) << "count " << c.count << " round " << round;
         }
