@@ -52,7 +52,15 @@ bool HollowWedgedBondLinePerceiver::isHollowWedged()
         return false;
 
     mFirstNeighbour.reset();
-    BondLineItemNeighbourFinder::findBondLineItems(mFirstNeighbour, &a);
+    const CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
+    if (holder->mpBondLineItemStore)
+        for (const auto& entry : *holder->mpBondLineItemStore) {
+            if (&entry.second == &a)
+                continue;
+            if (mFirstNeighbour.isFull())
+                break;
+            BondLineItemNeighbourPerceiver::isNeighbour(mFirstNeighbour, a, entry.second, true);
+        }
     mSecondNeighbour.reset();
     BondLineItemNeighbourFinder::findBondLineItems(mSecondNeighbour, &b);
 
