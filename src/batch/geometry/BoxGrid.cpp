@@ -121,7 +121,10 @@ void BoxGrid::refile(int index, const BasicBox<int>& box)
         return;
     const CellSpan before = span(old);
     filed.box = box;
-    mMoved = true;
+    if (mMoved.size() < mBoxes.size())
+        mMoved.resize(mBoxes.size(), 0);
+    mMoved[static_cast<size_t>(index)] = 1;
+    mAnyMoved = true;
     // A box in the wide list is offered to every query already.
     if (filed.column >= 0)
         file(index, span(box), &before);
@@ -156,7 +159,7 @@ void BoxGrid::near(const BasicBox<int>& box, int reach, std::vector<int>& out, i
         const int i = entry.index;
         if (i >= below || i <= above)
             return;
-        if (!mMoved) {
+        if (!mAnyMoved || static_cast<size_t>(i) >= mMoved.size() || !mMoved[static_cast<size_t>(i)]) {
             if (std::max<long long>(entry.column, c0) == c && std::max<long long>(entry.row, r0) == r
                 && box.Abs_Dist(entry.box) <= reach)
                 out.push_back(i);

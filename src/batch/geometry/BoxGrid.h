@@ -54,9 +54,8 @@ private:
     long long mCell = 1;
     long long mColumns = 0;
     long long mRows = 0;
-    // A cell's entry, with the box and first cell as filed: exact until
-    // the first refile of a filed box, after which the boxes are read
-    // from mBoxes.
+    // A cell's entry, with the box and first cell as filed: exact until the
+    // box is refiled, after which that box is read from mBoxes.
     struct CellEntry {
         int index;
         int column;
@@ -70,7 +69,8 @@ private:
     std::vector<CellEntry> mPacked;
     std::vector<size_t> mStart;
     std::vector<std::vector<CellEntry>> mAdded; // per cell, filed by refile; made on first use
-    bool mMoved = false;
+    std::vector<unsigned char> mMoved; // per box: refiled since first filed
+    bool mAnyMoved = false;
     std::vector<int> mWide; // boxes over too many cells
 };
 
