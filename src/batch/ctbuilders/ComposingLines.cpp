@@ -614,7 +614,7 @@ void ComposingLineGroupStoreBuilder::findAdjacentComposingLines()
     const Geometry::BoxGrid grid(reaches, std::max(8, sides[sides.size() / 2]));
     std::vector<int> near;
     for (int i = 0; i + 1 < count; ++i) {
-        grid.near(reaches[static_cast<size_t>(i)], 0, near);
+        grid.near(reaches[static_cast<size_t>(i)], 0, near, INT_MAX, i);
         for (int j : near) {
             if (j <= i)
                 continue;
