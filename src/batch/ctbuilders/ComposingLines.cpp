@@ -213,6 +213,9 @@ void ComposingLineStoreBuilder::build(ComposingLineStore* store, const std::vect
 
 void ComposingLineStoreBuilder::addPiece(ComposingLine& piece)
 {
+    // The store grows by a fixed step; a page of many pieces doubles it.
+    if (mpComposingLineStore->size() == mpComposingLineStore->capacity())
+        mpComposingLineStore->reserve(2 * mpComposingLineStore->size());
     piece.setId(mpComposingLineStore->size());
     mpComposingLineStore->add(piece);
 }
@@ -611,7 +614,7 @@ void ComposingLineGroupStoreBuilder::findAdjacentComposingLines()
     const Geometry::BoxGrid grid(reaches, std::max(8, sides[sides.size() / 2]));
     std::vector<int> near;
     for (int i = 0; i + 1 < count; ++i) {
-        grid.near(reaches[static_cast<size_t>(i)], 0, near);
+        grid.near(reaches[static_cast<size_t>(i)], 0, near, INT_MAX, i);
         for (int j : near) {
             if (j <= i)
                 continue;
@@ -687,16 +690,76 @@ void ComposingLineGroupStoreBuilder::mergeComposingLineGroups(const ComposingLin
         ComposingLineGroup& into = mpComposingLineGroupStore->get(target);
         setComposingLineGroupId(from, target);
         auto range = from.elements();
-        for (auto it = range.first; it != range.second; ++it)
+        for (auto it = range.first; it != range.second; ++it) {
             into.add(*it);
+            noteOwner(*it, target);
+            dropOwner(*it, source);
+        }
         from.clear();
     }
+}
+
+void ComposingLineGroupStoreBuilder::noteOwner(int lineId, int group)
+{
+    if (!mOwnersKept)
+        return;
+    if (lineId < 0 || static_cast<size_t>(lineId) >= mOwners.size()) {
+        mOwnersKept = false; // an id of no line: the groups are walked
+        return;
+    }
+    std::vector<int>& owners = mOwners[static_cast<size_t>(lineId)];
+    const auto at = std::lower_bound(owners.begin(), owners.end(), group);
+    if (at == owners.end() || *at != group)
+        owners.insert(at, group);
+}
+
+void ComposingLineGroupStoreBuilder::dropOwner(int lineId, int group)
+{
+    if (!mOwnersKept || lineId < 0 || static_cast<size_t>(lineId) >= mOwners.size())
+        return;
+    std::vector<int>& owners = mOwners[static_cast<size_t>(lineId)];
+    const auto at = std::lower_bound(owners.begin(), owners.end(), group);
+    if (at != owners.end() && *at == group)
+        owners.erase(at);
+}
+
+int ComposingLineGroupStoreBuilder::firstGroupHolding(const ComposingLineGroup& members) const
+{
+    auto range = members.elements();
+    if (mOwnersKept) {
+        int first = -1;
+        for (auto it = range.first; it != range.second; ++it) {
+            if (*it < 0 || static_cast<size_t>(*it) >= mOwners.size())
+                continue;
+            const std::vector<int>& owners = mOwners[static_cast<size_t>(*it)];
+            if (!owners.empty() && (first < 0 || owners.front() < first))
+                first = owners.front();
+        }
+        return first;
+    }
+    for (int g = 0; g < mpComposingLineGroupStore->size(); ++g) {
+        const ComposingLineGroup& group = mpComposingLineGroupStore->get(g);
+        for (auto it = range.first; it != range.second; ++it)
+            if (group.has(*it))
+                return g;
+    }
+    return -1;
 }
 
 void ComposingLineGroupStoreBuilder::buildGroups()
 {
     if (!mpComposingLineStore || !mpComposingLineGroupStore)
         return;
+    // The groups holding each line are kept beside the store, so that the
+    // first group holding one of a line's pieces is found without a walk
+    // over every group.
+    mOwners.assign(static_cast<size_t>(mpComposingLineStore->size()), std::vector<int>());
+    mOwnersKept = true;
+    for (int g = 0; g < mpComposingLineGroupStore->size(); ++g) {
+        auto range = mpComposingLineGroupStore->get(g).elements();
+        for (auto it = range.first; it != range.second; ++it)
+            noteOwner(*it, g);
+    }
     for (int index = 0; index < mpComposingLineStore->size(); ++index) {
         ComposingLine& line = mpComposingLineStore->get(index);
         mergeComposingLineGroups(line);
@@ -706,16 +769,7 @@ void ComposingLineGroupStoreBuilder::buildGroups()
         members.add(line.getId());
         for (int slot = 0; slot < line.adjacentComposingLineCount(); ++slot)
             members.add(line.adjacentComposingLineId(slot));
-        int groupId = -1;
-        for (int g = 0; g < mpComposingLineGroupStore->size() && groupId < 0; ++g) {
-            const ComposingLineGroup& group = mpComposingLineGroupStore->get(g);
-            auto range = members.elements();
-            for (auto it = range.first; it != range.second; ++it)
-                if (group.has(*it)) {
-                    groupId = g;
-                    break;
-                }
-        }
+        int groupId = firstGroupHolding(members);
         if (groupId < 0) {
             groupId = mpComposingLineGroupStore->size();
             mpComposingLineGroupStore->add(members);
@@ -725,8 +779,13 @@ void ComposingLineGroupStoreBuilder::buildGroups()
             for (auto it = range.first; it != range.second; ++it)
                 group.add(*it);
         }
+        auto range = members.elements();
+        for (auto it = range.first; it != range.second; ++it)
+            noteOwner(*it, groupId);
         setComposingLineGroupId(line, groupId);
     }
+    mOwnersKept = false;
+    mOwners.clear();
 }
 
 } // namespace ComposedBondBuilders

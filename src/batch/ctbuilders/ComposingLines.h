@@ -111,8 +111,15 @@ public:
     void setComposingLineGroupId(const ComposingLineGroup& group, int id);
 
 private:
+    // While groups are built: per line id, the groups holding it, ascending.
+    void noteOwner(int lineId, int group);
+    void dropOwner(int lineId, int group);
+    int firstGroupHolding(const ComposingLineGroup& members) const;
+
     ComposingLineStore* mpComposingLineStore = nullptr;           // not owned
     ComposingLineGroupStore* mpComposingLineGroupStore = nullptr; // not owned
+    std::vector<std::vector<int>> mOwners;
+    bool mOwnersKept = false;
 };
 
 } // namespace ComposedBondBuilders

@@ -32,6 +32,7 @@ int reversedBondLineStyle(int style)
 namespace {
 
 unsigned long long gItemStoreRevision = 0;
+unsigned long long gItemStoreLayoutRevision = 0;
 
 } // namespace
 
@@ -42,6 +43,17 @@ unsigned long long itemStoreRevision()
 
 void noteItemStoreChanged()
 {
+    ++gItemStoreRevision;
+}
+
+unsigned long long itemStoreLayoutRevision()
+{
+    return gItemStoreLayoutRevision;
+}
+
+void noteItemStoreLayoutChanged()
+{
+    ++gItemStoreLayoutRevision;
     ++gItemStoreRevision;
 }
 

@@ -72,6 +72,12 @@ public:
 // when it has moved.
 unsigned long long itemStoreRevision();
 void noteItemStoreChanged();
+// A count that moves whenever an item store is made, copied, emptied or
+// destroyed or loses an item (each of which moves the revision as well):
+// while it stands, a store of the same size and next id holds the same
+// items at the same addresses, reshaped perhaps.
+unsigned long long itemStoreLayoutRevision();
+void noteItemStoreLayoutChanged();
 
 // Items keyed and ordered by id; a missing id yields the default item.
 template <typename T> class CtItemMapStore : public Utility::Stores::IdElementMapStore<T> {
@@ -133,7 +139,7 @@ private:
     static void changed()
     {
         if (std::is_same<T, BondLineItem>::value)
-            noteItemStoreChanged();
+            noteItemStoreLayoutChanged();
     }
 };
 

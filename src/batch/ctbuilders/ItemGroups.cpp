@@ -76,8 +76,13 @@ int AtomItemGroupMemberMetrics<T>::explicitBondOrderSum(const CtItemGroup& group
 
 int AtomItemGroupMemberPairMetrics::sameBondLineId(const AtomItemGroupMember& a, const AtomItemGroupMember& b)
 {
-    for (int id : a.mBondLineItemGroupMemberIds)
-        if (b.mBondLineItemGroupMemberIds.count(id))
+    // The lowest shared id: the first of the smaller set that the larger holds.
+    const std::set<int>& x = a.mBondLineItemGroupMemberIds;
+    const std::set<int>& y = b.mBondLineItemGroupMemberIds;
+    const std::set<int>& fewer = x.size() <= y.size() ? x : y;
+    const std::set<int>& more = x.size() <= y.size() ? y : x;
+    for (int id : fewer)
+        if (more.count(id))
             return id;
     return -1;
 }

@@ -101,18 +101,28 @@ public:
                 out.push_back(item);
     }
 
+    const std::vector<const BondLineItem*>& lines(const BondLineItemStore& store)
+    {
+        update(store);
+        return mItems;
+    }
+
 private:
     void update(const BondLineItemStore& store)
     {
-        if (mpGrid && mpStore == &store && mRevision == itemStoreRevision() && mSize == store.size()
-            && mNextId == store.getNextId())
+        const bool sameItems = mpGrid && mpStore == &store && mLayoutRevision == itemStoreLayoutRevision()
+                               && mSize == store.size() && mNextId == store.getNextId();
+        if (sameItems && mRevision == itemStoreRevision())
             return;
         // The cells fit the lines of the last rebuild: a store grown well
         // past them is filed afresh.
-        if (!mpGrid || mpStore != &store || store.size() > 2 * mBuiltCount + 64 || !refresh(store))
+        if (sameItems)
+            refile();
+        else if (!mpGrid || mpStore != &store || store.size() > 2 * mBuiltCount + 64 || !refresh(store))
             rebuild(store);
         mpStore = &store;
         mRevision = itemStoreRevision();
+        mLayoutRevision = itemStoreLayoutRevision();
         mSize = store.size();
         mNextId = store.getNextId();
     }
@@ -133,6 +143,26 @@ private:
         }
         mpGrid.reset(new Geometry::BoxGrid(filed, std::max(8, Geometry::truncateToInt(Meta::characterSize()))));
         mBuiltCount = store.size();
+    }
+
+    // The store holds the filed lines and no others, reshaped perhaps:
+    // each is refiled where it lies now, without a walk over the store.
+    void refile()
+    {
+        bool inverted = false;
+        for (size_t at = 0; at < mItems.size(); ++at) {
+            const BondLineItem* line = mItems[at];
+            if (!line)
+                continue;
+            mpGrid->refile(static_cast<int>(at), filedBox(*line));
+            if (isInverted(line->mBox)
+                && std::find(mAlways.begin(), mAlways.end(), static_cast<int>(at)) == mAlways.end()) {
+                mAlways.push_back(static_cast<int>(at));
+                inverted = true;
+            }
+        }
+        if (inverted)
+            std::sort(mAlways.begin(), mAlways.end());
     }
 
     // Walks the store beside the filed lines: erased lines are dropped, moved
@@ -167,6 +197,7 @@ private:
 
     const BondLineItemStore* mpStore = nullptr;
     unsigned long long mRevision = 0;
+    unsigned long long mLayoutRevision = 0;
     int mSize = -1;
     int mNextId = -1;
     int mBuiltCount = 0;
@@ -348,6 +379,11 @@ bool BondLineItemNeighbourFinder::findNearBondLineItems(const BondLineItemStore&
         return false;
     bondLineItemIndex().near(store, box, reach, out);
     return true;
+}
+
+const std::vector<const BondLineItem*>& BondLineItemNeighbourFinder::storedBondLineItems(const BondLineItemStore& store)
+{
+    return bondLineItemIndex().lines(store);
 }
 
 void BondLineItemNeighbourFinder::find(BondLineItemNeighbour& record, const BondLineItem& line)

@@ -53,13 +53,14 @@ bool HollowWedgedBondLinePerceiver::isHollowWedged()
 
     mFirstNeighbour.reset();
     const CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
+    // Every line, as lines reshaped while groups are built are not filed anew.
     if (holder->mpBondLineItemStore)
-        for (const auto& entry : *holder->mpBondLineItemStore) {
-            if (&entry.second == &a)
+        for (const BondLineItem* other : BondLineItemNeighbourFinder::storedBondLineItems(*holder->mpBondLineItemStore)) {
+            if (!other || other == &a)
                 continue;
             if (mFirstNeighbour.isFull())
                 break;
-            BondLineItemNeighbourPerceiver::isNeighbour(mFirstNeighbour, a, entry.second, true);
+            BondLineItemNeighbourPerceiver::isNeighbour(mFirstNeighbour, a, *other, true);
         }
     mSecondNeighbour.reset();
     BondLineItemNeighbourFinder::findBondLineItems(mSecondNeighbour, &b);

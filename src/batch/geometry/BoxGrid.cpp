@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 
 namespace Geometry {
 
@@ -17,13 +18,12 @@ long long floorDiv(long long a, long long b)
 
 } // namespace
 
-BoxGrid::BoxGrid(const std::vector<BasicBox<int>>& boxes, int cell)
-    : mBoxes(boxes), mCell(std::max(1, cell)), mSeen(boxes.size(), 0)
+BoxGrid::BoxGrid(const std::vector<BasicBox<int>>& boxes, int cell) : mCell(std::max(1, cell))
 {
-    if (mBoxes.empty())
+    if (boxes.empty())
         return;
     long long left = LLONG_MAX, top = LLONG_MAX, right = LLONG_MIN, bottom = LLONG_MIN;
-    for (const BasicBox<int>& b : mBoxes) {
+    for (const BasicBox<int>& b : boxes) {
         left = std::min<long long>(left, std::min(b.xMin, b.xMax));
         right = std::max<long long>(right, std::max(b.xMin, b.xMax));
         top = std::min<long long>(top, std::min(b.yMin, b.yMax));
@@ -39,10 +39,39 @@ BoxGrid::BoxGrid(const std::vector<BasicBox<int>>& boxes, int cell)
             break;
         mCell *= 2;
     }
-    mCells.resize(static_cast<size_t>(mColumns * mRows));
-    mInWide.assign(mBoxes.size(), 0);
-    for (size_t i = 0; i < mBoxes.size(); ++i)
-        file(static_cast<int>(i), span(mBoxes[i]), nullptr);
+    mHasCells = true;
+    const size_t cells = static_cast<size_t>(mColumns * mRows);
+    mBoxes.reserve(boxes.size());
+    std::vector<CellSpan> spans;
+    spans.reserve(boxes.size());
+    mStart.assign(cells + 1, 0);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const CellSpan cellSpan = span(boxes[i]);
+        spans.push_back(cellSpan);
+        mBoxes.push_back(Filed{boxes[i], -1, -1});
+        if (cellSpan.count() > kMaxCellsPerBox) {
+            mWide.push_back(static_cast<int>(i));
+            continue;
+        }
+        setFirstCell(mBoxes.back(), cellSpan);
+        for (long long r = cellSpan.r0; r <= cellSpan.r1; ++r)
+            for (long long c = cellSpan.c0; c <= cellSpan.c1; ++c)
+                ++mStart[static_cast<size_t>(r * mColumns + c) + 1];
+    }
+    for (size_t k = 1; k <= cells; ++k)
+        mStart[k] += mStart[k - 1];
+    mPacked.resize(mStart[cells]);
+    std::vector<size_t> next(mStart.begin(), mStart.end() - 1);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Filed& filed = mBoxes[i];
+        if (filed.column < 0)
+            continue;
+        const CellSpan& cellSpan = spans[i];
+        for (long long r = cellSpan.r0; r <= cellSpan.r1; ++r)
+            for (long long c = cellSpan.c0; c <= cellSpan.c1; ++c)
+                mPacked[next[static_cast<size_t>(r * mColumns + c)]++] =
+                    CellEntry{static_cast<int>(i), filed.column, filed.row, filed.box};
+    }
 }
 
 BoxGrid::CellSpan BoxGrid::span(const BasicBox<int>& b) const
@@ -51,19 +80,29 @@ BoxGrid::CellSpan BoxGrid::span(const BasicBox<int>& b) const
                     row(std::min(b.yMin, b.yMax)), row(std::max(b.yMin, b.yMax))};
 }
 
+void BoxGrid::setFirstCell(Filed& filed, const CellSpan& cells) const
+{
+    filed.column = static_cast<int>(cells.c0);
+    filed.row = static_cast<int>(cells.r0);
+}
+
 void BoxGrid::file(int index, const CellSpan& cells, const CellSpan* skip)
 {
-    if (mCells.empty() || cells.count() > kMaxCellsPerBox) {
-        if (!mInWide[static_cast<size_t>(index)])
-            mWide.push_back(index);
-        mInWide[static_cast<size_t>(index)] = 1;
+    Filed& filed = mBoxes[static_cast<size_t>(index)];
+    if (!mHasCells || cells.count() > kMaxCellsPerBox) {
+        mWide.push_back(index);
+        filed.column = filed.row = -1;
         return;
     }
+    setFirstCell(filed, cells);
+    if (mAdded.empty())
+        mAdded.resize(static_cast<size_t>(mColumns * mRows));
     for (long long r = cells.r0; r <= cells.r1; ++r)
         for (long long c = cells.c0; c <= cells.c1; ++c) {
             if (skip && r >= skip->r0 && r <= skip->r1 && c >= skip->c0 && c <= skip->c1)
                 continue;
-            mCells[static_cast<size_t>(r * mColumns + c)].push_back(index);
+            mAdded[static_cast<size_t>(r * mColumns + c)].push_back(
+                CellEntry{index, filed.column, filed.row, filed.box});
         }
 }
 
@@ -72,17 +111,22 @@ void BoxGrid::refile(int index, const BasicBox<int>& box)
     if (index < 0 || index > size())
         return;
     if (index == size()) {
-        mBoxes.push_back(box);
-        mSeen.push_back(0);
-        mInWide.push_back(0);
+        mBoxes.push_back(Filed{box, -1, -1});
         file(index, span(box), nullptr);
         return;
     }
-    BasicBox<int>& old = mBoxes[static_cast<size_t>(index)];
+    Filed& filed = mBoxes[static_cast<size_t>(index)];
+    const BasicBox<int>& old = filed.box;
+    if (old.xMin == box.xMin && old.xMax == box.xMax && old.yMin == box.yMin && old.yMax == box.yMax)
+        return;
     const CellSpan before = span(old);
-    old = box;
+    filed.box = box;
+    if (mMoved.size() < mBoxes.size())
+        mMoved.resize(mBoxes.size(), 0);
+    mMoved[static_cast<size_t>(index)] = 1;
+    mAnyMoved = true;
     // A box in the wide list is offered to every query already.
-    if (!mInWide[static_cast<size_t>(index)])
+    if (filed.column >= 0)
         file(index, span(box), &before);
 }
 
@@ -96,22 +140,11 @@ long long BoxGrid::row(long long y) const
     return std::min(mRows - 1, std::max(0LL, floorDiv(y - mTop, mCell)));
 }
 
-void BoxGrid::near(const BasicBox<int>& box, int reach, std::vector<int>& out, int below) const
+void BoxGrid::near(const BasicBox<int>& box, int reach, std::vector<int>& out, int below, int above) const
 {
     out.clear();
     if (mBoxes.empty() || reach < 0)
         return;
-    if (++mQuery == 0) {
-        std::fill(mSeen.begin(), mSeen.end(), 0);
-        mQuery = 1;
-    }
-    auto take = [&](int i) {
-        if (i >= below || mSeen[static_cast<size_t>(i)] == mQuery)
-            return;
-        mSeen[static_cast<size_t>(i)] = mQuery;
-        if (box.Abs_Dist(mBoxes[static_cast<size_t>(i)]) <= reach)
-            out.push_back(i);
-    };
     // A gap of reach leaves reach pixels between: the cells up to reach + 1 away.
     const long long wide = static_cast<long long>(reach) + 1;
     const long long x0 = static_cast<long long>(std::min(box.xMin, box.xMax)) - wide;
@@ -119,14 +152,50 @@ void BoxGrid::near(const BasicBox<int>& box, int reach, std::vector<int>& out, i
     const long long y0 = static_cast<long long>(std::min(box.yMin, box.yMax)) - wide;
     const long long y1 = static_cast<long long>(std::max(box.yMin, box.yMax)) + wide;
     const long long c0 = column(x0), c1 = column(x1), r0 = row(y0), r1 = row(y1);
-    if (!mCells.empty())
+    // A box within reach has a span that meets the query's cells: it is
+    // taken in the first of its cells among them, once (a box filed twice
+    // in one cell is dropped below).
+    auto take = [&](const CellEntry& entry, long long c, long long r) {
+        const int i = entry.index;
+        if (i >= below || i <= above)
+            return;
+        if (!mAnyMoved || static_cast<size_t>(i) >= mMoved.size() || !mMoved[static_cast<size_t>(i)]) {
+            if (std::max<long long>(entry.column, c0) == c && std::max<long long>(entry.row, r0) == r
+                && box.Abs_Dist(entry.box) <= reach)
+                out.push_back(i);
+            return;
+        }
+        const Filed& filed = mBoxes[static_cast<size_t>(i)];
+        if (filed.column < 0 || std::max<long long>(filed.column, c0) != c || std::max<long long>(filed.row, r0) != r)
+            return;
+        if (box.Abs_Dist(filed.box) <= reach)
+            out.push_back(i);
+    };
+    if (mHasCells)
         for (long long r = r0; r <= r1; ++r)
-            for (long long c = c0; c <= c1; ++c)
-                for (int i : mCells[static_cast<size_t>(r * mColumns + c)])
-                    take(i);
+            for (long long c = c0; c <= c1; ++c) {
+                const size_t cell = static_cast<size_t>(r * mColumns + c);
+                // The packed entries ascend: only those between above and
+                // below are read.
+                size_t k = mStart[cell];
+                const size_t end = mStart[cell + 1];
+                if (above >= 0)
+                    k = static_cast<size_t>(
+                        std::partition_point(mPacked.begin() + static_cast<std::ptrdiff_t>(k),
+                                             mPacked.begin() + static_cast<std::ptrdiff_t>(end),
+                                             [above](const CellEntry& entry) { return entry.index <= above; })
+                        - mPacked.begin());
+                for (; k < end && mPacked[k].index < below; ++k)
+                    take(mPacked[k], c, r);
+                if (!mAdded.empty())
+                    for (const CellEntry& entry : mAdded[cell])
+                        take(entry, c, r);
+            }
     for (int i : mWide)
-        take(i);
+        if (i < below && i > above && box.Abs_Dist(mBoxes[static_cast<size_t>(i)].box) <= reach)
+            out.push_back(i);
     std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 } // namespace Geometry

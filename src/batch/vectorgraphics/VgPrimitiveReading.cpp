@@ -5,6 +5,7 @@
 #include "batch/vectorgraphics/VgMetrics.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -253,8 +254,7 @@ bool VgDuplicatedPrimitiveEraser::doErase(VgPrimitive* kept, VgPrimitive* candid
     if (liesOnLine(a, b, lengthA, lengthB))
         return true;
     if (a.pointCount() == b.pointCount()) {
-        if (Metrics::VgDistanceMetrics::boxDistance(a, b) > Metrics::VgClosenessMetrics<float>::mBoxClosenessTol)
-            return false;
+        // The points first: they part most pairs without the boxes' look-up.
         const float tolerance2 = Metrics::VgEqualityMetrics<float>::mClosenessTol2;
         for (int k = 0; k < a.pointCount(); ++k) {
             const double dx =
@@ -264,7 +264,7 @@ bool VgDuplicatedPrimitiveEraser::doErase(VgPrimitive* kept, VgPrimitive* candid
             if (!(dx * dx + dy * dy <= tolerance2))
                 return false;
         }
-        return true;
+        return !(Metrics::VgDistanceMetrics::boxDistance(a, b) > Metrics::VgClosenessMetrics<float>::mBoxClosenessTol);
     }
     return false;
 }
@@ -321,7 +321,7 @@ void VgDuplicatedPrimitiveEraser::erase()
         // which would otherwise read as a double bond.
         const bool shortLine = !(lengths[static_cast<size_t>(i)] > characterSize);
         if (reach >= 0) {
-            grid.near(boxes[static_cast<size_t>(i)], reach, near);
+            grid.near(boxes[static_cast<size_t>(i)], reach, near, INT_MAX, i);
         } else {
             near.clear();
             for (int j = i + 1; j < count; ++j)

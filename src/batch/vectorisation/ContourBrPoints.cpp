@@ -39,12 +39,12 @@ BasicDirection<int> emptyBound()
     return bound;
 }
 
+// The scan compares bounds by cross products only: their angle is left
+// uncomputed (calcAngle gives it).
 BasicDirection<int> makeBound(float x, float y)
 {
-    BasicDirection<int> bound(Geometry::truncateToInt(static_cast<double>(x) + 0.5),
-                              Geometry::truncateToInt(static_cast<double>(y) + 0.5));
-    bound.angle = sectionDirection(bound.dx, bound.dy);
-    return bound;
+    return BasicDirection<int>(Geometry::truncateToInt(static_cast<double>(x) + 0.5),
+                               Geometry::truncateToInt(static_cast<double>(y) + 0.5));
 }
 
 // The tangents from the origin to the circle of radius e around (dx, dy):

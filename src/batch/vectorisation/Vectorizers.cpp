@@ -521,32 +521,54 @@ template <typename Candidate> void keepInkWedges(std::list<Vector>& vectors, Bit
 // A wedge whose tip meets other bonds ends where their ink thins it away,
 // short of the atom the others share. Moves such a tip to the nearest end
 // of another vector that lies no more than a sixth of the wedge's length
-// (at least 3 px) from it and not behind it.
-void reachTipJunction(Vector& v, const std::list<Vector>& vectors)
+// (at least 3 px) from it and not behind it; of ends as near, the last in
+// list order. The ends are looked up through a grid of the vectors' boxes,
+// filed by list position, which follows every tip moved.
+void reachTipJunctions(std::list<Vector>& vectors)
 {
-    BasicPoint<int> narrow, wide;
-    double length = 0;
-    bool narrowFree = false;
-    if (!wedgeEnds(v, narrow, wide, length, narrowFree) || narrowFree || length < 8)
-        return;
-    const double ux = (narrow.x - wide.x) / length, uy = (narrow.y - wide.y) / length;
-    const double radius = std::max(3.0, length / 6);
-    double nearest = radius;
-    const BasicPoint<int>* best = nullptr;
-    for (const Vector& w : vectors) {
-        if (&w == &v)
+    std::vector<Vector*> order;
+    std::unique_ptr<Geometry::BoxGrid> grid;
+    std::vector<int> near;
+    int index = 0;
+    for (Vector& v : vectors) {
+        const int at = index++;
+        BasicPoint<int> narrow, wide;
+        double length = 0;
+        bool narrowFree = false;
+        if (!wedgeEnds(v, narrow, wide, length, narrowFree) || narrowFree || length < 8)
             continue;
-        for (const BasicPoint<int>* e : {&w.centre.first, &w.centre.second}) {
-            const double d = std::hypot(e->x - narrow.x, e->y - narrow.y);
-            const double ahead = (e->x - narrow.x) * ux + (e->y - narrow.y) * uy;
-            if (d <= nearest && ahead >= -1) {
-                nearest = d;
-                best = e;
+        if (!grid) {
+            std::vector<BasicBox<int>> boxes;
+            for (Vector& w : vectors) {
+                order.push_back(&w);
+                boxes.push_back(centreBox(w));
+            }
+            grid.reset(new Geometry::BoxGrid(boxes, 16));
+        }
+        const double ux = (narrow.x - wide.x) / length, uy = (narrow.y - wide.y) / length;
+        const double radius = std::max(3.0, length / 6);
+        double nearest = radius;
+        const BasicPoint<int>* best = nullptr;
+        // An end within radius lies within radius on each axis.
+        grid->near(BasicBox<int>(narrow, narrow), static_cast<int>(std::ceil(radius)), near);
+        for (int i : near) {
+            const Vector& w = *order[static_cast<size_t>(i)];
+            if (&w == &v)
+                continue;
+            for (const BasicPoint<int>* e : {&w.centre.first, &w.centre.second}) {
+                const double d = std::hypot(e->x - narrow.x, e->y - narrow.y);
+                const double ahead = (e->x - narrow.x) * ux + (e->y - narrow.y) * uy;
+                if (d <= nearest && ahead >= -1) {
+                    nearest = d;
+                    best = e;
+                }
             }
         }
+        if (best) {
+            moveNarrowEnd(v, *best);
+            grid->refile(at, centreBox(v));
+        }
     }
-    if (best)
-        moveNarrowEnd(v, *best);
 }
 
 // The contour points walkContour gives, filed in square cells by their
@@ -804,7 +826,8 @@ void CcxVectorizer::buildVectors()
             boxes.push_back(centreBox(*v));
         }
         Geometry::BoxGrid grid(boxes, 16);
-        std::vector<int> near;
+        std::vector<int> near, nearSplit;
+        std::vector<std::list<Vector>::iterator> others;
         for (SectionGraphNode n = graph.FirstNode(); !n.Null(); graph.Next(n)) {
             if (!(n.GetStatus() & SectionGraph::LineStatus))
                 continue;
@@ -818,7 +841,11 @@ void CcxVectorizer::buildVectors()
                 if (!v->extend(s))
                     continue;
                 auto last = std::prev(vectors.end());
-                splitVector(v);
+                grid.near(centreBox(*v), splitReach(*v), nearSplit);
+                others.clear();
+                for (int j : nearSplit)
+                    others.push_back(order[static_cast<size_t>(j)]);
+                splitVector(v, others);
                 grid.refile(i, centreBox(*v));
                 for (auto piece = std::next(last); piece != vectors.end(); ++piece) {
                     order.push_back(piece);
@@ -852,8 +879,7 @@ void CcxVectorizer::buildVectors()
     if (page)
         for (Vector& v : vectors)
             centreWideEnd(v, *page);
-    for (Vector& v : vectors)
-        reachTipJunction(v, vectors);
+    reachTipJunctions(vectors);
     reachFreeEnds(vectors, data.breakPoints);
 }
 
@@ -863,16 +889,29 @@ int CcxVectorizer::dotLimit() const
     return std::max(5, 5 * parameters()(Param::ImageResolution) / 300);
 }
 
-void CcxVectorizer::splitVector(std::list<Vector>::iterator v)
+int CcxVectorizer::splitReach(const Vector& v) const
 {
-    std::list<Vector>& vectors = mpCcx->vectorData->vectors;
+    // Ends within sqrt(t) of v's ends touch them. angleAt reads 170 degrees
+    // or more only where the true angle is over 142 (its sides are
+    // truncated, at least ten units long): within 0.17 of v's length of its
+    // line, between its ends.
+    const float tenth = 0.1f * charSize(false);
+    const int t = tenth >= 3 ? static_cast<int>(tenth) : 3;
+    const double length = std::hypot(static_cast<double>(v.centre.second.x) - v.centre.first.x,
+                                     static_cast<double>(v.centre.second.y) - v.centre.first.y);
+    const double reach = std::max(std::sqrt(static_cast<double>(t)) + 1, 0.25 * length + 2);
+    return reach < 1e9 ? static_cast<int>(std::ceil(reach)) : 1000000000;
+}
+
+void CcxVectorizer::splitVector(std::list<Vector>::iterator v, const std::vector<std::list<Vector>::iterator>& others)
+{
     const float tenth = 0.1f * charSize(false);
     const int t = tenth >= 3 ? static_cast<int>(tenth) : 3;
     auto touch = [&](const BasicPoint<int>& a, const BasicPoint<int>& b) { return squaredPointDistance(a, b) <= t; };
     v->freeStart = true;
     v->freeEnd = true;
     std::list<BasicPoint<int>> cuts;
-    for (auto w = vectors.begin(); w != vectors.end(); ++w) {
+    for (std::list<Vector>::iterator w : others) {
         if (w == v)
             continue;
         const BasicPoint<int>& vs = v->centre.first;

@@ -4,6 +4,7 @@
 // component: break points, section graph and vectors.
 
 #include <list>
+#include <vector>
 #include <memory>
 
 #include "batch/geometry/BasicBox.h"
@@ -53,7 +54,12 @@ private:
     void buildFractions();
     void createEdges();
     void buildVectors();
-    void splitVector(std::list<Vector>::iterator v);
+    // others: every vector that may touch v's ends or lie on it, in list
+    // order; the rest neither cut v nor take its free ends.
+    void splitVector(std::list<Vector>::iterator v, const std::vector<std::list<Vector>::iterator>& others);
+    // How far from v's box a vector's end may lie and still touch v's end or
+    // lie on v for splitVector.
+    int splitReach(const Vector& v) const;
     void removeShortCrossingVectors();
     void calcVectorScore();
     int charSize(bool recompute) const;

@@ -1,5 +1,6 @@
 #include "plugins/poppler/VectorGraphicsOutputDev.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -149,8 +150,10 @@ void VectorGraphicsOutputDev::strokePath(GfxState* state)
 
 void VectorGraphicsOutputDev::SavePrimitive(const VectorGraphicsPrimitive& primitive)
 {
+    // Doubled, not stepped: a page of many strokes would copy them all at
+    // every step.
     if (mPrimitives.size() == mPrimitives.capacity())
-        mPrimitives.reserve(mPrimitives.size() + 50);
+        mPrimitives.reserve(std::max<size_t>(50, 2 * mPrimitives.size()));
     mPrimitives.push_back(primitive);
 }
 

@@ -243,6 +243,54 @@ TEST_F(ComposedBondsTest, APieceKeepsTheNearerOfTwoPiecesInOneDirection)
     }
 }
 
+// Pieces whose links run one way only meet a group late: the group merged
+// away is emptied and no later piece joins it; a piece joins the first group
+// that holds one of its linked pieces.
+TEST_F(ComposedBondsTest, GroupsMergedAwayTakeNoLaterPiece)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> links; // per piece, the pieces it links to
+        std::vector<int> groupOf;            // per piece, the group it ends in
+        std::vector<std::vector<int>> groups;
+    };
+    const Case cases[] = {
+        {"two apart", {{1}, {}, {3}, {}}, {0, 0, 1, 1}, {{0, 1}, {2, 3}}},
+        {"joined by the last", {{1}, {}, {3}, {1}}, {1, 1, 1, 1}, {{}, {0, 1, 2, 3}}},
+        {"a later piece at a merged one", {{1}, {}, {3}, {1}, {0}}, {1, 1, 1, 1, 1}, {{}, {0, 1, 2, 3, 4}}},
+        {"a bridge to two groups", {{1}, {}, {3}, {}, {3, 1}}, {0, 0, 1, 0, 0}, {{0, 1, 3, 4}, {2, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Pieces far apart, linked by hand once the builder has its stores.
+        ComposingLineStore store;
+        for (size_t i = 0; i < c.links.size(); ++i)
+            addTo(store, stroke(1000 * static_cast<int>(i), 0, 1000 * static_cast<int>(i), 10, 3));
+        ComposingLineGroupStore groups;
+        ComposingLineGroupStoreBuilder builder;
+        builder.build(&store, &groups);
+        groups.clear();
+        for (size_t i = 0; i < c.links.size(); ++i) {
+            ComposingLine& line = store.get(static_cast<int>(i));
+            ASSERT_EQ(0, line.adjacentComposingLineCount());
+            line.mGroupId = -1;
+            for (int to : c.links[i])
+                line.addAdjcentComposingLine(to, BasicDirection<int>(1, 0));
+        }
+        builder.buildGroups();
+        std::vector<int> groupOf;
+        for (int i = 0; i < store.size(); ++i)
+            groupOf.push_back(store.get(i).mGroupId);
+        EXPECT_EQ(c.groupOf, groupOf);
+        std::vector<std::vector<int>> held;
+        for (int g = 0; g < groups.size(); ++g) {
+            auto range = groups.get(g).elements();
+            held.emplace_back(range.first, range.second);
+        }
+        EXPECT_EQ(c.groups, held);
+    }
+}
+
 // ---------------------------------------------------------------- making bonds
 
 TEST_F(ComposedBondsTest, LongBondTakesTheOppositePairNearestTheMiddleLength)

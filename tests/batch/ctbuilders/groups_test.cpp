@@ -129,6 +129,9 @@ TEST_F(ItemGroups, BondOrderAndSharedLines)
     const int other = mMaker.join(centre, right, &second);
     EXPECT_EQ(std::min(single, other),
               AtomItemGroupMemberPairMetrics::sameBondLineId(atoms.get(centre), atoms.get(right)));
+    // The lowest shared line whichever atom holds more lines.
+    EXPECT_EQ(std::min(single, other),
+              AtomItemGroupMemberPairMetrics::sameBondLineId(atoms.get(right), atoms.get(centre)));
     EXPECT_EQ(-1, AtomItemGroupMemberPairMetrics::sameBondLineId(atoms.get(lone), atoms.get(right)));
     EXPECT_EQ(-1, AtomItemGroupMemberPairMetrics::sameBondLineId(atoms.get(right), atoms.get(below)));
 }

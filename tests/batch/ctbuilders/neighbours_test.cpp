@@ -392,9 +392,17 @@ protected:
         return record;
     }
 
-    // Every line's record equals the whole-store walk's, entry by entry.
+    // Every line's record equals the whole-store walk's, entry by entry,
+    // and the stored lines the index gives are the store's, in id order.
     void expectRecordsOfTheFullScan(const std::string& stage)
     {
+        std::vector<const BondLineItem*> walked, stored;
+        for (const auto& entry : mStore.mBondLineItemStore)
+            walked.push_back(&entry.second);
+        for (const BondLineItem* line : BondLineItemNeighbourFinder::storedBondLineItems(mStore.mBondLineItemStore))
+            if (line)
+                stored.push_back(line);
+        EXPECT_EQ(walked, stored) << stage;
         int compared = 0;
         for (const auto& entry : mStore.mBondLineItemStore) {
             Record fast;
@@ -462,6 +470,23 @@ TEST_F(DenseNeighbours, RecordsEqualTheWholeStoreWalkAsTheStoreChanges)
     std::swap(inverted.mBox.xMin, inverted.mBox.xMax);
     noteItemStoreChanged();
     expectRecordsOfTheFullScan("erased and made");
+
+    // Reshaped again with no line erased or made, then one line erased as
+    // others move: the index follows both without a rebuild.
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            store.erase(50);
+        for (int id = 7 + round; id < store.size(); id += 89) {
+            if (!store.has(id))
+                continue;
+            BondLineItem& moved = store.get(id);
+            const BondLineItem& target = store.get((id * 7) % store.size());
+            moved.setSection(target.mSection.first, BasicPoint<int>(target.mSection.first.x, target.mSection.first.y + 12));
+        }
+        std::swap(store.get(30 + round).mBox.yMin, store.get(30 + round).mBox.yMax);
+        noteItemStoreChanged();
+        expectRecordsOfTheFullScan(round == 0 ? "reshaped again" : "one erased, others reshaped");
+    }
 
     // The same ids in a store made afresh.
     mStore.clear();

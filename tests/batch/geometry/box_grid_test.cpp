@@ -57,6 +57,18 @@ TEST(BoxGrid, FindsWhatTheScanFinds)
                 q % 2 ? boxes[static_cast<size_t>(q) % boxes.size()] : boxOf(x, y, x + extent(random), y);
             grid.near(box, c.reach, near);
             ASSERT_EQ(scan(boxes, box, c.reach), near) << "spread " << c.spread << " query " << q;
+            // Only the indices below `below`, as a pass over earlier boxes asks.
+            const int below = q % static_cast<int>(boxes.size());
+            std::vector<int> expected = scan(boxes, box, c.reach);
+            expected.erase(std::lower_bound(expected.begin(), expected.end(), below), expected.end());
+            grid.near(box, c.reach, near, below);
+            ASSERT_EQ(expected, near) << "spread " << c.spread << " query " << q << " below " << below;
+            // Only the indices above `above`, as a pass over later boxes asks.
+            const int above = (q * 7) % static_cast<int>(boxes.size()) - 1;
+            expected = scan(boxes, box, c.reach);
+            expected.erase(expected.begin(), std::upper_bound(expected.begin(), expected.end(), above));
+            grid.near(box, c.reach, near, INT_MAX, above);
+            ASSERT_EQ(expected, near) << "spread " << c.spread << " query " << q << " above " << above;
         }
     }
 }
@@ -128,9 +140,11 @@ TEST(BoxGrid, RefiledBoxesAreFoundWhereTheyAreNow)
             const BasicBox<int> box = round % 3 ? boxes[static_cast<size_t>(round) % boxes.size()]
                                                 : boxOf(x, y, x + extent(random), y + extent(random));
             const int below = round % 5 == 0 ? static_cast<int>(boxes.size()) / 2 : INT_MAX;
-            grid.near(box, c.reach, near, below);
+            const int above = round % 7 == 0 ? static_cast<int>(boxes.size()) / 3 : -1;
+            grid.near(box, c.reach, near, below, above);
             std::vector<int> expected = scan(boxes, box, c.reach);
-            expected.erase(std::remove_if(expected.begin(), expected.end(), [&](int i) { return i >= below; }),
+            expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                          [&](int i) { return i >= below || i <= above; }),
                            expected.end());
             ASSERT_EQ(expected, near) << "count " << c.count << " round " << round;
         }
@@ -140,4 +154,36 @@ TEST(BoxGrid, RefiledBoxesAreFoundWhereTheyAreNow)
     grid.refile(5, boxOf(0, 0, 1, 1));
     grid.refile(-1, boxOf(0, 0, 1, 1));
     EXPECT_EQ(1, grid.size());
+}
+
+// A box that jumps back to cells it left is filed there twice, and an
+// inverted box (corners swapped) spans its corners' cells: each is given
+// once, as the scan gives it.
+TEST(BoxGrid, BoxesFiledTwiceOrInvertedAreGivenOnce)
+{
+    const BasicBox<int> here = boxOf(0, 0, 5, 5), there = boxOf(200, 200, 205, 205);
+    struct Case {
+        const char* name;
+        std::vector<BasicBox<int>> path; // the boxes index 0 is given in turn
+    };
+    const Case cases[] = {
+        {"back and forth", {here, there, here, there, here}},
+        {"over its old cells", {boxOf(0, 0, 40, 5), boxOf(30, 0, 80, 5), boxOf(0, 0, 80, 5)}},
+        {"inverted", {boxOf(40, 40, 0, 0), boxOf(205, 5, 200, 0), boxOf(5, 205, 0, 200)}},
+        {"wide, then small", {boxOf(0, 0, 5000, 5), here, there}},
+    };
+    for (const Case& c : cases) {
+        std::vector<BasicBox<int>> boxes = {c.path.front(), boxOf(100, 100, 104, 104), boxOf(0, 190, 3, 210)};
+        Geometry::BoxGrid grid(boxes, 8);
+        std::vector<int> near;
+        for (const BasicBox<int>& step : c.path) {
+            boxes[0] = step;
+            grid.refile(0, step);
+            for (const BasicBox<int>& query : {here, there, boxOf(100, 0, 100, 0), boxOf(0, 100, 210, 100)})
+                for (int reach : {0, 3, 30, 120}) {
+                    grid.near(query, reach, near);
+                    ASSERT_EQ(scan(boxes, query, reach), near) << c.name << " reach " << reach;
+                }
+        }
+    }
 }
