@@ -48,6 +48,12 @@ int regionOf(const CCX& c, const RegionDetection& layout, int& index)
 
 void CcxImage::retagRegions(const RegionDetection& layout)
 {
+    // Groups whose members may be letters, as the reading pass takes them;
+    // a whole drawing (Graphics) is no letter, and reading one of thousands
+    // of pixels a side costs minutes.
+    const auto letterGroup = [](int g) {
+        return g == Characters || g == SmallDashes || g == LargeDashes || g == Lines || g == SmallGraphics;
+    };
     for (int g = 0; g < GroupCount; ++g)
         for (CcxHolder* h : mGroupManager->getCcxHolders(static_cast<CcxGroupId>(g))) {
             CCX* c = h->ccx;
@@ -60,7 +66,7 @@ void CcxImage::retagRegions(const RegionDetection& layout)
             const bool nowGraphical = c->regionKind == 0 && kind == 1;
             c->regionKind = kind;
             c->regionIndex = index;
-            if (nowGraphical && mGlyphReader)
+            if (nowGraphical && mGlyphReader && letterGroup(g))
                 mGlyphReader(c);
         }
 }
