@@ -26,6 +26,14 @@ bool readAsDigit(const MI_CharBox& b)
     return std::isdigit(static_cast<unsigned char>(b.ccx->character));
 }
 
+// A small 2 is often read as z; no atom label holds a z.
+bool readAsDigitOrZ(const MI_CharBox& b)
+{
+    if (readAsDigit(b))
+        return true;
+    return b.ccx && (b.ccx->character == 'z' || b.ccx->character == 'Z');
+}
+
 bool continuesRow(const MI_CharBox& previous, const MI_CharBox& current)
 {
     const int smaller = std::min(heightOf(previous), heightOf(current));
@@ -86,6 +94,19 @@ bool smallLetterOnBaseline(const MI_CharBox& capital, const MI_CharBox& letter)
     if (10 * heightOf(letter) > 9 * height && 10 * level(letter.top, capital.top) > tolerance)
         return false;
     return 10 * level(letter.bottom, capital.bottom) <= tolerance && 5 * columnGap(capital, letter) <= 3 * height;
+}
+
+// mark stands right of letter in the subscript place: from the lower half of
+// the letter to below its baseline, no taller than 0.8 of it and no farther
+// off than 0.6 of its height, as letters of wide set labels stand apart.
+bool subscriptBeside(const MI_CharBox& letter, const MI_CharBox& mark)
+{
+    const int height = heightOf(letter);
+    if (mark.left <= letter.right || 5 * heightOf(mark) > 4 * height || 5 * heightOf(mark) < 2 * height)
+        return false;
+    if (2 * (mark.top - letter.top) < height || mark.top > letter.bottom || mark.bottom <= letter.bottom)
+        return false;
+    return 5 * columnGap(letter, mark) <= 3 * height && readAsDigitOrZ(mark);
 }
 
 } // namespace
@@ -157,6 +178,8 @@ bool CloseCharBoxes(const MI_CharBox* a, const MI_CharBox* b, int averageSize)
     if (O >= gap && (overlapsBy(0.4) || (overlapsBy(0.1) && (readAsDigit(*a) || readAsDigit(*b)))))
         return true;
     if (smallLetterOnBaseline(*a, *b) || smallLetterOnBaseline(*b, *a))
+        return true;
+    if (subscriptBeside(*a, *b) || subscriptBeside(*b, *a))
         return true;
     // Two letters of one size stacked are two labels (or one label written
     // downwards), which the page strings pair; only a smaller mark joins.

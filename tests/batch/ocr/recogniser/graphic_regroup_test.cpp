@@ -69,6 +69,37 @@ TEST(GraphicCloseness, JoinsNeighboursOfOneLabel)
     }
 }
 
+// Labels set with wide letter spacing: the subscript stands as far off its
+// letter as the letters stand apart, beyond the near-digit reach.
+TEST(GraphicCloseness, SubscriptOfAWidelySetLabel)
+{
+    struct Case {
+        const char* what;
+        MI_CharBox mark;
+        char read;
+        bool close;
+    };
+    const Case cases[] = {
+        {"digit in the subscript place", charBox(37, 17, 13, 20), '2', true},
+        {"a 2 read as z", charBox(37, 17, 13, 20), 'z', true},
+        {"a letter in the subscript place", charBox(37, 17, 13, 20), 'x', false},
+        {"digit too far off", charBox(45, 17, 13, 20), '2', false},
+        {"digit raised to the charge's place", charBox(37, -5, 13, 20), '2', false},
+        {"digit as tall as the letter", charBox(37, 17, 20, 30), '2', false},
+    };
+    CCX letter(1);
+    letter.character = 'H';
+    for (Case c : cases) {
+        CCX mark(1);
+        mark.character = c.read;
+        MI_CharBox capital = charBox(0, 0, 20, 30);
+        capital.ccx = &letter;
+        c.mark.ccx = &mark;
+        EXPECT_EQ(c.close, CloseCharBoxes(&capital, &c.mark, 30)) << c.what;
+        EXPECT_EQ(c.close, CloseCharBoxes(&c.mark, &capital, 30)) << c.what << " (swapped)";
+    }
+}
+
 TEST(GraphicRegroup, LabelsBecomeWordsAndALoneCharacterItsOwn)
 {
     // "OH" at the left, a lone "N" far right, "Cl" below; given out of order.
