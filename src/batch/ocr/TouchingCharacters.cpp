@@ -1150,6 +1150,10 @@ std::vector<LetterOnLine> FindLettersBesideRing(const CCX& component, const Basi
     const int columns = component.width, rows = component.height;
     if (a <= 0 || columns <= 0 || rows <= 0)
         return found;
+    // A label and its bonds, not a whole drawing: each ring would walk all of it.
+    std::vector<CcxVectorShape> shapes;
+    if (component.isVectorized() && !smallDrawingShapes(component, 0, shapes))
+        return found;
     const int xMin = component.xmin, yMin = component.ymin;
     std::vector<char> ink = inkWindow(component, xMin, xMin + columns - 1, yMin, yMin + rows - 1);
     for (int y = 0; y < rows; ++y)
