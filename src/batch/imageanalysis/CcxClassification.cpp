@@ -114,13 +114,8 @@ void CcxImage::separate(RegionDetection* layout, bool nonInterpretable)
     detectAromaticRingCircles();
     runOrganizer(NoiseDetectorType);
     reorganizeNoise();
-    if (layout) {
-        const std::vector<BasicBox<int>> textBlocks = layout->textBlocks;
-        const std::vector<BasicBox<int>> graphicalRegions = layout->graphicalRegions;
+    if (layout)
         findGraphicsInTextReg2(*layout, static_cast<CcxGroupMask>(0x20));
-        if (textBlocks != layout->textBlocks || graphicalRegions != layout->graphicalRegions)
-            retagRegions(*layout);
-    }
 }
 
 int CcxImage::findGap(int start, int maxSize, int width, int minGap, int peakRatio)

@@ -137,10 +137,6 @@ public:
     void reorganizeNoise();
     bool reorganizeSpeckRows();
     void findGraphicsInTextReg2(RegionDetection& layout, CcxGroupMask mask);
-    // The region kind and index of every component in a text block or a
-    // graphical region, after the layout changed them; a component that
-    // went from text to a graphic is read as the graphics' letters are.
-    void retagRegions(const RegionDetection& layout);
     void findGraphicsInTextReg(RegionDetection& layout);
     // The vectoriser and the glyph reader of the classification; without
     // them the components keep the vectors and codes they have.

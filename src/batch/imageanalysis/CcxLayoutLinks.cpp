@@ -22,54 +22,7 @@ int regionIndexOf(const CCX& c, const std::vector<BasicBox<int>>& boxes)
     return c.getRegionId(boxes.data(), static_cast<int>(boxes.size()));
 }
 
-// The region kind (0 text, 1 graphical, 2 non-interpretable, -1 none) and
-// index of a component: a graphical region inside the text block wins.
-int regionOf(const CCX& c, const RegionDetection& layout, int& index)
-{
-    index = regionIndexOf(c, layout.textBlocks);
-    if (index != -1) {
-        const int graphical = regionIndexOf(c, layout.graphicalRegions);
-        if (graphical != -1
-            && largerSide(layout.graphicalRegions[static_cast<size_t>(graphical)])
-                   < largerSide(layout.textBlocks[static_cast<size_t>(index)])) {
-            index = graphical;
-            return 1;
-        }
-        return 0;
-    }
-    if ((index = regionIndexOf(c, layout.graphicalRegions)) != -1)
-        return 1;
-    if ((index = regionIndexOf(c, layout.noninterpretableRegions)) != -1)
-        return 2;
-    return -1;
-}
-
 } // namespace
-
-void CcxImage::retagRegions(const RegionDetection& layout)
-{
-    // Groups whose members may be letters, as the reading pass takes them;
-    // a whole drawing (Graphics) is no letter, and reading one of thousands
-    // of pixels a side costs minutes.
-    const auto letterGroup = [](int g) {
-        return g == Characters || g == SmallDashes || g == LargeDashes || g == Lines || g == SmallGraphics;
-    };
-    for (int g = 0; g < GroupCount; ++g)
-        for (CcxHolder* h : mGroupManager->getCcxHolders(static_cast<CcxGroupId>(g))) {
-            CCX* c = h->ccx;
-            if (c->regionKind != 0 && c->regionKind != 1)
-                continue;
-            int index = -1;
-            const int kind = regionOf(*c, layout, index);
-            if (kind == -1)
-                continue;
-            const bool nowGraphical = c->regionKind == 0 && kind == 1;
-            c->regionKind = kind;
-            c->regionIndex = index;
-            if (nowGraphical && mGlyphReader && letterGroup(g))
-                mGlyphReader(c);
-        }
-}
 
 void CcxRegionBuilder::addCcxs(const RegionDetection& layout, CcxImage* image, CcxGroupId group)
 {
@@ -82,8 +35,22 @@ void CcxRegionBuilder::addCcxs(const RegionDetection& layout, CcxImage* image, C
         return out;
     }();
     for (CCX* c : members) {
-        int index = -1;
-        const int kind = regionOf(*c, layout, index);
+        int kind = -1;
+        int index = regionIndexOf(*c, layout.textBlocks);
+        if (index != -1) {
+            kind = 0;
+            const int graphical = regionIndexOf(*c, layout.graphicalRegions);
+            if (graphical != -1
+                && largerSide(layout.graphicalRegions[static_cast<size_t>(graphical)])
+                       < largerSide(layout.textBlocks[static_cast<size_t>(index)])) {
+                kind = 1;
+                index = graphical;
+            }
+        } else if ((index = regionIndexOf(*c, layout.graphicalRegions)) != -1) {
+            kind = 1;
+        } else if ((index = regionIndexOf(*c, layout.noninterpretableRegions)) != -1) {
+            kind = 2;
+        }
         if (kind == -1)
             continue;
         c->regionKind = kind;

@@ -325,7 +325,6 @@ private:
     Node* graphicNear(const Node* piece, bool vertical, int& relation) const;
     void absorbPiece(Node* piece, Node* graphic);
     void rebuildValues(Node* node) const;
-    int absorbCloseWords(Node* word);
     static int Count_Nodes(const Node* node);
     static void Copy_Nodes(Node* node, std::vector<KESTO_box_dist>& out);
     static void GetAvgWordsHeight(const Node* node, long long& sum, int& count);

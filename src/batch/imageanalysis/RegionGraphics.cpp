@@ -102,51 +102,6 @@ bool RegionDetection::ChecGraphic(BasicBox<int> g, BasicBox<int> t)
     return false;
 }
 
-// The words of the line set off from the graphic's word by no more than the
-// widest gap between that word's own pieces belong to it: a formula drawn in
-// the line goes on past the word the layout cut.
-int RegionDetection::absorbCloseWords(Node* word)
-{
-    Node* line = word->parent;
-    if (!line || !word->firstChild || !word->firstChild->next)
-        return 0;
-    std::vector<BasicBox<int>> pieces;
-    for (const Node* x = word->firstChild; x; x = x->next)
-        pieces.push_back(x->box);
-    std::sort(pieces.begin(), pieces.end(),
-              [](const BasicBox<int>& a, const BasicBox<int>& b) { return a.xMin < b.xMin; });
-    int spacing = -1;
-    int reach = pieces.front().xMax;
-    for (size_t i = 1; i < pieces.size(); ++i) {
-        if (pieces[i].xMin > reach)
-            spacing = std::max(spacing, pieces[i].xMin - reach - 1);
-        reach = std::max(reach, pieces[i].xMax);
-    }
-    if (spacing < 0)
-        return 0;
-    int absorbed = 0;
-    bool grew = true;
-    while (grew) {
-        grew = false;
-        for (Node* y = line->firstChild; y; y = y->next) {
-            if (y == word || y->box.XIntersection(word->box) > 0 || y->box.YIntersection(word->box) == 0
-                || y->box.XDistance(word->box) > spacing)
-                continue;
-            while (y->firstChild) {
-                Node* x = y->firstChild;
-                Cut_Out_Node(x);
-                Insert_Node(x, word);
-            }
-            Delete_Node(&y);
-            rebuildValues(word);
-            ++absorbed;
-            grew = true;
-            break;
-        }
-    }
-    return absorbed;
-}
-
 void RegionDetection::GraphicsInTextRegProcess(BasicBox<int> g, BasicBox<int> t)
 {
     if (!holds(t, g)) {
@@ -176,7 +131,6 @@ void RegionDetection::GraphicsInTextRegProcess(BasicBox<int> g, BasicBox<int> t)
     }
     Node* line = word->parent;
     Node* column = block->parent;
-    absorbCloseWords(word);
     if (word->box.xMin < line->box.xMin && word->box.xMax > line->box.xMax && line->box.yMin < block->box.yMin
         && line->box.yMax > block->box.yMax) {
         std::cerr << "\n WARNING2: RegionDetection::Cut_Out_Graphic_From_TextBloc : GraphicBox is outside  TextBox\n";

@@ -99,46 +99,6 @@ TEST(CcxRegions, SmallerGraphicalBlockWinsOverTheTextBlock)
     }
 }
 
-// A text block turned graphical after the components were placed: its
-// components follow it and are read as the graphics' letters are; one left
-// in a text block takes that block's new index; one outside every region
-// keeps kind 3. A whole drawing (Graphics) in the block follows it unread.
-TEST(CcxRegions, RetagFollowsTheLayoutAfterABlockTurnsGraphical)
-{
-    CcxImage image;
-    fill(image, {{50, 50, 10, 10}, {120, 50, 10, 10}, {50, 500, 10, 10}, {900, 900, 10, 10}, {200, 20, 90, 70}});
-    RegionDetection layout;
-    layout.textBlocks = {box(0, 0, 400, 100), box(0, 450, 400, 550)};
-    image.segmentCCXs(&layout);
-    ASSERT_EQ(0, image.getCcxAt(1)->regionKind);
-    ASSERT_EQ(1, image.getCcxAt(2)->regionIndex);
-    image.moveCCX(image.getCcxAt(4), Graphics);
-
-    layout.textBlocks = {box(0, 450, 400, 550)};
-    layout.graphicalRegions = {box(0, 0, 400, 100)};
-    static std::vector<int> read;
-    read.clear();
-    image.setClassificationReaders(nullptr, [](CCX* c) { read.push_back(c->index); });
-    image.retagRegions(layout);
-    struct Expected {
-        int kind;
-        int index;
-    } expected[] = {{1, 0}, {1, 0}, {0, 0}, {3, -1}, {1, 0}};
-    for (int i = 0; i < 5; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(expected[i].kind, image.getCcxAt(i)->regionKind);
-        if (expected[i].kind != 3) {
-            EXPECT_EQ(expected[i].index, image.getCcxAt(i)->regionIndex);
-        }
-    }
-    EXPECT_EQ((std::vector<int>{image.getCcxAt(0)->index, image.getCcxAt(1)->index}), read);
-
-    // Read once: a second pass over the same layout reads nothing.
-    read.clear();
-    image.retagRegions(layout);
-    EXPECT_TRUE(read.empty());
-}
-
 TEST(CcxSpecialGraphics, GroupSevenBecomesOneStringPerComponent)
 {
     CcxImage image;

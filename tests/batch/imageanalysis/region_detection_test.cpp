@@ -1055,36 +1055,6 @@ TEST(RegionGraphicsInText, GraphicWithNearLettersTurnsTheBlockGraphical)
     EXPECT_EQ(KindGraphic, tree.block->kind);
 }
 
-// A ring drawn in a line of text with its labels: the word the layout cut
-// holds labels and ring set 3 pixels apart; the word beside it follows at
-// `gap`, a word of prose far to the right.
-TEST(RegionGraphicsInText, WordAsCloseAsTheGraphicsOwnLabelsJoinsTheGraphic)
-{
-    const BasicBox<int> ring = box(168, 150, 280, 260);
-    struct Case {
-        int gap;
-        bool joins;
-    };
-    for (const Case& c : {Case{1, true}, Case{3, true}, Case{4, false}, Case{20, false}}) {
-        SCOPED_TRACE(c.gap);
-        const int b = 281 + c.gap;
-        const BasicBox<int> beside = box(b, 200, b + 64, 230);
-        const BasicBox<int> prose = box(600, 200, 640, 230);
-        BlockTree tree({{{box(100, 200, 130, 230), box(134, 200, 164, 230), ring},
-                         {box(b, 200, b + 30, 230), box(b + 34, 200, b + 64, 230)},
-                         {prose}}});
-        tree.layout.GraphicsInTextRegProcess(ring, tree.block->box);
-        const BasicBox<int> labelsAndRing = box(100, 150, 280, 260);
-        if (c.joins) {
-            EXPECT_EQ((std::vector<BasicBox<int>>{labelsAndRing + beside}), tree.layout.graphicalRegions);
-            EXPECT_EQ((std::vector<BasicBox<int>>{prose}), tree.layout.textBlocks);
-        } else {
-            EXPECT_EQ((std::vector<BasicBox<int>>{labelsAndRing}), tree.layout.graphicalRegions);
-            EXPECT_EQ((std::vector<BasicBox<int>>{beside + prose}), tree.layout.textBlocks);
-        }
-    }
-}
-
 TEST(RegionGraphicsInText, LetterOfTheLinesHeightStaysText)
 {
     const BasicBox<int> letter = box(300, 200, 320, 230);
