@@ -1037,14 +1037,8 @@ void BitmapPreprocessor::binarize()
     const unsigned long foregroundColour = mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor();
     // A two-colour page has no blur to undo, but may carry the texture of
     // its printing.
-    int width = 0, height = 0;
-    if (pixelExtent(mpBitmap, width, height)) {
-        const TwoColourInk survey = surveyTwoColourInk(mpBitmap, width, height);
-        if (!survey.ink.empty()
-            && (clearHalftone(mpBitmap, survey, foregroundColour, width, height)
-                || fillDithered(mpBitmap, survey, foregroundColour, width, height)))
-            return;
-    }
+    if (clearPrintTexture(foregroundColour))
+        return;
     if (mAnalyzer.hasFringe()) {
         // The blur of a pale scan makes a fringe cluster too. Its letters are
         // cut free as on any blurred page, measured against the threshold
@@ -1131,24 +1125,14 @@ int BitmapPreprocessor::clearAddedBridges(const std::vector<unsigned char>& inkB
     return cleared;
 }
 
-bool BitmapPreprocessor::fillDitheredStrokes()
+bool BitmapPreprocessor::clearPrintTexture(unsigned long ink)
 {
     int width = 0, height = 0;
     if (!pixelExtent(mpBitmap, width, height))
         return false;
     const TwoColourInk survey = surveyTwoColourInk(mpBitmap, width, height);
     return !survey.ink.empty()
-           && fillDithered(mpBitmap, survey, mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor(), width, height);
-}
-
-bool BitmapPreprocessor::clearHalftoneScreen()
-{
-    int width = 0, height = 0;
-    if (!pixelExtent(mpBitmap, width, height))
-        return false;
-    const TwoColourInk survey = surveyTwoColourInk(mpBitmap, width, height);
-    return !survey.ink.empty()
-           && clearHalftone(mpBitmap, survey, mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor(), width, height);
+           && (clearHalftone(mpBitmap, survey, ink, width, height) || fillDithered(mpBitmap, survey, ink, width, height));
 }
 
 namespace {

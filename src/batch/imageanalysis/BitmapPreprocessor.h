@@ -171,15 +171,14 @@ public:
     // nothing changed, when the page has no such grey strokes.
     bool separateBlurredLetters(unsigned long background, unsigned long ink);
 
-    // On a two-colour page whose thin strokes were dithered (drawn in grey
-    // and printed as a pixel pattern full of one-pixel holes), fills the
-    // holes so that the strokes are solid again, and clears lone pixels.
-    // False, and nothing changed, on any other page.
-    bool fillDitheredStrokes();
     // On a two-colour page laid over a halftone screen (a large share of its
     // ink lone dots), keeps only the ink of solid strokes: the pixels of a
-    // 2 x 2 block of ink. False, and nothing changed, on any other page.
-    bool clearHalftoneScreen();
+    // 2 x 2 block of ink. Else, on one whose thin strokes were dithered
+    // (drawn in grey and printed as a pixel pattern full of one-pixel holes),
+    // fills the holes so that the strokes are solid again, and clears lone
+    // pixels. Changed pixels take `ink` or the background colour. False, and
+    // nothing changed, on any other page.
+    bool clearPrintTexture(unsigned long ink);
 
     // On a noisy grey page (a scan), sharpens the raster in place and, given
     // `inkBefore`, fills it with the ink before (1 a pixel). False, and

@@ -747,8 +747,7 @@ TEST(Binarization, TextureStepsSkipPagesOfMoreColours)
     preprocessor.setBitmap(&page);
     page.setBackgroundColor(White);
     page.setBinaryThreshold(300);
-    EXPECT_FALSE(preprocessor.clearHalftoneScreen());
-    EXPECT_FALSE(preprocessor.fillDitheredStrokes());
+    EXPECT_FALSE(preprocessor.clearPrintTexture(Black));
     EXPECT_TRUE(sameRaster(page, before));
 }
 
