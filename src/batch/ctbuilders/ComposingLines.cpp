@@ -25,6 +25,10 @@ typedef ComposingLineMeta<float> LineMeta;
 const int kMergedDashType = 15;
 // Marks a vector taken as a wave piece.
 const int kWavePieceItemType = 32;
+// A component vectorised again for waves holds at most this many vectors.
+// The largest seen on the real drawing sets holds 115; a page-wide mesh of
+// strokes holds tens of thousands and would be vectorised twice more.
+const size_t kMaxWaveTrialVectors = 2048;
 const int kDashGroupMask = Image::groupMaskOf(Image::SmallDashes) | Image::groupMaskOf(Image::LargeDashes);
 const int kWaveGroupMask =
     Image::groupMaskOf(Image::Lines) | Image::groupMaskOf(Image::Graphics) | Image::groupMaskOf(Image::SmallGraphics);
@@ -328,6 +332,8 @@ bool ComposingLineStoreBuilder::isWaveCandidate(const CCX& component)
 {
     // Vectorised again, a wave gives more and shorter vectors; one that
     // gives a wavy bond has held a short vector among its own so far.
+    if (component.vectors().size() > kMaxWaveTrialVectors)
+        return false;
     for (const Vectorizers::Vector& vector : component.vectors())
         if (static_cast<float>(vector.centre.length) <= LineMeta::maxLineLength())
             return true;
