@@ -339,4 +339,52 @@ TEST(WaveVectors, TouchingSerifLettersOfALabelAreNoWave)
     Image::CcxImageMetricsMeta::reset();
 }
 
+
+// Draws a stroke of a 3-pixel square pen from a to b.
+void drawStroke(Bitmap& page, BasicPoint<int> a, BasicPoint<int> b)
+{
+    const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+    for (int s = 0; s <= steps; ++s) {
+        const int x = a.x + (steps ? (b.x - a.x) * s / steps : 0);
+        const int y = a.y + (steps ? (b.y - a.y) * s / steps : 0);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                page.draw_pixel(x + dx, y + dy, 0x000000);
+    }
+}
+
+// A mesh of short strokes is one component of thousands of short vectors.
+// Vectorising it twice more for waves cost more than the rest of a page
+// covered by one; it is no wave candidate, while a drawn wave still is one.
+TEST(WaveVectors, AComponentOfThousandsOfVectorsIsNoWaveCandidate)
+{
+    // A lattice of 48 x 48 cells of 12 pixels.
+    const int cells = 48, pitch = 12;
+    Bitmap mesh;
+    mesh.init(cells * pitch + 20, cells * pitch + 20);
+    for (int k = 0; k <= cells; ++k) {
+        drawStroke(mesh, {10, 10 + k * pitch}, {10 + cells * pitch, 10 + k * pitch});
+        drawStroke(mesh, {10 + k * pitch, 10}, {10 + k * pitch, 10 + cells * pitch});
+    }
+    Image::CcxImage image;
+    extractLines(mesh, image);
+    ASSERT_EQ(1, image.componentCount());
+    image.getCcxAt(0)->vectorize(&image, false);
+    ASSERT_GT(image.getCcxAt(0)->vectors().size(), 2048u);
+    ComposingLineStoreBuilder builder;
+    EXPECT_FALSE(builder.beginWaveTrials(image));
+    builder.restoreOwnVectors();
+    Image::CcxImageMetricsMeta::reset();
+
+    const std::string path = std::string(TALVO_SOURCE_DIR) + "/tests/data/ctbuilders/waves/wave-on-chain.pbm";
+    Bitmap page;
+    ASSERT_TRUE(vectest::readPbm(path, page));
+    Image::CcxImage drawn;
+    extractLines(page, drawn);
+    ComposingLineStoreBuilder drawnBuilder;
+    EXPECT_TRUE(drawnBuilder.beginWaveTrials(drawn));
+    drawnBuilder.restoreOwnVectors();
+    Image::CcxImageMetricsMeta::reset();
+}
+
 } // namespace
