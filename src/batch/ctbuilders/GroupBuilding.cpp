@@ -86,9 +86,12 @@ bool hasAtom(const BondLineItemGroupMember& member, int atomId)
     return member.mAtomItemGroupMemberIds[0] == atomId || member.mAtomItemGroupMemberIds[1] == atomId;
 }
 
-// The items of the item store are the caller's; the group records name them const.
+// The items of the item store are the caller's; the group records name them
+// const. A line taken to be reshaped moves the store's revision, so that the
+// neighbour index files it where it lies next.
 BondLineItem& editable(const BondLineItem& line)
 {
+    noteItemStoreChanged();
     return const_cast<BondLineItem&>(line);
 }
 
