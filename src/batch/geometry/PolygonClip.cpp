@@ -50,14 +50,16 @@ int nearestInt(double value)
 
 } // namespace
 
-ClipWindow pageWindow(double width, double height)
+ClipWindow pageWindow(double width, double height, double unitsPerPoint)
 {
     const double largestSide = 14400;
     const double margin = 1024;
-    // NaN and negative sizes count as 0.
+    // NaN and negative sizes and scales count as 0.
     width = width > 0 ? std::min(width, largestSide) : 0;
     height = height > 0 ? std::min(height, largestSide) : 0;
-    return ClipWindow{-width - margin, -height - margin, 2 * width + margin, 2 * height + margin};
+    const double scale = unitsPerPoint > 0 ? unitsPerPoint : 0;
+    return ClipWindow{scale * (-width - margin), scale * (-height - margin), scale * (2 * width + margin),
+                      scale * (2 * height + margin)};
 }
 
 void clipPolygonToWindow(BasicPolygon<int>& polygon, const ClipWindow& window)

@@ -14,11 +14,13 @@ struct ClipWindow {
     double yHigh;
 };
 
-// What a page's content can reach, in the page's units: the page widened by
-// its own size and 1024 units more on each side. A side counts as at most
-// 14400 units (the largest PDF page, in points), so that whatever is built
-// on the window stays small, whatever size a file claims.
-ClipWindow pageWindow(double width, double height);
+// What a page's content can reach: the page widened by its own size and
+// 1024 points more on each side. A side counts as at most 14400 points (the
+// largest PDF page), so that whatever is built on the window stays small,
+// whatever size a file claims. The size is given in points and the window
+// comes in units of which unitsPerPoint make a point (4 for the 288-dpi
+// text and primitives of a PDF page).
+ClipWindow pageWindow(double width, double height, double unitsPerPoint = 1);
 
 // Cuts the polygon to the window, one side after another. Points inside the
 // window keep their winding number; cut points are rounded to the nearest

@@ -391,11 +391,31 @@ TEST(PolygonClip, PageWindowOfAnOddSizeStaysSmall)
         {"not a number", std::nan(""), std::nan(""), 1024},
         {"past the largest page", 1e12, INFINITY, 2 * 14400 + 1024},
     };
+    for (const Case& c : cases)
+        for (double units : {1.0, 4.0}) {
+            const Geometry::ClipWindow window = Geometry::pageWindow(c.width, c.height, units);
+            EXPECT_LE(window.xHigh, units * c.reach) << c.name << " " << units;
+            EXPECT_LE(window.yHigh, units * c.reach) << c.name << " " << units;
+            EXPECT_GE(window.xLow, -units * c.reach) << c.name << " " << units;
+            EXPECT_GE(window.yLow, -units * c.reach) << c.name << " " << units;
+        }
+}
+
+TEST(PolygonClip, PageWindowHoldsThePageInTheUnitsAsked)
+{
+    struct Case {
+        double width;
+        double height;
+        double units;
+    };
+    // A US Letter page in points and in the 288-dpi units of PDF primitives,
+    // and the largest page in those units.
+    const Case cases[] = {{612, 792, 1}, {612, 792, 4}, {14400, 14400, 4}};
     for (const Case& c : cases) {
-        const Geometry::ClipWindow window = Geometry::pageWindow(c.width, c.height);
-        EXPECT_LE(window.xHigh, c.reach) << c.name;
-        EXPECT_LE(window.yHigh, c.reach) << c.name;
-        EXPECT_GE(window.xLow, -c.reach) << c.name;
-        EXPECT_GE(window.yLow, -c.reach) << c.name;
+        const Geometry::ClipWindow window = Geometry::pageWindow(c.width, c.height, c.units);
+        EXPECT_LE(window.xLow, -c.units * c.width) << c.width << " " << c.units;
+        EXPECT_LE(window.yLow, -c.units * c.height) << c.width << " " << c.units;
+        EXPECT_GE(window.xHigh, 2 * c.units * c.width) << c.width << " " << c.units;
+        EXPECT_GE(window.yHigh, 2 * c.units * c.height) << c.width << " " << c.units;
     }
 }

@@ -12,8 +12,12 @@ pattern.pdf one 300 x 200 point page with a 121 x 80 pixel image whose
             painted at (10, 20) at one pixel per point.
 words.pdf   one A4 page with the lines "Benzene apg" at y 100 and
             "Toluene 12 mg" at y 160, both from x 72.
+rings.pdf   one US Letter page with a benzene ring of 14.4-point bonds drawn
+            in lines near its top left corner (centre 60, 60) and one near
+            its bottom right corner (centre 552, 732).
 """
 
+import math
 import os
 import sys
 
@@ -103,6 +107,37 @@ def words(path):
     pdf.finish()
 
 
+def benzene(ctx, cx, cy, bond=14.4):
+    corners = [(cx + bond * math.cos(math.pi / 6 + k * math.pi / 3),
+                cy + bond * math.sin(math.pi / 6 + k * math.pi / 3)) for k in range(6)]
+    ctx.set_source_rgb(0, 0, 0)
+    ctx.set_line_width(1.0)
+    for k in range(6):
+        ctx.move_to(*corners[k])
+        ctx.line_to(*corners[(k + 1) % 6])
+        ctx.stroke()
+    # The inner lines of every other side: 3.5 points in, an eighth shorter
+    # at each end.
+    for k in range(0, 6, 2):
+        (x0, y0), (x1, y1) = corners[k], corners[(k + 1) % 6]
+        points = []
+        for (x, y) in ((x0 + (x1 - x0) / 8, y0 + (y1 - y0) / 8), (x1 - (x1 - x0) / 8, y1 - (y1 - y0) / 8)):
+            dx, dy = cx - x, cy - y
+            norm = math.hypot(dx, dy)
+            points.append((x + 3.5 * dx / norm, y + 3.5 * dy / norm))
+        ctx.move_to(*points[0])
+        ctx.line_to(*points[1])
+        ctx.stroke()
+
+
+def rings(path):
+    pdf = cairo.PDFSurface(path, 612, 792)
+    ctx = cairo.Context(pdf)
+    benzene(ctx, 60, 60)
+    benzene(ctx, 552, 732)
+    pdf.finish()
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
@@ -111,6 +146,7 @@ def main():
     image(os.path.join(folder, "image.pdf"))
     pattern(os.path.join(folder, "pattern.pdf"))
     words(os.path.join(folder, "words.pdf"))
+    rings(os.path.join(folder, "rings.pdf"))
 
 
 if __name__ == "__main__":

@@ -436,8 +436,7 @@ void clampBox(Ocr::TextBox& box, const Geometry::ClipWindow& window)
 // point.
 void bringTextWithinReach(Ocr::TextPage& textPage, const Page* page)
 {
-    const Geometry::ClipWindow window =
-        Geometry::pageWindow(4.0 * page->getDocumentWidth(), 4.0 * page->getDocumentHeight());
+    const Geometry::ClipWindow window = Geometry::pageWindow(page->getDocumentWidth(), page->getDocumentHeight(), 4);
     for (Ocr::TextBlock& block : textPage.blocks) {
         clampBox(block, window);
         for (Ocr::TextLine& line : block.lines) {
@@ -502,8 +501,9 @@ bool EngineDocumentDataExtractor::extractVectorGraphics(Page* page)
     VgEngine::clear();
     ByteCursor cursor(buffer, data->mVectorBufferSize);
     // As on a PDF page: what lies far off the page is moved to its reach,
-    // so that no later step overflows an int.
-    const Geometry::ClipWindow window = Geometry::pageWindow(page->getDocumentWidth(), page->getDocumentHeight());
+    // so that no later step overflows an int. The primitives have four units
+    // to the point.
+    const Geometry::ClipWindow window = Geometry::pageWindow(page->getDocumentWidth(), page->getDocumentHeight(), 4);
     if (!VectorGraphics::Engine::VgPrimitiveReader::read(cursor, &window))
         return false;
     VectorGraphics::Engine::VgUnselectedPrimitiveEraser::erase(data->mRegions);

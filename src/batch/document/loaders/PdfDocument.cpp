@@ -150,12 +150,13 @@ void PdfDocumentDataExtractor::extractGraphics(Page* page)
         return;
     VgEngine::clear();
     ByteCursor cursor = cursorOver(buffer);
-    // PDF points become the model's coordinates here: what lies far off the
-    // page is moved to its reach, so that no later step overflows an int.
+    // The primitives' 288-dpi units become the model's coordinates here: what
+    // lies far off the page is moved to its reach, so that no later step
+    // overflows an int.
     double widthPt = 0;
     double heightPt = 0;
     poppler_page_get_size(pdfPage.get(), &widthPt, &heightPt);
-    const Geometry::ClipWindow window = Geometry::pageWindow(widthPt, heightPt);
+    const Geometry::ClipWindow window = Geometry::pageWindow(widthPt, heightPt, 4);
     if (!VectorGraphics::Engine::VgPrimitiveReader::read(cursor, &window))
         return;
     VectorGraphics::Engine::VgUnselectedPrimitiveEraser::erase(regionsOf(page));

@@ -271,8 +271,9 @@ TEST_F(EngineExtractorTest, TextOutsideTheRegionsIsDropped)
 TEST_F(EngineExtractorTest, PrimitivesFarOffThePageAreMovedToItsReach)
 {
     // One line from (4e21, 5) to (5, -4e21) and one at (4, 4), on pages of
-    // several sizes: the window reaches the page's own size and 1024 more
-    // beyond each side, and counts a side of at most 14400.
+    // several sizes: the window reaches the page's own size and 1024 points
+    // more beyond each side, and counts a side of at most 14400 points; the
+    // primitives have four units to the point.
     const std::string primitives =
         "020000000002000000" "27d758630000a040" "0000a04027d758e3" "0001000000" "0000804000008040";
     struct Case {
@@ -281,7 +282,7 @@ TEST_F(EngineExtractorTest, PrimitivesFarOffThePageAreMovedToItsReach)
         float xHigh;
         float yLow;
     };
-    const Case cases[] = {{595, 842, 2214, -1866}, {0, 0, 1024, -1024}, {-50, 100000, 1024, -15424}};
+    const Case cases[] = {{595, 842, 4 * 2214, 4 * -1866}, {0, 0, 4 * 1024, 4 * -1024}, {-50, 100000, 4 * 1024, 4 * -15424}};
     typedef VectorGraphics::Engine::VgExtractionEngine<float> VgEngine;
     for (const Case& c : cases) {
         Talvo::Document::Document document;
@@ -322,9 +323,9 @@ TEST_F(EngineExtractorTest, TextFarOffThePageIsMovedToItsReach)
     EXPECT_EQ(40, textPage->getBlock(0)->GetBBox().xMax);
     const Ocr::TextBlock* far = textPage->getBlock(1);
     EXPECT_EQ(800, far->GetBBox().xMin);
-    EXPECT_EQ(2 * 4 * 595 + 1024, far->GetBBox().xMax);
-    EXPECT_EQ(2 * 4 * 842 + 1024, far->GetBBox().yMax);
-    EXPECT_EQ(2 * 4 * 842 + 1024, far->lines.at(0).words.at(0).chars.at(0).GetBBox().yMax);
+    EXPECT_EQ(4 * (2 * 595 + 1024), far->GetBBox().xMax);
+    EXPECT_EQ(4 * (2 * 842 + 1024), far->GetBBox().yMax);
+    EXPECT_EQ(4 * (2 * 842 + 1024), far->lines.at(0).words.at(0).chars.at(0).GetBBox().yMax);
 }
 
 TEST_F(EngineExtractorTest, EachPageGetsItsOwnPrimitives)

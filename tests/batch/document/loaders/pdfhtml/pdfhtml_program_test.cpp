@@ -218,6 +218,20 @@ TEST_F(PdfHtmlProgramTest, XmlResultPlacesThePdfImage)
     EXPECT_EQ(1, countOf(xml, "<image ")) << xml;
 }
 
+// The primitives of a PDF page come in 288-dpi units: a drawing near the
+// bottom right corner of the page is read as one near its top left.
+TEST_F(PdfHtmlProgramTest, DrawingsAllOverThePageAreRead)
+{
+    const Result result = run({"-f", "inchi", "rings.pdf"});
+    EXPECT_EQ(0, result.status) << result.err;
+    for (int n : {1, 2}) {
+        const fs::path file = home() / ("rings-page1-structure" + std::to_string(n) + ".inchi");
+        ASSERT_TRUE(fs::exists(file)) << result.out << result.err;
+        EXPECT_EQ(0u, frametest::readFile(file).find("InChI=1S/C6H6/c1-2-4-6-5-3-1/h1-6H\n")) << file;
+    }
+    EXPECT_FALSE(fs::exists(home() / "rings-page1-structure3.inchi")) << result.out;
+}
+
 TEST_F(PdfHtmlProgramTest, HtmlTablesGoWhereTheStructureOutputsGo)
 {
     fs::create_directories(home() / "in");
