@@ -320,9 +320,10 @@ TEST_F(PdfHtmlProgramTest, ManyTableRowsAreAllWrittenAndTheTimeoutStopsTheirLoad
               shell(home() / "out", "sqlite3 Tables 'select Column1, Column2, Column3 from Table10 where Id = 1000'"));
     fs::remove(home() / "out" / "shell.out");
 
-    // Enough rows that the load outlasts the limit several times over.
+    // Enough rows that the load outlasts the limit several times over: a
+    // release build loads 100 tables of 2000 rows in about 2 s.
     fs::create_directories(home() / "stopped");
-    writeManyRowsPage(home() / "more-rows.html", 100, 2000);
+    writeManyRowsPage(home() / "more-rows.html", 400, 2000);
     const limitstest::MeasuredRun run =
         limitstest::runMeasured(mProgram, home(), mDir, {"--maximum-timeout=2s", "-d", "stopped", "more-rows.html"},
                                 120, {}, "Loading document from");
