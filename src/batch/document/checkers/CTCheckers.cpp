@@ -73,6 +73,39 @@ float distanceBetween(const InterpretedMolCT* first, int firstAtom, const Interp
     return static_cast<float>(std::sqrt(dx * dx + dy * dy));
 }
 
+// The box of a molecule's atom positions; false when it has none.
+bool atomBox(const InterpretedMolCT& molecule, double& xMin, double& yMin, double& xMax, double& yMax)
+{
+    bool any = false;
+    MolCT::AtomRangeType atoms = molecule.allAtoms();
+    for (MolCT::AtomIterator it = atoms.first; it != atoms.second; ++it) {
+        const std::pair<float, float> xy = molecule.getAtomXY(*it);
+        const double x = xy.first;
+        const double y = xy.second;
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return false;
+        xMin = any ? std::min(xMin, x) : x;
+        xMax = any ? std::max(xMax, x) : x;
+        yMin = any ? std::min(yMin, y) : y;
+        yMax = any ? std::max(yMax, y) : y;
+        any = true;
+    }
+    return any;
+}
+
+// Whether every atom of one molecule lies farther than reach from every
+// atom of the other, told from their boxes.
+bool fartherApart(const InterpretedMolCT& first, const InterpretedMolCT& second, double reach)
+{
+    double ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0, bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+    if (!std::isfinite(reach) || !atomBox(first, ax0, ay0, ax1, ay1) || !atomBox(second, bx0, by0, bx1, by1))
+        return false;
+    const double dx = std::max({0.0, bx0 - ax1, ax0 - bx1});
+    const double dy = std::max({0.0, by0 - ay1, ay0 - by1});
+    // A margin for the single-precision distances the clash test compares.
+    return std::sqrt(dx * dx + dy * dy) > reach * 1.001 + 0.01;
+}
+
 } // namespace
 
 void BaseChecker::setAvgCharSize(float size)
@@ -309,6 +342,10 @@ bool MolCTBreakUpChecker::analyze()
     InterpretedMolCT* first = mpFirstMolCT;
     InterpretedMolCT* second = mpSecondMolCT;
     if (!first || !second)
+        return true;
+    // No atom pair of two molecules clashes beyond the widest factors of the
+    // clash test; molecules that far apart are passed over whole.
+    if (first != second && fartherApart(*first, *second, std::max(1.3 * mAvgCharSize, 0.8 * pageBondTolerance())))
         return true;
     MolCT::AtomRangeType atoms = first->allAtoms();
     for (MolCT::AtomIterator it = atoms.first; it != atoms.second; ++it) {

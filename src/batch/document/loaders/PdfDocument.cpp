@@ -264,6 +264,10 @@ void PdfDocumentDataExtractor::extractDocumentCoordinates(Page* page)
     }
     if (page->getImagePage(0)->getPixelWidth() == 0) {
         for (int i = 0; i < imageCount; ++i) {
+            // A rendered region is no image of the PDF page; each look-up
+            // draws the whole page again.
+            if (page->getImagePage(i)->isMadeFromNoninterpretableVectorGraphics())
+                continue;
             int imageWidth = 0;
             int imageHeight = 0;
             poppler_page_get_image_size(pdfPage.get(), i, &imageWidth, &imageHeight);
