@@ -106,6 +106,33 @@ TEST_F(CheckerTest, BrokenUpStructureBecomesOneMolecule)
     }
 }
 
+// Two chains end to end, a nitrogen facing a carbon: they are one structure
+// when the two lie within the clash reach (half the 24-pixel bond tolerance
+// of 30-pixel bonds), whether apart along one axis or both.
+TEST_F(CheckerTest, BrokenUpChainsJoinUpToTheClashReach)
+{
+    struct Case {
+        int dx;
+        int dy;
+        size_t molecules;
+    };
+    const Case cases[] = {{12, 0, 1u}, {13, 0, 2u}, {8, 8, 1u}, {9, 9, 2u}, {400, 300, 2u}};
+    for (const Case& c : cases) {
+        Talvo::Document::Document document;
+        Page* page = document.addPage();
+        page->getChemStrucTables().push_back(chain({8, 6, 6, 7}, 0, 30).table);
+        TableBuilder second;
+        const int elements[] = {6, 8, 6, 7};
+        for (int i = 0; i < 4; ++i)
+            second.row(elements[i], 90 + c.dx + 30 * i, c.dy);
+        for (int i = 0; i < 3; ++i)
+            second.bond(i, i + 1);
+        second.box(90 + c.dx, c.dy, 180 + c.dx, c.dy + 10);
+        page->getChemStrucTables().push_back(second.table);
+        EXPECT_EQ(c.molecules, check(page, 12).size()) << c.dx << "," << c.dy;
+    }
+}
+
 TEST_F(CheckerTest, OnlyCloseBondedAtomsClash)
 {
     struct Case {
