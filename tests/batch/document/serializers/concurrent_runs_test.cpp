@@ -155,6 +155,9 @@ protected:
 TEST_F(ConcurrentRunsTest, EightRunsAtOnceWriteWhatEachWritesAlone)
 {
     fs::create_directories(output());
+    // Fontconfig makes its cache folder on first use; eight runs making it
+    // at once may find it taken and say so on the error stream.
+    fs::create_directories(home() / ".cache" / "fontconfig");
     prepareUser();
 
     // All at once first, on a fresh work folder.
