@@ -128,6 +128,17 @@ int SubMolCTFeatures::getAttachmentAtomId(char c, const std::set<int>& ids, bool
 
 namespace ChemicalFormulas {
 
+namespace {
+
+unsigned long long gCandidateWork = 0;
+
+} // namespace
+
+unsigned long long candidateWork()
+{
+    return gCandidateWork;
+}
+
 // ---- candidate store -------------------------------------------------------
 
 void SubMolCTHolderStore::sort(CompareFunction compare)
@@ -393,6 +404,8 @@ void SubMolCTHolderStoreBuilder::build(int begin, int end)
         mpStore->removeSaturatedHolders();
         mpStore->removeInvalidHolders(true);
     }
+    for (int i = 0; i < mpStore->size(); ++i)
+        gCandidateWork += static_cast<unsigned long long>(mpStore->get(i).subMolCT().atomCount()) + 1;
     if (mAtomSymbol < CT::Tables::symbolCount())
         buildElements();
     buildSuperAtoms();

@@ -50,6 +50,10 @@ private:
 
 namespace ChemicalFormulas {
 
+// The work of every candidate builder so far: one step per candidate atom
+// carried through an element. A caller bounds its own share by the growth.
+unsigned long long candidateWork();
+
 // One candidate reading. Copies copy the sub-molecule; moves hand it over,
 // so sorting and pruning the candidates copies none.
 struct SubMolCTHolder {

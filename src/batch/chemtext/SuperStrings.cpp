@@ -3,6 +3,7 @@
 
 #include "batch/chemtext/SuperStrings.h"
 #include "batch/chemtext/ChemicalFormulaParser.h"
+#include "batch/chemtext/SubMolCTBuilder.h"
 #include "batch/chemtext/SuperAtomInfo.h"
 
 #include "batch/ocr/MI_CharBox.h"
@@ -794,7 +795,11 @@ namespace {
 // character, or one at each end as a link inside a chain.
 bool readsAsFormula(const std::string& text, ChemicalFormulas::ChemicalFormulaParser& parser)
 {
+    const unsigned long long start = ChemicalFormulas::candidateWork();
     for (size_t at = 0; at <= text.size(); ++at) {
+        // A text that has cost this much without a reading is given up.
+        if (ChemicalFormulas::candidateWork() - start > SuperStrings::MaxFormulaWork)
+            return false;
         ChemicalFormulas::ChemicalFormula formula(text);
         if (at < text.size()) {
             formula.characters[at].bondOrders.push_back(1);

@@ -37,6 +37,11 @@ public:
     // such text (what an atom row's name holds).
     static constexpr int FormulaCode = -2;
     static constexpr size_t MaxFormulaLength = 39;
+    // The candidate work (ChemicalFormulas::candidateWork) a text may cost
+    // before it is no longer tried as a formula: the labels of the real
+    // drawing sets cost at most 6,832 (S67); a run of 26 iodines with a
+    // stray stroke cost 1.5 million, two seconds.
+    static constexpr unsigned long long MaxFormulaWork = 100000;
 
     SuperStrings();
 

@@ -3,6 +3,7 @@
 
 #include "superatom_seed.h"
 
+#include "batch/chemtext/SubMolCTBuilder.h"
 #include "batch/chemtext/SuperStrings.h"
 #include "batch/ocr/MI_CharBox.h"
 
@@ -296,6 +297,35 @@ TEST_F(SuperStringsTest, UnresolvedTextsThatReadAsFormulasKeepTheirText)
             EXPECT_EQ(SuperStrings::SUPERATOM | SuperStrings::LABEL, strings.getFlags(1)) << c.text;
             EXPECT_EQ(0, strings.getCode(1)) << c.text;
         }
+    }
+}
+
+// A long run of letters of many valences with a stray stroke has no
+// reading, and each place of its bond tries every valence of every letter:
+// the text is given up once it has cost its budget, while a long formula
+// that reads is still read.
+TEST_F(SuperStringsTest, AnUnreadableTextIsGivenUpWithinItsFormulaBudget)
+{
+    struct Case {
+        std::string text;
+        bool formula;
+    };
+    const Case cases[] = {
+        {std::string(26, 'I') + "1q", false},
+        {std::string(37, 'S') + "1q", false},
+        {"CH2CH2CH2CH2CH2CH2CH2CH2CH2CH2CH2CH2CH3", true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_LE(c.text.size(), SuperStrings::MaxFormulaLength) << c.text;
+        const std::vector<MI_CharBox> boxes = join({word("Ph", 10, 10, 0, 0), word(c.text, 100, 10, 1, 1)});
+        SuperStrings strings;
+        strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+        const unsigned long long before = ChemicalFormulas::candidateWork();
+        correctSuperatoms(strings);
+        EXPECT_EQ(c.formula ? c.text : std::string("?"), strings.getSuperatomString(1)) << c.text;
+        // The budget, then the bond place that ran over it, for the text
+        // and for its raised-case copy at most.
+        EXPECT_LE(ChemicalFormulas::candidateWork() - before, 4 * SuperStrings::MaxFormulaWork) << c.text;
     }
 }
 
