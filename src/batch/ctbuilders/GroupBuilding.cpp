@@ -6,6 +6,7 @@
 #include "batch/ctbuilders/ItemNeighbours.h"
 #include "batch/ctbuilders/PairMetrics.h"
 #include "batch/geometry/BoxGrid.h"
+#include "molgraph/tables/Tables.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,7 +19,6 @@ namespace {
 
 const int kFar = 65536;
 const int kMaxGroupCount = 10;
-const int kLastElement = 118;
 
 typedef MetricsMetaData<float> Meta;
 
@@ -1251,7 +1251,7 @@ void CtItemGroupStoreBuilder::addFreeStandingAtom(const AtomItem& atom,
                                                   const std::vector<const AtomItem*>& freeStanding)
 {
     // An element with its charge (Cl-) is an ion of its own.
-    const bool element = atom.mAtomCode > 0 && atom.mAtomCode <= kLastElement;
+    const bool element = atom.mAtomCode > 0 && atom.mAtomCode < CT::Tables::symbolCount();
     if (atom.mIsLabel || (atom.mAtomCode != SuperStrings::FormulaCode && !element) || !readsAsMolecule(atom) ||
         isWordOfLongerText(atom, freeStanding))
         return;

@@ -101,12 +101,6 @@ public:
                 out.push_back(item);
     }
 
-    const std::vector<const BondLineItem*>& lines(const BondLineItemStore& store)
-    {
-        update(store);
-        return mItems;
-    }
-
 private:
     void update(const BondLineItemStore& store)
     {
@@ -379,11 +373,6 @@ bool BondLineItemNeighbourFinder::findNearBondLineItems(const BondLineItemStore&
         return false;
     bondLineItemIndex().near(store, box, reach, out);
     return true;
-}
-
-const std::vector<const BondLineItem*>& BondLineItemNeighbourFinder::storedBondLineItems(const BondLineItemStore& store)
-{
-    return bondLineItemIndex().lines(store);
 }
 
 void BondLineItemNeighbourFinder::find(BondLineItemNeighbour& record, const BondLineItem& line)

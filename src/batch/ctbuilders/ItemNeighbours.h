@@ -94,9 +94,6 @@ public:
     // (an inverted box); the caller then walks the store itself.
     static bool findNearBondLineItems(const BondLineItemStore& store, const BasicBox<int>& box, int reach,
                                       std::vector<const BondLineItem*>& out);
-    // The lines of the store in ascending id, null where one was erased: a
-    // walk over them is the walk over the store, boxes read as they are now.
-    static const std::vector<const BondLineItem*>& storedBondLineItems(const BondLineItemStore& store);
 };
 
 class CtItemGroupBondLineItemNeighbour {

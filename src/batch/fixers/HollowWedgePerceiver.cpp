@@ -52,16 +52,7 @@ bool HollowWedgedBondLinePerceiver::isHollowWedged()
         return false;
 
     mFirstNeighbour.reset();
-    const CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
-    // Every line, as lines reshaped while groups are built are not filed anew.
-    if (holder->mpBondLineItemStore)
-        for (const BondLineItem* other : BondLineItemNeighbourFinder::storedBondLineItems(*holder->mpBondLineItemStore)) {
-            if (!other || other == &a)
-                continue;
-            if (mFirstNeighbour.isFull())
-                break;
-            BondLineItemNeighbourPerceiver::isNeighbour(mFirstNeighbour, a, *other, true);
-        }
+    BondLineItemNeighbourFinder::findBondLineItems(mFirstNeighbour, &a);
     mSecondNeighbour.reset();
     BondLineItemNeighbourFinder::findBondLineItems(mSecondNeighbour, &b);
 

@@ -67,6 +67,12 @@ bool windingReading(char c)
     return c == 's' || c == 'S' || c == '5' || c == '3' || c == '$';
 }
 
+// A small letter drawn as its capital, smaller (c, o, s).
+bool capitalShaped(char c)
+{
+    return c != 0 && std::strchr("copsuvwxz", c) != nullptr;
+}
+
 // An L has no ink right of its stem in its top quarter; a worn C that the
 // classifier reads as L keeps the end of its top arm there.
 bool inkAtTopRight(const CCX& c)
@@ -756,7 +762,7 @@ bool CharacterRecogniser::ReadTouchingCapitals(MI_CharBox* box, bool stacked, bo
     // as the glyph is its capital.
     if (!stacked)
         for (CutPiece& half : halves)
-            if (half.code > 0 && std::strchr("copsuvwxz", half.code)
+            if (capitalShaped(half.code)
                 && 4 * (half.box.yMax - half.box.yMin + 1) >= 3 * across)
                 half.code = static_cast<char>(std::toupper(static_cast<unsigned char>(half.code)));
     for (const CutPiece& half : halves)
@@ -937,7 +943,7 @@ void CharacterRecogniser::SplitWideGlyphs(MI_CharBox* boxes, int nChars, const M
             const MI_CharBox& other = boxes[k];
             if (k == i || !candidate(other) || 5 * std::abs(heightOf(other) - h) > h)
                 continue;
-            if (other.ch != 0 && std::strchr("copsuvwxz", other.ch))
+            if (capitalShaped(static_cast<char>(other.ch)))
                 letters.push_back(widthOf(other));
             if (!isCapital(other.ch) || other.ch == 'I')
                 continue;

@@ -104,7 +104,7 @@ std::vector<LetterOnLine> FindRingsOnLines(const CCX& component, int averageChar
 // reach of every vector, about one character tall, at an end of a vector
 // leaving it. It has no strokes; the box is the piece's.
 std::vector<LetterOnLine> FindBlobsOnLines(const CCX& component, int averageCharSize);
-// A letter capping a line, both in one component of one or two vectors: along
+// A letter capping a line, both in one component of at most four vectors: along
 // the longest vector's axis, the slices at one end up to the last as wide as
 // four tenths of a character span about one character, and the rest, a third
 // of a character long at least, is no wider than the line. It has no

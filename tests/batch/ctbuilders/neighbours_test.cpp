@@ -392,17 +392,9 @@ protected:
         return record;
     }
 
-    // Every line's record equals the whole-store walk's, entry by entry,
-    // and the stored lines the index gives are the store's, in id order.
+    // Every line's record equals the whole-store walk's, entry by entry.
     void expectRecordsOfTheFullScan(const std::string& stage)
     {
-        std::vector<const BondLineItem*> walked, stored;
-        for (const auto& entry : mStore.mBondLineItemStore)
-            walked.push_back(&entry.second);
-        for (const BondLineItem* line : BondLineItemNeighbourFinder::storedBondLineItems(mStore.mBondLineItemStore))
-            if (line)
-                stored.push_back(line);
-        EXPECT_EQ(walked, stored) << stage;
         int compared = 0;
         for (const auto& entry : mStore.mBondLineItemStore) {
             Record fast;
