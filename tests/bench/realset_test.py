@@ -235,6 +235,29 @@ class RealScorer(unittest.TestCase):
         self.assertEqual(first, sorted(first))
         self.assertEqual(len(realset.sample(pictures, 0, 3)), 100)
 
+    def test_folds_keep_each_document_whole(self):
+        cases = [  # set, pictures (document, count)
+            ("USPTO", [("US07314576-20080101-C%05d", 7), ("US07315002-20080101-C%05d", 3),
+                       ("US07316999-20080101-C%05d", 4), ("US07317001-20080101-C%05d", 1)]),
+            ("CLEF", [("US20030130506A1_p%04d_c1", 5), ("US20040002201A1_p%04d_c1", 2),
+                      ("US20050004444A1_p%04d_c1", 2)]),
+            ("JPO", [("2008001854_%d_chem", 3), ("2008007377_%d_chem", 2), ("2008007515_%d_chem", 3)]),
+            ("UOB", [("maybridge-0001-%d", 6)]),
+        ]
+        for set_name, documents in cases:
+            pictures = [realset.Picture(set_name, pattern % i, None, None)
+                        for pattern, count in documents for i in range(count)]
+            folds = {name: realset.fold(pictures, name) for name in realset.FOLDS}
+            with self.subTest(set_name):
+                self.assertEqual(sorted(p.name for f in folds.values() for p in f), sorted(p.name for p in pictures))
+                docs = {name: {realset.document_of(set_name, p.name) for p in f} for name, f in folds.items()}
+                self.assertFalse(docs["A"] & docs["B"])
+                self.assertTrue(folds["A"] and folds["B"])
+                self.assertEqual([p.name for p in folds["A"]],
+                                 [p.name for p in realset.fold(list(reversed(pictures)), "A")])
+        uob = [realset.Picture("UOB", "maybridge-0001-%d" % i, None, None) for i in range(6)]
+        self.assertEqual(len(realset.fold(uob, "A")), 3)
+
 
 def realbench_dir():
     """The real sets: TALVO_REALBENCH_DIR, else ../shared/realbench from the project root."""

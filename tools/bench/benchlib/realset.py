@@ -3,6 +3,7 @@ InChI of all records written for it, taken as one molecule, equals the
 reference's. References without an InChI are counted apart."""
 
 import concurrent.futures
+import hashlib
 import os
 import random
 import re
@@ -48,6 +49,35 @@ def list_pictures(images_dir, refs_dir, set_name):
             pictures.append(Picture(set_name, stem_name, os.path.join(images_dir, entry),
                                     references.get(stem_name)))
     return pictures
+
+
+FOLDS = ("A", "B")
+
+
+def document_of(set_name, picture_name):
+    """The document a picture comes from: the patent of a USPTO picture
+    (US07314576-20080101-C00010), of a CLEF one (US20030130506A1_p0003_...),
+    the JPO document (2008001854_24_chem); a UOB picture is one molecule."""
+    if set_name == "USPTO":
+        return picture_name.split("-", 1)[0]
+    if set_name in ("CLEF", "JPO"):
+        return picture_name.split("_", 1)[0]
+    return picture_name
+
+
+def fold(pictures, which):
+    """The pictures of fold A or B: whole documents, taken in the order of a
+    hash of their names, each to the fold that holds fewer pictures so far,
+    so that the folds are the same every run and about equal in size."""
+    documents = {}
+    for picture in pictures:
+        documents.setdefault(document_of(picture.set_name, picture.name), []).append(picture)
+    order = sorted(documents, key=lambda d: (hashlib.sha1(d.encode()).hexdigest(), d))
+    chosen = {name: [] for name in FOLDS}
+    for document in order:
+        smaller = min(FOLDS, key=lambda name: (len(chosen[name]), name))
+        chosen[smaller] += documents[document]
+    return sorted(chosen[which], key=lambda p: p.name)
 
 
 def sample(pictures, count, seed):
