@@ -3,9 +3,13 @@
 //
 //   stage-dump [talvo-batch options] [--parameters <file>] --until <state> --json <file> <input>
 //   stage-dump [talvo-batch options] [--parameters <file>] --until <state> --list <file>
+//   stage-dump --rules
 //
-// A list holds one "<input>\t<json file>" a line.
+// A list holds one "<input>\t<json file>" a line. --disable-rule NAME (any
+// number) switches a recognition rule off; the rules that fire are printed
+// as they do and written to the dump.
 
+#include "RuleSwitches.h"
 #include "StageJson.h"
 
 #include "batch/chemtext/SuperStrings.h"
@@ -49,6 +53,7 @@ struct StateTime {
 struct PageRun {
     Page* page;
     std::vector<StateTime> times;
+    std::vector<int> ruleStates; // the state whose step fired each rule of the page's log
 };
 
 struct Arguments {
@@ -56,6 +61,7 @@ struct Arguments {
     std::string json;
     std::string parameters;
     std::string list;
+    bool rules = false;
     std::vector<char*> rest; // for talvo-batch's parser
     std::string error;
 };
@@ -66,9 +72,13 @@ Arguments splitArguments(int argc, char** argv)
     args.rest.push_back(argv[0]);
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
+        if (word == "--rules") {
+            args.rules = true;
+            continue;
+        }
         std::string value;
         std::string name;
-        for (const char* option : {"--until", "--json", "--parameters", "--list"}) {
+        for (const char* option : {"--until", "--json", "--parameters", "--list", "--disable-rule"}) {
             const std::string prefix = std::string(option) + "=";
             if (word == option) {
                 if (i + 1 >= argc) {
@@ -90,6 +100,9 @@ Arguments splitArguments(int argc, char** argv)
             args.parameters = value;
         } else if (name == "--list") {
             args.list = value;
+        } else if (name == "--disable-rule") {
+            if (!Bench::switchOffRule(value, args.error))
+                return args;
         } else {
             char* end = nullptr;
             const long state = std::strtol(value.c_str(), &end, 10);
@@ -99,6 +112,10 @@ Arguments splitArguments(int argc, char** argv)
             }
             args.until = static_cast<int>(state);
         }
+    }
+    if (args.rules) {
+        args.rest.push_back(nullptr);
+        return args;
     }
     if (args.error.empty() && args.until < 0)
         args.error = "--until <state> is required";
@@ -129,16 +146,57 @@ private:
     int mState;
 };
 
+// Prints the rules each step fired on the page as they come, and notes the
+// step of each.
+class FiredRulePrinter : public Engine::PageStepObserver {
+public:
+    explicit FiredRulePrinter(PageRun& run) : mRun(run), mState(0) { }
+    void beforeStep(Page*, int state) override { mState = state; }
+    void afterStep(Page* page, int, double) override
+    {
+        const Talvo::Rules::FiredRuleLog& log = page->getFiredRules();
+        for (size_t i = mRun.ruleStates.size(); i < log.size(); ++i) {
+            mRun.ruleStates.push_back(mState);
+            std::cout << "rule fired: page " << page->getId() << ", " << PageChemicalExtractor::getStateName(mState)
+                      << ": " << log[i].rule << " " << log[i].object << ": " << log[i].change << "\n";
+        }
+    }
+
+private:
+    PageRun& mRun;
+    int mState;
+};
+
 // The page's steps up to the target, keeping its intermediate data.
 PageRun runPage(Page* page, int target)
 {
-    PageRun run{page, {}};
+    PageRun run{page, {}, {}};
     if (page->getState() >= target)
         return run;
     page->rasterize(false);
+    run.ruleStates.assign(page->getFiredRules().size(), 0);
     StepTimer timer(run);
-    PageChemicalExtractor::runSteps(page, static_cast<Engine::StateType>(target), {&timer});
+    FiredRulePrinter printer(run);
+    PageChemicalExtractor::runSteps(page, static_cast<Engine::StateType>(target), {&timer, &printer});
     return run;
+}
+
+// The rules that fired on the page: the step, the rule, what it acted on and
+// the change.
+void writeFiredRules(Bench::JsonWriter& json, const PageRun& run)
+{
+    const Talvo::Rules::FiredRuleLog& log = run.page->getFiredRules();
+    json.key("rules_fired");
+    json.beginArray();
+    for (size_t i = 0; i < log.size(); ++i) {
+        json.beginObject();
+        json.field("state", i < run.ruleStates.size() ? run.ruleStates[i] : 0);
+        json.field("rule", log[i].rule);
+        json.field("object", log[i].object);
+        json.field("change", log[i].change);
+        json.endObject();
+    }
+    json.endArray();
 }
 
 void writeBox(Bench::JsonWriter& json, const BasicBox<int>& box)
@@ -405,6 +463,7 @@ void writePage(Bench::JsonWriter& json, const PageRun& run)
     writeComposedBonds(json, "dashed_bonds", data ? &data->mDashedBondStore : nullptr);
     writeComposedBonds(json, "wavy_bonds", data ? &data->mWavyBondStore : nullptr);
     json.field("structure_tables", static_cast<int>(page->getChemStrucTables().size()));
+    writeFiredRules(json, run);
     json.endObject();
 }
 
@@ -487,9 +546,14 @@ int main(int argc, char** argv)
     Arguments args = splitArguments(argc, argv);
     if (!args.error.empty()) {
         std::cerr << "stage-dump: " << args.error << "\n"
-                  << "usage: stage-dump [talvo-batch options] [--parameters <file>] --until <state> "
-                     "(--json <file> <input> | --list <file>)\n";
+                  << "usage: stage-dump [talvo-batch options] [--parameters <file>] [--disable-rule <rule>]... "
+                     "--until <state> (--json <file> <input> | --list <file>)\n"
+                     "       stage-dump --rules\n";
         return 64;
+    }
+    if (args.rules) {
+        Bench::printRules(std::cout);
+        return 0;
     }
     try {
         Talvo::Application::AppInitializer::init(static_cast<int>(args.rest.size()) - 1, args.rest.data());

@@ -8,6 +8,7 @@
 #include "batch/document/loaders/DocumentLoader.h"
 #include "batch/document/model/Document.h"
 #include "batch/fixers/AtomValencePerceiver.h"
+#include "batch/frame/BatchExecuter.h"
 #include "batch/frame/FilePathHistory.h"
 #include "batch/frame/MainSettings.h"
 #include "batch/frame/Preferences.h"
@@ -38,6 +39,7 @@
 #include <cstring>
 #include <exception>
 #include <locale>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -283,6 +285,27 @@ void AppInitializer::checkOptions()
         store->mInputFileCount = 1;
         AppReporterFactory::create()->reportWarning(prefix + " because you have an output file name");
     }
+}
+
+void runProgram(int argc, char** argv)
+{
+    using Utility::Handlers::ExitHandler;
+    try {
+        AppInitializer::init(argc, argv);
+        Utility::Application::AppReporter* reporter = AppReporterFactory::create();
+        reporter->reportTitle();
+        reporter->reportOptions();
+        Utils::BatchExecuter::execute();
+    } catch (const Exceptions::BaseException& error) {
+        ExitHandler::exit(error.mErrorCode, error.what());
+    } catch (const std::bad_alloc&) {
+        ExitHandler::exit(Exceptions::NotEnoughMemory, true, "");
+    } catch (const std::exception& error) {
+        ExitHandler::exit(Exceptions::InternalError, error.what());
+    } catch (...) {
+        ExitHandler::exit(Exceptions::InternalError, true, "");
+    }
+    ExitHandler::exit(Exceptions::Succeeded, true, "");
 }
 
 } // namespace Application

@@ -66,5 +66,9 @@ private:
     static boost::filesystem::path mProgramFile;
 };
 
+// The program's run on its command line: start-up, the title and options,
+// the batch; exits with the code of its end.
+[[noreturn]] void runProgram(int argc, char** argv);
+
 } // namespace Application
 } // namespace Talvo

@@ -1,10 +1,4 @@
 #include "batch/frame/Application.h"
-#include "batch/frame/BatchExecuter.h"
-#include "utility/Exceptions.h"
-#include "utility/ExitHandler.h"
-
-#include <exception>
-#include <new>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -74,23 +68,7 @@ void growHeapInHugePages()
 
 int main(int argc, char** argv)
 {
-    using Utility::Handlers::ExitHandler;
     keepFreedMemory();
     growHeapInHugePages();
-    try {
-        Talvo::Application::AppInitializer::init(argc, argv);
-        Utility::Application::AppReporter* reporter = Talvo::Application::AppReporterFactory::create();
-        reporter->reportTitle();
-        reporter->reportOptions();
-        Talvo::Utils::BatchExecuter::execute();
-    } catch (const Exceptions::BaseException& error) {
-        ExitHandler::exit(error.mErrorCode, error.what());
-    } catch (const std::bad_alloc&) {
-        ExitHandler::exit(Exceptions::NotEnoughMemory, true, "");
-    } catch (const std::exception& error) {
-        ExitHandler::exit(Exceptions::InternalError, error.what());
-    } catch (...) {
-        ExitHandler::exit(Exceptions::InternalError, true, "");
-    }
-    ExitHandler::exit(Exceptions::Succeeded, true, "");
+    Talvo::Application::runProgram(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 #include <set>
+#include <string>
 
 #include "batch/imageanalysis/Ccx.h"
 #include "batch/imageanalysis/CcxImage.h"
@@ -12,6 +13,7 @@
 #include "batch/ocr/CharBitmap.h"
 #include "batch/ocr/CharBoxGeometry.h"
 #include "batch/ocr/TouchingCharacters.h"
+#include "batch/settings/RecognitionRules.h"
 
 namespace {
 
@@ -451,6 +453,214 @@ void SetCharBox_Letter(MI_CharBox* box, const BasicBox<int>& extent, unsigned ch
 
 namespace {
 
+// What the rules reading letters on one line component share: the line,
+// the page structure the letters go to, and the letters read so far with
+// their regions.
+struct LineLetters {
+    LineLetters(CCX& line, bool small, int averageCharSize, PageStructure& structure, std::vector<int>& counts,
+                const LetterOnLineReader& reader, const LetterStrokeTaker& taker, std::set<size_t>& capitalsWithL)
+        : component(line), smallGraphic(small), average(averageCharSize), out(structure), perRegion(counts),
+          readLetter(reader), takeStrokes(taker), withL(capitalsWithL)
+    {
+    }
+
+    CCX& component;
+    bool smallGraphic;
+    int average;
+    PageStructure& out;
+    std::vector<int>& perRegion;
+    const LetterOnLineReader& readLetter;
+    const LetterStrokeTaker& takeStrokes;
+    std::set<size_t>& withL; // the C and B boxes already given the l or r of a line
+    std::vector<std::pair<BasicBox<int>, unsigned char>> read;
+    std::vector<int> regions;
+    bool ringsFound = false;
+    std::vector<LetterOnLine> ringList;
+
+    const std::vector<LetterOnLine>& rings()
+    {
+        if (!ringsFound)
+            ringList = FindRingsOnLines(component, average);
+        ringsFound = true;
+        return ringList;
+    }
+};
+
+std::string boxWords(const BasicBox<int>& box)
+{
+    return Talvo::Rules::at(box.xMin, box.yMin) + "-" + Talvo::Rules::at(box.xMax, box.yMax);
+}
+
+std::string lineWords(const CCX& component)
+{
+    return "line " + std::to_string(component.index);
+}
+
+// Reads a letter found in the line; curvedOnly: only a capital with curves.
+// Whether it read one.
+bool readFound(LineLetters& s, const LetterOnLine& found, bool curvedOnly = false)
+{
+    const int regionCount = static_cast<int>(s.out.regions.size());
+    const int region = FindRegionForCCX(s.out.regions.data(), regionCount, 0, found.box);
+    if (region < 0 || s.out.regions[static_cast<size_t>(region)].type == 0)
+        return false;
+    BasicBox<int> box;
+    const unsigned char code = s.readLetter(s.component, found, box);
+    if (code == 0 || (curvedOnly && !CurvedCapital(code)))
+        return false;
+    s.read.emplace_back(box, code);
+    s.regions.push_back(region);
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(s.component),
+                                "ink -> '" + std::string(1, static_cast<char>(code)) + "' " + boxWords(box));
+    return true;
+}
+
+// Reads the candidates whose box meets no letter read yet.
+bool readUntaken(LineLetters& s, const std::vector<LetterOnLine>& candidates)
+{
+    bool any = false;
+    for (const LetterOnLine& found : candidates) {
+        bool taken = false;
+        for (size_t k = 0; k < s.read.size() && !taken; ++k)
+            taken = s.read[k].first.Intersection(found.box) > 0;
+        if (!taken)
+            any = readFound(s, found) || any;
+    }
+    return any;
+}
+
+bool letterAfterCapital(LineLetters& s)
+{
+    PageStructure& out = s.out;
+    const int regionCount = static_cast<int>(out.regions.size());
+    const BasicBox<int> lineBox = componentBox(s.component);
+    const size_t placed = out.boxes.size();
+    bool any = false;
+    for (size_t i = 0; i < placed; ++i) {
+        const MI_CharBox& c = out.boxes[i];
+        // The glyph reader reads a C alone as c too (a scanned one with a
+        // flat arm as r), and a worn B as one of its look-alikes; a
+        // blurred C or B is often not read at all. The l or r may stand
+        // a pixel or two off the capital: the line need only start
+        // within its width of it.
+        const char read = c.ccx ? c.ccx->character : 0;
+        const bool unread = read == CCX::NotRecognised;
+        const bool isC = (unread && openOnTheRight(*c.ccx)) || read == 'C' || read == 'c' || read == 'r';
+        const bool isB = unread || (read != 0 && std::strchr("B8690DRb", read));
+        if ((!isC && !isB) || c.region < 0 || c.region >= regionCount
+            || out.regions[static_cast<size_t>(c.region)].type == 0 || lineBox.xMin > c.right + (c.right - c.left + 1)
+            || lineBox.xMax <= c.right || lineBox.yMax < c.top || lineBox.yMin > c.bottom || s.withL.count(i))
+            continue;
+        BasicBox<int> capital;
+        capital.xMin = c.left;
+        capital.xMax = c.right;
+        capital.yMin = c.top;
+        capital.yMax = c.bottom;
+        BasicBox<int> l;
+        const bool foundL = isC && FindLAfterC(s.component, capital, l);
+        if (!foundL && !(isB && FindRAfterB(s.component, capital, l)))
+            continue;
+        s.withL.insert(i);
+        // c is not used past here: the push may move the boxes.
+        const int region = c.region;
+        if (s.takeStrokes)
+            s.takeStrokes(s.component, l);
+        MI_CharBox letter;
+        SetCharBox_Letter(&letter, l, foundL ? 'l' : 'r', region, s.component.StrokeWidth(), 1);
+        out.boxes.push_back(letter);
+        ++s.perRegion[static_cast<size_t>(region)];
+        if (Talvo::Rules::loggingRules())
+            Talvo::Rules::ruleFired(lineWords(s.component), std::string("ink -> '") + (foundL ? "l" : "r")
+                                                                + "' after box " + std::to_string(i) + " "
+                                                                + boxWords(l));
+        any = true;
+    }
+    return any;
+}
+
+bool stackedLetters(LineLetters& s)
+{
+    const size_t before = s.read.size();
+    for (const LetterOnLine& found : SplitStackedLetters(s.component, s.average))
+        readFound(s, found);
+    // Two letters one over the other count only when both read.
+    if (s.read.size() == 1) {
+        s.read.clear();
+        s.regions.clear();
+    }
+    return s.read.size() > before;
+}
+
+bool lettersOnLines(LineLetters& s)
+{
+    if (!s.read.empty())
+        return false;
+    bool any = false;
+    for (const LetterOnLine& found : FindLettersOnLines(s.component, s.average)) {
+        const std::vector<LetterOnLine>& rings = s.rings();
+        if (std::none_of(rings.begin(), rings.end(),
+                         [&found](const LetterOnLine& ring) { return LetterLiesOnRing(found.box, ring.box); }))
+            any = readFound(s, found) || any;
+    }
+    return any;
+}
+
+bool ringsOnLines(LineLetters& s)
+{
+    return readUntaken(s, s.rings());
+}
+
+bool letterBesideRing(LineLetters& s)
+{
+    bool any = false;
+    for (const LetterOnLine& ring : s.rings())
+        for (size_t k = 0; k < s.read.size(); ++k)
+            if (s.read[k].second == 'O' && s.read[k].first.Intersection(ring.box) > 0) {
+                any = readUntaken(s, FindLettersBesideRing(s.component, ring.box, s.average)) || any;
+                break;
+            }
+    return any;
+}
+
+bool blobsOnLines(LineLetters& s)
+{
+    return readUntaken(s, FindBlobsOnLines(s.component, s.average));
+}
+
+bool lettersCappingLines(LineLetters& s)
+{
+    return readUntaken(s, FindLettersCappingLines(s.component, s.average));
+}
+
+bool loneLetters(LineLetters& s)
+{
+    if (!s.read.empty() || !s.smallGraphic)
+        return false;
+    bool any = false;
+    for (const LetterOnLine& found : FindLoneLetters(s.component, s.average))
+        any = readFound(s, found, true) || any;
+    return any;
+}
+
+// A stroke running from one stacked letter into the other is theirs.
+bool stackedLetterStrokes(LineLetters& s)
+{
+    const std::vector<BasicBox<int>> pairs = SeparateStackedLetters(s.read);
+    for (const BasicBox<int>& pair : pairs) {
+        if (s.takeStrokes)
+            s.takeStrokes(s.component, pair);
+        if (Talvo::Rules::loggingRules())
+            Talvo::Rules::ruleFired(lineWords(s.component), "stacked pair " + boxWords(pair) + " -> split");
+    }
+    return !pairs.empty();
+}
+
+const Talvo::Rules::Rule<LineLetters> kLineLetterRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/ocr/LettersOnLinesRules.def"
+};
+
 // Letters touching the lines of graphics and small graphics in graphical
 // regions; each box counts for its region.
 void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<int>& perRegion,
@@ -459,115 +669,25 @@ void addLettersOnLines(Image::CcxImage* image, PageStructure& out, std::vector<i
     const int average = Image::CcxImageMetricsMeta::getAvgCharacterSize(image, false);
     if (average <= 0)
         return;
-    const int regionCount = static_cast<int>(out.regions.size());
-    std::set<size_t> withL; // the C and B boxes already given the l or r of a line
+    std::set<size_t> withL;
     const int mask = Image::groupMaskOf(Image::Graphics) | Image::groupMaskOf(Image::SmallGraphics);
     Image::CcxGroupMaskIter it(mask);
     for (image->first(it); it.group < Image::GroupCount && it.holder; image->next(it)) {
         CCX* component = image->getCcx(it);
         if (!component || (component->regionKind != 1 && component->regionKind != 2))
             continue;
-        const BasicBox<int> lineBox = componentBox(*component);
-        const size_t placed = out.boxes.size();
-        for (size_t i = 0; i < placed; ++i) {
-            const MI_CharBox& c = out.boxes[i];
-            // The glyph reader reads a C alone as c too (a scanned one with a
-            // flat arm as r), and a worn B as one of its look-alikes; a
-            // blurred C or B is often not read at all. The l or r may stand
-            // a pixel or two off the capital: the line need only start
-            // within its width of it.
-            const char read = c.ccx ? c.ccx->character : 0;
-            const bool unread = read == CCX::NotRecognised;
-            const bool isC = (unread && openOnTheRight(*c.ccx)) || read == 'C' || read == 'c' || read == 'r';
-            const bool isB = unread || (read != 0 && std::strchr("B8690DRb", read));
-            if ((!isC && !isB) || c.region < 0
-                || c.region >= regionCount || out.regions[static_cast<size_t>(c.region)].type == 0
-                || lineBox.xMin > c.right + (c.right - c.left + 1) || lineBox.xMax <= c.right || lineBox.yMax < c.top
-                || lineBox.yMin > c.bottom || withL.count(i))
-                continue;
-            BasicBox<int> capital;
-            capital.xMin = c.left;
-            capital.xMax = c.right;
-            capital.yMin = c.top;
-            capital.yMax = c.bottom;
-            BasicBox<int> l;
-            const bool foundL = isC && FindLAfterC(*component, capital, l);
-            if (!foundL && !(isB && FindRAfterB(*component, capital, l)))
-                continue;
-            withL.insert(i);
-            // c is not used past here: the push may move the boxes.
-            const int region = c.region;
-            if (takeStrokes)
-                takeStrokes(*component, l);
+        LineLetters line(*component, it.group == Image::SmallGraphics, average, out, perRegion, readLetter, takeStrokes,
+                         withL);
+        Talvo::Rules::runEach(kLineLetterRules, line);
+        for (size_t k = 0; k < line.read.size(); ++k) {
             MI_CharBox letter;
-            SetCharBox_Letter(&letter, l, foundL ? 'l' : 'r', region, component->StrokeWidth(), 1);
-            out.boxes.push_back(letter);
-            ++perRegion[static_cast<size_t>(region)];
-        }
-        std::vector<std::pair<BasicBox<int>, unsigned char>> read;
-        std::vector<int> regions;
-        // curvedOnly: only a capital with curves.
-        const auto readFound = [&](const LetterOnLine& found, bool curvedOnly = false) {
-            const int region = FindRegionForCCX(out.regions.data(), regionCount, 0, found.box);
-            if (region < 0 || out.regions[static_cast<size_t>(region)].type == 0)
-                return;
-            BasicBox<int> box;
-            const unsigned char code = readLetter(*component, found, box);
-            if (code == 0 || (curvedOnly && !CurvedCapital(code)))
-                return;
-            read.emplace_back(box, code);
-            regions.push_back(region);
-        };
-        const std::vector<LetterOnLine> rings = FindRingsOnLines(*component, average);
-        // Two letters one over the other count only when both read.
-        for (const LetterOnLine& found : SplitStackedLetters(*component, average))
-            readFound(found);
-        if (read.size() == 1) {
-            read.clear();
-            regions.clear();
-        }
-        if (read.empty())
-            for (const LetterOnLine& found : FindLettersOnLines(*component, average)) {
-                if (std::none_of(rings.begin(), rings.end(),
-                                 [&found](const LetterOnLine& ring) { return LetterLiesOnRing(found.box, ring.box); }))
-                    readFound(found);
-            }
-        // Rings, then ink no vector reaches, where no letter was read yet.
-        const auto readUntaken = [&](const std::vector<LetterOnLine>& candidates) {
-            for (const LetterOnLine& found : candidates) {
-                bool taken = false;
-                for (size_t k = 0; k < read.size() && !taken; ++k)
-                    taken = read[k].first.Intersection(found.box) > 0;
-                if (!taken)
-                    readFound(found);
-            }
-        };
-        readUntaken(rings);
-        // A letter drawn touching an O read from its ring.
-        for (const LetterOnLine& ring : rings)
-            for (size_t k = 0; k < read.size(); ++k)
-                if (read[k].second == 'O' && read[k].first.Intersection(ring.box) > 0) {
-                    readUntaken(FindLettersBesideRing(*component, ring.box, average));
-                    break;
-                }
-        readUntaken(FindBlobsOnLines(*component, average));
-        readUntaken(FindLettersCappingLines(*component, average));
-        if (read.empty() && it.group == Image::SmallGraphics)
-            for (const LetterOnLine& found : FindLoneLetters(*component, average))
-                readFound(found, true);
-        // A stroke running from one stacked letter into the other is theirs.
-        for (const BasicBox<int>& pair : SeparateStackedLetters(read))
-            if (takeStrokes)
-                takeStrokes(*component, pair);
-        for (size_t k = 0; k < read.size(); ++k) {
-            MI_CharBox letter;
-            const BasicBox<int>& box = read[k].first;
+            const BasicBox<int>& box = line.read[k].first;
             if (takeStrokes)
                 takeStrokes(*component, box);
-            SetCharBox_Letter(&letter, box, read[k].second, regions[k], component->StrokeWidth(),
+            SetCharBox_Letter(&letter, box, line.read[k].second, line.regions[k], component->StrokeWidth(),
                               NumOfContours(*component, box));
             out.boxes.push_back(letter);
-            ++perRegion[static_cast<size_t>(regions[k])];
+            ++perRegion[static_cast<size_t>(line.regions[k])];
         }
     }
 }

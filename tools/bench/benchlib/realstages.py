@@ -135,32 +135,51 @@ def first_disagreement(reference, page):
     return "structure building", ""
 
 
-def name_stage(picture, dump_path, stage_dump, env):
+def dump_picture(picture, dump_path, stage_dump, env):
+    """The picture's dumped page; None when stage-dump wrote none."""
     with open(dump_path + ".log", "wb") as log:
-        subprocess.run([stage_dump, "--until", "13", "--json", dump_path, os.path.abspath(picture.image)],
+        subprocess.run(stages.program_command(stage_dump) + ["--until", "13", "--json", dump_path,
+                                                             os.path.abspath(picture.image)],
                        stdout=log, stderr=log, env=env, timeout=600)
     if not os.path.exists(dump_path):
-        return "no dump", ""
+        return None
     with open(dump_path, encoding="utf-8") as handle:
-        page = stages.image_page(json.load(handle))
-    return first_disagreement(Reference(picture.reference), page)
+        return stages.image_page(json.load(handle))
 
 
-def name_stages(rows, pictures, out_root, stage_dump, env, jobs):
-    """Fills the "stage" field of every miss of talvo-batch's rows."""
+def name_stages(rows, pictures, out_root, stage_dump, env, jobs, every_picture=False):
+    """Fills the "stage" field of every miss of talvo-batch's rows and the
+    "rules" field (rule -> times fired) of every row dumped: the misses, or
+    with every_picture all of them."""
     by_name = {(p.set_name, p.name): p for p in pictures}
-    misses = [r for r in rows if r["verdict"] == "miss"]
+    dumped = [r for r in rows if every_picture or r["verdict"] == "miss"]
 
     def one(row):
         picture = by_name[(row["set"], row["picture"])]
         dump_path = os.path.join(out_root, row["set"], picture.name, "stages.json")
         if os.path.exists(dump_path):
             os.remove(dump_path)
-        stage, detail = name_stage(picture, dump_path, stage_dump, env)
-        row["stage"] = stage + (": " + detail if detail else "")
+        page = dump_picture(picture, dump_path, stage_dump, env)
+        row["rules"] = stages.fired_rules(page) if page is not None else {}
+        if row["verdict"] == "miss":
+            stage, detail = ("no dump", "") if page is None else first_disagreement(Reference(picture.reference),
+                                                                                      page)
+            row["stage"] = stage + (": " + detail if detail else "")
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
-        list(pool.map(one, misses))
+        list(pool.map(one, dumped))
+
+
+def rule_totals(rows):
+    """The rules fired on the dumped rows, as stages.count_rules adds them."""
+    totals = {}
+    for r in rows:
+        if "rules" in r:
+            totals.setdefault("rules_per_picture", []).append((r["picture"], r["rules"]))
+            for rule, times in r["rules"].items():
+                fires, pictures = totals.setdefault("rules", {}).get(rule, (0, 0))
+                totals["rules"][rule] = (fires + times, pictures + 1)
+    return totals
 
 
 def summary(name, rows):

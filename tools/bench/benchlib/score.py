@@ -142,7 +142,8 @@ def parse_time(path):
 
 def command_for(runner, program, image_path, out_dir, truth_path):
     if runner == "talvo-batch":
-        return [program, "-x", "yes", "-d", out_dir, image_path]
+        command = list(program) if isinstance(program, (list, tuple)) else [program]
+        return command + ["-x", "yes", "-d", out_dir, image_path]
     if runner == "osra":
         return [program, "-f", "sdf", "-w", os.path.join(out_dir, stem(image_path) + ".sdf"), image_path]
     sdf = os.path.join(out_dir, stem(image_path) + ".sdf")

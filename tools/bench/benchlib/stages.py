@@ -243,9 +243,47 @@ def new_totals():
             "stray_wave_marks": 0, "dashed_seconds": [], "wavy_seconds": [], "style_confusion": {}}
 
 
+def program_command(program):
+    """A program path, or a list of the path and its first arguments, as a command list."""
+    return list(program) if isinstance(program, (list, tuple)) else [program]
+
+
+def fired_rules(page):
+    """Rule name -> times fired on a dumped page."""
+    counts = {}
+    for fired in page.get("rules_fired", []):
+        counts[fired["rule"]] = counts.get(fired["rule"], 0) + 1
+    return counts
+
+
+def count_rules(totals, picture, page):
+    """Adds the rules fired on a picture's page to the totals."""
+    counts = fired_rules(page)
+    totals.setdefault("rules_per_picture", []).append((picture, counts))
+    for rule, times in counts.items():
+        fires, pictures = totals.setdefault("rules", {}).get(rule, (0, 0))
+        totals["rules"][rule] = (fires + times, pictures + 1)
+
+
+def format_rules(name, totals):
+    """One line: every rule fired, most fired first, with its pictures."""
+    rules = sorted(totals.get("rules", {}).items(), key=lambda item: (-item[1][0], item[0]))
+    return "  rules fired %s: %s" % (name, ", ".join("%s %d in %d" % (rule, fires, pictures)
+                                                    for rule, (fires, pictures) in rules) or "none")
+
+
+def write_rules(path, totals, set_name=None):
+    """<path>: per picture, every rule fired on it and how often."""
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(("set\t" if set_name is not None else "") + "picture\trule\tfired\n")
+        for picture, counts in totals.get("rules_per_picture", []):
+            for rule, times in sorted(counts.items()):
+                out.write(("%s\t" % set_name if set_name is not None else "") + "%s\t%s\t%d\n" % (picture, rule, times))
+
+
 def run_stage_dump(stage_dump, image_path, json_path, until, env):
     with open(json_path + ".log", "wb") as log:
-        result = subprocess.run([stage_dump, "--until", str(until), "--json", json_path, image_path],
+        result = subprocess.run(program_command(stage_dump) + ["--until", str(until), "--json", json_path, image_path],
                                 stdout=log, stderr=subprocess.STDOUT, env=env)
     return result.returncode
 
@@ -266,6 +304,8 @@ def score_stages(set_dir, out_root, stage_dump, until, env, pages=(), limit=0):
         with open(os.path.join(set_dir, stem(image) + ".json"), encoding="utf-8") as handle:
             truth = json.load(handle)
         score_dump(truth, components.read_tsv(os.path.join(set_dir, stem(image) + ".cc.tsv")), dump, totals)
+        count_rules(totals, stem(image), image_page(dump))
+    write_rules(os.path.join(out_root, "rules.tsv"), totals)
     for page_path in pages:
         dump_path = os.path.join(out_root, stem(page_path) + ".stages.json")
         if stage_dump and run_stage_dump(stage_dump, os.path.abspath(page_path), dump_path, until, env) != 0:
@@ -324,6 +364,7 @@ def format_totals(name, totals, failures, by_style=False):
                     share(totals["no_hash_empty"], totals["no_hash_images"]),
                     share(totals["wavy_found"], totals["wavy"]), totals["stray_wave_marks"],
                     median(totals["dashed_seconds"]), median(totals["wavy_seconds"])))
+    lines.append(format_rules(name, totals))
     lines += format_confusion(totals["confusion"], "  ")
     if by_style:
         for style, confusion in sorted(totals["style_confusion"].items()):

@@ -408,6 +408,7 @@ bool PageChemicalExtractor::runStep(Document::Page* page)
 void PageChemicalExtractor::runSteps(Document::Page* page, StateType target,
                                      const std::vector<PageStepObserver*>& observers)
 {
+    const Rules::FiredRuleSink firedRules(&page->getFiredRules());
     while (page->getState() < target) {
         for (PageStepObserver* observer : observers)
             observer->beforeStep(page, page->getState());

@@ -5,6 +5,7 @@
 
 #include "batch/document/model/EngineData.h"
 #include "batch/imageanalysis/Bitmap.h"
+#include "batch/settings/RecognitionRules.h"
 #include "batch/structuretable/ChemStrucTable.h"
 #include "utility/Ranges.h"
 
@@ -142,6 +143,11 @@ public:
     // Drops what extraction no longer needs once the page is done.
     void derasterize();
 
+    // The recognition rules that changed something on the page, in the
+    // order they fired.
+    const Talvo::Rules::FiredRuleLog& getFiredRules() const { return mFiredRules; }
+    Talvo::Rules::FiredRuleLog& getFiredRules() { return mFiredRules; }
+
 private:
     friend class Document;
 
@@ -170,6 +176,7 @@ private:
     Bitmap mBitmap;
     Bitmap mSourceBitmap;
     std::list<ChemStrucTable> mChemStrucTables;
+    Talvo::Rules::FiredRuleLog mFiredRules;
 };
 
 // One input file as an ordered list of document pages.

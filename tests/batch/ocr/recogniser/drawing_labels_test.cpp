@@ -23,6 +23,7 @@
 #include "batch/ocr/CharacterRecogniser.h"
 #include "batch/ocr/PageStructure.h"
 #include "batch/ocr/support/GlyphComponents.h"
+#include "batch/settings/RecognitionRules.h"
 
 using namespace ocrtest;
 
@@ -444,6 +445,7 @@ TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
         int gap; // blank columns between the C and the stroke
         const char* label;
         const std::vector<std::string>* glyph;
+        const char* off; // a rule switched off, or null
     };
     // A worn 150-dpi C whose bottom arm hangs down at its end: neither
     // reader reads it C, the filter classifier takes it for an L.
@@ -451,14 +453,21 @@ TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
                                             "##......", "##......", "##......", "##......", "##......",
                                             ".###....", "..######", ".....###"};
     const Case cases[] = {
-        {"one blank column", 1, "Cl", &c},
-        {"two blank columns", 2, "Cl", &c},
-        {"right against the C", 0, "Cl", &c},
-        {"a C width away", 9, "C", &c},
-        {"a flat C first read r", 1, "Cl", &flatC},
-        {"a worn C the classifier reads L", 1, "Cl", &wornC},
+        {"one blank column", 1, "Cl", &c, nullptr},
+        {"two blank columns", 2, "Cl", &c, nullptr},
+        {"right against the C", 0, "Cl", &c, nullptr},
+        {"a C width away", 9, "C", &c, nullptr},
+        {"a flat C first read r", 1, "Cl", &flatC, nullptr},
+        {"a worn C the classifier reads L", 1, "Cl", &wornC, nullptr},
+        {"one blank column, the rule off", 1, "C", &c, "LetterAfterCapital"},
+        {"one blank column, another rule off", 1, "Cl", &c, "LettersOnLines"},
     };
     for (const Case& k : cases) {
+        Talvo::Rules::enableAllRules();
+        if (k.off)
+            Talvo::Rules::disableRule(k.off);
+        Talvo::Rules::FiredRuleLog fired;
+        const Talvo::Rules::FiredRuleSink sink(&fired);
         DrawingLabels page;
         std::vector<CCX> parts = GlyphTest::componentsFromAscii(line);
         ASSERT_EQ(1u, parts.size()) << k.what;
@@ -476,10 +485,17 @@ TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
             EXPECT_EQ(29 + k.gap, l.xMin) << k.what;
             EXPECT_EQ(20, l.yMin) << k.what;
             EXPECT_EQ(32, l.yMax) << k.what;
+            // The rule names itself, the line and the letter it read.
+            ASSERT_EQ(1u, fired.size()) << k.what;
+            EXPECT_EQ("LetterAfterCapital", fired[0].rule) << k.what;
+            EXPECT_EQ(0u, fired[0].object.find("line ")) << k.what;
+            EXPECT_EQ(0u, fired[0].change.find("ink -> 'l' after box ")) << k.what << ": " << fired[0].change;
         } else {
             EXPECT_TRUE(page.strokesTaken.empty()) << k.what;
+            EXPECT_TRUE(fired.empty()) << k.what;
         }
     }
+    Talvo::Rules::enableAllRules();
 }
 
 // A speckled 150-dpi Cl whose C lost the end of its top arm, the l its own
