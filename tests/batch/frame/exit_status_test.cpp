@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -78,6 +79,45 @@ protected:
         frametest::writeFile(home() / "over.tif", tiffHeader(20000, 9000));
         const std::string pdf = frametest::readFile(kDrawingPdf);
         frametest::writeFile(home() / "cut.pdf", pdf.substr(0, 2000));
+        frametest::writeFile(home() / "white9000.png", whitePng(9000, 9000));
+    }
+
+    static std::string bigEndian(unsigned value)
+    {
+        return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+                static_cast<char>(value)};
+    }
+
+    static std::string pngChunk(const std::string& type, const std::string& data)
+    {
+        const std::string body = type + data;
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+        return bigEndian(static_cast<unsigned>(data.size())) + body + bigEndian(static_cast<unsigned>(crc));
+    }
+
+    // A whole white grey PNG, its rows deflated one at a time.
+    static std::string whitePng(unsigned width, unsigned height)
+    {
+        z_stream stream{};
+        EXPECT_EQ(Z_OK, deflateInit(&stream, 9));
+        std::string row = std::string(1, '\0') + std::string(width, '\xff');
+        std::string data;
+        std::vector<unsigned char> out(1 << 16);
+        for (unsigned y = 0; y < height; ++y) {
+            stream.next_in = reinterpret_cast<Bytef*>(&row[0]);
+            stream.avail_in = static_cast<uInt>(row.size());
+            const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+            int result = Z_OK;
+            do {
+                stream.next_out = out.data();
+                stream.avail_out = static_cast<uInt>(out.size());
+                result = deflate(&stream, flush);
+                data.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+            } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+        }
+        deflateEnd(&stream);
+        const std::string header = bigEndian(width) + bigEndian(height) + std::string("\x08\0\0\0\0", 5);
+        return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) + pngChunk("IDAT", data) + pngChunk("IEND", "");
     }
 
     static std::string littleEndian(unsigned value, int bytes)
@@ -240,6 +280,9 @@ TEST_F(ExitStatusTest, EachStatusOfTheReadmeTable)
          "closed/molecule.png: Permission denied", true, false, {}},
         {"a picture without the memory for it", {"large.tif"}, 75, "There is not enough memory ", "", false, false,
          smallMemory()},
+        // 243 MB of RGB pixels from a picture that would load with more memory.
+        {"a whole PNG without the memory for its pixels", {"white9000.png"}, 75, "There is not enough memory ", "",
+         false, false, smallMemory()},
         {"a missing output folder", {"molecule.png", "-d", "no-such-folder"}, 73, "Cannot open the output file", "",
          false, false, {}},
         {"a read-only output folder", {"molecule.png", "-d", "read-only"}, 73, "Cannot open the output file", "",

@@ -1,5 +1,7 @@
 #include "batch/document/loaders/BitmapLoaders.h"
 
+#include "batch/document/loaders/PictureDamage.h"
+
 #include "batch/geometry/BasicBox.h"
 #include "batch/imageanalysis/Bitmap.h"
 #include "batch/imageanalysis/BitmapPreprocessor.h"
@@ -12,7 +14,6 @@
 #include <tiffio.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -75,99 +76,6 @@ private:
     TIFFErrorHandler mError;
     TIFFErrorHandler mWarning;
 };
-
-uint32_t bigEndian32(const unsigned char* bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-}
-
-uint32_t littleEndian32(const unsigned char* bytes)
-{
-    return static_cast<uint32_t>(bytes[3]) << 24 | static_cast<uint32_t>(bytes[2]) << 16 |
-           static_cast<uint32_t>(bytes[1]) << 8 | bytes[0];
-}
-
-// A PNG ends with its end chunk: the chunks are walked by their lengths and
-// must reach it inside the file.
-bool pngReachesItsEnd(std::FILE* file, long long size)
-{
-    long long at = 8;
-    for (;;) {
-        unsigned char head[8];
-        if (at + 12 > size || fseeko(file, at, SEEK_SET) != 0 || std::fread(head, 1, 8, file) != 8)
-            return false;
-        const long long next = at + 12 + bigEndian32(head);
-        if (next > size)
-            return false;
-        if (std::memcmp(head + 4, "IEND", 4) == 0)
-            return true;
-        at = next;
-    }
-}
-
-// The bytes an uncompressed BMP's pixels end at; 0 when the header does not
-// say (compressed pixels without their size, or a header cut short).
-long long bmpPixelsEnd(const unsigned char* header, size_t count)
-{
-    if (count < 34)
-        return 0;
-    const long long offset = littleEndian32(header + 10);
-    const uint32_t infoSize = littleEndian32(header + 14);
-    long long width = 0;
-    long long height = 0;
-    int bits = 0;
-    uint32_t compression = 0;
-    if (infoSize == 12) {
-        width = header[18] | header[19] << 8;
-        height = header[20] | header[21] << 8;
-        bits = header[24] | header[25] << 8;
-    } else {
-        width = static_cast<int32_t>(littleEndian32(header + 18));
-        height = static_cast<int32_t>(littleEndian32(header + 22));
-        bits = header[28] | header[29] << 8;
-        compression = littleEndian32(header + 30);
-    }
-    if (compression == 1 || compression == 2) {
-        const long long packed = count >= 38 ? littleEndian32(header + 34) : 0;
-        return packed > 0 ? offset + packed : 0;
-    }
-    if (compression != 0 && compression != 3)
-        return 0;
-    const long long rowBytes = (std::llabs(width) * bits + 31) / 32 * 4;
-    const long long rows = std::llabs(height);
-    // A header claiming more than a file can hold is cut short.
-    if (rows > 0 && rowBytes > (LLONG_MAX - offset) / rows)
-        return LLONG_MAX;
-    return offset + rowBytes * rows;
-}
-
-// Why a PNG or BMP file cannot hold its whole picture; empty when it can,
-// or for other formats. Decoders draw what they got of a cut picture and
-// call it whole.
-std::string cutShortReason(const char* path)
-{
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), &std::fclose);
-    if (!file || fseeko(file.get(), 0, SEEK_END) != 0)
-        return std::string();
-    const long long size = ftello(file.get());
-    unsigned char header[38] = {};
-    std::rewind(file.get());
-    const size_t count = std::fread(header, 1, sizeof(header), file.get());
-    const std::string bytes = std::to_string(size) + (size == 1 ? " byte" : " bytes");
-    if (count >= 8 && std::memcmp(header, "\x89PNG\r\n\x1a\n", 8) == 0) {
-        if (!pngReachesItsEnd(file.get(), size))
-            return "The PNG picture is cut short: its " + bytes + " end before its last chunk";
-    } else if (count >= 2 && header[0] == 'B' && header[1] == 'M') {
-        const long long end = bmpPixelsEnd(header, count);
-        if (end == LLONG_MAX)
-            return "The BMP picture's header claims more pixels than a file can hold";
-        if (end > size)
-            return "The BMP picture is cut short: its " + bytes + " end before its " + std::to_string(end) +
-                   " bytes of header and pixels";
-    }
-    return std::string();
-}
 
 void setPixel(unsigned char* pixel, unsigned char red, unsigned char green, unsigned char blue, bool transparent)
 {
@@ -273,7 +181,11 @@ GdkPixbuf* decodePixbuf(const char* path, GdkPixbufFormat* format, std::string* 
         fed = false;
     if (error) {
         unsupported = error->domain == GDK_PIXBUF_ERROR && error->code == GDK_PIXBUF_ERROR_UNSUPPORTED_OPERATION;
+        const bool noMemory = error->domain == GDK_PIXBUF_ERROR && error->code == GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY;
         g_error_free(error);
+        // The picture may be good: a shortage of memory is no bad file.
+        if (noMemory)
+            throw std::bad_alloc();
     }
     if (size.announced && refuseLargePicture(size.width, size.height, failure))
         return nullptr;
@@ -316,6 +228,14 @@ bool ImageLoader::decode(const char* path, Bitmap& bitmap, std::string* failure)
 {
     if (!path)
         return false;
+    // A file cut short or damaged, or whose header asks for more than the
+    // file holds, is refused before a decoder sizes anything by it.
+    const std::string damage = pictureFileDamage(path);
+    if (!damage.empty()) {
+        if (failure)
+            *failure = damage;
+        return false;
+    }
     // A header promising more pixels than the budget is refused before
     // anything is decoded; the decoder checks once more what it announces.
     int headerWidth = 0;
@@ -323,12 +243,6 @@ bool ImageLoader::decode(const char* path, Bitmap& bitmap, std::string* failure)
     GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path, &headerWidth, &headerHeight);
     if (format && refuseLargePicture(headerWidth, headerHeight, failure))
         return false;
-    const std::string cut = cutShortReason(path);
-    if (!cut.empty()) {
-        if (failure)
-            *failure = cut;
-        return false;
-    }
     std::unique_ptr<GdkPixbuf, PixbufRelease> pixbuf(decodePixbuf(path, format, failure));
     if (!pixbuf)
         return false;
@@ -402,8 +316,9 @@ bool TiffLoader::decode(const char* path, Bitmap& bitmap, std::string* failure)
     if (!raster)
         throw std::bad_alloc();
     // The raster comes top row first, already turned into the picture's
-    // orientation.
-    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.get(), ORIENTATION_TOPLEFT, 0))
+    // orientation. Stopping at the first decoding error: a strip that
+    // cannot be decoded leaves a part of the picture undrawn.
+    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.get(), ORIENTATION_TOPLEFT, 1))
         return QuietTiff::fail("The TIFF picture cannot be decoded", failure);
 
     // The raster becomes the bitmap's buffer: no second copy of the picture.

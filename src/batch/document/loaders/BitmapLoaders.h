@@ -38,7 +38,9 @@ public:
 
     // The decoding alone: alpha 0 becomes white, other pixels keep their
     // colour unblended. A picture above the pixel budget is refused from its
-    // header, before it is decoded, with the reason in failure.
+    // header, and a cut or damaged one (pictureFileDamage) from its data,
+    // before it is decoded, with the reason in failure. Throws
+    // std::bad_alloc when the decoder finds no memory for the pixels.
     static bool decode(const char* path, Bitmap& bitmap, std::string* failure = nullptr);
 };
 
@@ -53,8 +55,9 @@ public:
     // The decoding alone, in the picture's orientation; the resolution is
     // the larger of the two resolution tags when there are any. The size
     // tags are checked against the pixel budget before the raster is read,
-    // with the reason in failure. Throws std::bad_alloc when the raster
-    // cannot be allocated.
+    // with the reason in failure; a strip that cannot be decoded fails with
+    // libtiff's error. Throws std::bad_alloc when the raster cannot be
+    // allocated.
     static bool decode(const char* path, Bitmap& bitmap, std::string* failure = nullptr);
 };
 

@@ -89,6 +89,83 @@ TEST_F(LoaderProgramTest, FailuresEndWithTheirCodes)
     }
 }
 
+TEST_F(LoaderProgramTest, DamagedPicturesEndWithTheirCauseAndSaveNothing)
+{
+    // Whole and damaged copies of one drawing in each format, and the
+    // damaged files the fuzz targets replay, each saved under a name of its
+    // format.
+    const fs::path folder = home() / "pictures";
+    fs::create_directories(folder);
+    limitstest::runScript(doctest::fixture("make_damaged_pictures.py"), {folder.string()});
+    const fs::path regressions = fs::path(TALVO_SOURCE_DIR) / "tests" / "fuzz" / "regressions";
+    const std::pair<const char*, const char*> replayed[] = {
+        {"picture/jpeg-cut-at-80-percent-read-as-whole", "aspirin-cut-80.jpg"},
+        {"picture/jpeg-cut-in-half-read-as-whole", "aspirin-cut-50.jpg"},
+        {"picture/gif-two-flipped-bits-read-as-whole", "aminophenol-two-bits.gif"},
+        {"picture/bmp-palette-ffffffff-asks-for-4-gb", "palette-ffffffff.bmp"},
+        {"tiff/lzw-byte-changed-read-as-whole", "paracetamol-lzw-byte.tif"},
+    };
+    for (const auto& file : replayed)
+        fs::copy_file(regressions / file.first, folder / file.second);
+
+    struct Case {
+        const char* file;
+        int status;
+        std::string reason; // the start of the reason; empty for a whole picture
+    };
+    const std::string lzwError = "The TIFF picture cannot be decoded: LZWDecode: ";
+    const Case cases[] = {
+        {"whole.png", 0, ""},
+        {"png-bad-deflate.png", 65, "The PNG picture's compressed pixels are damaged: incorrect data check"},
+        {"png-short-deflate.png", 65, "The PNG picture's compressed pixels end after 2565 bytes of its 5130"},
+        {"whole.jpg", 0, ""},
+        {"jpeg-cut-60.jpg", 65, "The JPEG picture is cut short: its 2869 bytes end before its end marker"},
+        {"jpeg-cut-85.jpg", 65, "The JPEG picture is cut short: its 4064 bytes end before its end marker"},
+        {"aspirin-cut-80.jpg", 65, "The JPEG picture is cut short: its 8140 bytes end before its end marker"},
+        {"aspirin-cut-50.jpg", 65, "The JPEG picture is cut short: its 6867 bytes end before its end marker"},
+        {"whole.gif", 0, ""},
+        {"gif-two-bits.gif", 65, "The GIF picture's compressed pixels end after 39668 of its 39672 pixels"},
+        {"gif-cut-70.gif", 65, "The GIF picture is cut short: its data ends after 23639 of its 39672 pixels"},
+        {"aminophenol-two-bits.gif", 65, "The GIF picture's compressed pixels end after 74914 of its 75000 pixels"},
+        {"whole.tif", 0, ""},
+        {"tiff-lzw-byte.tif", 65, lzwError + "Not enough data at scanline 0"},
+        {"paracetamol-lzw-byte.tif", 65, "The TIFF picture cannot be decoded: "},
+        {"whole.bmp", 0, ""},
+        {"bmp-palette-ffffffff.bmp", 65,
+         "The BMP picture's header claims 4294967295 palette colours, more than its 39734 bytes hold"},
+        {"bmp-info-size.bmp", 65,
+         "The BMP picture's header claims an information block of 4294967040 bytes, more than its 39734 bytes hold"},
+        {"palette-ffffffff.bmp", 65,
+         "The BMP picture's header claims 4294967295 palette colours, more than its 76078 bytes hold"},
+        {"whole.pbm", 0, ""},
+        {"pbm-cut-70.pbm", 65, "The PNM picture is cut short: its 3518 bytes end before its 5027 bytes"},
+        {"whole-plain.pbm", 0, ""},
+        {"pbm-plain-cut-50.pbm", 65, "The PNM picture is cut short: its 19907 bytes hold 19822 of its 39672 samples"},
+    };
+    for (const Case& c : cases) {
+        const fs::path out = home() / "out" / c.file;
+        fs::create_directories(out);
+        const Result result = run({(folder / c.file).string(), "-d", out.string()});
+        EXPECT_EQ(c.status, result.status) << c.file << "\n" << result.err;
+        if (c.reason.empty()) {
+            // The drawing, 4-chloroaniline, read from every whole picture.
+            const std::string saved = frametest::readFile(out / (fs::path(c.file).stem().string() + ".sdf"));
+            EXPECT_NE(std::string::npos, saved.find(" Cl ")) << c.file << "\n" << saved;
+            continue;
+        }
+        const std::string message =
+            c.status == 66 ? "Cannot open the input file" : "The input file has an invalid file format";
+        const std::string head = "\nERROR: " + message + "\nReason: ";
+        const std::string::size_type at = result.err.find(head);
+        ASSERT_NE(std::string::npos, at) << c.file << "\n" << result.err;
+        const std::string reason = result.err.substr(at + head.size());
+        const bool fromPdf = c.status == 66;
+        EXPECT_NE(std::string::npos, reason.find(c.reason)) << c.file << "\n" << reason;
+        EXPECT_TRUE(fromPdf || reason.compare(0, c.reason.size(), c.reason) == 0) << c.file << "\n" << reason;
+        EXPECT_EQ(limitstest::filesIn(out), std::vector<std::string>()) << c.file;
+    }
+}
+
 TEST_F(LoaderProgramTest, PicturesLoadAndTheirRegionsAreChecked)
 {
     const fs::path wide = place("wide32767.tif", "wide.tif");
