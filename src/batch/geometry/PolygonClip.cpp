@@ -50,9 +50,15 @@ int nearestInt(double value)
 
 } // namespace
 
+bool fitsPageWindow(double widthPt, double heightPt)
+{
+    const double largest = LargestPageSidePt + 0.5;
+    return widthPt >= 0 && widthPt < largest && heightPt >= 0 && heightPt < largest;
+}
+
 ClipWindow pageWindow(double width, double height, double unitsPerPoint)
 {
-    const double largestSide = 14400;
+    const double largestSide = LargestPageSidePt;
     const double margin = 1024;
     // NaN and negative sizes and scales count as 0.
     width = width > 0 ? std::min(width, largestSide) : 0;

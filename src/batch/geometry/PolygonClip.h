@@ -14,6 +14,14 @@ struct ClipWindow {
     double yHigh;
 };
 
+// The largest side of a PDF page, in points.
+const double LargestPageSidePt = 14400;
+
+// Whether a page of that size in points lies within the limits the page
+// window keeps: no side negative, NaN or above LargestPageSidePt (half a
+// point more is allowed, which rounds to it).
+bool fitsPageWindow(double widthPt, double heightPt);
+
 // What a page's content can reach: the page widened by its own size and
 // 1024 points more on each side. A side counts as at most 14400 points (the
 // largest PDF page), so that whatever is built on the window stays small,

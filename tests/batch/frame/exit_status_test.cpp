@@ -80,6 +80,9 @@ protected:
         const std::string pdf = frametest::readFile(kDrawingPdf);
         frametest::writeFile(home() / "cut.pdf", pdf.substr(0, 2000));
         frametest::writeFile(home() / "white9000.png", whitePng(9000, 9000));
+        fs::copy_file(fs::path(TALVO_SOURCE_DIR) / "tests" / "fuzz" / "regressions" / "pdf" /
+                          "mediabox-height-int-min.pdf",
+                      home() / "tall.pdf");
     }
 
     static std::string bigEndian(unsigned value)
@@ -283,6 +286,9 @@ TEST_F(ExitStatusTest, EachStatusOfTheReadmeTable)
         // 243 MB of RGB pixels from a picture that would load with more memory.
         {"a whole PNG without the memory for its pixels", {"white9000.png"}, 75, "There is not enough memory ", "",
          false, false, smallMemory()},
+        {"a PDF page beyond the largest page", {"tall.pdf"}, 66, cannotOpen,
+         "tall.pdf: page 1 measures 225 x 2147483648 points, more than the largest PDF page of 14400 points a side",
+         false, false, {}},
         {"a missing output folder", {"molecule.png", "-d", "no-such-folder"}, 73, "Cannot open the output file", "",
          false, false, {}},
         {"a read-only output folder", {"molecule.png", "-d", "read-only"}, 73, "Cannot open the output file", "",

@@ -419,3 +419,20 @@ TEST(PolygonClip, PageWindowHoldsThePageInTheUnitsAsked)
         EXPECT_GE(window.yHigh, 2 * c.units * c.height) << c.width << " " << c.units;
     }
 }
+
+TEST(PolygonClip, PagesBeyondTheWindowLimitsAreTold)
+{
+    struct Case {
+        double width;
+        double height;
+        bool fits;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {612, 792, true},       {14400, 14400, true},   {14400.4, 10, true},     {0, 0, true},
+        {14401, 10, false},     {10, 14401, false},     {225, 2147483648.0, false}, {-1, 10, false},
+        {nan, 10, false},       {10, HUGE_VAL, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.fits, Geometry::fitsPageWindow(c.width, c.height)) << c.width << " x " << c.height;
+}

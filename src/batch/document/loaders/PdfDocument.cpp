@@ -18,8 +18,11 @@
 
 #include <malloc.h>
 
+#include <cstdio>
+
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Talvo {
@@ -79,6 +82,14 @@ int doubledExtent(int low, int high)
     return Geometry::clampToInt(static_cast<long long>(Geometry::truncateToInt(doubled)) + 1);
 }
 
+// A size in points: whole points without a fraction.
+std::string points(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.10g", value);
+    return text;
+}
+
 const std::list<BasicPolygon<int>>& regionsOf(Page* page)
 {
     static const std::list<BasicPolygon<int>> none;
@@ -117,6 +128,22 @@ void PdfDocumentLoader::load(const char* path)
     addPagesByRanges(count);
     if (mpDocument->getPageCount() == 0)
         failWithoutPages(count);
+    // A page larger than a PDF page may be is a damaged file; its size is
+    // checked before it is turned into integers or pixels anywhere.
+    for (int i = 0; i < mpDocument->getPageCount(); ++i) {
+        Page* page = mpDocument->getDocumentPage(i);
+        PdfPageHandle pdfPage = pdfPageOf(page);
+        if (!pdfPage)
+            continue;
+        double widthPt = 0;
+        double heightPt = 0;
+        poppler_page_get_size(pdfPage.get(), &widthPt, &heightPt);
+        if (!Geometry::fitsPageWindow(widthPt, heightPt))
+            fail(Exceptions::CannotOpenInputFile,
+                 file.string() + ": page " + std::to_string(page->getId() + 1) + " measures " + points(widthPt) +
+                     " x " + points(heightPt) + " points, more than the largest PDF page of " +
+                     points(Geometry::LargestPageSidePt) + " points a side");
+    }
 }
 
 // ---- PdfDocumentDataExtractor ----------------------------------------------------

@@ -96,15 +96,28 @@ unsigned char* poppler_page_get_vector_graphics(PopplerPage* page)
     return device.GetPrimitivesBuffer();
 }
 
+// v + 0.5 truncated, held within int: a page box may claim any size.
+int wholePoints(double value)
+{
+    const double rounded = value + 0.5;
+    if (std::isnan(rounded))
+        return 0;
+    if (rounded >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (rounded <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(rounded);
+}
+
 void poppler_page_get_page_size(PopplerPage* page, int* width, int* height)
 {
     double widthPt = 0, heightPt = 0;
     if (corePageOf(page))
         poppler_page_get_size(page, &widthPt, &heightPt);
     if (width)
-        *width = static_cast<int>(widthPt + 0.5);
+        *width = wholePoints(widthPt);
     if (height)
-        *height = static_cast<int>(heightPt + 0.5);
+        *height = wholePoints(heightPt);
 }
 
 int poppler_page_get_image_count(PopplerPage* page)

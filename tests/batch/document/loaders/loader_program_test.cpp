@@ -104,6 +104,7 @@ TEST_F(LoaderProgramTest, DamagedPicturesEndWithTheirCauseAndSaveNothing)
         {"picture/gif-two-flipped-bits-read-as-whole", "aminophenol-two-bits.gif"},
         {"picture/bmp-palette-ffffffff-asks-for-4-gb", "palette-ffffffff.bmp"},
         {"tiff/lzw-byte-changed-read-as-whole", "paracetamol-lzw-byte.tif"},
+        {"pdf/mediabox-height-int-min.pdf", "mediabox-height-int-min.pdf"},
     };
     for (const auto& file : replayed)
         fs::copy_file(regressions / file.first, folder / file.second);
@@ -141,6 +142,9 @@ TEST_F(LoaderProgramTest, DamagedPicturesEndWithTheirCauseAndSaveNothing)
         {"pbm-cut-70.pbm", 65, "The PNM picture is cut short: its 3518 bytes end before its 5027 bytes"},
         {"whole-plain.pbm", 0, ""},
         {"pbm-plain-cut-50.pbm", 65, "The PNM picture is cut short: its 19907 bytes hold 19822 of its 39672 samples"},
+        {"mediabox-height-int-min.pdf", 66,
+         "mediabox-height-int-min.pdf: page 1 measures 225 x 2147483648 points, more than the largest PDF page of "
+         "14400 points a side"},
     };
     for (const Case& c : cases) {
         const fs::path out = home() / "out" / c.file;
