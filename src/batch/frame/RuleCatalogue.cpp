@@ -5,12 +5,32 @@ namespace Rules {
 
 namespace {
 
+// Every stage's table, in pipeline order; each table undefines the two
+// macros at its end.
 std::vector<RuleStage> makeCatalogue()
 {
     std::vector<RuleStage> stages;
-#define TALVO_RULE_STAGE(stage, meaning) stages.push_back({#stage, meaning, {}});
-#define TALVO_RULE(name, order, function, meaning, test) stages.back().rows.push_back({#name, order, meaning, test});
+#define CATALOGUE_STAGE(stage, meaning) stages.push_back({#stage, meaning, {}});
+#define CATALOGUE_ROW(name, order, function, meaning, test) stages.back().rows.push_back({#name, order, meaning, test});
+
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
+#include "batch/imageanalysis/ScanCleanUpRules.def"
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
 #include "batch/ocr/LettersOnLinesRules.def"
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
+#include "batch/ocr/GlyphCutRules.def"
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
+#include "batch/ocr/WideGlyphRules.def"
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
+#include "batch/ocr/feature/LineContextRules.def"
+
+#undef CATALOGUE_STAGE
+#undef CATALOGUE_ROW
     return stages;
 }
 

@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <string>
 #include <type_traits>
 #include <vector>
 
 #include <dlfcn.h>
+
+#include "batch/settings/RecognitionRules.h"
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -1025,6 +1028,84 @@ void BitmapPreprocessor::chooseThreshold()
     mpBitmap->setBinaryThreshold(mAnalyzer.getThreshold());
 }
 
+namespace {
+
+// What the scan clean-up rules of one page share: the preprocessor holding
+// the page and its two colours.
+struct ScanCleanUp {
+    BitmapPreprocessor& preprocessor;
+    unsigned long background;
+    unsigned long ink;
+};
+
+std::string thresholdWords(const Bitmap& bitmap)
+{
+    return "threshold " + std::to_string(bitmap.getBinaryThreshold());
+}
+
+// A two-colour page has no blur to undo, but may carry the texture of its
+// printing.
+bool printTexture(ScanCleanUp& s)
+{
+    if (!s.preprocessor.clearPrintTexture(s.ink))
+        return false;
+    Talvo::Rules::ruleFired("page", "print texture -> solid ink");
+    return true;
+}
+
+// The blur of a pale scan makes a fringe cluster too. Its letters are cut
+// free as on any blurred page, measured against the threshold without a
+// fringe; elsewhere the fringe threshold stays. Settles the page.
+bool fringeLetters(ScanCleanUp& s)
+{
+    if (!s.preprocessor.getAnalyzer().hasFringe())
+        return false;
+    Bitmap& bitmap = *s.preprocessor.getBitmap();
+    const int fringe = bitmap.getBinaryThreshold();
+    bitmap.setBinaryThreshold(BitmapColorAnalyzer::inkThreshold(s.background, s.ink, UpperThresholdFactor));
+    if (!s.preprocessor.separateBlurredLetters(s.background, s.ink))
+        bitmap.setBinaryThreshold(fringe);
+    else if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired("page", "fringe threshold " + std::to_string(fringe) + " -> letters cut free, "
+                                            + thresholdWords(bitmap));
+    return true;
+}
+
+// Without a fringe the threshold fell to the upper bound, which breaks the
+// faint strokes of a blurred grey scan.
+bool blurredLetters(ScanCleanUp& s)
+{
+    const int before = s.preprocessor.getBitmap()->getBinaryThreshold();
+    if (!s.preprocessor.separateBlurredLetters(s.background, s.ink))
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired("page", "threshold " + std::to_string(before) + " -> letters cut free, "
+                                            + thresholdWords(*s.preprocessor.getBitmap()));
+    return true;
+}
+
+// A noisy scan is sharpened and thresholded again; the ink the sharpening
+// added between two pieces is cleared.
+bool sharpenedScan(ScanCleanUp& s)
+{
+    std::vector<unsigned char> unsharpened;
+    if (!s.preprocessor.sharpenScan(&unsharpened))
+        return false;
+    s.preprocessor.chooseThreshold();
+    const int cleared = s.preprocessor.clearAddedBridges(unsharpened);
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired("page", "scan -> sharpened, " + thresholdWords(*s.preprocessor.getBitmap()) + ", "
+                                            + std::to_string(cleared) + " bridge pixels cleared");
+    return true;
+}
+
+const Talvo::Rules::Rule<ScanCleanUp> kScanCleanUpRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/imageanalysis/ScanCleanUpRules.def"
+};
+
+} // namespace
+
 void BitmapPreprocessor::binarize()
 {
     if (!mpBitmap)
@@ -1033,32 +1114,9 @@ void BitmapPreprocessor::binarize()
     const int background = mAnalyzer.getBackgroundIndex();
     if (background < 0 || !mAnalyzer.isBlackWhite())
         return;
-    const unsigned long backgroundColour = mAnalyzer.get(background).getColor();
-    const unsigned long foregroundColour = mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor();
-    // A two-colour page has no blur to undo, but may carry the texture of
-    // its printing.
-    if (clearPrintTexture(foregroundColour))
-        return;
-    if (mAnalyzer.hasFringe()) {
-        // The blur of a pale scan makes a fringe cluster too. Its letters are
-        // cut free as on any blurred page, measured against the threshold
-        // without a fringe; elsewhere the fringe threshold stays.
-        const int fringe = mpBitmap->getBinaryThreshold();
-        mpBitmap->setBinaryThreshold(
-            BitmapColorAnalyzer::inkThreshold(backgroundColour, foregroundColour, UpperThresholdFactor));
-        if (!separateBlurredLetters(backgroundColour, foregroundColour))
-            mpBitmap->setBinaryThreshold(fringe);
-        return;
-    }
-    // Without a fringe the threshold fell to the upper bound, which breaks
-    // the faint strokes of a blurred grey scan.
-    if (separateBlurredLetters(backgroundColour, foregroundColour))
-        return;
-    std::vector<unsigned char> unsharpened;
-    if (sharpenScan(&unsharpened)) {
-        chooseThreshold();
-        clearAddedBridges(unsharpened);
-    }
+    ScanCleanUp page{*this, mAnalyzer.get(background).getColor(),
+                     mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor()};
+    Talvo::Rules::runUntilOneFires(kScanCleanUpRules, page);
 }
 
 bool BitmapPreprocessor::sharpenScan(std::vector<unsigned char>* inkBefore)

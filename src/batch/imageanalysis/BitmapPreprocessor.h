@@ -189,11 +189,12 @@ public:
     // tip and the ring it points at) is the darkened blur in the gap between
     // them, and is cleared. Returns the pixels cleared.
     int clearAddedBridges(const std::vector<unsigned char>& inkBefore);
-
-private:
-    // The colour clusters, the background, the ink and the threshold.
+    // The colour clusters, the background, the ink and the threshold:
+    // binarize's first step, and again after a clean-up that changes the
+    // pixels.
     void chooseThreshold();
 
+private:
     Bitmap* mpBitmap; // not owned
     int mMode;
     int mMagnifyingFactor;

@@ -19,7 +19,6 @@
 #include "batch/ocr/CharBoxGeometry.h"
 #include "batch/ocr/CharCompare.h"
 #include "batch/ocr/DataTokens.h"
-#include "utility/TextCursor.h"
 #include "batch/ocr/PageStructure.h"
 #include "batch/ocr/PostOcrLines.h"
 #include "batch/ocr/RecognitionData.h"
@@ -27,7 +26,9 @@
 #include "batch/ocr/TouchingCharacters.h"
 #include "batch/ocr/feature/OcrGlyphReader.h"
 #include "batch/settings/AppSettings.h"
+#include "batch/settings/RecognitionRules.h"
 #include "utility/Exceptions.h"
+#include "utility/TextCursor.h"
 
 namespace {
 
@@ -432,6 +433,69 @@ int CharacterRecogniser::CcxsClassifying(MI_CharBox* boxes, int nChars, MI_LineB
     return count;
 }
 
+namespace {
+
+// "'X' -> 'A' 'B'": a box's code before a cut and its pieces' codes.
+std::string cutWords(unsigned char before, const MI_CharBox& box)
+{
+    std::string words = std::string("'") + static_cast<char>(before ? before : '?') + "' ->";
+    for (const MI_SubCharBox* piece = box.pieces; piece; piece = piece->next)
+        words += std::string(" '") + static_cast<char>(piece->ch) + "'";
+    return words;
+}
+
+std::string boxWords(const MI_CharBox& box)
+{
+    return "box at " + Talvo::Rules::at(box.left, box.top);
+}
+
+} // namespace
+
+// A glyph of a drawing cut into two letters, or a letter and its sign, that
+// both classifiers read; true when the box was so cut.
+struct CharacterRecogniser::GlyphCuts {
+    CharacterRecogniser& recogniser;
+    MI_CharBox* box;
+
+    bool logged(bool cut) const
+    {
+        if (cut && Talvo::Rules::loggingRules())
+            Talvo::Rules::ruleFired(boxWords(*box), cutWords(box->ccx ? box->ccx->character : 0, *box));
+        return cut;
+    }
+    static bool stackedCapitals(GlyphCuts& s) { return s.logged(s.recogniser.ReadTouchingCapitals(s.box, true)); }
+    static bool capitalsSideBySide(GlyphCuts& s) { return s.logged(s.recogniser.ReadTouchingCapitals(s.box, false)); }
+    static bool signOnLetter(GlyphCuts& s) { return s.logged(s.recogniser.ReadSignOnLetter(s.box)); }
+};
+
+// A glyph of a drawing wider than the page's capitals it reads as, cut into
+// two letters; true when the box was so cut.
+struct CharacterRecogniser::WideGlyphCuts {
+    CharacterRecogniser& recogniser;
+    MI_CharBox* box;
+    int reference;
+    const std::array<int, 26>& narrowest;
+    unsigned char previous;
+    bool twoWide;
+
+    bool logged(bool cut, unsigned char before) const
+    {
+        if (cut && Talvo::Rules::loggingRules())
+            Talvo::Rules::ruleFired(boxWords(*box), cutWords(before, *box));
+        return cut;
+    }
+    static bool narrowLetterBesideCapital(WideGlyphCuts& s)
+    {
+        const unsigned char before = s.box->ch;
+        return s.logged(s.recogniser.ReadWideGlyph(s.box, s.reference, s.narrowest, s.previous), before);
+    }
+    static bool condensedCapitals(WideGlyphCuts& s)
+    {
+        const unsigned char before = s.box->ch;
+        return s.twoWide && s.logged(s.recogniser.ReadTouchingCapitals(s.box, false, true), before);
+    }
+};
+
 void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
 {
     Talvo::Utils::RecognitionTables* data = tables();
@@ -443,7 +507,12 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
     // A rare symbol from the glyph reader is kept only when neither the
     // filter classifier alone nor a cut reads the box otherwise.
     const bool graphical = regions && regions[box->region].type != 0;
-    if (graphical && (ReadTouchingCapitals(box, true) || ReadTouchingCapitals(box, false) || ReadSignOnLetter(box)))
+    static const Talvo::Rules::Rule<GlyphCuts> kGlyphCutRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &GlyphCuts::function},
+#include "batch/ocr/GlyphCutRules.def"
+    };
+    GlyphCuts cuts{*this, box};
+    if (graphical && Talvo::Rules::runUntilOneFires(kGlyphCutRules, cuts))
         return;
     char rare = 0;
     char doubtful = 0;
@@ -919,6 +988,10 @@ bool CharacterRecogniser::CutTouching(MI_CharBox* box, CharBitmap& normalised)
 
 void CharacterRecogniser::SplitWideGlyphs(MI_CharBox* boxes, int nChars, const MI_RegionBox* regions)
 {
+    static const Talvo::Rules::Rule<WideGlyphCuts> kWideGlyphRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &WideGlyphCuts::function},
+#include "batch/ocr/WideGlyphRules.def"
+    };
     if (!regions)
         return;
     const auto candidate = [regions](const MI_CharBox& b) {
@@ -979,8 +1052,8 @@ void CharacterRecogniser::SplitWideGlyphs(MI_CharBox* boxes, int nChars, const M
         }
         // Failing a narrow letter beside a capital, a capital two of the
         // page's capitals wide is two capitals touching side by side.
-        if (!ReadWideGlyph(&box, reference, narrowest, previous)
-            && !(twoWide && ReadTouchingCapitals(&box, false, true)))
+        WideGlyphCuts cuts{*this, &box, reference, narrowest, previous, twoWide};
+        if (!Talvo::Rules::runUntilOneFires(kWideGlyphRules, cuts))
             continue;
         // A stroke is the l of Al, Cl or Tl after its capital (read either
         // case before the line pass), else an I, as the line pass settles a

@@ -97,6 +97,11 @@ public:
     void setTables(Talvo::Utils::RecognitionTables* tables) { mpTables = tables; }
 
 private:
+    // The rule states of the glyph cuts of one box and of the wide-glyph
+    // split (their tables are in the source).
+    struct GlyphCuts;
+    struct WideGlyphCuts;
+
     Talvo::Utils::RecognitionTables* tables();
     // Cuts the box's component into touching characters; true when pieces
     // were found (the box's code is then 0).

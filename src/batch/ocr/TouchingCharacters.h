@@ -123,6 +123,8 @@ std::vector<LetterOnLine> FindLoneLetters(const CCX& component, int averageCharS
 // a letter, while one read as a capital of straight strokes (an L, a V, an
 // N) may be bonds drawn small.
 bool CurvedCapital(unsigned char code);
+// Within reach of a stroke: its half width and one pixel more.
+bool NearStroke(const BasicPoint<int>& p, const CcxVectorShape& s);
 // The strokes hold the falling diagonal of an N, spanning most of the box,
 // and at least one upright stem at a side of it: an N whose other stem was
 // taken into the line leaving it, or cut short by it.

@@ -10,6 +10,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "batch/settings/RecognitionRules.h"
 
 namespace OCR {
 
@@ -139,21 +143,72 @@ bool isDigitOrLO(int k)
     return cIsDigit(k) || k == 'l' || k == 'O' || k == 'o';
 }
 
-} // namespace
+// What the context rules of one line share.
+struct LineContext {
+    OCR_TextLine& line;
+    bool turkish; // the Turkish letters are enabled
+};
 
-void OCR_TextLine::correct_in_context(const OCR_Charset& charset)
+// The first guesses of a line before a rule, to tell whether the rule
+// changed them, and to log the line before and after.
+class LineText {
+public:
+    explicit LineText(const OCR_TextLine& line) : mCodes(codesOf(line)) { }
+
+    bool changed(const OCR_TextLine& line) const
+    {
+        const std::vector<int> after = codesOf(line);
+        if (after == mCodes)
+            return false;
+        if (Talvo::Rules::loggingRules())
+            Talvo::Rules::ruleFired(where(line), "\"" + text(mCodes) + "\" -> \"" + text(after) + "\"");
+        return true;
+    }
+
+private:
+    static std::string where(const OCR_TextLine& line)
+    {
+        if (line.characters() == 0)
+            return "empty line";
+        const OCR_Rectangle& box = line.character(0)->extent();
+        return "line at " + Talvo::Rules::at(box.left(), box.top());
+    }
+    static std::vector<int> codesOf(const OCR_TextLine& line)
+    {
+        std::vector<int> codes;
+        for (int i = 0; i < line.characters(); ++i)
+            codes.push_back(hasGuesses(*line.character(i)) ? first(*line.character(i)) : -1);
+        return codes;
+    }
+    static std::string text(const std::vector<int>& codes)
+    {
+        std::string out;
+        for (int code : codes)
+            if (code >= 32 && code < 127)
+                out += static_cast<char>(code);
+            else
+                out += "&#" + std::to_string(code) + ";";
+        return out;
+    }
+
+    std::vector<int> mCodes;
+};
+
+// The rules, in the order they run.
+
+// 'B' or 'a'.
+bool bOrA(LineContext& context)
 {
-    const bool turkish = charset.enabled(OCR_Charset::iso_8859_9);
-
-    // 1. 'B' or 'a'.
-    for (int i = 0; i < characters(); ++i) {
-        OCR_Character& c = *character(i);
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
+    for (int i = 0; i < line.characters(); ++i) {
+        OCR_Character& c = *line.character(i);
         if (c.guess_count() != 2 || first(c) != 'B' || c.guess(1).code != 'a')
             continue;
         const int hc = height(c);
-        if (!(5 * mean_height() >= 4 * hc))
+        if (!(5 * line.mean_height() >= 4 * hc))
             continue;
-        visitWord(*this, i, [&](int, const OCR_Character& d) {
+        visitWord(line, i, [&](int, const OCR_Character& d) {
             if (!hasGuesses(d) || first(d) > 127)
                 return false;
             const int k = first(d);
@@ -167,16 +222,22 @@ void OCR_TextLine::correct_in_context(const OCR_Charset& charset)
             return false;
         });
     }
+    return before.changed(line);
+}
 
-    // 2. 'a' or 'e' versus '8'.
-    for (int i = 0; i < characters(); ++i) {
-        OCR_Character& c = *character(i);
+// 'a' or 'e' versus '8'.
+bool aOrEVersus8(LineContext& context)
+{
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
+    for (int i = 0; i < line.characters(); ++i) {
+        OCR_Character& c = *line.character(i);
         if (c.guess_count() != 2 || (first(c) != 'a' && first(c) != 'e') || c.guess(1).code != '8')
             continue;
         const int hc = height(c);
-        if (!(5 * hc >= 4 * mean_height()))
+        if (!(5 * hc >= 4 * line.mean_height()))
             continue;
-        visitWord(*this, i, [&](int, const OCR_Character& d) {
+        visitWord(line, i, [&](int, const OCR_Character& d) {
             if (!hasGuesses(d) || first(d) > 127)
                 return false;
             const int k = first(d);
@@ -189,39 +250,57 @@ void OCR_TextLine::correct_in_context(const OCR_Charset& charset)
             return false;
         });
     }
+    return before.changed(line);
+}
 
-    // 3. Capitals of round letters.
-    for (int i = 0; i < characters(); ++i) {
-        OCR_Character& c = *character(i);
+// Capitals of round letters.
+bool roundCapitals(LineContext& context)
+{
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
+    for (int i = 0; i < line.characters(); ++i) {
+        OCR_Character& c = *line.character(i);
         if (c.guess_count() != 1 || !UCS::islower_small_ambiguous(first(c)))
             continue;
-        const int mh = mean_height();
+        const int mh = line.mean_height();
         const int hc = height(c);
         if (!(5 * hc >= 4 * mh))
             continue;
-        const CaseEvidence evidence = caseFromWord(*this, i, 5 * mh < 4 * hc, 'j');
+        const CaseEvidence evidence = caseFromWord(line, i, 5 * mh < 4 * hc, 'j');
         if (evidence.tall && !evidence.blocked)
             c.insert_guess(0, cToUpper(first(c)), 1);
     }
+    return before.changed(line);
+}
 
-    // 4. 'i' or 'j'.
-    for (int i = 0; i < characters(); ++i) {
-        OCR_Character& c = *character(i);
+// 'i' or 'j'.
+bool iOrJ(LineContext& context)
+{
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
+    for (int i = 0; i < line.characters(); ++i) {
+        OCR_Character& c = *line.character(i);
         if (!onlyGuess(c, 'i'))
             continue;
         const OCR_Character* n = nullptr;
-        if (i + 1 < characters() && hasGuesses(*character(i + 1)))
-            n = character(i + 1);
-        else if (i > 0 && hasGuesses(*character(i - 1)))
-            n = character(i - 1);
+        if (i + 1 < line.characters() && hasGuesses(*line.character(i + 1)))
+            n = line.character(i + 1);
+        else if (i > 0 && hasGuesses(*line.character(i - 1)))
+            n = line.character(i - 1);
         if (n && UCS::isvowel(first(*n))
             && c.extent().bottom() >= n->extent().bottom() + height(*n) / 4)
             c.insert_guess(0, 'j', 1);
     }
+    return before.changed(line);
+}
 
-    // 5. Capitals of accented u and o.
-    for (int i = 0; i < characters(); ++i) {
-        OCR_Character& c = *character(i);
+// Capitals of accented u and o.
+bool accentedCapitals(LineContext& context)
+{
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
+    for (int i = 0; i < line.characters(); ++i) {
+        OCR_Character& c = *line.character(i);
         if (!hasGuesses(c) || c.block_count() < 2)
             continue;
         const int k = first(c);
@@ -230,7 +309,7 @@ void OCR_TextLine::correct_in_context(const OCR_Charset& charset)
             continue;
         const int hl = c.block(c.block_count() - 1).height();
         const int hc = height(c);
-        visitWord(*this, i, [&](int, const OCR_Character& d) {
+        visitWord(line, i, [&](int, const OCR_Character& d) {
             if (!hasGuesses(d))
                 return false;
             const int j = first(d);
@@ -246,14 +325,20 @@ void OCR_TextLine::correct_in_context(const OCR_Charset& charset)
             return false;
         });
     }
+    return before.changed(line);
+}
 
-    // 6. Digits for 'O', 'o', 'l'.
-    for (int i = 0; i < characters(); ++i) {
-        OCR_Character& c = *character(i);
+// Digits for 'O', 'o', 'l'.
+bool digitsForLetters(LineContext& context)
+{
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
+    for (int i = 0; i < line.characters(); ++i) {
+        OCR_Character& c = *line.character(i);
         if (!hasGuesses(c) || !oneOf(first(c), "Ool"))
             continue;
         const int code = first(c) == 'l' ? '1' : '0';
-        visitWord(*this, i, [&](int, const OCR_Character& d) {
+        visitWord(line, i, [&](int, const OCR_Character& d) {
             if (!hasGuesses(d))
                 return false;
             const int j = first(d);
@@ -265,14 +350,20 @@ void OCR_TextLine::correct_in_context(const OCR_Charset& charset)
             return UCS::isalpha(j) && !oneOf(j, "Ool");
         });
     }
+    return before.changed(line);
+}
 
-    // 7. 'p' or 'P', from the end of the line.
-    for (int i = characters() - 1; i >= 0; --i) {
-        OCR_Character& c = *character(i);
+// 'p' or 'P', from the end of the line.
+bool pOrCapitalP(LineContext& context)
+{
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
+    for (int i = line.characters() - 1; i >= 0; --i) {
+        OCR_Character& c = *line.character(i);
         if (!onlyGuess(c, 'p'))
             continue;
         const OCR_Rectangle& cb = c.extent();
-        const OCR_Character* n = i + 1 < characters() ? character(i + 1) : nullptr;
+        const OCR_Character* n = i + 1 < line.characters() ? line.character(i + 1) : nullptr;
         bool capital = false;
         if (n && hasGuesses(*n) && first(*n) <= 127
             && (cIsAlnum(first(*n)) || first(*n) == '.' || first(*n) == '|')) {
@@ -284,17 +375,23 @@ void OCR_TextLine::correct_in_context(const OCR_Charset& charset)
                 capital = std::abs(cb.top() - nb.top()) < 3;
             else
                 capital = std::abs(cb.bottom() - nb.bottom()) < 3;
-        } else if (i > 0 && !character(i - 1)->maybe(' ')) {
-            capital = std::abs(cb.bottom() - mTrack.bottom(cb.hcenter())) < 3;
+        } else if (i > 0 && !line.character(i - 1)->maybe(' ')) {
+            capital = std::abs(cb.bottom() - line.track().bottom(cb.hcenter())) < 3;
         }
         if (capital)
             c.only_guess('P', 0);
     }
+    return before.changed(line);
+}
 
-    // 8. 'Y' or 'y', from the end of the line.
-    for (int i = characters() - 2; i >= 0; --i) {
-        OCR_Character& c = *character(i);
-        const OCR_Character& n = *character(i + 1);
+// 'Y' or 'y', from the end of the line.
+bool yOrSmallY(LineContext& context)
+{
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
+    for (int i = line.characters() - 2; i >= 0; --i) {
+        OCR_Character& c = *line.character(i);
+        const OCR_Character& n = *line.character(i + 1);
         if (!onlyGuess(c, 'Y') || !hasGuesses(n))
             continue;
         const int k = first(n);
@@ -312,17 +409,23 @@ void OCR_TextLine::correct_in_context(const OCR_Charset& charset)
         if (lower)
             c.only_guess('y', 0);
     }
+    return before.changed(line);
+}
 
-    // 9. 's' with cedilla, lower or upper case.
-    if (turkish) {
-        for (int i = 0; i < characters(); ++i) {
-            OCR_Character& c = *character(i);
+// 's' with cedilla, lower or upper case.
+bool sCedilla(LineContext& context)
+{
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
+    if (context.turkish) {
+        for (int i = 0; i < line.characters(); ++i) {
+            OCR_Character& c = *line.character(i);
             if (!onlyGuess(c, 351))
                 continue;
             const auto passes = [&](int k) {
-                if (k < 0 || k >= characters() || !hasGuesses(*character(k)))
+                if (k < 0 || k >= line.characters() || !hasGuesses(*line.character(k)))
                     return false;
-                const OCR_Character& d = *character(k);
+                const OCR_Character& d = *line.character(k);
                 const int j = first(d);
                 return (UCS::islower(j) && c.extent().top() < d.extent().top() - 2)
                     || (UCS::base_letter(j) != 0 && j != 305
@@ -332,18 +435,24 @@ void OCR_TextLine::correct_in_context(const OCR_Charset& charset)
                 c.insert_guess(0, 350, 1);
         }
     }
+    return before.changed(line);
+}
 
-    // 10. Numbers.
-    visitNumberWords(*this, [&](int s, int e) {
+// Numbers.
+bool numbers(LineContext& context)
+{
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
+    visitNumberWords(line, [&](int s, int e) {
         if (e - s + 1 < 2)
             return;
-        const OCR_Character& f = *character(s);
+        const OCR_Character& f = *line.character(s);
         if (!hasGuesses(f) || !isDigitOrLO(first(f)))
             return;
         int counted = 0;
         int k = s + 1;
         for (; k <= e; ++k) {
-            const OCR_Character& x = *character(k);
+            const OCR_Character& x = *line.character(k);
             if (!hasGuesses(x))
                 return;
             const int code = first(x);
@@ -355,38 +464,50 @@ void OCR_TextLine::correct_in_context(const OCR_Charset& charset)
         if (counted < 2 || k <= e)
             return;
         for (int m = s; m <= e; ++m) {
-            OCR_Character& x = *character(m);
+            OCR_Character& x = *line.character(m);
             if (first(x) == 'l')
                 promote(x, '1');
             else if (first(x) == 'O' || first(x) == 'o')
                 promote(x, '0');
         }
     });
+    return before.changed(line);
+}
 
-    // 11. Bars as 'I'.
-    visitNumberWords(*this, [&](int s, int e) {
+// Bars as 'I'.
+bool barsAsI(LineContext& context)
+{
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
+    visitNumberWords(line, [&](int s, int e) {
         const int count = e - s + 1;
         if (count < 2 || count > 4)
             return;
-        const int hf = height(*character(s));
+        const int hf = height(*line.character(s));
         for (int m = s; m <= e; ++m)
-            if (!character(m)->maybe('|') || !nearHeight(height(*character(m)), hf))
+            if (!line.character(m)->maybe('|') || !nearHeight(height(*line.character(m)), hf))
                 return;
         for (int m = s; m <= e; ++m)
-            if (!character(m)->maybe('I'))
-                promote(*character(m), 'I');
+            if (!line.character(m)->maybe('I'))
+                promote(*line.character(m), 'I');
     });
+    return before.changed(line);
+}
 
-    // 12. 'l', '|' or 'I' from the neighbours.
+// 'l', '|' or 'I' from the neighbours.
+bool lOrBarOrI(LineContext& context)
+{
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
     const auto firstOf = [&](int k) {
         if (k == -1)
-            return mBigInitial && hasGuesses(*mBigInitial) ? first(*mBigInitial) : 0;
-        if (k < 0 || k >= characters() || !hasGuesses(*character(k)))
+            return line.big_initial() && hasGuesses(*line.big_initial()) ? first(*line.big_initial()) : 0;
+        if (k < 0 || k >= line.characters() || !hasGuesses(*line.character(k)))
             return 0;
-        return first(*character(k));
+        return first(*line.character(k));
     };
-    for (int i = 0; i < characters(); ++i) {
-        OCR_Character& c = *character(i);
+    for (int i = 0; i < line.characters(); ++i) {
+        OCR_Character& c = *line.character(i);
         if (!onlyGuess(c, 'l') && !onlyGuess(c, '|'))
             continue;
         const int p = firstOf(i - 1);
@@ -400,20 +521,26 @@ void OCR_TextLine::correct_in_context(const OCR_Charset& charset)
         if (UCS::isalpha(p) || UCS::isalpha(n)) {
             c.insert_guess(0, 'l', 1);
         } else if (n == '|' && (p == 0 || !UCS::isalnum(p))) {
-            const int after = i + 2 < characters() ? firstOf(i + 2) : 0;
+            const int after = i + 2 < line.characters() ? firstOf(i + 2) : 0;
             const int before = i >= 2 ? firstOf(i - 2) : 0;
             if (cIsAlpha(after) || cIsAlpha(before))
                 c.insert_guess(0, 'l', 1);
         }
     }
+    return before.changed(line);
+}
 
-    // 13. Dotless i.
-    if (turkish) {
-        for (int i = 0; i < characters(); ++i) {
-            OCR_Character& c = *character(i);
+// Dotless i.
+bool dotlessI(LineContext& context)
+{
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
+    if (context.turkish) {
+        for (int i = 0; i < line.characters(); ++i) {
+            OCR_Character& c = *line.character(i);
             if (!hasGuesses(c) || (first(c) != 'l' && first(c) != '|'))
                 continue;
-            const int mh = mean_height();
+            const int mh = line.mean_height();
             const int hc = height(c);
             if (!(5 * mh >= 4 * hc))
                 continue;
@@ -421,94 +548,144 @@ void OCR_TextLine::correct_in_context(const OCR_Charset& charset)
                 c.only_guess(305, 0);
                 continue;
             }
-            const CaseEvidence evidence = caseFromWord(*this, i, false, 'l');
+            const CaseEvidence evidence = caseFromWord(line, i, false, 'l');
             if (evidence.blocked && !evidence.tall)
                 c.insert_guess(0, 305, 1);
         }
     }
+    return before.changed(line);
+}
 
-    // 14. Double quotes.
-    for (int i = 0; i + 1 < characters(); ++i) {
-        OCR_Character& c = *character(i);
-        OCR_Character& n = *character(i + 1);
+// Double quotes.
+bool doubleQuotes(LineContext& context)
+{
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
+    for (int i = 0; i + 1 < line.characters(); ++i) {
+        OCR_Character& c = *line.character(i);
+        OCR_Character& n = *line.character(i + 1);
         if (c.guess_count() != 1 || n.guess_count() != 1 || first(c) != first(n)
             || (first(c) != '`' && first(c) != '\''))
             continue;
         if (2 * (n.extent().left() - c.extent().right()) < 3 * c.extent().width()) {
             c.join(n);
             c.only_guess('"', 0);
-            delete_character(i + 1);
+            line.delete_character(i + 1);
         }
     }
+    return before.changed(line);
+}
 
-    // 15. Semicolons.
-    for (int i = 0; i + 1 < characters(); ++i) {
-        OCR_Character& c = *character(i);
-        OCR_Character& n = *character(i + 1);
+// Semicolons.
+bool semicolons(LineContext& context)
+{
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
+    for (int i = 0; i + 1 < line.characters(); ++i) {
+        OCR_Character& c = *line.character(i);
+        OCR_Character& n = *line.character(i + 1);
         if (!onlyGuess(c, ',') || !onlyGuess(n, '.') || !(n.extent().bottom() < c.extent().top()))
             continue;
         if (n.extent().right() - n.extent().left() >= n.extent().left() - c.extent().right()) {
             c.join(n);
             c.only_guess(';', 0);
-            delete_character(i + 1);
+            line.delete_character(i + 1);
         }
     }
+    return before.changed(line);
+}
 
-    // 16. 'a' or 'Q' at a word start.
-    for (int i = 0; i < characters(); ++i) {
-        OCR_Character& c = *character(i);
-        if (i > 0 && !character(i - 1)->maybe(' '))
+// 'a' or 'Q' at a word start.
+bool aOrQ(LineContext& context)
+{
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
+    for (int i = 0; i < line.characters(); ++i) {
+        OCR_Character& c = *line.character(i);
+        if (i > 0 && !line.character(i - 1)->maybe(' '))
             continue;
         if (c.guess_count() != 2 || first(c) != 'a' || c.guess(1).code != 'Q')
             continue;
         const int hc = height(c);
-        bool swap = 5 * mean_height() < 4 * hc;
-        if (!swap && i + 1 < characters() && hasGuesses(*character(i + 1))) {
-            const OCR_Character& n = *character(i + 1);
+        bool swap = 5 * line.mean_height() < 4 * hc;
+        if (!swap && i + 1 < line.characters() && hasGuesses(*line.character(i + 1))) {
+            const OCR_Character& n = *line.character(i + 1);
             const int k = first(n);
             swap = (cIsDigit(k) || UCS::isupper(k) || k == 'i') && 4 * height(n) < 5 * hc;
         }
         if (swap)
             c.swap_guesses(0, 1);
     }
+    return before.changed(line);
+}
 
-    // 17. Final hyphen.
-    if (characters() >= 2) {
-        OCR_Character& last = *character(characters() - 1);
-        const OCR_Character& before = *character(characters() - 2);
+// Final hyphen.
+bool finalHyphen(LineContext& context)
+{
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
+    if (line.characters() >= 2) {
+        OCR_Character& last = *line.character(line.characters() - 1);
+        const OCR_Character& before = *line.character(line.characters() - 2);
         if (last.guess_count() >= 2 && first(last) == '.' && last.guess(1).code == '-'
             && hasGuesses(before) && UCS::isalpha(first(before)))
             last.swap_guesses(0, 1);
     }
+    return before.changed(line);
+}
 
-    // 18. 'n' and a bar as 'm'.
-    for (int i = 0; i + 1 < characters(); ++i) {
-        OCR_Character& c = *character(i);
-        OCR_Character& n = *character(i + 1);
+// 'n' and a bar as 'm'.
+bool nBarAsM(LineContext& context)
+{
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
+    for (int i = 0; i + 1 < line.characters(); ++i) {
+        OCR_Character& c = *line.character(i);
+        OCR_Character& n = *line.character(i + 1);
         if (!onlyGuess(c, 'n') || !(onlyGuess(n, 'l') || onlyGuess(n, 'I')))
             continue;
         if (nearHeight(height(c), height(n))
             && n.extent().right() - n.extent().left() >= n.extent().left() - c.extent().right()) {
             c.join(n);
             c.only_guess('m', 0);
-            delete_character(i + 1);
+            line.delete_character(i + 1);
         }
     }
+    return before.changed(line);
+}
 
-    // 19. Per cent.
-    for (int i = 0; i + 3 < characters(); ++i) {
-        OCR_Character& c = *character(i);
+// Per cent.
+bool perCent(LineContext& context)
+{
+    OCR_TextLine& line = context.line;
+    const LineText before(line);
+    for (int i = 0; i + 3 < line.characters(); ++i) {
+        OCR_Character& c = *line.character(i);
         if (!onlyGuess(c, 176))
             continue;
-        if (!character(i + 1)->maybe('/') || !character(i + 2)->maybe('o')
-            || !character(i + 3)->maybe(' '))
+        if (!line.character(i + 1)->maybe('/') || !line.character(i + 2)->maybe('o')
+            || !line.character(i + 3)->maybe(' '))
             continue;
-        c.join(*character(i + 1));
-        c.join(*character(i + 2));
-        delete_character(i + 2);
-        delete_character(i + 1);
+        c.join(*line.character(i + 1));
+        c.join(*line.character(i + 2));
+        line.delete_character(i + 2);
+        line.delete_character(i + 1);
         c.only_guess('%', 0);
     }
+    return before.changed(line);
+}
+
+const Talvo::Rules::Rule<LineContext> kContextRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/ocr/feature/LineContextRules.def"
+};
+
+} // namespace
+
+void OCR_TextLine::correct_in_context(const OCR_Charset& charset)
+{
+    LineContext context{*this, charset.enabled(OCR_Charset::iso_8859_9)};
+    Talvo::Rules::runEach(kContextRules, context);
 }
 
 } // namespace OCR

@@ -1,6 +1,7 @@
 #include "LineFixtures.h"
 
 #include "batch/ocr/feature/OcrCharset.h"
+#include "batch/settings/RecognitionRules.h"
 
 #include <gtest/gtest.h>
 
@@ -240,3 +241,79 @@ TEST(OcrLineContext, EmptyCharsetCountsAsLatin9)
 }
 
 } // namespace
+
+// Each rule is a row of its own: switched off, its case keeps the reading
+// the other rules leave; the rule that changed a line logs it.
+TEST(OcrLineContext, EachRuleSwitchedOffLeavesItsCase)
+{
+    struct OffCase {
+        std::vector<std::string> off;
+        Case line;
+    };
+    const OffCase cases[] = {
+        {{"ContextBOrA"},
+         {"B or a beside a lower-case letter",
+          {at(0, 16, 29, {{'B', 0}, {'a', 1}}), small(1, 'n')},
+          false,
+          codes("Bn")}},
+        {{"ContextAOrEVersus8"},
+         {"a or 8 beside a digit", {at(0, 10, 29, {{'a', 0}, {'8', 1}}), capital(1, '5')}, false, codes("a5")}},
+        {{"ContextRoundCapitals"}, {"o as tall as a capital", {capital(0, 'K'), capital(1, 'o')}, false, codes("Ko")}},
+        {{"ContextIOrJ"}, {"i reaching below a vowel", {at(0, 10, 34, {{'i', 0}}), small(1, 'a')}, false, codes("ia")}},
+        {{"ContextDigitsForLetters", "ContextNumbers"},
+         {"l, 0 and O of one height", {capital(0, 'l'), capital(1, '0'), capital(2, 'O')}, false, codes("l0O")}},
+        {{"ContextPOrCapitalP"}, {"p level with the next letter", {small(0, 'p'), small(1, 'a')}, false, codes("pa")}},
+        {{"ContextYOrSmallY"},
+         {"Y descending below a vowel", {at(0, 16, 34, {{'Y', 0}}), small(1, 'a')}, false, codes("Ya")}},
+        {{"ContextSCedilla"},
+         {"s with cedilla above a small letter", {at(0, 10, 32, {{351, 0}}), small(1, 'a')}, true, {351, 'a'}}},
+        {{"ContextBarsAsI"}, {"two bars of one height", {capital(0, '|'), capital(1, '|')}, false, codes("||")}},
+        {{"ContextLOrBarOrI"}, {"bar before a capital", {capital(0, 'l'), capital(1, 'K')}, false, codes("lK")}},
+        {{"ContextDotlessI"},
+         {"short bar among letters",
+          {at(0, 20, 29, {{'l', 0}}), capital(1, 'a'), capital(2, 'n')},
+          true,
+          codes("lan")}},
+        {{"ContextDoubleQuotes"},
+         {"close apostrophes", {{0, 10, 3, 15, {{'\'', 0}}}, {5, 10, 8, 15, {{'\'', 0}}}}, false, codes("''")}},
+        {{"ContextSemicolons"},
+         {"comma under a dot", {{0, 25, 3, 32, {{',', 0}}}, {1, 14, 4, 17, {{'.', 0}}}}, false, codes(",.")}},
+        {{"ContextAOrQ"},
+         {"a or Q, tall, at a word start",
+          {at(0, 5, 34, {{'a', 0}, {'Q', 1}}), small(1, 'n'), small(2, 'n')},
+          false,
+          codes("ann")}},
+        {{"ContextFinalHyphen"},
+         {"final dot or hyphen after a letter",
+          {small(0, 'n'), at(1, 20, 22, {{'.', 0}, {'-', 1}})},
+          false,
+          codes("n.")}},
+        {{"ContextNBarAsM"},
+         {"n and a close bar", {{0, 16, 9, 29, {{'n', 0}}}, {11, 16, 13, 29, {{'l', 0}}}}, false, codes("nl")}},
+        {{"ContextPerCent"},
+         {"degree, slash, o and space",
+          {{0, 10, 5, 15, {{176, 0}}},
+           {6, 10, 11, 29, {{'/', 0}}},
+           {12, 20, 17, 29, {{'o', 0}}},
+           {20, 10, 25, 29, {{' ', 0}}}},
+          false,
+          {176, '/', 'o', ' '}}},
+    };
+    for (const OffCase& c : cases) {
+        Talvo::Rules::enableAllRules();
+        for (const std::string& rule : c.off)
+            Talvo::Rules::disableRule(rule);
+        run(c.line);
+    }
+    Talvo::Rules::enableAllRules();
+
+    Talvo::Rules::FiredRuleLog fired;
+    {
+        const Talvo::Rules::FiredRuleSink sink(&fired);
+        run({"o as tall as a capital", {capital(0, 'K'), capital(1, 'o')}, false, codes("KO")});
+    }
+    ASSERT_EQ(1u, fired.size());
+    EXPECT_EQ("ContextRoundCapitals", fired[0].rule);
+    EXPECT_EQ("line at (0, 10)", fired[0].object);
+    EXPECT_EQ("\"Ko\" -> \"KO\"", fired[0].change);
+}
