@@ -168,3 +168,76 @@ TEST_F(PdfRasters, ImagesAreCountedAndSizedInDrawingOrder)
             }
     }
 }
+
+namespace {
+
+bool samePixels(GdkPixbuf* a, GdkPixbuf* b)
+{
+    if (gdk_pixbuf_get_width(a) != gdk_pixbuf_get_width(b) || gdk_pixbuf_get_height(a) != gdk_pixbuf_get_height(b)
+        || gdk_pixbuf_get_rowstride(a) != gdk_pixbuf_get_rowstride(b))
+        return false;
+    return std::memcmp(gdk_pixbuf_get_pixels(a), gdk_pixbuf_get_pixels(b), gdk_pixbuf_get_byte_length(a)) == 0;
+}
+
+} // namespace
+
+TEST_F(PdfRasters, SlicesDrawnTogetherMatchEachDrawnAloneToTheByte)
+{
+    // Strokes, fills, a curve, text, many subpaths, an image, turned pages;
+    // slices at odd offsets, across content, past the page and empty.
+    struct Case
+    {
+        const char* file;
+        int pageNumber;
+    };
+    const Case cases[] = {{"vectors.pdf", 0}, {"vectors.pdf", 1}, {"vectors.pdf", 3}, {"vectors.pdf", 4},
+                          {"vectors.pdf", 5}, {"text.pdf", 0},    {"text-rotated.pdf", 0}, {"image.pdf", 0},
+                          {"image-rotated.pdf", 0}};
+    const std::vector<PopplerPageSlice> slices = {
+        {0, 0, 800, 600}, {77, 131, 333, 97}, {403, 151, 517, 289}, {2300, 1500, 300, 200},
+        {-40, -40, 120, 120}, {1, 1, 1, 1}, {160, 380, 900, 260}, {0, 0, 0, 10}};
+    for (const Case& c : cases)
+    {
+        PageHandle page = openPage(c.file, c.pageNumber);
+        ASSERT_TRUE(page) << c.file;
+        std::vector<PixbufHandle> together(slices.size());
+        std::vector<size_t> order;
+        poppler_page_take_slice_pixbufs(page.get(), 8.0f, slices, [&](size_t i, GdkPixbuf* pixbuf) {
+            order.push_back(i);
+            together[i].reset(pixbuf);
+        });
+        ASSERT_EQ(order.size(), slices.size()) << c.file;
+        for (size_t i = 0; i < slices.size(); ++i)
+        {
+            const PopplerPageSlice& s = slices[i];
+            EXPECT_EQ(order[i], i);
+            PixbufHandle alone(poppler_page_get_pixbuf(page.get(), 8.0f, s.width, s.height, s.x, s.y, s.width,
+                                                       s.height));
+            ASSERT_EQ(alone == nullptr, together[i] == nullptr) << c.file << " slice " << i;
+            if (alone)
+            {
+                EXPECT_TRUE(samePixels(alone.get(), together[i].get()))
+                    << c.file << " page " << c.pageNumber << " slice " << i;
+            }
+        }
+    }
+}
+
+TEST_F(PdfRasters, SlicesBeyondOnePassAreDrawnInTurn)
+{
+    // 34 slices of 1 Mpixel each need two passes over the page.
+    PageHandle page = openPage("raster.pdf", 0);
+    ASSERT_TRUE(page);
+    std::vector<PopplerPageSlice> slices;
+    for (int i = 0; i < 34; ++i)
+        slices.push_back({i % 2 == 0 ? 40 : 1000, 40, 1024, 1024});
+    int taken = 0;
+    poppler_page_take_slice_pixbufs(page.get(), 8.0f, slices, [&](size_t i, GdkPixbuf* pixbuf) {
+        PixbufHandle handle(pixbuf);
+        ASSERT_NE(pixbuf, nullptr);
+        EXPECT_EQ(static_cast<int>(i), taken++);
+        // The square covers pixels 80 to 160 of the page.
+        EXPECT_EQ(pixelAt(pixbuf, 45, 45), (i % 2 == 0 ? Rgb{0, 0, 0} : Rgb{255, 255, 255})) << i;
+    });
+    EXPECT_EQ(taken, 34);
+}

@@ -316,23 +316,35 @@ bool PdfDocumentDataExtractor::extractNoninterpretableVectorGraphicsBitmaps(Page
 
     // Copied: adding sub-pages may not touch the layout, but stay safe.
     const std::vector<BasicBox<int>> boxes = layout->getNoninterpretableGraphicalRegions();
+    std::vector<PopplerPageSlice> slices;
     for (const BasicBox<int>& box : boxes) {
-        const int x = Geometry::truncateToInt(2.0f * static_cast<float>(box.xMin));
-        const int y = Geometry::truncateToInt(2.0f * static_cast<float>(box.yMin));
         const int width = doubledExtent(box.xMin, box.xMax);
         const int height = doubledExtent(box.yMin, box.yMax);
-        if (width <= 0 || height <= 0)
-            continue;
+        if (width > 0 && height > 0)
+            slices.push_back(PopplerPageSlice{Geometry::truncateToInt(2.0f * static_cast<float>(box.xMin)),
+                                              Geometry::truncateToInt(2.0f * static_cast<float>(box.yMin)), width,
+                                              height});
+    }
+    const auto take = [&](size_t i, GdkPixbuf* pixbuf) {
+        const PopplerPageSlice& slice = slices[i];
         Page* image = new Page(page->getDocument(), page, true); // owned by page
-        initPageBitmap(image, poppler_page_get_pixbuf(pdfPage.get(), kRegionRenderScale, width, height, x, y, width,
-                                                      height));
+        initPageBitmap(image, pixbuf);
         if (image->getBitmap().getWidth() > 0)
             image->getBitmap().setResolution(Geometry::roundToInt(72.0 * kRegionRenderScale));
         image->setMadeFromNoninterpretableVectorGraphics(true);
-        image->setDocumentPosition(x / kRegionPixelsPerPoint, y / kRegionPixelsPerPoint);
-        image->setDocumentSize(width / kRegionPixelsPerPoint, height / kRegionPixelsPerPoint);
+        image->setDocumentPosition(slice.x / kRegionPixelsPerPoint, slice.y / kRegionPixelsPerPoint);
+        image->setDocumentSize(slice.width / kRegionPixelsPerPoint, slice.height / kRegionPixelsPerPoint);
         removeUnselectedImageRegions(image);
+    };
+    // Each drawing goes through the whole page: with many regions the page
+    // is drawn once for all of them.
+    if (slices.size() > 1) {
+        poppler_page_take_slice_pixbufs(pdfPage.get(), kRegionRenderScale, slices, take);
+        return true;
     }
+    for (size_t i = 0; i < slices.size(); ++i)
+        take(i, poppler_page_get_pixbuf(pdfPage.get(), kRegionRenderScale, slices[i].width, slices[i].height,
+                                        slices[i].x, slices[i].y, slices[i].width, slices[i].height));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "plugins/poppler/glib/PopplerPageFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <climits>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <Page.h>
 #include <TextOutputDev.h>
 #include <cairo.h>
+#include <cairo-tee.h>
 #include <gdk/gdk.h>
 
 #include "plugins/poppler/CorePages.h"
@@ -67,6 +69,30 @@ GdkPixbuf* pixbufFromSurface(cairo_surface_t* surface)
                                     : nullptr;
     cairo_surface_destroy(surface);
     return pixbuf;
+}
+
+// A transparent surface of width x height; null when there can be none.
+cairo_surface_t* imageSurface(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return surface;
+}
+
+// What cr drew into surface, on white; cr is destroyed.
+GdkPixbuf* pixbufOnWhite(cairo_t* cr, cairo_surface_t* surface)
+{
+    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
+    cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return pixbufFromSurface(surface);
 }
 
 } // namespace
@@ -146,16 +172,7 @@ GdkPixbuf* poppler_page_get_pixbuf(PopplerPage* page, float scale, int width, in
     if (!drawablePage(page) || !std::isfinite(scale) || scale <= 0)
         return nullptr;
 
-    cairo_surface_t* surface = nullptr;
-    if (width > 0 && height > 0)
-    {
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
-        {
-            cairo_surface_destroy(surface);
-            surface = nullptr;
-        }
-    }
+    cairo_surface_t* surface = imageSurface(width, height);
     if (!surface)
         return pixbufFromSurface(nullptr);
 
@@ -170,12 +187,84 @@ GdkPixbuf* poppler_page_get_pixbuf(PopplerPage* page, float scale, int width, in
     cairo_scale(cr, scale, scale);
     poppler_page_render(page, cr);
     cairo_restore(cr);
+    return pixbufOnWhite(cr, surface);
+}
 
-    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
-    cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    return pixbufFromSurface(surface);
+void poppler_page_take_slice_pixbufs(PopplerPage* page, float scale, const std::vector<PopplerPageSlice>& slices,
+                                     const std::function<void(size_t, GdkPixbuf*)>& take)
+{
+    if (!drawablePage(page) || !std::isfinite(scale) || scale <= 0)
+    {
+        for (size_t i = 0; i < slices.size(); ++i)
+            take(i, nullptr);
+        return;
+    }
+    // Slices of up to this many pixels together are drawn in one pass over
+    // the page: each drawing operation goes to every slice of the pass.
+    const long long passPixels = 32LL << 20;
+    for (size_t begin = 0; begin < slices.size();)
+    {
+        size_t end = begin;
+        long long pixels = 0;
+        while (end < slices.size())
+        {
+            const long long area = static_cast<long long>(std::max(slices[end].width, 0))
+                                   * std::max(slices[end].height, 0);
+            if (end > begin && pixels + area > passPixels)
+                break;
+            pixels += area;
+            ++end;
+        }
+        std::vector<cairo_surface_t*> surfaces(end - begin, nullptr);
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool any = false;
+        for (size_t i = begin; i < end; ++i)
+        {
+            const PopplerPageSlice& slice = slices[i];
+            cairo_surface_t* surface = imageSurface(slice.width, slice.height);
+            if (!surface)
+                continue;
+            // The slice's pixels where the page's lie at the slice's offset.
+            cairo_surface_set_device_offset(surface, -static_cast<double>(slice.x), -static_cast<double>(slice.y));
+            surfaces[i - begin] = surface;
+            const double right = static_cast<double>(slice.x) + slice.width;
+            const double bottom = static_cast<double>(slice.y) + slice.height;
+            x0 = any ? std::min(x0, static_cast<double>(slice.x)) : slice.x;
+            y0 = any ? std::min(y0, static_cast<double>(slice.y)) : slice.y;
+            x1 = any ? std::max(x1, right) : right;
+            y1 = any ? std::max(y1, bottom) : bottom;
+            any = true;
+        }
+        if (any)
+        {
+            // A recording over the slices leads the tee, so that the page
+            // sees one surface covering them all; nothing is drawn from it.
+            const cairo_rectangle_t extents = {x0, y0, x1 - x0, y1 - y0};
+            cairo_surface_t* lead = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+            cairo_surface_t* tee = cairo_tee_surface_create(lead);
+            for (cairo_surface_t* surface : surfaces)
+                if (surface)
+                    cairo_tee_surface_add(tee, surface);
+            cairo_t* cr = cairo_create(tee);
+            cairo_scale(cr, scale, scale);
+            poppler_page_render(page, cr);
+            cairo_destroy(cr);
+            cairo_surface_destroy(tee);
+            cairo_surface_destroy(lead);
+        }
+        for (size_t i = begin; i < end; ++i)
+        {
+            cairo_surface_t* surface = surfaces[i - begin];
+            if (!surface)
+            {
+                take(i, pixbufFromSurface(nullptr));
+                continue;
+            }
+            cairo_surface_set_device_offset(surface, 0, 0);
+            take(i, pixbufOnWhite(cairo_create(surface), surface));
+        }
+        begin = end;
+    }
 }
 
 GdkPixbuf* poppler_page_get_page_pixbuf(PopplerPage* page, float scale)

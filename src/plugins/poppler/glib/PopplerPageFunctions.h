@@ -3,6 +3,9 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <poppler.h>
 
+#include <functional>
+#include <vector>
+
 // Page functions added to the engine's GLib binding. Every function serves
 // only page objects that Plugins::Poppler::PopplerDocumentFactory::getPage
 // handed out for the document it still holds; for any other page it returns
@@ -28,6 +31,19 @@ void poppler_page_get_image_size(PopplerPage* page, int n, int* width, int* heig
 // RGBA of width x height; all four slice values -1 draw the whole page.
 GdkPixbuf* poppler_page_get_pixbuf(PopplerPage* page, float scale, int width, int height, int sliceX,
                                    int sliceY, int sliceWidth, int sliceHeight);
+
+// A slice of the page in pixels at 72 x scale dpi.
+struct PopplerPageSlice
+{
+    int x, y, width, height;
+};
+
+// Hands take the slices in their order, each drawn as
+// poppler_page_get_pixbuf(page, scale, width, height, x, y, width, height)
+// draws it (null when it cannot be drawn), for the taker to own. The page is
+// interpreted once for each batch of slices of up to 32 Mpixels.
+void poppler_page_take_slice_pixbufs(PopplerPage* page, float scale, const std::vector<PopplerPageSlice>& slices,
+                                     const std::function<void(size_t, GdkPixbuf*)>& take);
 
 // The whole page at 72 x scale dpi.
 GdkPixbuf* poppler_page_get_page_pixbuf(PopplerPage* page, float scale);
