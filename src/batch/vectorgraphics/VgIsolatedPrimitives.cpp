@@ -121,17 +121,28 @@ void VgIsolatedPrimitiveGroupTypeCalculator::calcReferences(bool first, BasicPoi
     if (!record)
         return;
     const BasicBox<float> primitiveBox = VgPrimitiveMetricsListener::boundingBox(primitive);
-    std::set<VgCharacter*> characters;
+    Metrics::VgCharacterSet characters;
     record->getCloseCharacters(primitive, characters, false);
+    // Of characters at the same box distance (the letters of one label
+    // beside the line), the one whose centre lies nearest the line's.
+    const BasicPoint<float> centre = centreOf(primitive);
+    const auto centreGap = [&centre](const BasicBox<float>& b) {
+        return squaredGap(BasicPoint<float>(0.5f * (b.xMin + b.xMax), 0.5f * (b.yMin + b.yMax)), centre);
+    };
     float nearestBox = FarDistance;
+    double nearestCentre = FarDistance;
     for (const VgCharacter* character : characters) {
         const float distance = primitiveBox.Abs_Dist(character->mBox);
-        if (distance < nearestBox) {
+        if (distance > nearestBox)
+            continue;
+        const double gap = centreGap(character->mBox);
+        if (distance < nearestBox || gap < nearestCentre) {
             nearestBox = distance;
+            nearestCentre = gap;
             box = character->mBox;
         }
     }
-    std::set<VgPrimitive*> primitives;
+    Metrics::VgPrimitiveSet primitives;
     record->getClosePrimitives(primitive, primitives, false);
     const VgPrimitive* nearest = nullptr;
     float nearestDistance = FarDistance;
@@ -165,7 +176,7 @@ bool VgIsolatedPrimitiveGroupTypeCalculator::isNegativeCharge()
     Metrics::VgGroupElementsMetrics* record = elementRecordOf(mpGroup);
     if (!record)
         return false;
-    std::set<VgCharacter*> characters;
+    Metrics::VgCharacterSet characters;
     record->getCloseCharacters(member, characters, false);
     if (characters.empty())
         return false;

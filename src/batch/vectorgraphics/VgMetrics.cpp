@@ -407,7 +407,7 @@ bool VgGroupElementsMetrics::isPrimitiveMapped(const VgPrimitive* primitive) con
     return primitive && mCloseElements.count(primitive->mId) > 0;
 }
 
-void VgGroupElementsMetrics::getClosePrimitives(VgPrimitive* primitive, std::set<VgPrimitive*>& out, bool recompute)
+void VgGroupElementsMetrics::getClosePrimitives(VgPrimitive* primitive, VgPrimitiveSet& out, bool recompute)
 {
     out.clear();
     if (!mpElement)
@@ -428,7 +428,7 @@ void VgGroupElementsMetrics::getClosePrimitives(VgPrimitive* primitive, std::set
         mCloseElements[primitive->mId].primitives = out;
 }
 
-void VgGroupElementsMetrics::getCloseCharacters(VgPrimitive* primitive, std::set<VgCharacter*>& out, bool recompute)
+void VgGroupElementsMetrics::getCloseCharacters(VgPrimitive* primitive, VgCharacterSet& out, bool recompute)
 {
     out.clear();
     if (!mpElement)

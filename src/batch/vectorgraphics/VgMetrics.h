@@ -6,6 +6,7 @@
 
 #include "batch/vectorgraphics/VgElements.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -107,18 +108,31 @@ public:
     bool mConnectionComputed = false;
 };
 
+// Elements in the page's order (by id), so that a walk over them and the
+// first of equals it picks do not depend on where they lie in memory.
+struct VgElementIdOrder {
+    template <typename T> bool operator()(const T* a, const T* b) const
+    {
+        if (a->mId != b->mId)
+            return a->mId < b->mId;
+        return std::less<const T*>()(a, b);
+    }
+};
+typedef std::set<VgCharacter*, VgElementIdOrder> VgCharacterSet;
+typedef std::set<VgPrimitive*, VgElementIdOrder> VgPrimitiveSet;
+
 class VgGroupElementsMetrics : public VgElementMetrics<VgGroup> {
 public:
     struct ValuesType {
-        std::set<VgCharacter*> characters;
-        std::set<VgPrimitive*> primitives;
+        VgCharacterSet characters;
+        VgPrimitiveSet primitives;
     };
 
     void clear() override;
     void setVgElement(const VgGroup* group) override { VgElementMetrics<VgGroup>::setVgElement(group); }
 
-    void getClosePrimitives(VgPrimitive* primitive, std::set<VgPrimitive*>& out, bool recompute);
-    void getCloseCharacters(VgPrimitive* primitive, std::set<VgCharacter*>& out, bool recompute);
+    void getClosePrimitives(VgPrimitive* primitive, VgPrimitiveSet& out, bool recompute);
+    void getCloseCharacters(VgPrimitive* primitive, VgCharacterSet& out, bool recompute);
     bool isPrimitiveMapped(const VgPrimitive* primitive) const;
 
     std::map<int32_t, ValuesType> mCloseElements;

@@ -162,6 +162,27 @@ TEST_F(VgLabelsTest, TwoParallelStrokesBecomeTwoLinesAlongTheirMiddle)
     }
 }
 
+TEST_F(VgLabelsTest, AStrokeBetweenLettersAtOneDistanceIsTypedAlikeWhicheverLetterCameFirst)
+{
+    // H and N of one label lie at the same box distance from a short
+    // stroke whose line runs through the H only; the N, whose centre lies
+    // nearer, is its reference, so the stroke reads as a dash either way.
+    for (const bool hFirst : {true, false}) {
+        SetUp();
+        VgGroup* group = newGroup();
+        VgPrimitive* stroke = addLine(group, 24, -18, 12, -6);
+        if (hFirst) {
+            addCharacter(group, 'H', 0, 0, 9, 12);
+            addCharacter(group, 'N', 11, 0, 20, 12);
+        } else {
+            addCharacter(group, 'N', 11, 0, 20, 12);
+            addCharacter(group, 'H', 0, 0, 9, 12);
+        }
+        analyze(group);
+        EXPECT_EQ(3, stroke->mType) << (hFirst ? "H first" : "N first");
+    }
+}
+
 TEST_F(VgLabelsTest, ALongIsolatedStrokeIsLeftAlone)
 {
     VgGroup* group = newGroup();
