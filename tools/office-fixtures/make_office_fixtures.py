@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Writes the office documents of the unoplugin tests from documents.json.
 
-Text documents become .docx files (pages split by page breaks, inline PNG
-pictures at the start of the page's first paragraph, with their size in
-points and pixels and their alternative text, given or read from a file), spreadsheets .ods files
+Text documents become .docx files (pages split by page breaks, PNG pictures
+at the start of the page's first paragraph, inline or anchored there and
+placed by page, margin, column or paragraph, with their size in points and
+pixels and their alternative text, given or read from a file), spreadsheets .ods files
 under the name given, macro documents .odt files whose Python function
 runs when the document is loaded (event names are qualified names, so the
 "dom" prefix is declared), object documents .docx files whose embedded OLE
@@ -67,13 +68,33 @@ def alternative_text(picture):
     return picture.get("alt", "")
 
 
+def anchor_position(axis, place):
+    """<wp:positionH> or <wp:positionV> of a [relativeFrom, offset in points
+    or an alignment word] pair."""
+    relative, where = place
+    inner = (f"<wp:align>{where}</wp:align>" if isinstance(where, str)
+             else f"<wp:posOffset>{int(where * EMU_PER_POINT)}</wp:posOffset>")
+    return f'<wp:position{axis} relativeFrom="{relative}">{inner}</wp:position{axis}>'
+
+
 def picture_run(number, picture):
+    """An inline picture, or one placed by its "anchor": {"h": [...], "v": [...]}
+    (anchor_position) without text wrapping round it."""
     cx = picture["width_pt"] * EMU_PER_POINT
     cy = picture["height_pt"] * EMU_PER_POINT
     alt = quoteattr(alternative_text(picture))
+    anchor = picture.get("anchor")
+    if anchor:
+        opening = ('<wp:anchor distT="0" distB="0" distL="0" distR="0" simplePos="0" '
+                   f'relativeHeight="{number}" behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1">'
+                   '<wp:simplePos x="0" y="0"/>' + anchor_position("H", anchor["h"])
+                   + anchor_position("V", anchor["v"]) + f'<wp:extent cx="{cx}" cy="{cy}"/><wp:wrapNone/>')
+        closing = "</wp:anchor>"
+    else:
+        opening = f'<wp:inline distT="0" distB="0" distL="0" distR="0"><wp:extent cx="{cx}" cy="{cy}"/>'
+        closing = "</wp:inline>"
     return (
-        '<w:r><w:drawing><wp:inline distT="0" distB="0" distL="0" distR="0">'
-        f'<wp:extent cx="{cx}" cy="{cy}"/>'
+        '<w:r><w:drawing>' + opening +
         f'<wp:docPr id="{number}" name="Picture {number}" descr={alt}/>'
         '<a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture">'
         f'<pic:pic><pic:nvPicPr><pic:cNvPr id="{number}" name="image{number}.png" descr={alt}/>'
@@ -81,7 +102,7 @@ def picture_run(number, picture):
         f'<pic:blipFill><a:blip r:embed="rIdImage{number}"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>'
         f'<pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="{cx}" cy="{cy}"/></a:xfrm>'
         '<a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>'
-        '</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>')
+        '</a:graphicData></a:graphic>' + closing + '</w:drawing></w:r>')
 
 
 def write_word_package(path, body, size, namespaces, rels, members, defaults=""):

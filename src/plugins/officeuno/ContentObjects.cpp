@@ -4,8 +4,10 @@
 #include "plugins/officeuno/UnoValues.h"
 
 #include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/text/TextContentAnchorType.hpp>
 #include <com/sun/star/text/XPageCursor.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextEmbeddedObjectsSupplier.hpp>
@@ -29,6 +31,23 @@ namespace {
 bool before(const awt::Point& a, const awt::Point& b)
 {
     return a.Y < b.Y || (a.Y == b.Y && a.X < b.X);
+}
+
+// The page number of an object anchored to a page; 0 for any other.
+int pageOfPageAnchor(const uno::Any& object)
+{
+    Reference<beans::XPropertySet> properties(object, UNO_QUERY);
+    if (!properties.is())
+        return 0;
+    try {
+        text::TextContentAnchorType anchor = text::TextContentAnchorType_AT_PARAGRAPH;
+        if (!(properties->getPropertyValue("AnchorType") >>= anchor) || anchor != text::TextContentAnchorType_AT_PAGE)
+            return 0;
+        int page = 0;
+        return Utility::getInteger(properties->getPropertyValue("AnchorPageNo"), page) && page > 0 ? page : 0;
+    } catch (const uno::Exception&) {
+        return 0;
+    }
 }
 
 } // namespace
@@ -113,6 +132,14 @@ void TextContentObjectStoreManagerBuilder::fill()
         Reference<text::XTextContent> content(object, UNO_QUERY);
         if (!content.is())
             continue;
+        if (const int anchorPage = pageOfPageAnchor(object)) {
+            // Anchored to a page, not to text: no anchor to move to.
+            if (anchorPage <= mPageCount) {
+                mpStoreManager->getElement(anchorPage - 1).add(object, true);
+                mPageId = anchorPage - 1;
+            }
+            continue;
+        }
         mViewCursor->gotoRange(content->getAnchor(), false);
         const awt::Point position = mViewCursor->getPosition();
         int page = 0;

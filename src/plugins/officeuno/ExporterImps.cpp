@@ -22,7 +22,13 @@
 #include <com/sun/star/presentation/XPresentation.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/text/HoriOrientation.hpp>
+#include <com/sun/star/text/RelOrientation.hpp>
+#include <com/sun/star/text/TextContentAnchorType.hpp>
+#include <com/sun/star/text/VertOrientation.hpp>
 #include <com/sun/star/text/XPageCursor.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
+#include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextEmbeddedObjectsSupplier.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
@@ -180,6 +186,9 @@ void TextStreamMappingExporterImp::clear()
     mPageHeight = 0;
     mLeftMargin = 0;
     mTopMargin = 0;
+    mPageWidth = 0;
+    mRightMargin = 0;
+    mBottomMargin = 0;
 }
 
 void TextStreamMappingExporterImp::setDocument(const TextDocumentReference& document)
@@ -200,6 +209,9 @@ void TextStreamMappingExporterImp::setDocument(const TextDocumentReference& docu
     mPageHeight = standardPageProperty(document, "Height");
     mLeftMargin = standardPageProperty(document, "LeftMargin");
     mTopMargin = standardPageProperty(document, "TopMargin");
+    mPageWidth = standardPageProperty(document, "Width");
+    mRightMargin = standardPageProperty(document, "RightMargin");
+    mBottomMargin = standardPageProperty(document, "BottomMargin");
     handDocumentToBuilder();
 }
 
@@ -257,24 +269,185 @@ Document::ContentObjectStore* TextStreamMappingExporterImp::currentStore()
     return store.objectCount() > 0 ? &store : nullptr;
 }
 
+bool TextStreamMappingExporterImp::viewPositionOnPage(const Reference<text::XTextRange>& range, int& x, int& y)
+{
+    if (!range.is() || !mViewCursor.is())
+        return false;
+    Reference<text::XPageCursor> pageCursor(mViewCursor, UNO_QUERY);
+    mViewCursor->gotoRange(range, false);
+    const awt::Point position = mViewCursor->getPosition();
+    const int page = pageCursor.is() ? pageCursor->getPage() : 1;
+    x = position.X + mLeftMargin;
+    y = position.Y + mTopMargin - (mPageHeight + PageGap100thMm) * (page - 1);
+    return true;
+}
+
+namespace {
+
+// A stretch of the page along one axis that an object is placed in.
+struct Stretch {
+    int start;
+    int length;
+};
+
+// The object's start in the stretch by its orientation: the position
+// itself for none, else aligned at the stretch's start, centre or end.
+int placeHorizontally(int orient, int position, const Stretch& stretch, int width)
+{
+    switch (orient) {
+    case text::HoriOrientation::NONE:
+        return stretch.start + position;
+    case text::HoriOrientation::RIGHT:
+    case text::HoriOrientation::OUTSIDE:
+        return stretch.start + stretch.length - width;
+    case text::HoriOrientation::CENTER:
+        return stretch.start + (stretch.length - width) / 2;
+    default:
+        return stretch.start;
+    }
+}
+
+int placeVertically(int orient, int position, const Stretch& stretch, int height)
+{
+    switch (orient) {
+    case text::VertOrientation::NONE:
+        return stretch.start + position;
+    case text::VertOrientation::CENTER:
+    case text::VertOrientation::CHAR_CENTER:
+    case text::VertOrientation::LINE_CENTER:
+        return stretch.start + (stretch.length - height) / 2;
+    case text::VertOrientation::BOTTOM:
+    case text::VertOrientation::CHAR_BOTTOM:
+    case text::VertOrientation::LINE_BOTTOM:
+        return stretch.start + stretch.length - height;
+    default:
+        return stretch.start;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// For an object anchored to the page, its frame is the page.
+int relationOnPage(int relation)
+{
+    if (relation == text::RelOrientation::FRAME)
+        return text::RelOrientation::PAGE_FRAME;
+    if (relation == text::RelOrientation::PRINT_AREA)
+        return text::RelOrientation::PAGE_PRINT_AREA;
+    return relation;
+}
+
+} // namespace
+
+void TextStreamMappingExporterImp::placeByOrientation(const uno::Any& object, bool onPage, int anchorX, int anchorY,
+                                                      int width, int height, int& x, int& y)
+{
+    Reference<beans::XPropertySet> properties(object, UNO_QUERY);
+    Reference<text::XTextContent> content(object, UNO_QUERY);
+    const int textWidth = mPageWidth - mLeftMargin - mRightMargin;
+    const int textHeight = mPageHeight - mTopMargin - mBottomMargin;
+
+    Stretch across{mLeftMargin, textWidth}; // the paragraph's, taken as the text area's
+    const int acrossRelation = readLength(properties, "HoriOrientRelation", text::RelOrientation::FRAME);
+    switch (onPage ? relationOnPage(acrossRelation) : acrossRelation) {
+    case text::RelOrientation::CHAR:
+        across = {anchorX, 0};
+        break;
+    case text::RelOrientation::PAGE_LEFT:
+        across = {0, mLeftMargin};
+        break;
+    case text::RelOrientation::PAGE_RIGHT:
+        across = {mPageWidth - mRightMargin, mRightMargin};
+        break;
+    case text::RelOrientation::FRAME_LEFT:
+        across = {mLeftMargin, 0};
+        break;
+    case text::RelOrientation::FRAME_RIGHT:
+        across = {mPageWidth - mRightMargin, 0};
+        break;
+    case text::RelOrientation::PAGE_FRAME:
+        across = {0, mPageWidth};
+        break;
+    case text::RelOrientation::PAGE_PRINT_AREA:
+        across = {mLeftMargin, textWidth};
+        break;
+    default:
+        break;
+    }
+    x = placeHorizontally(readLength(properties, "HoriOrient", text::HoriOrientation::NONE),
+                          readLength(properties, "HoriOrientPosition", 0), across, width);
+
+    Stretch down{anchorY, 0}; // the anchor's line
+    const int downRelation = readLength(properties, "VertOrientRelation", text::RelOrientation::FRAME);
+    switch (onPage ? relationOnPage(downRelation) : downRelation) {
+    case text::RelOrientation::FRAME:
+    case text::RelOrientation::PRINT_AREA: {
+        // The paragraph's top: the start of the anchor's paragraph.
+        Reference<text::XTextRange> anchor;
+        if (content.is())
+            anchor = content->getAnchor();
+        Reference<text::XText> body;
+        if (anchor.is())
+            body = anchor->getText();
+        Reference<text::XParagraphCursor> paragraph;
+        if (body.is())
+            paragraph.set(body->createTextCursorByRange(anchor), UNO_QUERY);
+        int paragraphX = 0;
+        if (paragraph.is() && paragraph->gotoStartOfParagraph(false))
+            viewPositionOnPage(Reference<text::XTextRange>(paragraph, UNO_QUERY), paragraphX, down.start);
+        break;
+    }
+    case text::RelOrientation::PAGE_FRAME:
+        down = {0, mPageHeight};
+        break;
+    case text::RelOrientation::PAGE_PRINT_AREA:
+        down = {mTopMargin, textHeight};
+        break;
+    case text::RelOrientation::PAGE_PRINT_AREA_TOP:
+        down = {0, mTopMargin};
+        break;
+    case text::RelOrientation::PAGE_PRINT_AREA_BOTTOM:
+        down = {mPageHeight - mBottomMargin, mBottomMargin};
+        break;
+    default:
+        break;
+    }
+    y = placeVertically(readLength(properties, "VertOrient", text::VertOrientation::NONE),
+                        readLength(properties, "VertOrientPosition", 0), down, height);
+}
+
 void TextStreamMappingExporterImp::exportObjectMapping(const uno::Any& object, int index)
 {
     if (index < 0 || index >= mMappingManager.size())
         return;
-    int x = 0;
-    int y = 0;
-    Reference<text::XTextContent> content(object, UNO_QUERY);
-    if (content.is() && mViewCursor.is()) {
-        Reference<text::XPageCursor> pageCursor(mViewCursor, UNO_QUERY);
-        mViewCursor->gotoRange(content->getAnchor(), false);
-        const awt::Point position = mViewCursor->getPosition();
-        const int page = pageCursor.is() ? pageCursor->getPage() : 1;
-        x = position.X + mLeftMargin;
-        y = position.Y + mTopMargin - (mPageHeight + PageGap100thMm) * (page - 1);
-    }
     Reference<beans::XPropertySet> properties(object, UNO_QUERY);
     const int width = readLength(properties, "Width", UnknownSide100thMm);
     const int height = readLength(properties, "Height", UnknownSide100thMm);
+    text::TextContentAnchorType anchorType = text::TextContentAnchorType_AS_CHARACTER;
+    try {
+        if (properties.is())
+            properties->getPropertyValue("AnchorType") >>= anchorType;
+    } catch (const uno::Exception&) {
+    }
+    int x = 0;
+    int y = 0;
+    Reference<text::XTextContent> content(object, UNO_QUERY);
+    if (anchorType == text::TextContentAnchorType_AT_PAGE) {
+        // No text anchors it: placed on its page alone.
+        placeByOrientation(object, true, mLeftMargin, mTopMargin, width, height, x, y);
+    } else if (content.is() && viewPositionOnPage(content->getAnchor(), x, y)) {
+        // A picture in a line of text stands where its anchor does; one
+        // anchored to a paragraph or character is placed from there by its
+        // orientation, as the page is laid out.
+        if (anchorType == text::TextContentAnchorType_AT_PARAGRAPH
+            || anchorType == text::TextContentAnchorType_AT_CHARACTER) {
+            const int anchorX = x;
+            const int anchorY = y;
+            placeByOrientation(object, false, anchorX, anchorY, width, height, x, y);
+        }
+    }
     Plugins::Base::Engine::MappingType& mapping = mMappingManager.getElement(index);
     mapping.x = Utility::hundredthsMillimetreToPoints(x);
     mapping.y = Utility::hundredthsMillimetreToPoints(y);

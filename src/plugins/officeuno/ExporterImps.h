@@ -16,6 +16,7 @@
 #include <com/sun/star/io/XInputStream.hpp>
 #include <com/sun/star/io/XStream.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <osl/mutex.hxx>
@@ -165,7 +166,19 @@ public:
     // Also refreshes the view cursor and page metrics, and hands another
     // document to the store builder.
     void setDocument(const TextDocumentReference& document) override;
+    // The object's box on its page: a picture in a line of text at its
+    // anchor, one anchored to a paragraph, a character or the page where
+    // its orientation puts it.
     void exportObjectMapping(const com::sun::star::uno::Any& object, int index) override;
+    // The range's view position as a point of its page (hundredths of a
+    // millimetre); false without a range or view cursor.
+    bool viewPositionOnPage(const com::sun::star::uno::Reference<com::sun::star::text::XTextRange>& range, int& x,
+                            int& y);
+    // The top left of an object of that size as its orientation
+    // properties place it, from the page, its text area or its anchor
+    // (onPage: anchored to the page, whose frame is then the page).
+    void placeByOrientation(const com::sun::star::uno::Any& object, bool onPage, int anchorX, int anchorY, int width,
+                            int height, int& x, int& y);
 
     // Mapping i for object i of the current page's store.
     void exportObjectMappings();
@@ -194,6 +207,9 @@ public:
     int mPageHeight = 0;
     int mLeftMargin = 0;
     int mTopMargin = 0;
+    int mPageWidth = 0;
+    int mRightMargin = 0;
+    int mBottomMargin = 0;
     com::sun::star::uno::Reference<com::sun::star::text::XTextViewCursor> mViewCursor;
     osl::Mutex mMutex;
     // The mode bits done for mPageId and the object index they were for.

@@ -10,11 +10,14 @@
 #include "plugins/officeuno/PluginManagers.h"
 #include "plugins/poppler/PopplerDocumentFactory.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -297,6 +300,56 @@ TEST(OfficeExportersTest, WholeDocumentStoresAsPdfAndAsWord97)
     document.manager().msExporter()->reset();
     document.manager().msExporter()->exportData();
     EXPECT_FALSE(std::filesystem::exists(doc));
+}
+
+// Pictures inline and anchored to the page, the margins, the column and the
+// paragraph, aligned or at an offset, on two pages: each box is where the
+// office's own PDF of the document draws the picture.
+TEST(OfficeExportersTest, PictureBoxesAreWhereTheOfficeDrawsThem)
+{
+    REQUIRE_OFFICE();
+    OpenDocument document(OfficeTest::fixture("placed.docx"));
+    ASSERT_TRUE(document.updated());
+    const std::filesystem::path pdf = workFolder() / "placed.pdf";
+    std::filesystem::remove(pdf);
+    document.manager().pdfExporter()->setOutputFilePath(pdf.string(), true);
+    document.manager().pdfExporter()->exportData();
+    ASSERT_NE(nullptr, Plugins::Poppler::PopplerDocumentFactory::open(pdf.string().c_str()));
+
+    DocumentHandler* images = document.manager().imageExporter();
+    images->setExportMode(mode(8));
+    const std::vector<int> countByPage = {5, 1};
+    for (int page = 0; page < static_cast<int>(countByPage.size()); ++page) {
+        // The PDF's pictures, told apart by their sizes, which all differ.
+        PopplerPage* drawn = Plugins::Poppler::PopplerDocumentFactory::getPage(page);
+        ASSERT_NE(nullptr, drawn) << page;
+        GList* areas = poppler_page_get_image_mapping(drawn);
+        std::vector<PopplerRectangle> boxes;
+        for (GList* item = areas; item; item = item->next)
+            boxes.push_back(static_cast<PopplerImageMapping*>(item->data)->area);
+        poppler_page_free_image_mapping(areas);
+        g_object_unref(drawn);
+
+        images->exportData(page, -1);
+        ASSERT_EQ(countByPage[static_cast<size_t>(page)], images->mappingCount()) << page;
+        ASSERT_EQ(boxes.size(), static_cast<size_t>(images->mappingCount())) << page;
+        for (int i = 0; i < images->mappingCount(); ++i) {
+            MappingType mapping;
+            ASSERT_TRUE(images->getMapping(i, mapping));
+            // The PDF draws a picture up to a point larger than its box.
+            auto same = std::find_if(boxes.begin(), boxes.end(), [&mapping](const PopplerRectangle& box) {
+                return std::abs(box.x2 - box.x1 - mapping.width) < 2.5 && std::abs(box.y2 - box.y1 - mapping.height) < 2.5;
+            });
+            std::ostringstream drawnBoxes;
+            for (const PopplerRectangle& box : boxes)
+                drawnBoxes << " (" << box.x1 << ", " << box.y1 << ", " << box.x2 << ", " << box.y2 << ")";
+            ASSERT_NE(boxes.end(), same) << "page " << page << " picture " << i << " of " << mapping.width << " x "
+                                         << mapping.height << "; the PDF's:" << drawnBoxes.str();
+            EXPECT_NEAR(same->x1, mapping.x, 2) << "page " << page << " picture " << i;
+            EXPECT_NEAR(same->y1, mapping.y, 2) << "page " << page << " picture " << i;
+        }
+    }
+    Plugins::Poppler::PopplerDocumentFactory::destroy();
 }
 
 TEST(OfficeExportersTest, StoredWord97ReopensWithItsPages)
