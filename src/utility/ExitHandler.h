@@ -56,9 +56,9 @@ private:
 };
 
 // Files that must not outlive the process when a signal ends it (SIGINT,
-// SIGTERM, SIGHUP): the handler removes them, then the signal ends the
-// process as it would have. Registration is for the main thread; the
-// handler may run on any thread.
+// SIGTERM, SIGHUP): the handler removes them and ends the programs the
+// process started, then the signal ends the process as it would have.
+// Registration is for the main thread; the handler may run on any thread.
 class InterruptCleanup {
 public:
     // Installs the handlers; a signal the process ignores stays ignored.
@@ -66,6 +66,9 @@ public:
     // A token for remove, or -1 when the path cannot be held.
     static int add(const std::string& path);
     static void remove(int token);
+    // Kills every process below this one (the programs it started, such as
+    // the office, and theirs). Safe in a signal handler.
+    static void endChildProcesses();
 };
 
 } // namespace Handlers

@@ -10,19 +10,32 @@
 //   exit_probe timeout-in-write <sec> <holdMs>  hold the stop mutex past the deadline
 //   exit_probe timeout-in-load <sec> <busySec>   short guarded calls back to back, as
 //                                               a load does, polling the stop between
+//   exit_probe tree <how>                 start a child with a child of its own, print
+//                                         "tree <pid> <pid>", then end by <how>: "exit",
+//                                         "timeout" or a signal number sent to itself
 //
 // Hook operations and static destruction are reported on standard output.
 #include "utility/ExitHandler.h"
 #include "utility/StdioHandler.h"
 #include "utility/TimeoutHandler.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 using namespace Utility;
 
@@ -66,6 +79,56 @@ void stayBusy(double busySeconds)
     while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < busySeconds)
         for (int i = 0; i < 100000; ++i)
             work = work + static_cast<unsigned long>(i);
+}
+
+// The children of parent, from /proc.
+std::vector<pid_t> childrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    DIR* folder = opendir("/proc");
+    if (!folder)
+        return children;
+    while (dirent* entry = readdir(folder)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0)
+            continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        char state = 0;
+        long ppid = 0;
+        if (std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %ld", &state, &ppid) == 2 && ppid == parent)
+            children.push_back(pid);
+    }
+    closedir(folder);
+    return children;
+}
+
+// A shell that waits on a sleep of its own, with nothing of ours open.
+void startTree()
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd < 3; ++fd)
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    char shell[] = "/bin/sh";
+    char option[] = "-c";
+    char script[] = "sleep 300 & wait";
+    char* argv[] = {shell, option, script, nullptr};
+    pid_t child = -1;
+    if (posix_spawn(&child, shell, &actions, nullptr, argv, environ) != 0)
+        std::exit(3);
+    posix_spawn_file_actions_destroy(&actions);
+    for (int i = 0; i < 500; ++i) {
+        const std::vector<pid_t> grandchildren = childrenOf(child);
+        if (!grandchildren.empty()) {
+            say(("tree " + std::to_string(child) + " " + std::to_string(grandchildren[0])).c_str());
+            return;
+        }
+        Handlers::ThreadHandler::sleep(10);
+    }
+    std::exit(4);
 }
 
 } // namespace
@@ -155,6 +218,22 @@ int main(int argc, char** argv)
             // waits for it as the batch run does, in the handler's stop.
             timeout.stopCounting();
         }
+        return 0;
+    }
+    if (mode == "tree" && argc > 2) {
+        Handlers::InterruptCleanup::install();
+        startTree();
+        const std::string how = argv[2];
+        if (how == "exit")
+            Handlers::ExitHandler::exit(Exceptions::Succeeded, false, "");
+        if (how == "timeout") {
+            Handlers::TimeoutHandler timeout;
+            timeout.startCounting(seconds("1"));
+            stayBusy(10);
+            return 0;
+        }
+        ::kill(getpid(), std::atoi(argv[2]));
+        Handlers::ThreadHandler::sleep(10000);
         return 0;
     }
     return 2;

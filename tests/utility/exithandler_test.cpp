@@ -3,16 +3,23 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 struct ProbeRun {
     int status = -1; // exit status, or -1 when the probe did not exit normally
+    int signal = 0;  // the signal that ended the probe, or 0
     std::string out;
     std::string err;
     double seconds = 0;
@@ -48,7 +55,20 @@ ProbeRun runProbe(const std::vector<std::string>& arguments)
     g_free(err);
     if (WIFEXITED(waitStatus))
         run.status = WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus))
+        run.signal = WTERMSIG(waitStatus);
     return run;
+}
+
+// Neither running nor stopped: gone, or ended and waiting to be reaped.
+bool ended(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+        return true;
+    char state = 0;
+    return std::sscanf(line.c_str() + line.rfind(')') + 1, " %c", &state) == 1 && (state == 'Z' || state == 'X');
 }
 
 const char* const kHookRan = "hook preShutdown\nhook doShutdown\nhook postShutdown\nhook destroyed\n";
@@ -123,6 +143,43 @@ TEST(ExitHandler, ThreadLeftRunningSkipsStaticDestructorsOnly)
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, std::string(kHookRan) + "buffered\n");
     EXPECT_LT(run.seconds, 10);
+}
+
+// The programs a run started (its office) end with it, however it ends
+// short of SIGKILL: a signal to the process alone, the timeout, an exit.
+TEST(InterruptCleanup, ProcessesTheProgramStartedEndWithIt)
+{
+    struct Case {
+        std::string how;
+        int status;
+        int signal;
+    };
+    const std::vector<Case> cases = {
+        {std::to_string(SIGTERM), -1, SIGTERM}, {std::to_string(SIGINT), -1, SIGINT},
+        {std::to_string(SIGHUP), -1, SIGHUP},   {"timeout", 30, 0},
+        {"exit", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const ProbeRun run = runProbe({"tree", c.how});
+        EXPECT_EQ(c.status, run.status) << c.how << run.err;
+        EXPECT_EQ(c.signal, run.signal) << c.how;
+        std::istringstream line(run.out);
+        std::string word;
+        pid_t child = 0;
+        pid_t grandchild = 0;
+        line >> word >> child >> grandchild;
+        ASSERT_EQ("tree", word) << c.how << run.out;
+        ASSERT_GT(child, 0);
+        ASSERT_GT(grandchild, 0);
+        for (int i = 0; i < 50 && !(ended(child) && ended(grandchild)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(ended(child)) << c.how;
+        EXPECT_TRUE(ended(grandchild)) << c.how;
+        if (!ended(grandchild)) // by the pid the probe named
+            kill(grandchild, SIGKILL);
+        if (!ended(child))
+            kill(child, SIGKILL);
+    }
 }
 
 TEST(TimeoutHandler, DeadlineEndsBusyProcessWithStatusThirty)

@@ -79,7 +79,67 @@ std::string profilePrefix()
     return "office-profile-" + host + "-";
 }
 
-// Removes the profiles that runs of this host left when they were killed.
+std::string readWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The office processes (of this user: another's cannot be read) whose
+// command line or environment names the folder: an office started on it.
+std::vector<pid_t> officeProcessesNaming(const std::string& folder)
+{
+    std::vector<pid_t> found;
+    GDir* proc = g_dir_open("/proc", 0, nullptr);
+    if (!proc)
+        return found;
+    while (const gchar* name = g_dir_read_name(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(name, &end, 10);
+        if (pid <= 0 || pid > INT_MAX || !end || *end != '\0' || pid == getpid())
+            continue;
+        const std::string entry = std::string("/proc/") + name;
+        const std::string command = readWholeFile(entry + "/comm");
+        if (command.compare(0, 7, "soffice") != 0 && command.compare(0, 8, "oosplash") != 0)
+            continue;
+        if (readWholeFile(entry + "/cmdline").find(folder) != std::string::npos
+            || readWholeFile(entry + "/environ").find(folder) != std::string::npos)
+            found.push_back(static_cast<pid_t>(pid));
+    }
+    g_dir_close(proc);
+    return found;
+}
+
+bool processEnded(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const std::string::size_type close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size()
+           && (line[close + 2] == 'Z' || line[close + 2] == 'X');
+}
+
+// Ends an office that a killed run left running on its profile, and waits
+// a few seconds for it to let go of the profile.
+void endOfficeOf(const std::string& profileName)
+{
+    std::vector<pid_t> office = officeProcessesNaming(profileName);
+    if (office.empty())
+        return;
+    for (pid_t pid : office)
+        kill(pid, SIGKILL);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline
+           && !std::all_of(office.begin(), office.end(), processEnded))
+        ::Utility::Handlers::ThreadHandler::sleep(20);
+}
+
+// Removes the profiles that runs of this host left when they were killed,
+// and ends the offices still running on them.
 void removeLeftProfiles(const std::string& parent)
 {
     GDir* folder = g_dir_open(parent.c_str(), 0, nullptr);
@@ -100,8 +160,10 @@ void removeLeftProfiles(const std::string& parent)
             left.push_back(parent + "/" + entry);
     }
     g_dir_close(folder);
-    for (const std::string& profile : left)
+    for (const std::string& profile : left) {
+        endOfficeOf(profile.substr(parent.size() + 1));
         ::Utility::Handlers::DirectoryHandler::remove(profile, true);
+    }
 }
 
 // A new folder only this user can enter, by its full path; empty on failure.

@@ -140,6 +140,37 @@ private:
     pid_t mPid = -1;
 };
 
+// The office processes of HOME=home: those named soffice.bin.
+std::vector<pid_t> officeProgramsWithHome(const fs::path& home)
+{
+    std::vector<pid_t> found;
+    for (pid_t pid : processesWithHome(home))
+        if (frametest::readFile(fs::path("/proc") / std::to_string(pid) / "comm").rfind("soffice.bin", 0) == 0)
+            found.push_back(pid);
+    return found;
+}
+
+// Waits up to a minute for the run's office program to start.
+bool waitForOffice(const fs::path& home, pid_t run)
+{
+    for (int i = 0; i < 1200; ++i) {
+        if (!officeProgramsWithHome(home).empty())
+            return true;
+        if (waitpid(run, nullptr, WNOHANG) == run)
+            return false; // the run ended first
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Neither running nor stopped: gone, or ended and waiting to be reaped.
+bool ended(pid_t pid)
+{
+    const std::string stat = frametest::readFile(fs::path("/proc") / std::to_string(pid) / "stat");
+    const std::string::size_type close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' || stat[close + 2] == 'X';
+}
+
 int recordCount(const std::string& sdf)
 {
     return static_cast<int>(runtest::linesStarting(sdf, "$$$$").size());
@@ -346,6 +377,59 @@ TEST_F(OfficeProgramTest, ARunLeavesNoOfficeProfileBehind)
     EXPECT_TRUE(noProcessLeft(freshHome()));
     EXPECT_FALSE(fs::exists(freshHome() / ".config" / "libreoffice"));
     EXPECT_EQ(std::vector<std::string>{runningName}, temporaryFiles(freshHome()));
+}
+
+// A signal to the run alone (kill PID, a scheduler ending a job) ends its
+// office too, not only a Ctrl-C to the whole process group.
+TEST_F(OfficeProgramTest, ASignalToTheRunAloneEndsItsOffice)
+{
+    REQUIRE_OFFICE();
+    copyFixture("two-pages.docx");
+    fs::create_directories(freshHome());
+    const runtest::Started run = runtest::start(
+        mProgram, runtest::Run{{"two-pages.docx"}, freshHome(), work(), mDir / "signalled", false});
+    ASSERT_GT(run.pid, 0);
+    ASSERT_TRUE(waitForOffice(freshHome(), run.pid)) << frametest::readFile(run.errFile);
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // while it starts and loads
+    ASSERT_EQ(0, kill(run.pid, SIGTERM));
+    int status = 0;
+    ASSERT_EQ(run.pid, waitpid(run.pid, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+
+    std::vector<pid_t> left = processesWithHome(freshHome());
+    for (int i = 0; i < 50 && !left.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        left = processesWithHome(freshHome());
+    }
+    EXPECT_TRUE(left.empty()) << left.size() << " office processes alive 5 s after the run ended";
+    EXPECT_FALSE(fs::exists(work() / "two-pages.sdf"));
+}
+
+// SIGKILL leaves the office running; the next run ends it and removes its
+// profile.
+TEST_F(OfficeProgramTest, TheNextRunEndsTheOfficeOfAKilledRun)
+{
+    REQUIRE_OFFICE();
+    copyFixture("two-pages.docx");
+    copyFixture("objects.docx");
+    fs::create_directories(freshHome());
+    const runtest::Started killed = runtest::start(
+        mProgram, runtest::Run{{"two-pages.docx"}, freshHome(), work(), mDir / "killed", false});
+    ASSERT_GT(killed.pid, 0);
+    ASSERT_TRUE(waitForOffice(freshHome(), killed.pid)) << frametest::readFile(killed.errFile);
+    ASSERT_EQ(0, kill(killed.pid, SIGKILL));
+    ASSERT_EQ(killed.pid, waitpid(killed.pid, nullptr, 0));
+    const std::vector<pid_t> orphans = officeProgramsWithHome(freshHome());
+    ASSERT_FALSE(orphans.empty()) << "the killed run's office ended by itself";
+    ASSERT_FALSE(temporaryFiles(freshHome()).empty()) << "the killed run left no profile";
+
+    const Result result = runOfficeIn(freshHome(), {"objects.docx"});
+    EXPECT_EQ(0, result.status) << result.out << result.err;
+    EXPECT_EQ(3, recordCount(frametest::readFile(work() / "objects.sdf"))) << result.out << result.err;
+    for (pid_t pid : orphans)
+        EXPECT_TRUE(ended(pid)) << "the killed run's office " << pid << " outlived the next run";
+    EXPECT_TRUE(noProcessLeft(freshHome()));
+    EXPECT_TRUE(temporaryFiles(freshHome()).empty());
 }
 
 TEST_F(OfficeProgramTest, FailuresEndWithTheirCodeAndLeaveNothing)
