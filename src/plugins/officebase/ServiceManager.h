@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 namespace Plugins {
 namespace Base {
@@ -20,11 +21,17 @@ public:
     virtual void writeAvailableServices(std::ostream&) {}
     virtual bool connected() { return mConnected; }
 
+    // Why the last connect() left the program unconnected, for the caller's
+    // message; empty when it connected or the plug-in says nothing.
+    const std::string& connectFailure() const { return mConnectFailure; }
+
 protected:
     void setConnected(bool connected) { mConnected = connected; }
+    void setConnectFailure(const std::string& reason) { mConnectFailure = reason; }
 
 private:
     bool mConnected = false;
+    std::string mConnectFailure;
 };
 
 } // namespace PluginManagers

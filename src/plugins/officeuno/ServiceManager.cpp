@@ -11,6 +11,7 @@
 #include <com/sun/star/frame/XFrame.hpp>
 #include <cppuhelper/bootstrap.hxx>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -296,6 +297,42 @@ std::set<pid_t> officeProcesses(const std::vector<GPid>& started, const std::set
     return running;
 }
 
+// Sends the process's error stream to /dev/null until end(), for the start
+// of a program that would inherit it.
+class QuietErrorStream {
+public:
+    QuietErrorStream()
+    {
+        std::cerr.flush();
+        const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (quiet < 0)
+            return;
+        mSaved = fcntl(2, F_DUPFD_CLOEXEC, 3);
+        if (mSaved >= 0 && dup2(quiet, 2) < 0) {
+            close(mSaved);
+            mSaved = -1;
+        }
+        close(quiet);
+    }
+    ~QuietErrorStream() { end(); }
+    QuietErrorStream(const QuietErrorStream&) = delete;
+    QuietErrorStream& operator=(const QuietErrorStream&) = delete;
+
+    bool active() const { return mSaved >= 0; }
+    void end()
+    {
+        if (mSaved < 0)
+            return;
+        std::cerr.flush();
+        dup2(mSaved, 2);
+        close(mSaved);
+        mSaved = -1;
+    }
+
+private:
+    int mSaved = -1;
+};
+
 } // namespace
 
 // One cppu::bootstrap() call on a thread of its own. The call waits without
@@ -360,23 +397,52 @@ void ServiceManager::connect()
         return;
     mConnectAttempted = true;
     if (bootstrapWaiting()) {
-        // A second bootstrap would wait on the same way.
-        std::cerr << "Could not connect to soffice: the office program started before never answered";
+        // A second bootstrap would wait on the same way; the first one's
+        // failure says more.
+        reportConnectFailure("the office program started before never answered",
+                             connectFailure().empty() ? officeNamed("started before never answered") : "");
         return;
     }
     ignoreBrokenPipes();
     // Without a profile of its own the office found would be the user's.
     if (!makeProfile()) {
-        std::cerr << "Could not connect to soffice: cannot make a profile folder in '" << profileParent() << "'";
+        const std::string reason = "cannot make a profile folder in '" + profileParent() + "'";
+        reportConnectFailure(reason, reason);
         return;
     }
     ProfileVariable profile(profileUrl());
+    mStartFailure.clear();
+    mOfficeFailure.clear();
     try {
         startSOffice();
         connectToSOffice();
     } catch (const cppu::BootstrapException& e) {
-        std::cerr << "Could not connect to soffice: " << Utility::toAscii(e.getMessage());
+        const std::string reason = Utility::toAscii(e.getMessage());
+        if (!mOfficeFailure.empty())
+            reportConnectFailure(reason, officeNamed(mOfficeFailure));
+        else if (!mStartFailure.empty())
+            reportConnectFailure(reason, mStartFailure);
+        else
+            reportConnectFailure(reason, officeNamed("could not be reached: " + reason));
+        return;
     }
+    setConnectFailure(connected() ? "" : officeNamed("gave no service manager"));
+}
+
+void ServiceManager::reportConnectFailure(const std::string& shown, const std::string& kept)
+{
+    // One line each: the first connection of a run is tried twice.
+    std::cerr << "Could not connect to soffice: " << shown << std::endl;
+    if (!kept.empty())
+        setConnectFailure(kept);
+}
+
+std::string ServiceManager::officeNamed(const std::string& what)
+{
+    std::string program;
+    if (!getSOfficePath(program))
+        return "the office program " + what + " (UNO_PATH, its folder, is not set)";
+    return "the office program '" + program + "' " + what;
 }
 
 bool ServiceManager::makeProfile()
@@ -452,8 +518,10 @@ bool ServiceManager::startSOffice()
     if (!g_spawn_async_with_pipes(nullptr, argv, nullptr, flags, nullptr, nullptr, &child, nullptr, nullptr, nullptr,
                                   &error)) {
         std::cerr << "Failed to start soffice from '" << path << "'" << std::endl;
+        mStartFailure = "cannot start the office program '" + path + "'";
         if (error) {
             std::cerr << error->message << std::endl;
+            mStartFailure += std::string(": ") + error->message;
             g_error_free(error);
         }
         return false;
@@ -475,19 +543,26 @@ void ServiceManager::connectToSOffice()
 {
     const std::set<pid_t> before = childrenOf(getpid(), readProcesses());
     std::shared_ptr<Bootstrap> bootstrap;
+    // The bootstrap starts an office of its own that writes its launcher's
+    // notes (a Java runtime it cannot find) to the error stream it is
+    // given; the program started first is quiet already.
+    QuietErrorStream quiet;
     try {
         bootstrap = Bootstrap::start();
     } catch (const std::system_error&) {
+        quiet.end();
         throw cppu::BootstrapException(rtl::OUString::createFromAscii("cannot start a thread"));
     }
     const auto started = std::chrono::steady_clock::now();
     auto lastRunning = started;
-    const char* failure = nullptr;
+    std::string failure;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(bootstrap->mutex);
-            if (bootstrap->answered.wait_for(lock, std::chrono::milliseconds(200),
-                                             [&bootstrap] { return bootstrap->done; })) {
+            // Short waits while the bootstrap's office is not yet started.
+            const std::chrono::milliseconds wait(quiet.active() ? 10 : 200);
+            if (bootstrap->answered.wait_for(lock, wait, [&bootstrap] { return bootstrap->done; })) {
+                quiet.end();
                 if (bootstrap->failed)
                     throw cppu::BootstrapException(bootstrap->error);
                 mComponentContext = bootstrap->context;
@@ -496,24 +571,35 @@ void ServiceManager::connectToSOffice()
             }
         }
         const auto now = std::chrono::steady_clock::now();
-        if (!officeProcesses(mChildren, before).empty())
+        const std::set<pid_t> office = officeProcesses(mChildren, before);
+        if (!office.empty())
             lastRunning = now;
+        if (quiet.active()) {
+            // Its office is a child that was not there before.
+            const std::set<pid_t> children = childrenOf(getpid(), readProcesses());
+            if (std::any_of(children.begin(), children.end(), [&before](pid_t child) { return !before.count(child); })
+                || now - started >= std::chrono::seconds(2))
+                quiet.end();
+        }
         if (now - lastRunning >= kEndedBound) {
-            failure = "the office program ended without accepting a connection";
+            failure = "ended without accepting a connection";
             break;
         }
         if (now - started >= mAnswerBound) {
-            failure = "the office program did not accept a connection in time";
+            failure = "did not accept a connection within "
+                      + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(mAnswerBound).count()) + " s";
             break;
         }
     }
-    if (failure) {
+    quiet.end();
+    if (!failure.empty()) {
         // The bootstrap thread stays behind, waiting on; it holds nothing
         // of this object, but the UNO runtime's statics must outlive it.
         mpBootstrap = bootstrap;
         ::Utility::Handlers::ExitHandler::setThreadLeftRunning();
         endOffice(before);
-        throw cppu::BootstrapException(rtl::OUString::createFromAscii(failure));
+        mOfficeFailure = failure;
+        throw cppu::BootstrapException(rtl::OUString::createFromAscii(("the office program " + failure).c_str()));
     }
     if (mComponentContext.is())
         mServiceManager = mComponentContext->getServiceManager();

@@ -54,6 +54,12 @@ private:
     // An office whose processes have all ended for this long will not answer.
     static constexpr std::chrono::seconds kEndedBound{10};
 
+    // Writes "Could not connect to soffice: " and the reason shown on a
+    // line of its own; a kept reason that is not empty is what
+    // connectFailure() tells from then on.
+    void reportConnectFailure(const std::string& shown, const std::string& kept);
+    // "the office program '<path>' " and what it did.
+    std::string officeNamed(const std::string& what);
     bool getSOfficePath(std::string& path);
     bool startSOffice();
     // Bootstraps on a thread of its own and waits for it while the office
@@ -87,6 +93,8 @@ private:
     std::string mProfileFolder;  // the office's private profile; empty when none
     std::chrono::milliseconds mAnswerBound = kAnswerBound;
     std::shared_ptr<Bootstrap> mpBootstrap; // the last bootstrap given up on
+    std::string mStartFailure;  // why the last start of the program failed
+    std::string mOfficeFailure; // what the last started office did instead of answering
 };
 
 } // namespace PluginManagers

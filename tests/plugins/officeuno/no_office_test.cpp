@@ -177,7 +177,7 @@ void connectToSilentOffice(const std::string& folder, std::chrono::seconds bound
         const std::string second = testing::internal::GetCapturedStderr();
         if (std::chrono::steady_clock::now() - again > std::chrono::seconds(2))
             wrong << "second connect waited\n";
-        if (second != "Could not connect to soffice: the office program started before never answered")
+        if (second != "Could not connect to soffice: the office program started before never answered\n")
             wrong << "second connect said: " << second << "\n";
     }
     std::fprintf(stderr, "%schecked\n", wrong.str().c_str());
@@ -202,7 +202,7 @@ TEST(NoOfficeDeathTest, SilentOfficeFailsTheConnectInTime)
     const Case cases[] = {
         {"ending-office", "exit 0", std::chrono::seconds(300), "the office program ended without accepting a connection",
          std::chrono::seconds(40)},
-        {"sleeping-office", "exec sleep 300", std::chrono::seconds(3), "the office program did not accept a connection in time",
+        {"sleeping-office", "exec sleep 300", std::chrono::seconds(3), "the office program did not accept a connection within 3 s",
          std::chrono::seconds(20)},
     };
     for (const Case& c : cases) {

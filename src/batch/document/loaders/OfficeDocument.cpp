@@ -78,6 +78,17 @@ DocumentHandler* exportPage(DocumentHandler* handler, ExportModeType mode, int p
     return handler;
 }
 
+// The office program could not be reached: the reason names the document
+// and what the plug-in found (an office that never answered is no missing
+// one).
+[[noreturn]] void failUnconnected(PluginFacilityManager& root, const char* path)
+{
+    const std::string failure = root.mpServiceManager ? root.mpServiceManager->connectFailure() : std::string();
+    if (failure.empty())
+        fail(Exceptions::OfficeSoftwareNotFound);
+    throw Exceptions::BaseException(Exceptions::OfficeSoftwareNotFound, std::string(path) + ": " + failure);
+}
+
 } // namespace
 
 // ---- OfficeDocumentLoader ------------------------------------------------------------
@@ -119,10 +130,10 @@ void OfficeDocumentLoader::load(const char* path)
     if (!root)
         fail(Exceptions::OfficeFormatNotSupported);
     if (!ensureConnection(*root))
-        fail(Exceptions::OfficeSoftwareNotFound);
+        failUnconnected(*root, path);
     mpDocument->setDocumentType(Document::OfficeDocumentType);
     if (!ensureConnection(*root))
-        fail(Exceptions::OfficeSoftwareNotFound);
+        failUnconnected(*root, path);
 
     ManagerGuard guard(*root, root->allocDocumentFacilityManager());
     DocumentFacilityManager* manager = root->mDocumentFacilityManagers.emplace_back(guard.release());

@@ -263,6 +263,8 @@ TEST_F(OfficeProgramTest, TwoPagesGiveTheirImagesAndTheMolfileStructure)
     copyFixture("two-pages.docx");
     const Result result = runOffice({"-f", "sdf,xml", "two-pages.docx"});
     EXPECT_EQ(0, result.status) << result.out << result.err;
+    // The office's own launcher notes (a Java runtime it looks for) stay its own.
+    EXPECT_EQ(std::string::npos, result.err.find("javaldx")) << result.err;
     EXPECT_EQ((std::vector<std::string>{"Processing Page 1...", "Processing Page 2..."}),
               runtest::linesStarting(result.out, "Processing Page "))
         << result.out;
@@ -450,7 +452,9 @@ TEST_F(OfficeProgramTest, FailuresEndWithTheirCodeAndLeaveNothing)
          "sheet.docx",
          69,
          {"Failed to start soffice from '", "Could not connect to soffice: ",
-          "ERROR: Cannot open the document because cannot find the external office software"}},
+          "ERROR: Cannot open the document because cannot find the external office software",
+          "Reason: " + (work() / "sheet.docx").string() + ": cannot start the office program '"
+              + env("TALVO_NO_OFFICE") + "/soffice'"}},
         {"a folder",
          env("UNO_PATH"),
          "box.docx",
@@ -488,12 +492,20 @@ TEST_F(OfficeProgramTest, AnOfficeThatEndsWithoutAnsweringEndsTheRun)
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(69, result.status) << result.out << result.err;
+    // Each attempt on a line of its own; the reason names the document and
+    // the office program that did not answer.
+    EXPECT_EQ((std::vector<std::string>{
+                  "Could not connect to soffice: the office program ended without accepting a connection",
+                  "Could not connect to soffice: the office program started before never answered"}),
+              runtest::linesStarting(result.err, "Could not connect"))
+        << result.err;
     const std::string::size_type reported =
-        result.err.find("Could not connect to soffice: the office program ended without accepting a connection");
+        result.err.find("ERROR: Cannot open the document because cannot find the external office software");
     EXPECT_NE(std::string::npos, reported) << result.err;
-    EXPECT_NE(std::string::npos,
-              result.err.find("ERROR: Cannot open the document because cannot find the external office software",
-                              reported == std::string::npos ? 0 : reported))
+    EXPECT_NE(std::string::npos, result.err.find("Reason: " + (work() / "objects.docx").string() + ": the office program '"
+                                                     + (program / "soffice").string()
+                                                     + "' ended without accepting a connection",
+                                                 reported == std::string::npos ? 0 : reported))
         << result.err;
     EXPECT_LT(seconds, 60) << result.err;
     EXPECT_FALSE(fs::exists(work() / "objects.sdf"));
