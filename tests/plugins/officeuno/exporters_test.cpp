@@ -6,9 +6,15 @@
 
 #include "plugins/officebase/BaseSingletonFactory.h"
 #include "plugins/officeuno/DocumentProperties.h"
+#include "plugins/officeuno/Documents.h"
 #include "plugins/officeuno/Exporters.h"
 #include "plugins/officeuno/PluginManagers.h"
 #include "plugins/poppler/PopplerDocumentFactory.h"
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/text/TextContentAnchorType.hpp>
+#include <com/sun/star/text/XTextGraphicObjectsSupplier.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -304,52 +310,79 @@ TEST(OfficeExportersTest, WholeDocumentStoresAsPdfAndAsWord97)
 
 // Pictures inline and anchored to the page, the margins, the column and the
 // paragraph, aligned or at an offset, on two pages: each box is where the
-// office's own PDF of the document draws the picture.
+// office's own PDF of the document draws the picture. Word documents anchor
+// no picture to a page itself; an office document may, which the second
+// case makes of two of them.
 TEST(OfficeExportersTest, PictureBoxesAreWhereTheOfficeDrawsThem)
 {
     REQUIRE_OFFICE();
-    OpenDocument document(OfficeTest::fixture("placed.docx"));
-    ASSERT_TRUE(document.updated());
-    const std::filesystem::path pdf = workFolder() / "placed.pdf";
-    std::filesystem::remove(pdf);
-    document.manager().pdfExporter()->setOutputFilePath(pdf.string(), true);
-    document.manager().pdfExporter()->exportData();
-    ASSERT_NE(nullptr, Plugins::Poppler::PopplerDocumentFactory::open(pdf.string().c_str()));
-
-    DocumentHandler* images = document.manager().imageExporter();
-    images->setExportMode(mode(8));
-    const std::vector<int> countByPage = {5, 1};
-    for (int page = 0; page < static_cast<int>(countByPage.size()); ++page) {
-        // The PDF's pictures, told apart by their sizes, which all differ.
-        PopplerPage* drawn = Plugins::Poppler::PopplerDocumentFactory::getPage(page);
-        ASSERT_NE(nullptr, drawn) << page;
-        GList* areas = poppler_page_get_image_mapping(drawn);
-        std::vector<PopplerRectangle> boxes;
-        for (GList* item = areas; item; item = item->next)
-            boxes.push_back(static_cast<PopplerImageMapping*>(item->data)->area);
-        poppler_page_free_image_mapping(areas);
-        g_object_unref(drawn);
-
-        images->exportData(page, -1);
-        ASSERT_EQ(countByPage[static_cast<size_t>(page)], images->mappingCount()) << page;
-        ASSERT_EQ(boxes.size(), static_cast<size_t>(images->mappingCount())) << page;
-        for (int i = 0; i < images->mappingCount(); ++i) {
-            MappingType mapping;
-            ASSERT_TRUE(images->getMapping(i, mapping));
-            // The PDF draws a picture up to a point larger than its box.
-            auto same = std::find_if(boxes.begin(), boxes.end(), [&mapping](const PopplerRectangle& box) {
-                return std::abs(box.x2 - box.x1 - mapping.width) < 2.5 && std::abs(box.y2 - box.y1 - mapping.height) < 2.5;
-            });
-            std::ostringstream drawnBoxes;
-            for (const PopplerRectangle& box : boxes)
-                drawnBoxes << " (" << box.x1 << ", " << box.y1 << ", " << box.x2 << ", " << box.y2 << ")";
-            ASSERT_NE(boxes.end(), same) << "page " << page << " picture " << i << " of " << mapping.width << " x "
-                                         << mapping.height << "; the PDF's:" << drawnBoxes.str();
-            EXPECT_NEAR(same->x1, mapping.x, 2) << "page " << page << " picture " << i;
-            EXPECT_NEAR(same->y1, mapping.y, 2) << "page " << page << " picture " << i;
+    struct Case {
+        const char* what;
+        std::vector<const char*> anchoredToPage;
+    };
+    const std::vector<Case> cases = {{"as written", {}}, {"anchored to the page", {"Picture 2", "Picture 3"}}};
+    for (const Case& c : cases) {
+        OpenDocument document(OfficeTest::fixture("placed.docx"));
+        ASSERT_TRUE(document.updated());
+        auto* opener = dynamic_cast<Uno::Engine::DocumentHandler*>(document.manager().propertiesSupplier());
+        ASSERT_NE(nullptr, opener);
+        com::sun::star::uno::Reference<com::sun::star::text::XTextGraphicObjectsSupplier> pictures(
+            opener->getDocumentHolder()->mTextDocument, com::sun::star::uno::UNO_QUERY_THROW);
+        for (const char* name : c.anchoredToPage) {
+            com::sun::star::uno::Reference<com::sun::star::beans::XPropertySet> picture(
+                pictures->getGraphicObjects()->getByName(rtl::OUString::createFromAscii(name)),
+                com::sun::star::uno::UNO_QUERY_THROW);
+            picture->setPropertyValue("AnchorType",
+                                      com::sun::star::uno::Any(com::sun::star::text::TextContentAnchorType_AT_PAGE));
+            picture->setPropertyValue("AnchorPageNo", com::sun::star::uno::Any(sal_Int16(1)));
+            com::sun::star::text::TextContentAnchorType anchor = com::sun::star::text::TextContentAnchorType_AT_PARAGRAPH;
+            picture->getPropertyValue("AnchorType") >>= anchor;
+            ASSERT_EQ(com::sun::star::text::TextContentAnchorType_AT_PAGE, anchor) << name;
         }
+
+        const std::filesystem::path pdf = workFolder() / "placed.pdf";
+        std::filesystem::remove(pdf);
+        document.manager().pdfExporter()->setOutputFilePath(pdf.string(), true);
+        document.manager().pdfExporter()->exportData();
+        ASSERT_NE(nullptr, Plugins::Poppler::PopplerDocumentFactory::open(pdf.string().c_str())) << c.what;
+
+        DocumentHandler* images = document.manager().imageExporter();
+        images->setExportMode(mode(8));
+        const std::vector<int> countByPage = {5, 1};
+        for (int page = 0; page < static_cast<int>(countByPage.size()); ++page) {
+            // The PDF's pictures, told apart by their sizes, which all differ.
+            PopplerPage* drawn = Plugins::Poppler::PopplerDocumentFactory::getPage(page);
+            ASSERT_NE(nullptr, drawn) << c.what << page;
+            GList* areas = poppler_page_get_image_mapping(drawn);
+            std::vector<PopplerRectangle> boxes;
+            for (GList* item = areas; item; item = item->next)
+                boxes.push_back(static_cast<PopplerImageMapping*>(item->data)->area);
+            poppler_page_free_image_mapping(areas);
+            g_object_unref(drawn);
+
+            images->exportData(page, -1);
+            ASSERT_EQ(countByPage[static_cast<size_t>(page)], images->mappingCount()) << c.what << page;
+            ASSERT_EQ(boxes.size(), static_cast<size_t>(images->mappingCount())) << c.what << page;
+            for (int i = 0; i < images->mappingCount(); ++i) {
+                MappingType mapping;
+                ASSERT_TRUE(images->getMapping(i, mapping));
+                // The PDF draws a picture up to a point larger than its box.
+                auto same = std::find_if(boxes.begin(), boxes.end(), [&mapping](const PopplerRectangle& box) {
+                    return std::abs(box.x2 - box.x1 - mapping.width) < 2.5
+                           && std::abs(box.y2 - box.y1 - mapping.height) < 2.5;
+                });
+                std::ostringstream drawnBoxes;
+                for (const PopplerRectangle& box : boxes)
+                    drawnBoxes << " (" << box.x1 << ", " << box.y1 << ", " << box.x2 << ", " << box.y2 << ")";
+                ASSERT_NE(boxes.end(), same) << c.what << ": page " << page << " picture " << i << " of "
+                                             << mapping.width << " x " << mapping.height
+                                             << "; the PDF's:" << drawnBoxes.str();
+                EXPECT_NEAR(same->x1, mapping.x, 2) << c.what << ": page " << page << " picture " << i;
+                EXPECT_NEAR(same->y1, mapping.y, 2) << c.what << ": page " << page << " picture " << i;
+            }
+        }
+        Plugins::Poppler::PopplerDocumentFactory::destroy();
     }
-    Plugins::Poppler::PopplerDocumentFactory::destroy();
 }
 
 TEST(OfficeExportersTest, StoredWord97ReopensWithItsPages)
