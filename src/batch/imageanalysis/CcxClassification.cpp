@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "batch/geometry/StatTable.h"
 #include "batch/imageanalysis/CcxImage.h"
 #include "batch/imageanalysis/CcxImageMetricsMeta.h"
 #include "batch/imageanalysis/RegionDetection.h"
 #include "batch/settings/Parameters.h"
+#include "batch/settings/RecognitionRules.h"
 
 namespace Image {
 
@@ -59,6 +62,74 @@ long long fillRatio(const CCX& component)
     return static_cast<long long>(component.width) * 100 * component.height / component.surface;
 }
 
+// The size of every group before a rule, to tell whether the rule moved
+// components, and to log the groups that grew or shrank.
+class GroupSizes {
+public:
+    explicit GroupSizes(const CcxImage& image) : mSizes(sizesOf(image)) { }
+
+    bool changed(const CcxImage& image) const
+    {
+        const std::vector<int> after = sizesOf(image);
+        if (after == mSizes)
+            return false;
+        if (Talvo::Rules::loggingRules()) {
+            std::string words;
+            for (size_t group = 0; group < after.size(); ++group)
+                if (after[group] != mSizes[group])
+                    words += (words.empty() ? "group " : ", group ") + std::to_string(group) + " "
+                             + std::to_string(mSizes[group]) + " -> " + std::to_string(after[group]);
+            Talvo::Rules::ruleFired("components", words);
+        }
+        return true;
+    }
+
+private:
+    static std::vector<int> sizesOf(const CcxImage& image)
+    {
+        std::vector<int> sizes;
+        for (int group = 0; group < GroupCount; ++group)
+            sizes.push_back(image.size(static_cast<CcxGroupId>(group)));
+        return sizes;
+    }
+
+    std::vector<int> mSizes;
+};
+
+bool letterPairs(CcxImage& image)
+{
+    const GroupSizes before(image);
+    static_cast<ParenthesisDetector<int>*>(image.getCcxOrganizerListener()->getParenthesisDetector())
+        ->keepLetterPairs();
+    return before.changed(image);
+}
+
+bool letterBars(CcxImage& image)
+{
+    const GroupSizes before(image);
+    image.reorganizeLetterBars();
+    return before.changed(image);
+}
+
+bool subscripts(CcxImage& image)
+{
+    const GroupSizes before(image);
+    image.reorganizeSubscripts();
+    return before.changed(image);
+}
+
+bool signs(CcxImage& image)
+{
+    const GroupSizes before(image);
+    image.reorganizeSigns();
+    return before.changed(image);
+}
+
+const Talvo::Rules::Rule<CcxImage> kClassificationRepairRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/imageanalysis/ClassificationRepairRules.def"
+};
+
 } // namespace
 
 int CcxImage::characterAverage(bool recalculate)
@@ -107,10 +178,7 @@ void CcxImage::separate(RegionDetection* layout, bool nonInterpretable)
     mOrganizerListener->getParenthesisDetector()->organize();
     detectLostCharacters();
     detectRedundantCharacters();
-    static_cast<ParenthesisDetector<int>*>(mOrganizerListener->getParenthesisDetector())->keepLetterPairs();
-    reorganizeLetterBars();
-    reorganizeSubscripts();
-    reorganizeSigns();
+    Talvo::Rules::runEach(kClassificationRepairRules, *this);
     detectAromaticRingCircles();
     runOrganizer(NoiseDetectorType);
     reorganizeNoise();
