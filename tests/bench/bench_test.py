@@ -602,6 +602,27 @@ class Scorer(unittest.TestCase):
                 self.assertEqual(len(rows), 30)
                 self.assertEqual({r[6] for r in rows}, {"talvo-batch"})
 
+    def test_parallel_runs_keep_the_order_and_count_every_style(self):
+        root = scratch("by-style")
+        outs = {}
+        for jobs in ("1", "3"):
+            outs[jobs] = os.path.join(root, "j" + jobs)
+            result = run([PYTHON, os.path.join(TOOLS, "score"), SMOKE, "--out", outs[jobs], "--runner", "oracle",
+                          "--name", "smoke", "-j", jobs, "--by-style"])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            lines = [line for line in result.stdout.splitlines() if line.startswith("style smoke ")]
+            styles = {}
+            for name in os.listdir(SMOKE):
+                if name.endswith(".json"):
+                    with open(os.path.join(SMOKE, name), encoding="utf-8") as handle:
+                        style = json.load(handle).get("style", "")
+                    styles[style] = styles.get(style, 0) + 1
+            self.assertEqual(len(lines), len(styles), result.stdout)
+            for line in lines:
+                style = line.split()[2].rstrip(":")
+                self.assertIn("%d images, exact %d (100.0%%)" % (styles[style], styles[style]), line)
+        self.assertEqual([r[0] for r in report_rows(outs["1"])[1]], [r[0] for r in report_rows(outs["3"])[1]])
+
     def program(self, root, name, body):
         path = os.path.join(root, name + ".sh")
         with open(path, "w", encoding="utf-8") as handle:

@@ -1,5 +1,6 @@
 """Runs a recogniser over a bench set and scores its SDfiles against the truth."""
 
+import concurrent.futures
 import json
 import math
 import os
@@ -264,23 +265,67 @@ def write_report(path, rows):
 
 
 def run_set(set_dir, out_root, runner, program, name, limit, timeout, home, pdf=False, peer=None,
-            peer_program=None):
+            peer_program=None, jobs=1):
     """Scores every image; with a peer, the peer runs on each image right
-    after the program, into <out>/<peer>/<image>. Returns (rows, peer rows)."""
+    after the program, into <out>/<peer>/<image>; jobs images run at once.
+    Returns (rows, peer rows), in the order of the images."""
     images = subset(list_images(set_dir, pdf), limit)
     os.makedirs(out_root, exist_ok=True)
     env = dict(os.environ)
     if home:
         os.makedirs(home, exist_ok=True)
         env["HOME"] = home
-    rows, peer_rows = [], []
-    for image in images:
-        rows.append(score_image(runner, program, set_dir, image, out_root, timeout, env))
+
+    def score_both(image):
+        row = score_image(runner, program, set_dir, image, out_root, timeout, env)
+        peer_row = None
         if peer:
-            peer_rows.append(score_image(peer, peer_program or peer, set_dir, image, os.path.join(out_root, peer),
-                                         timeout, env))
+            peer_row = score_image(peer, peer_program or peer, set_dir, image, os.path.join(out_root, peer),
+                                   timeout, env)
+        return row, peer_row
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        results = list(pool.map(score_both, images))
+    rows = [r for r, _ in results]
+    peer_rows = [p for _, p in results if p is not None]
     write_report(os.path.join(out_root, "report.tsv"), rows + peer_rows)
     return rows, peer_rows
+
+
+def style_of_row(set_dir, row):
+    return load_truth(set_dir, row["image"]).get("style", "")
+
+
+def style_lines(set_dir, name, rows, peer=None, peer_rows=()):
+    """One line per style of the set, smallest drawings first (by the
+    median bond length of the style's truths), then by name: the images,
+    exact and stereo-blind or better of the program and of the peer side by
+    side, and the program's median seconds."""
+    by_style = {}
+    bonds = {}
+    for row in rows:
+        truth = load_truth(set_dir, row["image"])
+        style = truth.get("style", "")
+        by_style.setdefault(style, []).append(row)
+        bonds.setdefault(style, []).append(float(truth.get("bond_px", 0.0)))
+    order = sorted(by_style, key=lambda style: (statistics.median(bonds[style]), style))
+    peer_by_style = {}
+    for row in peer_rows:
+        peer_by_style.setdefault(style_of_row(set_dir, row), []).append(row)
+    lines = []
+    for style in order:
+        ours = by_style[style]
+        c = counts(ours)
+        line = "style %s %s: %d images, exact %d (%.1f%%), stereo-blind or better %d (%.1f%%), median %.2f s" % (
+            name, style, len(ours), c["exact"], 100.0 * c["exact"] / len(ours), c["blind"],
+            100.0 * c["blind"] / len(ours), c["median"])
+        theirs = peer_by_style.get(style, [])
+        if peer and theirs:
+            p = counts(theirs)
+            line += "; %s exact %d (%.1f%%), stereo-blind or better %d (%.1f%%)" % (
+                peer, p["exact"], 100.0 * p["exact"] / len(theirs), p["blind"], 100.0 * p["blind"] / len(theirs))
+        lines.append(line)
+    return lines
 
 
 # Pages made by make-page: several drawings among body text, captions and a table.
