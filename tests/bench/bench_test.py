@@ -977,6 +977,39 @@ class RealProgram(unittest.TestCase):
         for row in rows:
             self.assertEqual(row[2], "exact", "see %s/%s/stderr.txt" % (out, os.path.splitext(row[0])[0]))
 
+    def test_one_drawing_reads_alike_at_every_size(self):
+        # Pictures of one-pixel strokes lost labels and bonds, and outlined
+        # labels of a large vector drawing, rendered for the bitmap route,
+        # were read as carbon chains.
+        root, program = install_tree("drawing-sizes")
+        molecules = [{"id": "aspirin", "smiles": "CC(=O)Oc1ccccc1C(=O)O"},
+                     {"id": "methylfurfural", "smiles": "Cc1ccc(C=O)o1"},
+                     {"id": "nitroanisole", "smiles": "COc1ccc(cc1)N(=O)=O"}]
+        pictures = [{"name": "bond20", "bond_inch": 0.0667, "line_width": 1},
+                    {"name": "bond60", "bond_inch": 0.2, "line_width": 2},
+                    {"name": "bond150", "bond_inch": 0.5, "line_width": 5}]
+        outlined = [{"name": "outlines10pt", "bond_inch": 0.14, "line_width": 1.4},
+                    {"name": "outlines22pt", "bond_inch": 0.3, "line_width": 3},
+                    {"name": "outlines45pt", "bond_inch": 0.625, "line_width": 6.25}]
+        for style in outlined:
+            style.update({"vector": True, "maker": "rdkit-outlines"})
+        for name, styles, pdf in (("pictures", pictures, False), ("vector", outlined, True)):
+            manifest = os.path.join(root, name + ".json")
+            with open(manifest, "w", encoding="utf-8") as handle:
+                json.dump({"name": name, "strict": True, "molecules": molecules, "styles": styles}, handle)
+            drawings = os.path.join(root, name)
+            result = run([PYTHON, os.path.join(TOOLS, "make-set"), manifest, "--out", drawings, "--quiet"])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            out = os.path.join(root, name + "-out")
+            result = run([PYTHON, os.path.join(TOOLS, "score"), drawings, "--out", out, "--program", program,
+                          "--home", os.path.join(root, "home")] + (["--pdf"] if pdf else []), timeout=900)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            _, rows = report_rows(out)
+            self.assertEqual(len(rows), 9)
+            for row in rows:
+                with self.subTest(drawing=row[0]):
+                    self.assertEqual(row[2], "exact", "see %s/%s/stderr.txt" % (out, os.path.splitext(row[0])[0]))
+
     def stage_dump(self):
         return stage_dump_program()
 

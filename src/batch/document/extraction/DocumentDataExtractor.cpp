@@ -185,7 +185,12 @@ void BaseDocumentDataExtractor::removeUnselectedImageRegions(Page* page)
 
 void ImageDocumentDataExtractor::extractBitmap(Page* page, bool)
 {
-    removeUnselectedBitmapRegions(page, 1.0f, BasicPoint<int>(0, 0));
+    // Regions are given in the picture's pixels as decoded; preprocessing
+    // may have enlarged the raster since.
+    float scale = 1.0f;
+    if (page && page->getDocumentWidth() > 0 && page->getPixelWidth() > 0)
+        scale = static_cast<float>(page->getPixelWidth()) / static_cast<float>(page->getDocumentWidth());
+    removeUnselectedBitmapRegions(page, scale, BasicPoint<int>(0, 0));
 }
 
 void ImageDocumentDataExtractor::extractDocumentCoordinates(Page* page)

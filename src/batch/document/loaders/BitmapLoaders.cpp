@@ -5,6 +5,7 @@
 #include "batch/geometry/BasicBox.h"
 #include "batch/imageanalysis/Bitmap.h"
 #include "batch/imageanalysis/BitmapPreprocessor.h"
+#include "batch/imageanalysis/WorkingScale.h"
 #include "batch/settings/AppSettings.h"
 #include "batch/settings/Options.h"
 #include "utility/AppReporter.h"
@@ -373,6 +374,10 @@ void preprocessBitmap(Bitmap* bitmap)
     BitmapPreprocessor* preprocessor = BitmapPreprocessorFactory::create();
     preprocessor->setMode(options->mImagePreprocessingMode);
     preprocessor->setMagnifyingFactor(options->mImageMagnifyingFactor);
+    // Without a magnification asked for, a picture of one-pixel strokes is
+    // enlarged to the working scale before its threshold is chosen.
+    if (options->mImagePreprocessingMode == BitmapPreprocessor::Binarize)
+        WorkingScale::enlarge(*bitmap, WorkingScale::workingScaleFactor(*bitmap));
     preprocessor->setBitmap(bitmap);
     preprocessor->preprocess();
     // The preprocessor outlives the bitmap.

@@ -39,8 +39,10 @@ namespace {
 }
 
 // Picture documents hold one document page and one image sub-page. The
-// picture moves into the sub-page, whose source bitmap is its one copy.
-void addPicturePages(Document::Document* document, Bitmap& picture)
+// picture moves into the sub-page, whose source bitmap is its one copy. The
+// document size is the picture's as decoded: positions map back to it when
+// preprocessing enlarged the raster.
+void addPicturePages(Document::Document* document, Bitmap& picture, int decodedWidth, int decodedHeight)
 {
     Document::Page* page = document->getDocumentPage(document->getPageCount() - 1);
     Document::Page* image = new Document::Page(document, Bitmap(), page, true); // owned by page
@@ -48,7 +50,7 @@ void addPicturePages(Document::Document* document, Bitmap& picture)
     image->getSourceBitmap() = image->getBitmap();
     const int width = image->getBitmap().getWidth();
     const int height = image->getBitmap().getHeight();
-    image->setDocumentSize(width, height);
+    image->setDocumentSize(decodedWidth, decodedHeight);
     image->setPixelSize(width, height);
 }
 
@@ -112,8 +114,10 @@ void ImageDocumentLoader::load(const char* path)
     std::string failure;
     if (!ImageLoader::decode(path, picture, &failure))
         fail(Exceptions::InvalidInputFileFormat, failure);
+    const int decodedWidth = picture.getWidth();
+    const int decodedHeight = picture.getHeight();
     preprocessBitmap(&picture);
-    addPicturePages(mpDocument, picture);
+    addPicturePages(mpDocument, picture, decodedWidth, decodedHeight);
 }
 
 void TiffDocumentLoader::load(const char* path)
@@ -126,8 +130,10 @@ void TiffDocumentLoader::load(const char* path)
     std::string failure;
     if (!TiffLoader::decode(path, picture, &failure))
         fail(Exceptions::InvalidInputFileFormat, failure);
+    const int decodedWidth = picture.getWidth();
+    const int decodedHeight = picture.getHeight();
     preprocessBitmap(&picture);
-    addPicturePages(mpDocument, picture);
+    addPicturePages(mpDocument, picture, decodedWidth, decodedHeight);
 }
 
 // ---- DocumentLoader ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "batch/geometry/BasicBox.h"
 #include "batch/geometry/PolygonClip.h"
 #include "batch/imageanalysis/RegionDetection.h"
+#include "batch/imageanalysis/WorkingScale.h"
 #include "batch/ocr/TextPage.h"
 #include "batch/vectorgraphics/VgExtractionEngine.h"
 #include "batch/vectorgraphics/VgPrimitiveReading.h"
@@ -329,8 +330,19 @@ bool PdfDocumentDataExtractor::extractNoninterpretableVectorGraphicsBitmaps(Page
         const PopplerPageSlice& slice = slices[i];
         Page* image = new Page(page->getDocument(), page, true); // owned by page
         initPageBitmap(image, pixbuf);
-        if (image->getBitmap().getWidth() > 0)
+        if (image->getBitmap().getWidth() > 0) {
             image->getBitmap().setResolution(Geometry::roundToInt(72.0 * kRegionRenderScale));
+            // A large drawing rendered at this resolution has strokes far
+            // thicker than the bitmap route was made for: it reads the
+            // drawing reduced to its working scale. The document size stays,
+            // so positions map back through the pixel size.
+            Bitmap& bitmap = image->getBitmap();
+            const int reduction = WorkingScale::reductionFactor(bitmap);
+            if (WorkingScale::reduce(bitmap, reduction)) {
+                image->setPixelSize(bitmap.getWidth(), bitmap.getHeight());
+                bitmap.setResolution(Geometry::roundToInt(72.0 * kRegionRenderScale / reduction));
+            }
+        }
         image->setMadeFromNoninterpretableVectorGraphics(true);
         image->setDocumentPosition(slice.x / kRegionPixelsPerPoint, slice.y / kRegionPixelsPerPoint);
         image->setDocumentSize(slice.width / kRegionPixelsPerPoint, slice.height / kRegionPixelsPerPoint);

@@ -1,0 +1,64 @@
+#pragma once
+
+// The scale a drawing is read at. The page analysis, the vectoriser and the
+// character recogniser were calibrated on drawings of two- to five-pixel
+// strokes; a drawing of one-pixel strokes (a thumbnail, a small web picture)
+// is enlarged to that scale before its components are taken.
+
+#include "batch/imageanalysis/Bitmap.h"
+
+namespace WorkingScale {
+
+// The enlargement of a small picture of one-pixel strokes; a picture that
+// would grow beyond MaxSidePx or the picture budget is left as it is.
+static const int EnlargingFactor = 3;
+static const int MaxSidePx = 32767;
+
+// The median length of the ink runs along the rows and columns: the stroke
+// width, in pixels. Ink is at least half way from the background colour to
+// black. Lone dots (a run of one pixel without ink above, below
+// or beside it) are not counted, so that speckle does not thin the strokes.
+// 0 for a bitmap without ink.
+int medianStrokeWidthPx(const Bitmap& bitmap);
+
+// The bond length of a line drawing, estimated from how densely its ink
+// fills its box: the ink box's area over the length of the lines (the ink
+// over the stroke width). A molecule's rings and chains fill about one bond
+// length squared per bond length of line. 0 without ink.
+double bondLengthPx(const Bitmap& bitmap, int strokePx);
+
+// Whether the strokes are antialiased: of the pixels at least a quarter of
+// the way from the background to black, a tenth or more lie between a
+// quarter and three quarters. A two-level picture holds no finer position
+// of its strokes than its pixels.
+bool isAntialiased(const Bitmap& bitmap);
+
+// The factor that brings the bitmap to the working scale: EnlargingFactor
+// for antialiased one-pixel strokes and bonds estimated below
+// EnlargedBelowBondPx; 1 otherwise, or when the enlarged picture would
+// leave the picture budget. (Thin strokes on longer bonds, and two-level
+// pictures, read as they are: enlarged, such drawings lost carbons.)
+static const int EnlargedBelowBondPx = 30;
+int workingScaleFactor(Bitmap& bitmap);
+
+// The factor that brings a drawing rendered at a fixed resolution (a vector
+// drawing the bitmap route reads) to the working scale: strokes of
+// ReducedFromStrokePx or more are reduced to about ReducedStrokePx; 1 for
+// thinner strokes (reduced from eight pixels, an S was read as C).
+static const int ReducedStrokePx = 3;
+static const int ReducedFromStrokePx = 10;
+int reductionFactor(const Bitmap& bitmap);
+
+// Reduces the raster factor times, each pixel the mean of its factor x
+// factor block (a partial block at the right and bottom edges averages what
+// it holds), keeping the background colour, threshold and resolution.
+// False, and nothing changed, for a factor below 2 or a bitmap smaller than
+// one block.
+bool reduce(Bitmap& bitmap, int factor);
+
+// Enlarges the raster factor times with bilinear interpolation, keeping the
+// background colour, threshold and resolution. False, and nothing changed,
+// for a factor below 2 or a result beyond the limits.
+bool enlarge(Bitmap& bitmap, int factor);
+
+} // namespace WorkingScale
