@@ -24,6 +24,11 @@ void CcxImage::setLinks(const Links& links)
     installedLinks() = links;
 }
 
+const CcxImage::Links& CcxImage::getLinks()
+{
+    return installedLinks();
+}
+
 CcxImage::CcxImage()
     : mHeight(0), mWidth(0), mBitmap(nullptr), mCcxCount(0), mResolution(300), mAverageHeight(0),
       mCharacterMaxSize(0), mGapAndPeakMinWidth(0), mGapMaxHeight(0), mGraphicMinSize(0),

@@ -174,6 +174,7 @@ public:
         ComponentVectoriser componentVectoriser = nullptr;
     };
     static void setLinks(const Links& links);
+    static const Links& getLinks();
     void selectCCXs(const std::list<BasicBox<int>>& boxes);
     // Joins line and head vectors into reaction arrows (defined by
     // vectorisation, CcxVectors.cpp).

@@ -245,6 +245,11 @@ void setStructureTableLinks(StructureTableLinks* links)
     structureTableLinks = links;
 }
 
+StructureTableLinks* getStructureTableLinks()
+{
+    return structureTableLinks;
+}
+
 // ---- ByteSink -------------------------------------------------------------------------
 
 void ByteSink::putInt16(int16_t value)

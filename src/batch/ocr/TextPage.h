@@ -56,6 +56,7 @@ public:
 
 // Installs the links service (not owned; null removes it).
 void setStructureTableLinks(StructureTableLinks* links);
+StructureTableLinks* getStructureTableLinks();
 
 // The box every element carries: x0, y0, x1, y1 as given, -1 each when unset.
 class TextBox {

@@ -69,6 +69,11 @@ void Parameters::setRecognitionDataMaker(RecognitionDataMaker maker)
     recognitionDataMaker = maker;
 }
 
+Parameters::RecognitionDataMaker Parameters::getRecognitionDataMaker()
+{
+    return recognitionDataMaker;
+}
+
 Parameters::Parameters()
 {
     if (recognitionDataMaker)

@@ -49,6 +49,7 @@ public:
     };
     typedef std::unique_ptr<RecognitionData> (*RecognitionDataMaker)();
     static void setRecognitionDataMaker(RecognitionDataMaker maker);
+    static RecognitionDataMaker getRecognitionDataMaker();
 
     // Loads everything; throws Exceptions::BaseException code 12.
     Parameters();

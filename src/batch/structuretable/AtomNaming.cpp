@@ -36,6 +36,11 @@ void AtomNaming::setSuperAtomLookup(SuperAtomLookup* lookup)
     superAtomLookup = lookup;
 }
 
+AtomNaming::SuperAtomLookup* AtomNaming::getSuperAtomLookup()
+{
+    return superAtomLookup;
+}
+
 PeriodicTable& AtomNaming::periodicTable()
 {
     PeriodicTable* table = Utility::BaseSingletonFactory<PeriodicTable>::create();

@@ -31,6 +31,7 @@ public:
 
 // Not owned; null removes the look-ups.
 void setSuperAtomLookup(SuperAtomLookup* lookup);
+SuperAtomLookup* getSuperAtomLookup();
 
 // The process-wide periodic table, created on first use and loaded from the
 // path of "PeriodicTable.txt" in the application settings. A file that is

@@ -60,6 +60,11 @@ void AtomNaming::setTextBlockOutline(TextBlockOutline outline)
     installedOutline = outline;
 }
 
+AtomNaming::TextBlockOutline AtomNaming::textBlockOutline()
+{
+    return installedOutline;
+}
+
 ChemStrucTable::ChemStrucTable(int n, int key) : key_number(key), nr_atoms(0), is_garbage(false)
 {
     atoms.resize(static_cast<size_t>(std::max(n, 0)));

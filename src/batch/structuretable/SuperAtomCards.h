@@ -54,6 +54,7 @@ SuperAtomCards* superAtomCards();
 // The four-point box of a text block, or false.
 typedef bool (*TextBlockOutline)(const Ocr::TextBlock* block, BasicFourPointsBox<int>& outline);
 void setTextBlockOutline(TextBlockOutline outline);
+TextBlockOutline textBlockOutline();
 
 // Reads a condensed formula into table, accepting the R-group names the
 // blocks define; false leaves table as it was.

@@ -23,6 +23,23 @@
 namespace Talvo {
 namespace ExtractionEngine {
 
+namespace {
+
+// A text block's outline: the four corners of its box.
+bool textBlockOutline(const Ocr::TextBlock* block, BasicFourPointsBox<int>& outline)
+{
+    if (!block)
+        return false;
+    const BasicBox<int> box = block->GetBBox();
+    outline.corner1 = BasicPoint<int>(box.xMin, box.yMin);
+    outline.corner2 = BasicPoint<int>(box.xMax, box.yMin);
+    outline.corner3 = BasicPoint<int>(box.xMax, box.yMax);
+    outline.corner4 = BasicPoint<int>(box.xMin, box.yMax);
+    return true;
+}
+
+} // namespace
+
 void installRecognitionLinks()
 {
     // settings <- ocr: the recogniser's tables load with the parameters.
@@ -48,6 +65,9 @@ void installRecognitionLinks()
     AtomNaming::setLabelChemistry(&SuperAtomInfo::labelChemistry());
     AtomNaming::setSuperAtomCards(&SuperAtomInfo::databaseCards());
     AtomNaming::setCondensedFormulaParser(&parseCondensedFormula);
+    // structuretable <- ocr: a text block's outline, for the lines drawn
+    // from a table to the blocks that define its labels.
+    AtomNaming::setTextBlockOutline(&textBlockOutline);
 
     // ctbuilders <- fixers, vectorgraphics: perceivers, fixers, group reading.
     CtBuilders::setCtBuilderLinks(std::unique_ptr<CtBuilders::CtBuilderLinks>(new CtBuilders::FixerBuilderLinks()));
