@@ -18,6 +18,8 @@ SOURCE = os.environ.get("TALVO_SOURCE_DIR", os.path.abspath(os.path.join(os.path
 BINARY = os.environ.get("TALVO_BINARY_DIR", "")
 # A serif drawing whose N a bond runs into: read out of the line's component.
 DRAWING = os.path.join(SOURCE, "tests", "data", "ocr", "labels", "egfr-ZINC03815185-serif300.png")
+# A blurred 150-dpi scan: its letters are cut free of their bonds as it loads.
+SCAN = os.path.join(SOURCE, "tests", "data", "batch", "imageanalysis", "scan150.jpg")
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(SOURCE, "tools", "bench"))
@@ -44,9 +46,9 @@ class BenchRules(unittest.TestCase):
         return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True,
                               env=self.env, timeout=600)
 
-    def dump(self, *switches):
+    def dump(self, *switches, picture=DRAWING):
         out = os.path.join(self.root, "dump%d.json" % len(switches))
-        result = self.run_tool([program("stage-dump")] + list(switches) + ["--until", "13", "--json", out, DRAWING])
+        result = self.run_tool([program("stage-dump")] + list(switches) + ["--until", "13", "--json", out, picture])
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         with open(out, encoding="utf-8") as handle:
             return stages.image_page(json.load(handle)), result.stdout
@@ -82,6 +84,17 @@ class BenchRules(unittest.TestCase):
         stages.count_rules(totals, "off", page_off)
         self.assertEqual(totals["rules"]["LettersOnLines"], (len(fired), 1))
         self.assertIn("LettersOnLines %d in 1" % len(fired), stages.format_rules("drawing", totals))
+
+    def test_rules_fired_while_loading_come_first_and_the_next_row_takes_over(self):
+        page, printed = self.dump(picture=SCAN)
+        self.assertEqual(page["rules_fired"][0]["rule"], "BlurredLetters", page["rules_fired"])
+        self.assertEqual(page["rules_fired"][0]["state"], 0)
+        self.assertIn("rule fired: page 0, loading: BlurredLetters page: ", printed)
+        # The clean-ups are tried until one settles the page: without the
+        # blurred letters' the sharpening settles it.
+        page_off, _ = self.dump("--disable-rule", "BlurredLetters", picture=SCAN)
+        loading = [f["rule"] for f in page_off["rules_fired"] if f["state"] == 0]
+        self.assertEqual(loading, ["SharpenedScan"])
 
     def test_an_unknown_rule_is_refused(self):
         for command in ([program("stage-dump"), "--disable-rule", "NoSuchRule", "--until", "13", "--json",

@@ -173,8 +173,17 @@ PageRun runPage(Page* page, int target)
     PageRun run{page, {}, {}};
     if (page->getState() >= target)
         return run;
-    page->rasterize(false);
-    run.ruleStates.assign(page->getFiredRules().size(), 0);
+    {
+        const Talvo::Rules::FiredRuleSink sink(&page->getFiredRules());
+        page->rasterize(false);
+    }
+    // The rules that fired while the input loaded or the page was drawn
+    // (the scan clean-up): state 0.
+    const Talvo::Rules::FiredRuleLog& loaded = page->getFiredRules();
+    for (const Talvo::Rules::FiredRule& fired : loaded)
+        std::cout << "rule fired: page " << page->getId() << ", loading: " << fired.rule << " " << fired.object << ": "
+                  << fired.change << "\n";
+    run.ruleStates.assign(loaded.size(), 0);
     StepTimer timer(run);
     FiredRulePrinter printer(run);
     PageChemicalExtractor::runSteps(page, static_cast<Engine::StateType>(target), {&timer, &printer});
@@ -488,6 +497,18 @@ bool writeDump(const std::string& path, const std::string& input, int until, con
     return static_cast<bool>(out);
 }
 
+// The rules that fired while the input loaded go first in the log of the
+// page they ran for: the first image page, else the first page.
+void giveLoadRules(Talvo::Document::Document* document, const Talvo::Rules::FiredRuleLog& atLoad)
+{
+    if (atLoad.empty() || document->getPageCount() == 0)
+        return;
+    Page* first = document->getDocumentPage(0);
+    Page* page = first->getImagePageCount() > 0 ? first->getImagePage(0) : first;
+    Talvo::Rules::FiredRuleLog& log = page->getFiredRules();
+    log.insert(log.begin(), atLoad.begin(), atLoad.end());
+}
+
 // Loads one input, runs its selected pages and writes the dump; throws
 // Exceptions::BaseException.
 void dumpInput(const boost::filesystem::path& input, const std::string& jsonPath, int until)
@@ -497,7 +518,12 @@ void dumpInput(const boost::filesystem::path& input, const std::string& jsonPath
     Talvo::Document::DocumentHolder* holder = manager->Create();
     try {
         Talvo::Document::Document* document = holder->GetDocument();
-        Talvo::Io::DocumentLoaderFactory::create()->load(input, document);
+        Talvo::Rules::FiredRuleLog atLoad;
+        {
+            const Talvo::Rules::FiredRuleSink sink(&atLoad);
+            Talvo::Io::DocumentLoaderFactory::create()->load(input, document);
+        }
+        giveLoadRules(document, atLoad);
 
         std::vector<PageRun> runs;
         for (int i = 0; i < document->getPageCount(); ++i) {
