@@ -457,11 +457,14 @@ void ComposingLineStoreBuilder::endWaveTrials(const ComposedBondStore& bonds)
 
 void ComposingLineStoreBuilder::moveWaveCharacters(const ComposedBondStore& bonds, Image::CcxImage& image)
 {
-    std::set<CCX*> holders;
+    // In the bonds' order, each once: the order they join the lines group
+    // in must not follow where they lie in memory.
+    std::vector<CCX*> holders;
+    std::set<const CCX*> seen;
     for (int b = 0; b < bonds.size(); ++b)
         for (const ComposingLine* line : bonds.get(b).mComposingLines)
-            if (line->mpCcx && line->mpCcx->group == Image::Characters)
-                holders.insert(line->mpCcx);
+            if (line->mpCcx && line->mpCcx->group == Image::Characters && seen.insert(line->mpCcx).second)
+                holders.push_back(line->mpCcx);
     for (CCX* holder : holders)
         image.move(holder, Image::Lines);
 }
