@@ -978,9 +978,9 @@ class RealProgram(unittest.TestCase):
             self.assertEqual(row[2], "exact", "see %s/%s/stderr.txt" % (out, os.path.splitext(row[0])[0]))
 
     def test_one_drawing_reads_alike_at_every_size(self):
-        # Pictures of one-pixel strokes lost labels and bonds, and outlined
+        # Pictures of one-pixel strokes lost labels and bonds; outlined
         # labels of a large vector drawing, rendered for the bitmap route,
-        # were read as carbon chains.
+        # were read as carbon chains, and those of a small one as bonds.
         root, program = install_tree("drawing-sizes")
         molecules = [{"id": "aspirin", "smiles": "CC(=O)Oc1ccccc1C(=O)O"},
                      {"id": "methylfurfural", "smiles": "Cc1ccc(C=O)o1"},
@@ -988,7 +988,7 @@ class RealProgram(unittest.TestCase):
         pictures = [{"name": "bond20", "bond_inch": 0.0667, "line_width": 1},
                     {"name": "bond60", "bond_inch": 0.2, "line_width": 2},
                     {"name": "bond150", "bond_inch": 0.5, "line_width": 5}]
-        outlined = [{"name": "outlines10pt", "bond_inch": 0.14, "line_width": 1.4},
+        outlined = [{"name": "outlines8pt", "bond_inch": 0.111, "line_width": 1.1},
                     {"name": "outlines22pt", "bond_inch": 0.3, "line_width": 3},
                     {"name": "outlines45pt", "bond_inch": 0.625, "line_width": 6.25}]
         for style in outlined:

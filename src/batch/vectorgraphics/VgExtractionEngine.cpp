@@ -15,6 +15,7 @@
 #include "batch/vectorgraphics/VgTextPageAnalysis.h"
 #include "batch/vectorgraphics/VgVectorizer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -29,6 +30,37 @@ namespace {
 VgPageLinks* pageLinks = nullptr;
 
 typedef Meta::VgDocumentMetaData<float> DocumentMeta;
+
+// A drawing without text (its labels drawn as outlines, or none) gives no
+// character size; its strokes do. Labels are set at about a third of the
+// bond length: the default size belongs to bonds of about 14 pt.
+const float CharacterSizeOverBond = 0.36f;
+const int FewestStrokesForSize = 5;
+
+// The character size of a drawing of that scale from the median length of
+// its straight two-point strokes; 0 with too few of them.
+float characterSizeOfStrokes()
+{
+    Primitives::VgPrimitiveClassManager* manager = VgBaseFactory<Primitives::VgPrimitiveClassManager>::get();
+    if (!manager)
+        return 0;
+    std::vector<float> lengths;
+    const Primitives::VgPrimitiveClass& raw = manager->getClass(Primitives::DefaultPrimitiveClass);
+    for (auto range = raw.primitives(); range.first != range.second; ++range.first) {
+        const Primitives::VgPrimitive* primitive = *range.first;
+        if (!primitive || primitive->pointCount() != 2)
+            continue;
+        const BasicPoint<float>& p = primitive->mPoints[0];
+        const BasicPoint<float>& q = primitive->mPoints[1];
+        const float length = std::hypot(q.x - p.x, q.y - p.y);
+        if (length > 0 && std::isfinite(length))
+            lengths.push_back(length);
+    }
+    if (static_cast<int>(lengths.size()) < FewestStrokesForSize)
+        return 0;
+    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
+    return CharacterSizeOverBond * lengths[lengths.size() / 2];
+}
 
 } // namespace
 
@@ -106,6 +138,13 @@ template <> void VgExtractionEngine<float>::init(Ocr::TextPage* textPage, bool g
     // Blocks without measurable characters give no size.
     if (!(size > 0) || !std::isfinite(size))
         size = DocumentMeta::mDefaultCharacterSize;
+    // Without text, a drawing smaller than the default takes its size from
+    // its strokes, so that its outlined letters are still told from bonds.
+    if (textBlocks == 0 && graphicalBlocks == 0) {
+        const float strokes = characterSizeOfStrokes();
+        if (strokes >= 5 && strokes < size)
+            size = strokes;
+    }
     DocumentMeta::mAvgCharacterSize = size;
     CtBuilders::MetricsMetaData<float>::mDocumentPageAvgCharacterSize = size;
     Metrics::VgMetrics<float>::adjustTolerances(size, graphics ? 1.0f : 0.65f, true);
