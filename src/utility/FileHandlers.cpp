@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <iostream>
 #include <unistd.h>
 #include <vector>
@@ -81,7 +82,8 @@ bool PathHandler::copy(const Path& from, const Path& to)
                 return false;
             fs::permissions(target, status.permissions());
         } else if (fs::is_regular_file(status)) {
-            fs::copy_file(source, target); // fails when target exists by now
+            if (!copyFile(source, target, error)) // fails when target exists by now
+                return false;
         } else {
             return false;
         }
@@ -89,6 +91,92 @@ bool PathHandler::copy(const Path& from, const Path& to)
     } catch (const fs::filesystem_error&) {
         return false;
     }
+}
+
+namespace {
+
+bool writeAll(int descriptor, const char* bytes, size_t count)
+{
+    while (count > 0) {
+        const ssize_t written = ::write(descriptor, bytes, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// copy_file_range first; once it says it cannot (across file systems on
+// most kernels, or a file system without it), reads and writes.
+bool copyDescriptors(int source, int target)
+{
+    bool ranges = true;
+    std::vector<char> buffer;
+    while (true) {
+        if (ranges) {
+            const ssize_t copied = ::copy_file_range(source, nullptr, target, nullptr, 1 << 30, 0);
+            if (copied > 0)
+                continue;
+            if (copied == 0)
+                return true;
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL && errno != EPERM)
+                return false;
+            ranges = false;
+            buffer.resize(1 << 16);
+        }
+        const ssize_t count = ::read(source, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return false;
+        if (count == 0)
+            return true;
+        if (!writeAll(target, buffer.data(), static_cast<size_t>(count)))
+            return false;
+    }
+}
+
+} // namespace
+
+bool PathHandler::copyFile(const Path& from, const Path& to, boost::system::error_code& error)
+{
+    error.clear();
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) {
+        error.assign(errno, boost::system::system_category());
+        return false;
+    }
+    struct stat status;
+    const int statusFailure = ::fstat(source, &status) != 0 ? errno : 0;
+    if (statusFailure || !S_ISREG(status.st_mode)) {
+        error.assign(statusFailure ? statusFailure : S_ISDIR(status.st_mode) ? EISDIR : EINVAL,
+                     boost::system::system_category());
+        ::close(source);
+        return false;
+    }
+    const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 07777);
+    if (target < 0) {
+        error.assign(errno, boost::system::system_category());
+        ::close(source);
+        return false;
+    }
+    bool copied = copyDescriptors(source, target);
+    int failure = copied ? 0 : errno;
+    if (::close(target) != 0 && copied) {
+        copied = false;
+        failure = errno;
+    }
+    ::close(source);
+    if (!copied) {
+        ::unlink(to.c_str());
+        error.assign(failure ? failure : EIO, boost::system::system_category());
+    }
+    return copied;
 }
 
 bool PathHandler::remove(const Path& path)
@@ -470,6 +558,121 @@ void FilePathHandler::insertBackslashes(std::string& path)
 void FilePathHandler::removeRepeatingSlashes(std::string& path)
 {
     StringHandler::removeRepeatingCharacter(path, '/');
+}
+
+// ---- OutputFileStream ------------------------------------------------------------
+
+OutputFileStream::Buffer::Buffer() : mDescriptor(-1), mErrorNumber(0), mBytes(1 << 16) {}
+
+OutputFileStream::Buffer::~Buffer()
+{
+    close();
+}
+
+bool OutputFileStream::Buffer::open(const std::string& path)
+{
+    if (isOpen())
+        close();
+    mErrorNumber = 0;
+    setp(nullptr, nullptr);
+    do
+        mDescriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    while (mDescriptor < 0 && errno == EINTR);
+    if (mDescriptor < 0) {
+        fail(errno);
+        return false;
+    }
+    setp(mBytes.data(), mBytes.data() + mBytes.size());
+    return true;
+}
+
+void OutputFileStream::Buffer::fail(int errorNumber)
+{
+    if (mErrorNumber == 0)
+        mErrorNumber = errorNumber ? errorNumber : EIO;
+}
+
+bool OutputFileStream::Buffer::flushBuffer()
+{
+    const char* bytes = pbase();
+    size_t count = static_cast<size_t>(pptr() - pbase());
+    setp(mBytes.data(), mBytes.data() + mBytes.size());
+    if (mErrorNumber != 0 || !isOpen())
+        return false;
+    while (count > 0) {
+        const ssize_t written = ::write(mDescriptor, bytes, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            fail(written < 0 ? errno : EIO);
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+OutputFileStream::Buffer::int_type OutputFileStream::Buffer::overflow(int_type c)
+{
+    if (!isOpen() || !flushBuffer())
+        return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+    }
+    return traits_type::not_eof(c);
+}
+
+int OutputFileStream::Buffer::sync()
+{
+    return isOpen() && flushBuffer() ? 0 : -1;
+}
+
+bool OutputFileStream::Buffer::close()
+{
+    if (!isOpen())
+        return false;
+    flushBuffer();
+    // Some file systems report a failed write only when the file is closed.
+    if (::close(mDescriptor) != 0 && errno != EINTR)
+        fail(errno);
+    mDescriptor = -1;
+    setp(nullptr, nullptr);
+    return mErrorNumber == 0;
+}
+
+OutputFileStream::OutputFileStream() : std::ostream(nullptr)
+{
+    rdbuf(&mBuffer);
+}
+
+OutputFileStream::~OutputFileStream()
+{
+    mBuffer.close();
+}
+
+bool OutputFileStream::open(const std::string& path)
+{
+    clear();
+    if (mBuffer.open(path))
+        return true;
+    setstate(std::ios::failbit);
+    return false;
+}
+
+bool OutputFileStream::close()
+{
+    if (!mBuffer.close())
+        setstate(std::ios::failbit);
+    return !fail() && !bad();
+}
+
+std::string OutputFileStream::getErrorText() const
+{
+    const int errorNumber = getErrorNumber();
+    return errorNumber ? boost::system::error_code(errorNumber, boost::system::system_category()).message()
+                       : std::string();
 }
 
 } // namespace Handlers

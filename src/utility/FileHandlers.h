@@ -2,8 +2,11 @@
 
 #include <boost/filesystem.hpp>
 
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Utility {
 namespace Paths {
@@ -97,6 +100,11 @@ public:
     static bool createDirectory(const Path& path);
     // File, symbolic link, or a new empty directory; false when to exists.
     static bool copy(const Path& from, const Path& to);
+    // The bytes and permission bits of a regular file into a new file to,
+    // with copy_file_range where the kernel allows it and plain reads and
+    // writes where it does not (another file system). The paths are used as
+    // given; a failed copy leaves no file to and sets error.
+    static bool copyFile(const Path& from, const Path& to, boost::system::error_code& error);
     // The path and everything below it; links are not followed.
     static bool remove(const Path& path);
     // Atomic replace of a file target; a directory target is replaced only
@@ -171,6 +179,53 @@ public:
     static void insertBackslashes(std::string& path);
     static void removeRepeatingSlashes(std::string& path);
     static char getDirSeparator() { return '/'; }
+};
+
+// An output file that keeps the system's reason for the first open, write
+// or close that failed, so that a full disk is reported as one. Once a
+// write failed the stream is bad and later writes do nothing.
+class OutputFileStream : public std::ostream {
+public:
+    OutputFileStream();
+    ~OutputFileStream() override;
+    OutputFileStream(const OutputFileStream&) = delete;
+    OutputFileStream& operator=(const OutputFileStream&) = delete;
+
+    // Creates or truncates path for writing; false with the reason kept.
+    bool open(const std::string& path);
+    bool is_open() const { return mBuffer.isOpen(); }
+    // Writes what is buffered and closes; false when anything of the file
+    // failed. The stream's state is set to fail then.
+    bool close();
+    // The errno of the first failure; 0 when none.
+    int getErrorNumber() const { return mBuffer.getErrorNumber(); }
+    // The system's text for it ("No space left on device"); empty when none.
+    std::string getErrorText() const;
+
+private:
+    class Buffer : public std::streambuf {
+    public:
+        Buffer();
+        ~Buffer() override;
+        bool open(const std::string& path);
+        bool close();
+        bool isOpen() const { return mDescriptor >= 0; }
+        int getErrorNumber() const { return mErrorNumber; }
+
+    protected:
+        int_type overflow(int_type c) override;
+        int sync() override;
+
+    private:
+        bool flushBuffer();
+        void fail(int errorNumber);
+
+        int mDescriptor;
+        int mErrorNumber;
+        std::vector<char> mBytes;
+    };
+
+    Buffer mBuffer;
 };
 
 } // namespace Handlers

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Utility {
@@ -146,20 +147,29 @@ void OptionParser::parseGeneralOptions(boost::program_options::variables_map& ma
     if (map.count("input-file"))
         for (const boost::filesystem::path& path : buildPaths(map["input-file"]))
             store->addInputFile(path);
+    // The paths each one-path option was given beyond its first.
+    std::vector<std::pair<std::string, std::vector<boost::filesystem::path>>> unused;
+    const auto keepUnused = [&unused](const char* name, const std::vector<boost::filesystem::path>& paths) {
+        if (paths.size() > 1)
+            unused.emplace_back(name, std::vector<boost::filesystem::path>(paths.begin() + 1, paths.end()));
+    };
     if (map.count("output-file")) {
         const auto& paths = buildPaths(map["output-file"]);
         if (!paths.empty())
             store->mOutputFile = paths.front().filename();
+        keepUnused("output-file", paths);
     }
     if (map.count("directory")) {
         const auto& paths = buildPaths(map["directory"]);
         if (!paths.empty())
             store->mOutputDir = paths.front();
+        keepUnused("directory", paths);
     }
     if (map.count("program-dir")) {
         const auto& paths = buildPaths(map["program-dir"]);
         if (!paths.empty())
             store->mProgramDir = paths.front();
+        keepUnused("program-dir", paths);
     }
     if (map.count("log"))
         store->mWriteLog = true;
@@ -177,8 +187,23 @@ void OptionParser::parseGeneralOptions(boost::program_options::variables_map& ma
     }
 
     // An input file typed after a path option was swallowed by its words.
-    if (store->mInputFileCount == 0 && mPathBuilder.getPaths().size() >= 2)
+    if (store->mInputFileCount == 0 && mPathBuilder.getPaths().size() >= 2) {
         store->addInputFile(mPathBuilder.getPaths()[1]);
+        if (!unused.empty() && unused.back().second.front() == mPathBuilder.getPaths()[1])
+            unused.back().second.erase(unused.back().second.begin());
+    }
+    // Every other word is read by nobody: name it, so that no file is left
+    // out unseen.
+    for (const auto& option : unused) {
+        if (option.second.empty())
+            continue;
+        std::string names;
+        for (const boost::filesystem::path& path : option.second)
+            names += (names.empty() ? "'" : ", '") + path.string() + "'";
+        mWarnings.push_back("Option --" + option.first + " takes one path; " + names +
+                            (option.second.size() == 1 ? " after it is" : " after it are") +
+                            " not read (input files go before the option)");
+    }
 }
 
 bool OptionParser::isPeriodText(const std::string& text)

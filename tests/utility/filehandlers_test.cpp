@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <iostream>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -233,6 +235,89 @@ TEST_F(FileSystemTest, CopyMakesEmptyDirectoryAndNeverOverwrites)
     EXPECT_TRUE(FileHandler::copy("link", "link2"));
     EXPECT_TRUE(fs::is_symlink("link2"));
     EXPECT_EQ(fs::read_symlink("link2"), fs::path("a.txt"));
+}
+
+// copy_file_range refuses to cross file systems (EXDEV); the copy is then
+// read and written. /dev/shm is a tmpfs on most systems, the scratch
+// folder usually not.
+TEST_F(FileSystemTest, CopyFileCrossesFileSystemsAndLeavesNothingWhenItFails)
+{
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i)
+        bytes += static_cast<char>('a' + i % 26);
+    write("big.txt", bytes);
+    ASSERT_EQ(0, chmod("big.txt", 0640));
+    const fs::path memory = fs::path("/dev/shm") / fs::unique_path("basekit-copy-%%%%-%%%%");
+    struct stat here, there;
+    const bool otherFileSystem = fs::is_directory("/dev/shm") && fs::create_directory(memory) &&
+                                 stat(".", &here) == 0 && stat(memory.c_str(), &there) == 0 &&
+                                 here.st_dev != there.st_dev;
+    struct Case {
+        const char* what;
+        fs::path target;
+    };
+    std::vector<Case> cases = {{"same file system", mRoot / "copy.txt"}};
+    if (otherFileSystem)
+        cases.push_back({"another file system", memory / "copy.txt"});
+    else
+        std::cout << "skipped (needs /dev/shm on a file system of its own): another file system" << std::endl;
+    for (const Case& c : cases) {
+        boost::system::error_code error;
+        EXPECT_TRUE(PathHandler::copyFile(mRoot / "big.txt", c.target, error)) << c.what << ": " << error.message();
+        EXPECT_EQ(bytes, read(c.target)) << c.what;
+        EXPECT_EQ(fs::status(c.target).permissions(), fs::owner_read | fs::owner_write | fs::group_read) << c.what;
+        // An existing target stays as it is.
+        write(c.target, "kept");
+        EXPECT_FALSE(PathHandler::copyFile(mRoot / "big.txt", c.target, error)) << c.what;
+        EXPECT_EQ(boost::system::errc::file_exists, error) << c.what;
+        EXPECT_EQ("kept", read(c.target)) << c.what;
+    }
+    boost::system::error_code error;
+    EXPECT_FALSE(PathHandler::copyFile(mRoot / "missing.txt", mRoot / "x.txt", error));
+    EXPECT_EQ(boost::system::errc::no_such_file_or_directory, error);
+    EXPECT_FALSE(PathHandler::copyFile(mRoot, mRoot / "x.txt", error));
+    EXPECT_EQ(boost::system::errc::is_a_directory, error);
+    EXPECT_FALSE(fs::exists(mRoot / "x.txt"));
+    EXPECT_FALSE(PathHandler::copyFile(mRoot / "big.txt", mRoot / "no-such-folder" / "x.txt", error));
+    EXPECT_EQ(boost::system::errc::no_such_file_or_directory, error);
+    fs::remove_all(memory, error);
+}
+
+// The system's reason of the first failure is kept: a folder that takes no
+// file, a disk that takes no more bytes.
+TEST_F(FileSystemTest, OutputFileStreamKeepsTheSystemsReason)
+{
+    Utility::Handlers::OutputFileStream file;
+    EXPECT_TRUE(file.open((mRoot / "out.txt").string()));
+    file << "one line\n" << 42 << '\n';
+    EXPECT_TRUE(file.close());
+    EXPECT_EQ("one line\n42\n", read("out.txt"));
+    EXPECT_EQ(0, file.getErrorNumber());
+    EXPECT_EQ("", file.getErrorText());
+
+    EXPECT_FALSE(file.open((mRoot / "no-such-folder" / "out.txt").string()));
+    EXPECT_EQ(ENOENT, file.getErrorNumber());
+    EXPECT_EQ("No such file or directory", file.getErrorText());
+    EXPECT_TRUE(file.fail());
+
+    // /dev/full takes the open and refuses every write with ENOSPC.
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "needs /dev/full";
+    ASSERT_TRUE(file.open("/dev/full"));
+    const std::string block(100000, 'x');
+    file << block;
+    EXPECT_TRUE(file.bad() || file.fail());
+    file << block; // does nothing more
+    EXPECT_FALSE(file.close());
+    EXPECT_EQ(ENOSPC, file.getErrorNumber());
+    EXPECT_EQ("No space left on device", file.getErrorText());
+
+    // A small write fails only when it reaches the disk, at the close.
+    ASSERT_TRUE(file.open("/dev/full"));
+    file << "short";
+    EXPECT_TRUE(file.good());
+    EXPECT_FALSE(file.close());
+    EXPECT_EQ("No space left on device", file.getErrorText());
 }
 
 TEST_F(FileSystemTest, MoveReplacesFileTargetAtomically)

@@ -153,7 +153,7 @@ bool copyDataFile(const std::string& source, const std::string& target, bool emp
     const fs::path targetPath(resolved(target));
     const fs::path temporary =
         targetPath.parent_path() / fs::unique_path("." + targetPath.filename().string() + ".%%%%-%%%%-%%%%-%%%%");
-    fs::copy_file(fs::path(resolved(source)), temporary, error);
+    Utility::Paths::PathHandler::copyFile(fs::path(resolved(source)), temporary, error);
     bool placed = false;
     if (!error) {
         if (isEmptyRegularFile(targetPath.string()))

@@ -33,5 +33,10 @@ const std::string& InchiWriter::getErrorMessage() const
     return mpImp->getErrorMessage();
 }
 
+const std::string& InchiWriter::getFileError() const
+{
+    return mpImp->getFileError();
+}
+
 } // namespace Inchi
 } // namespace IO

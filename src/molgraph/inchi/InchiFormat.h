@@ -27,6 +27,8 @@ public:
 
     // Why the last write failed.
     const std::string& getErrorMessage() const;
+    // The system's reason when the file could not be written; else empty.
+    const std::string& getFileError() const;
 
 private:
     std::unique_ptr<InchiWriterImp> mpImp;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "molgraph/formats/BaseStreamer.h"
 #include "molgraph/mdl/MdlFormat.h"
 #include "molgraph/mdl/MdlMolfileWriterImp.h"
+#include "utility/FileHandlers.h"
 
 namespace IO {
 namespace Inchi {
@@ -73,6 +73,7 @@ InchiWriterImp::~InchiWriterImp() = default;
 void InchiWriterImp::reset()
 {
     mErrorMessage.clear();
+    mFileError.clear();
 }
 
 bool InchiWriterImp::write()
@@ -180,22 +181,19 @@ bool InchiWriterImp::computeInchi(const Mdl::MdlCtabLayout& layout, std::string&
 bool InchiWriterImp::writeOutput(const std::string& inchi, const std::string& auxInfo)
 {
     const std::string& outputPath = mpWriter->getStreamLocation();
-    bool written;
-    {
-        std::ofstream file(outputPath.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!file) {
-            mErrorMessage = "cannot open " + outputPath;
-            return false;
-        }
-        file << inchi << '\n';
-        if (!auxInfo.empty())
-            file << auxInfo << '\n';
-        file.close();
-        written = !file.fail();
+    Utility::Handlers::OutputFileStream file;
+    if (!file.open(outputPath)) {
+        mFileError = file.getErrorText();
+        mErrorMessage = "cannot open " + outputPath + ": " + mFileError;
+        return false;
     }
-    if (!written) {
+    file << inchi << '\n';
+    if (!auxInfo.empty())
+        file << auxInfo << '\n';
+    if (!file.close()) {
+        mFileError = file.getErrorText();
         std::remove(outputPath.c_str());
-        mErrorMessage = "cannot write " + outputPath;
+        mErrorMessage = "cannot write " + outputPath + (mFileError.empty() ? "" : ": " + mFileError);
         return false;
     }
     return true;

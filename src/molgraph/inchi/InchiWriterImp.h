@@ -31,6 +31,9 @@ public:
 
     // Why the last write failed; empty after a success.
     const std::string& getErrorMessage() const { return mErrorMessage; }
+    // The system's reason when the output file could not be written; empty
+    // when the last write did not fail on the file.
+    const std::string& getFileError() const { return mFileError; }
 
 private:
     bool computeInchi(const Mdl::MdlCtabLayout& layout, std::string& inchi, std::string& auxInfo);
@@ -39,6 +42,7 @@ private:
     BaseStreamWriter* mpWriter; // not owned
     std::unique_ptr<Mdl::MdlMolfileWriter> mpMolfileWriter;
     std::string mErrorMessage;
+    std::string mFileError;
 };
 
 } // namespace Inchi

@@ -196,7 +196,32 @@ protected:
             ASSERT_EQ(0, lchown(entry->path().c_str(), frametest::kNobody, frametest::kNobody)) << entry->path();
     }
 
+    // A 64 KB tmpfs at folder, filled to the last byte: a full disk that
+    // costs nothing. False when the mount is not allowed here.
+    bool fillSmallDisk(const fs::path& folder)
+    {
+        fs::create_directory(folder);
+        if (geteuid() != 0 ||
+            std::system(("mount -t tmpfs -o size=64k tmpfs '" + folder.string() + "' 2>/dev/null").c_str()) != 0)
+            return false;
+        mMounted = folder;
+        // dd ends with a failure once the disk is full, which is the point.
+        const int filled =
+            std::system(("dd if=/dev/zero of='" + (folder / "filler").string() + "' bs=4k 2>/dev/null").c_str());
+        (void)filled;
+        return true;
+    }
+
+    void TearDown() override
+    {
+        if (!mMounted.empty()) {
+            EXPECT_EQ(0, std::system(("umount '" + mMounted.string() + "'").c_str()));
+        }
+        ProgramTreeTest::TearDown();
+    }
+
     bool mHasQpdf = false;
+    fs::path mMounted;
 };
 
 struct Case {
@@ -208,6 +233,7 @@ struct Case {
     bool unprivileged;    // as nobody
     bool needsQpdf;
     std::map<std::string, std::string> env;
+    bool fullDisk = false; // outputs into a tmpfs that is full
 };
 
 void expectEnd(const Case& c, const Result& result)
@@ -273,7 +299,9 @@ TEST_F(ExitStatusTest, EachStatusOfTheReadmeTable)
         {"a zero-byte office document", {"empty.docx"}, 65, empty, "", false, false, {}},
         {"a page range past the last page", {"-p", "5", "three.pdf"}, 65, empty,
          "No page of the document's 3 pages is in the page ranges", false, true, {}},
-        {"a missing file", {"missing.png"}, 66, "Cannot find the input file", "", false, false, {}},
+        {"a missing file", {"missing.png"}, 66, "Cannot find the input file",
+         "/missing.png: No such file or directory", false, false, {}},
+        {"a folder given as input", {"in-the-way"}, 66, cannotOpen, "/in-the-way: Is a directory", false, false, {}},
         {"a PDF that is not one", {"text.pdf"}, 66, cannotOpen, "text.pdf: PDF document is damaged", false, false,
          {}},
         {"an encrypted PDF", {"locked.pdf"}, 66, cannotOpen, "locked.pdf: Document is encrypted", false, true, {}},
@@ -289,12 +317,20 @@ TEST_F(ExitStatusTest, EachStatusOfTheReadmeTable)
         {"a PDF page beyond the largest page", {"tall.pdf"}, 66, cannotOpen,
          "tall.pdf: page 1 measures 225 x 2147483648 points, more than the largest PDF page of 14400 points a side",
          false, false, {}},
-        {"a missing output folder", {"molecule.png", "-d", "no-such-folder"}, 73, "Cannot open the output file", "",
-         false, false, {}},
-        {"a read-only output folder", {"molecule.png", "-d", "read-only"}, 73, "Cannot open the output file", "",
-         true, false, {}},
+        {"a missing output folder", {"molecule.png", "-d", "no-such-folder"}, 73, "Cannot open the output file",
+         "/no-such-folder: No such file or directory", false, false, {}},
+        {"a read-only output folder", {"molecule.png", "-d", "read-only"}, 73, "Cannot open the output file",
+         "/read-only: Permission denied", true, false, {}},
+        {"a read-only output folder (InChI)", {"molecule.png", "-f", "inchi", "-d", "read-only"}, 73,
+         "Cannot open the output file", "/read-only: Permission denied", true, false, {}},
         {"a folder in the way of the output", {"molecule.png", "-d", "in-the-way"}, 74,
          "Cannot write the output file", "in-the-way/molecule.sdf", false, false, {}},
+        {"a full disk (SDfile)", {"molecule.png", "-d", "full"}, 74, "Cannot write the output file",
+         "full/molecule.sdf: No space left on device", false, false, {}, true},
+        {"a full disk (XML)", {"molecule.png", "-f", "xml", "-d", "full"}, 74, "Cannot write the output file",
+         "full/molecule.xml: No space left on device", false, false, {}, true},
+        {"a full disk (InChI)", {"molecule.png", "-f", "inchi", "-d", "full"}, 74, "Cannot write the output file",
+         "full/molecule-structure1.inchi: No space left on device", false, false, {}, true},
         {"a home that may not be searched", {"molecule.png"}, 78, settings, "", true, false,
          {{"HOME", (home() / "shut").string()}}},
         {"a home that does not exist", {"molecule.png"}, 78, settings, "", false, false,
@@ -317,7 +353,13 @@ TEST_F(ExitStatusTest, EachStatusOfTheReadmeTable)
         ASSERT_EQ(0, chmod((home() / "shut").c_str(), 0600));
     }
 
+    const bool full = fillSmallDisk(home() / "full");
+
     for (const Case& c : cases) {
+        if (c.fullDisk && !full) {
+            std::cout << "skipped (needs root and a kernel that lets it mount a tmpfs): " << c.what << std::endl;
+            continue;
+        }
         if (c.unprivileged && !dropped) {
             std::cout << "skipped (needs root to run as nobody): " << c.what << std::endl;
             continue;
@@ -336,6 +378,14 @@ TEST_F(ExitStatusTest, EachStatusOfTheReadmeTable)
             options.env["HOME"] = (home() / "nobody").string();
         const Result result = run(options);
         expectEnd(c, result);
+        if (c.fullDisk) {
+            // Nothing half-written is left on the full disk.
+            std::vector<std::string> left;
+            for (fs::directory_iterator entry(home() / "full"), end; entry != end; ++entry)
+                if (entry->path().filename() != "filler")
+                    left.push_back(entry->path().filename().string());
+            EXPECT_TRUE(left.empty()) << c.what << ": " << left.front();
+        }
         const bool loaded = result.out.find("Document loaded successfully") != std::string::npos;
         EXPECT_EQ(c.status == 0 || c.status == 73 || c.status == 74, loaded) << c.what << "\n" << result.out;
         if (c.status == 78) {

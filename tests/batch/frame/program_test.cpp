@@ -41,10 +41,16 @@ protected:
     }
 
     fs::path home() const { return mDir / "home"; }
+
+    // The end of a run whose input file does not exist in the home folder.
+    std::string inputNotFound(const std::string& name) const
+    {
+        return "\nERROR: Cannot find the input file\nReason: " + (home() / name).string() +
+               ": No such file or directory\nExiting with an exit code of 66...\n";
+    }
 };
 
 const std::string kNoInputFile = "\nERROR: No input file is specified\nExiting with an exit code of 64...\n";
-const std::string kInputNotFound = "\nERROR: Cannot find the input file\nExiting with an exit code of 66...\n";
 const std::string kInvalidType =
     "\nERROR: The input file has an invalid file type\nExiting with an exit code of 65...\n";
 const std::string kInvalidFormat =
@@ -165,7 +171,7 @@ TEST_F(ProgramTest, OptionReportOfAFullCommandLine)
     const Result result = run({"-f=.SDF,cdx,sdf", "--chemdraw-style=19", "--page=1,3,5-12", "--maximum-timeout=61m",
                                "a.png"});
     EXPECT_EQ(66, result.status);
-    EXPECT_EQ(kInputNotFound, result.err);
+    EXPECT_EQ(inputNotFound("a.png"), result.err);
     const std::string input = (mDir / "home" / "a.png").string();
     EXPECT_EQ("OPTIONS:\n"
               "  Maximum timeout:\n    1 hour 1 minute \n"
@@ -216,11 +222,11 @@ TEST_F(ProgramTest, UnreadablePageTextIsReported)
 {
     const Result bad = run({"--page=a", "x.png"});
     EXPECT_EQ(66, bad.status);
-    EXPECT_EQ("\nWARNING: Letter at position 0, a, is invalid\n" + kInputNotFound, bad.err);
+    EXPECT_EQ("\nWARNING: Letter at position 0, a, is invalid\n" + inputNotFound("x.png"), bad.err);
     EXPECT_EQ(std::string::npos, bad.out.find("Pages:"));
 
     const Result big = run({"--page=99999999999999999999,1-3", "x.png"});
-    EXPECT_EQ(kInputNotFound, big.err);
+    EXPECT_EQ(inputNotFound("x.png"), big.err);
     EXPECT_NE(std::string::npos, big.out.find("  Pages:\n    1 - 3\n    100000\n")) << big.out;
 }
 
@@ -301,7 +307,7 @@ TEST_F(ProgramTest, SymlinkedProgramFindsItsTree)
 
     const Result direct = run({"x.png"});
     EXPECT_EQ(66, direct.status);
-    EXPECT_EQ(kInputNotFound, direct.err);
+    EXPECT_EQ(inputNotFound("x.png"), direct.err);
     const Result linked = run({"x.png"}, {}, link.string());
     EXPECT_EQ(direct.status, linked.status);
     EXPECT_EQ(direct.err, linked.err);
@@ -329,10 +335,21 @@ TEST_F(ProgramTest, InvalidOptionValuesAreNamed)
     EXPECT_EQ(66, result.status);
     EXPECT_EQ("\nWARNING: Option --format: the value 'png' is not valid; using 'sdf' instead\n"
               "\nWARNING: Option --expand-superatoms: the value 'maybe' is not valid; using 'no' instead\n" +
-                  kInputNotFound,
+                  inputNotFound("x.png"),
               result.err);
     EXPECT_NE(std::string::npos, result.out.find("  Export formats:\n    sdf\n  Expand superatoms:\n    no\n"))
         << result.out;
+}
+
+// A file typed after the output folder is read by nobody: the run names it.
+TEST_F(ProgramTest, WordsAfterAPathOptionAreNamed)
+{
+    fs::create_directory(home() / "out");
+    const Result result = run({"x.png", "-d", "out", "y.png"});
+    EXPECT_EQ(66, result.status);
+    EXPECT_EQ("\nWARNING: Option --directory takes one path; '" + (home() / "y.png").string() +
+                  "' after it is not read (input files go before the option)\n" + inputNotFound("x.png"),
+              result.err);
 }
 
 // The filter library and the many it needs cost a run more than a page

@@ -168,6 +168,28 @@ TEST_F(RunFrameTest, ReadOnlyTreeCopiesDataFilesIntoTheWorkFolderOnce)
     EXPECT_EQ(readFile(mRoot / "data" / "OCR_FontConf.txt"), readFile(copies / "OCR_FontConf.txt"));
 }
 
+// A home on a file system of its own (a tmpfs, a partition of its own):
+// the copies cannot be made by copy_file_range and are read and written.
+TEST_F(RunFrameTest, WorkFolderOnAnotherFileSystemGetsItsCopies)
+{
+    if (!canDropPrivileges())
+        GTEST_SKIP() << "needs root to run the program as the unprivileged user nobody";
+    const fs::path shm = "/dev/shm";
+    struct stat tree, memory;
+    if (stat(mRoot.c_str(), &tree) != 0 || stat(shm.c_str(), &memory) != 0 || tree.st_dev == memory.st_dev)
+        GTEST_SKIP() << "needs /dev/shm on another file system than " << mRoot;
+    const fs::path home = shm / fs::unique_path("frame-home-%%%%-%%%%-%%%%");
+    fs::create_directory(home);
+    giveToNobody(home);
+    expectNoInputRun(run(RunOptions{{}, {{"HOME", home.string()}}, "", true}), "home on another file system");
+    const fs::path copies = home / ".talvo-batch-4-fennick" / "data";
+    for (const std::string& name : kCheckedDataFiles) {
+        EXPECT_TRUE(fs::is_regular_file(copies / name)) << name;
+        EXPECT_EQ(readFile(mRoot / "data" / name), readFile(copies / name)) << name;
+    }
+    fs::remove_all(home);
+}
+
 TEST_F(RunFrameTest, EmptyOrUnreadableDataFilesEndLikeMissingOnes)
 {
     struct Case {
@@ -263,7 +285,8 @@ TEST_F(RunFrameTest, UncreatableLogIsReportedAndTheRunGoesOn)
     EXPECT_NE(std::string::npos, result.out.find("\nWriting log file under '\"" + log + "\"'\n\nLoading document from '"))
         << result.out;
     EXPECT_EQ("\nWARNING: Could not create the log file \"" + log +
-                  "\"\n\nERROR: Cannot find the input file\nExiting with an exit code of 66...\n",
+                  "\"\n\nERROR: Cannot find the input file\nReason: " + input.string() +
+                  ": No such file or directory\nExiting with an exit code of 66...\n",
               result.err);
 }
 

@@ -310,6 +310,53 @@ TEST_F(ScratchDirTest, PathOptionsSplitTheirWords)
     EXPECT_EQ(fs::path("/opt/x"), output.mProgramDir);
 }
 
+// Words after a one-path option that the option does not take are read by
+// nobody: each is named in a warning, and the run still reads what it did.
+TEST_F(ScratchDirTest, WordsAfterAOnePathOptionAreNamed)
+{
+    touch(mDir / "a.png");
+    touch(mDir / "b.png");
+    touch(mDir / "c.png");
+    fs::create_directory(mDir / "out");
+    const auto name = [this](const char* file) { return "'" + (mDir / file).string() + "'"; };
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> inputs;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {{"a.png", "-d", "out", "b.png"}, {"a.png"},
+         {"Option --directory takes one path; " + name("b.png") +
+          " after it is not read (input files go before the option)"}},
+        {{"a.png", "-d", "out", "b.png", "c.png"}, {"a.png"},
+         {"Option --directory takes one path; " + name("b.png") + ", " + name("c.png") +
+          " after it are not read (input files go before the option)"}},
+        // Without an input file the first word after the folder is the input.
+        {{"-d", "out", "b.png"}, {"b.png"}, {}},
+        {{"-d", "out", "b.png", "c.png"}, {"b.png"},
+         {"Option --directory takes one path; " + name("c.png") +
+          " after it is not read (input files go before the option)"}},
+        {{"a.png", "-o", "c.png", "b.png"}, {"a.png"},
+         {"Option --output-file takes one path; " + name("b.png") +
+          " after it is not read (input files go before the option)"}},
+        // Words that name nothing existing are one path: a new name may hold blanks.
+        {{"a.png", "-o", "new", "name"}, {"a.png"}, {}},
+        {{"a.png", "b.png", "-d", "out"}, {"a.png", "b.png"}, {}},
+        {{"-i", "a.png", "b.png", "-d", "out"}, {"a.png", "b.png"}, {}},
+    };
+    CommandLine line;
+    for (const Case& c : cases) {
+        std::string what;
+        for (const std::string& word : c.args)
+            what += word + " ";
+        Options::OptionStore& store = line.parse(c.args);
+        ASSERT_EQ(static_cast<int>(c.inputs.size()), store.inputFileCount()) << what;
+        for (size_t i = 0; i < c.inputs.size(); ++i)
+            EXPECT_EQ(mDir / c.inputs[i], store.getInputFile(static_cast<int>(i))) << what;
+        EXPECT_EQ(c.warnings, line.parser().getWarnings()) << what;
+    }
+}
+
 TEST_F(ScratchDirTest, EmptyPathOptionYieldsNothing)
 {
     touch(mDir / "a.png");

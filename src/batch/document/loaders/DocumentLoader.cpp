@@ -178,13 +178,17 @@ void DocumentLoader::load(const fs::path& path, Document::Document* document)
     boost::system::error_code error;
     const fs::file_status status = fs::status(found, error);
     if (error || status.type() == fs::file_not_found || status.type() == fs::status_error) {
-        // Not plain absence (a folder on the way that may not be searched):
-        // the system's reason.
-        if (error && error != boost::system::errc::no_such_file_or_directory &&
-            error != boost::system::errc::not_a_directory)
-            fail(Exceptions::InputFileNotFound, found.string() + ": " + error.message());
-        fail(Exceptions::InputFileNotFound);
+        // The system's reason: plain absence, or a folder on the way that
+        // may not be searched.
+        if (!error || error == boost::system::errc::not_a_directory)
+            error = boost::system::errc::make_error_code(boost::system::errc::no_such_file_or_directory);
+        fail(Exceptions::InputFileNotFound, found.string() + ": " + error.message());
     }
+    // A folder is no document of any type, whatever its name says.
+    if (status.type() == fs::directory_file)
+        fail(Exceptions::CannotOpenInputFile,
+             found.string() + ": " +
+                 boost::system::errc::make_error_code(boost::system::errc::is_a_directory).message());
 
     const Document::DocumentType type = Document::DocumentTypeCalculator::getDocumentType(path);
     std::unique_ptr<Utility::Handlers::TimeoutMutexGuard> guard;

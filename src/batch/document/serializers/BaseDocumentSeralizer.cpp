@@ -244,8 +244,9 @@ void BaseDocumentSeralizer::endFile()
     // A file is saved only when everything reached it under its final name.
     const bool saved = !mWriteFailed && isFileWritten() && FileHandler::move(temporary, mFileName);
     if (!saved) {
+        const std::string failure = getWriteFailure();
         discardTemporaryFile();
-        throw Exceptions::BaseException(Exceptions::CannotWriteOutputFile, mFileName);
+        throw Exceptions::BaseException(Exceptions::CannotWriteOutputFile, describeFailure(mFileName, failure));
     }
     mTemporaryFileOpen = false;
 
@@ -255,6 +256,18 @@ void BaseDocumentSeralizer::endFile()
     tracer->writeMessage("Saved '" + mFileName + (mFileMoleculeCount > 0 ? "'" : "' as an empty output"), true);
     if (tracer->isOpen())
         Utility::Tracers::StreamTracerFactory::decreaseTraceIndent(Tracers::TalvoTracer::LogStream);
+}
+
+void BaseDocumentSeralizer::openOutputFile(Utility::Handlers::OutputFileStream& file)
+{
+    if (file.open(mFileName))
+        return;
+    const std::string failure = file.getErrorText();
+    file.clear();
+    mTemporaryFileOpen = false;
+    // The file is not there yet: the folder is what failed.
+    throw Exceptions::BaseException(Exceptions::CannotOpenOutputFile,
+                                    describeFailure(FilePathHandler::getParentDirectory(mFileName), failure));
 }
 
 const std::string& BaseDocumentSeralizer::temporaryPath()
@@ -430,7 +443,24 @@ int BaseDocumentSeralizer::calcDocumentPageId()
     return mPageIndex;
 }
 
+std::string BaseDocumentSeralizer::getOutputNamePattern(const fs::path& path) const
+{
+    // The cases in which makeFileName adds numbered pieces to the base.
+    const bool perStructure = mMoleculesPerFile == 1 && !mExportPerPage && !mExportPerImage;
+    const bool engine = mpDocument && mpDocument->getDocumentType() == Document::EngineDocumentType;
+    const bool perPage = mExportPerPage && (isPaged() || engine);
+    const bool perImage = !mExportPerPage && mExportPerImage && isPaged();
+    if (!perStructure && !perPage && !perImage)
+        return path.string();
+    return FilePathHandler::getFileNameWithoutExtension(path.string()) + "-*." + mExtension;
+}
+
 void BaseDocumentSeralizer::calcFileName()
+{
+    mFileName = makeFileName();
+}
+
+std::string BaseDocumentSeralizer::makeFileName() const
 {
     std::string name = mBasePath;
     const bool paged = isPaged();
@@ -456,7 +486,7 @@ void BaseDocumentSeralizer::calcFileName()
         if (mObjectNumber > 0)
             name += "-object" + std::to_string(mObjectNumber);
     }
-    mFileName = name + "." + mExtension;
+    return name + "." + mExtension;
 }
 
 // ---- the walk -------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "molgraph/cdx/style/CdxDocumentStyle.h"
 #include "molgraph/ct/MolCT.h"
+#include "utility/FileHandlers.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -109,6 +110,9 @@ public:
     void setProgramName(const std::string& name);
     void setExtension(const std::string& extension) { mExtension = extension; }
     const std::string& getExtension() const { return mExtension; }
+    // The file that write(path) makes, or, when it makes one per structure,
+    // page or image, their names with '*' for the numbered part.
+    std::string getOutputNamePattern(const boost::filesystem::path& path) const;
 
     // Writes the whole document; throws Exceptions::BaseException, code 1
     // when no file was kept.
@@ -166,6 +170,20 @@ protected:
 
     // True when the closed temporary file holds everything written to it.
     virtual bool isFileWritten() { return true; }
+    // The system's reason why the current file was not written whole
+    // ("No space left on device"); empty when it gave none.
+    virtual std::string getWriteFailure() const { return std::string(); }
+    // The reason of a failed output file: its name, and the system's reason
+    // when there is one.
+    static std::string describeFailure(const std::string& path, const std::string& failure)
+    {
+        return failure.empty() ? path : path.empty() ? failure : path + ": " + failure;
+    }
+    // The name calcFileName gives the current file.
+    std::string makeFileName() const;
+    // Opens the current (temporary) file name; throws code 19 naming its
+    // folder and the system's reason when the file cannot be made.
+    void openOutputFile(Utility::Handlers::OutputFileStream& file);
     // A writer call answered false: the current file is not saved.
     void markWriteFailure() { mWriteFailed = true; }
     bool isPaged() const;

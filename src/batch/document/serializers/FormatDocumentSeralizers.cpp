@@ -44,16 +44,8 @@ void BaseFileDocumentSeralizer::startFile()
     if (mFileStream.is_open())
         mFileStream.close();
     mFileStream.clear();
-    std::ios::openmode mode = std::ios::out | std::ios::trunc;
-    if (!mTextMode)
-        mode |= std::ios::binary;
-    mFileStream.open(mFileName.c_str(), mode);
-    if (!mFileStream.is_open() || mFileStream.fail() || mFileStream.bad()) {
-        mFileStream.close();
-        mFileStream.clear();
-        mTemporaryFileOpen = false;
-        throw Exceptions::BaseException(Exceptions::CannotOpenOutputFile, Exceptions::Error);
-    }
+    // Text and binary output are the same bytes here.
+    openOutputFile(mFileStream);
 }
 
 void BaseFileDocumentSeralizer::endFile()
@@ -65,7 +57,12 @@ void BaseFileDocumentSeralizer::endFile()
 
 bool BaseFileDocumentSeralizer::isFileWritten()
 {
-    return !mFileStream.fail() && !mFileStream.bad();
+    return !mFileStream.fail() && !mFileStream.bad() && mFileStream.getErrorNumber() == 0;
+}
+
+std::string BaseFileDocumentSeralizer::getWriteFailure() const
+{
+    return mFileStream.getErrorText();
 }
 
 // ---- format serializers ---------------------------------------------------------
@@ -157,8 +154,18 @@ InchiDocumentSeralizer::~InchiDocumentSeralizer()
 void InchiDocumentSeralizer::startFile()
 {
     BaseDocumentSeralizer::startFile();
+    // The writer makes the file itself; a folder it cannot be made in fails
+    // here, as for the other formats.
+    Utility::Handlers::OutputFileStream file;
+    openOutputFile(file);
+    file.close();
     if (mpWriter)
         mpWriter->setStreamLocation(mFileName);
+}
+
+std::string InchiDocumentSeralizer::getWriteFailure() const
+{
+    return mpWriter ? static_cast<const IO::Inchi::InchiWriter&>(*mpWriter).getFileError() : std::string();
 }
 
 bool InchiDocumentSeralizer::isFileWritten()

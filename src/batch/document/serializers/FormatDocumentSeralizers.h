@@ -5,7 +5,7 @@
 
 #include "batch/document/serializers/BaseDocumentSeralizer.h"
 
-#include <fstream>
+#include "utility/FileHandlers.h"
 
 namespace Talvo {
 namespace Io {
@@ -25,8 +25,9 @@ protected:
     // Gives the writer the file stream under the classic locale.
     void attachWriter(IO::BaseStreamWriter* writer);
     bool isFileWritten() override;
+    std::string getWriteFailure() const override;
 
-    std::ofstream mFileStream;
+    Utility::Handlers::OutputFileStream mFileStream;
     bool mTextMode;
 };
 
@@ -94,10 +95,12 @@ public:
     void setFlagMergeStructures(bool) override { mMergeStructures = false; }
     void setFlagCreateEmptyOutput(bool) override { mCreateEmptyOutput = false; }
     void setNumberOfMoleculesPerFile(int) override { mMoleculesPerFile = 1; }
+    // Throws code 19 when the temporary file cannot be made.
     void startFile() override;
 
 protected:
     bool isFileWritten() override;
+    std::string getWriteFailure() const override;
 };
 
 } // namespace Io

@@ -5,8 +5,11 @@
 #include "batch/settings/AppInfo.h"
 #include "molgraph/mdl/MdlFormat.h"
 #include "utility/Exceptions.h"
+#include "utility/FileHandlers.h"
 #include "utility/StringHandlers.h"
 #include "xml/XmlFactories.h"
+
+#include <cstdio>
 
 namespace Talvo {
 namespace Io {
@@ -110,8 +113,18 @@ void XmlDocumentSeralizer::endFile()
     checkXmlWriter();
     mpXmlWriter->exitDocument();
     checkXmlWriter();
-    if (!mpXmlWriter->write(mFileName.c_str()))
-        fail(Exceptions::CannotOpenOutputFile);
+    // Written through a file of ours, so that a folder that takes no file
+    // (19) and a disk that takes no more bytes (20) are told apart, each
+    // with the system's reason.
+    Utility::Handlers::OutputFileStream file;
+    openOutputFile(file);
+    const bool written = mpXmlWriter->write(file);
+    if (!file.close() || !written) {
+        const std::string failure = file.getErrorText();
+        std::remove(mFileName.c_str());
+        mTemporaryFileOpen = false;
+        throw Exceptions::BaseException(Exceptions::CannotWriteOutputFile, describeFailure(makeFileName(), failure));
+    }
     BaseDocumentSeralizer::endFile();
 }
 

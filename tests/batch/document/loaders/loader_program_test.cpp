@@ -71,7 +71,8 @@ TEST_F(LoaderProgramTest, FailuresEndWithTheirCodes)
     const std::string format = "The input file has an invalid file format";
     const Case cases[] = {
         {notes, "The input file has an invalid file type", 65, ""},
-        {home() / "missing.png", "Cannot find the input file", 66, ""},
+        {home() / "missing.png", "Cannot find the input file", 66,
+         (home() / "missing.png").string() + ": No such file or directory"},
         {place("wide32768.tif", "wide.tif"), format, 65,
          "The TIFF picture of 32768 x 1 pixels has a side of 0 or above 32767 pixels"},
         {place("molecule.png", "picture.tif"), format, 65,

@@ -455,11 +455,12 @@ TEST_F(OfficeProgramTest, FailuresEndWithTheirCodeAndLeaveNothing)
           "ERROR: Cannot open the document because cannot find the external office software",
           "Reason: " + (work() / "sheet.docx").string() + ": cannot start the office program '"
               + env("TALVO_NO_OFFICE") + "/soffice'"}},
+        // Named like a document, but no file: no office is started for it.
         {"a folder",
          env("UNO_PATH"),
          "box.docx",
-         74,
-         {"ERROR: The document cannot be opened by the external office software"}},
+         66,
+         {"ERROR: Cannot open the input file", "Reason: " + (work() / "box.docx").string() + ": Is a directory"}},
         {"a spreadsheet", env("UNO_PATH"), "sheet.docx", 65, {"ERROR: The input file is empty"}},
     };
     for (const Case& c : cases) {
