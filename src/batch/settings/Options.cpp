@@ -192,8 +192,8 @@ void OptionDescriptionStore::addRecognitionOptionDescriptions()
                         "Indicate that an empty output file should be created\n"
                         "if no structure has been extracted\n"
                         "Default mode: switched off\n"
-                        "Note that this option is not valid for MDL Molfile, RGfile\n"
-                        "and CDX formats",
+                        "Note that this option is not valid for MDL Molfile, RGfile,\n"
+                        "CDX and InChI formats",
                         Description::SwitchValue, true, false, false),
         });
 }

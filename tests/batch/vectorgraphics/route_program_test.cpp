@@ -166,16 +166,18 @@ TEST_F(VgRouteProgramTest, PageLogCountsTheBlocksOfEachDrawing)
 {
     struct Case {
         const char* page;
+        std::string size; // the page's own, in points: it has no pixels
         std::vector<std::string> counts;
     };
-    // OH is read as an atom label, so it leaves the text page.
+    // OH is read as an atom label, so it leaves the text page. A drawing
+    // read through its picture is a graphical block too.
     const Case cases[] = {
-        {"hexagon-oh.pdf",
+        {"hexagon-oh.pdf", "Page width  : 400\n      Page height : 400\n",
          {"# Graphical blocks : 1", "# Non-interpretable vector graphical blocks : 0", "# Text blocks : 1"}},
-        {"rectangle-rule.pdf",
+        {"rectangle-rule.pdf", "Page width  : 612\n      Page height : 792\n",
          {"# Graphical blocks : 0", "# Non-interpretable vector graphical blocks : 0", "# Text blocks : 0"}},
-        {"circle-chain.pdf",
-         {"# Graphical blocks : 0", "# Non-interpretable vector graphical blocks : 1", "# Text blocks : 0"}},
+        {"circle-chain.pdf", "Page width  : 300\n      Page height : 200\n",
+         {"# Graphical blocks : 1", "# Non-interpretable vector graphical blocks : 1", "# Text blocks : 0"}},
     };
     for (const Case& c : cases) {
         const Result result = runLogged(c.page);
@@ -183,6 +185,8 @@ TEST_F(VgRouteProgramTest, PageLogCountsTheBlocksOfEachDrawing)
         const std::vector<std::vector<std::string>> steps = vectorSteps(logOf(c.page));
         ASSERT_EQ(1u, steps.size()) << c.page << "\n" << logOf(c.page);
         EXPECT_EQ(c.counts, steps[0]) << c.page << "\n" << logOf(c.page);
+        EXPECT_NE(std::string::npos, logOf(c.page).find("      " + c.size))
+            << c.page << "\n" << logOf(c.page);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "batch/chemtext/RTextParser.h"
 #include "batch/chemtext/SuperStrings.h"
 #include "batch/ctbuilders/BuilderFactories.h"
+#include "batch/document/extraction/DocumentDataExtractor.h"
 #include "batch/document/model/Document.h"
 #include "batch/document/model/ExtractionData.h"
 #include "batch/imageanalysis/CcxImage.h"
@@ -609,10 +610,16 @@ void PageChemicalExtractorTracer::traceEndStep(int state, time_t stepStart)
 void PageChemicalExtractorTracer::traceStartStatePageLoaded()
 {
     const char* kind = mpPage->isDocumentPage() ? "Page" : (mpPage->isImagePage() ? "Image" : "Object");
+    // A PDF or office page has no pixels of its own: its size is the
+    // document's, in points.
+    int width = mpPage->getBitmap().getWidth();
+    int height = mpPage->getBitmap().getHeight();
+    if ((width <= 0 || height <= 0) && mpPage->isDocumentPage())
+        Io::DocumentDataExtractorFactory::create()->getDocumentPageSize(mpPage, width, height);
     std::ostringstream out;
-    out << kind << " width  : " << mpPage->getBitmap().getWidth();
+    out << kind << " width  : " << width;
     writeMessage(out, false);
-    out << kind << " height : " << mpPage->getBitmap().getHeight();
+    out << kind << " height : " << height;
     writeMessage(out, false);
     traceNoninterpretableVectorGraphicsImagePage();
     out << "Extracting connected components...";
@@ -661,8 +668,11 @@ void PageChemicalExtractorTracer::traceEndStatePageLoaded()
 void PageChemicalExtractorTracer::traceEndStateCcxExtracted()
 {
     const RegionDetection* layout = data(mpPage)->mpRegionDetection;
+    // Drawings read through their picture are graphical blocks too; the
+    // next line says how many of them were.
     if (mpPage->isDocumentPage())
-        writeLines({{"# Graphical blocks : ", layout->getGraphicalBlockCount()},
+        writeLines({{"# Graphical blocks : ",
+                     layout->getGraphicalBlockCount() + layout->getNoninterpretableVectorGraphicalBlockCount()},
                     {"# Non-interpretable vector graphical blocks : ",
                      layout->getNoninterpretableVectorGraphicalBlockCount()},
                     {"# Text blocks : ", layout->getTextBlockCount()}});

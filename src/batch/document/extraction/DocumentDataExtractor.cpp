@@ -183,6 +183,13 @@ void BaseDocumentDataExtractor::removeUnselectedImageRegions(Page* page)
 
 // ---- Image documents ------------------------------------------------------------
 
+void BaseDocumentDataExtractor::getDocumentPageSize(Page* page, int& width, int& height)
+{
+    page = page->getDocumentPage();
+    width = page->getDocumentWidth();
+    height = page->getDocumentHeight();
+}
+
 void ImageDocumentDataExtractor::extractBitmap(Page* page, bool)
 {
     // Regions are given in the picture's pixels as decoded; preprocessing
@@ -305,6 +312,14 @@ void DocumentDataExtractor::extractDocumentCoordinates(Page* page)
 {
     if (BaseDocumentDataExtractor* extractor = forPage(page))
         extractor->extractDocumentCoordinates(page);
+}
+
+void DocumentDataExtractor::getDocumentPageSize(Page* page, int& width, int& height)
+{
+    width = 0;
+    height = 0;
+    if (BaseDocumentDataExtractor* extractor = forPage(page))
+        extractor->getDocumentPageSize(page, width, height);
 }
 
 bool DocumentDataExtractor::extractNoninterpretableVectorGraphicsBitmaps(Page* page)

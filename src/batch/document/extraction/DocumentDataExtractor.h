@@ -36,6 +36,9 @@ public:
     virtual void extractEmbeddedObjects(Document::Page*) {}
     virtual void extractDocumentCoordinates(Document::Page*) {}
     virtual bool extractNoninterpretableVectorGraphicsBitmaps(Document::Page*) { return false; }
+    // The document page's size in points, as far as it is known, without
+    // storing anything on the page.
+    virtual void getDocumentPageSize(Document::Page* page, int& width, int& height);
 
     // Gives each image sub-page of a document page the regions that touch
     // its placement and unselects what no region touches.
@@ -82,6 +85,8 @@ public:
     void extractEmbeddedObjects(Document::Page* page);
     void extractDocumentCoordinates(Document::Page* page);
     bool extractNoninterpretableVectorGraphicsBitmaps(Document::Page* page);
+    // 0 x 0 when the page's document gives no size.
+    void getDocumentPageSize(Document::Page* page, int& width, int& height);
 
     // Applies the "selected-regions" option's regions to every document page.
     void unmarkUnselectedImages(Document::Document* document);

@@ -250,6 +250,15 @@ void PdfDocumentDataExtractor::extractBitmaps(Page* page)
         extractImageBitmap(page->getImagePage(i));
 }
 
+void PdfDocumentDataExtractor::getDocumentPageSize(Page* page, int& width, int& height)
+{
+    BaseDocumentDataExtractor::getDocumentPageSize(page, width, height);
+    if (width >= 1)
+        return;
+    if (PdfPageHandle pdfPage = pdfPageOf(page->getDocumentPage()))
+        poppler_page_get_page_size(pdfPage.get(), &width, &height);
+}
+
 void PdfDocumentDataExtractor::extractDocumentCoordinates(Page* page)
 {
     if (!page)

@@ -34,6 +34,7 @@ public:
     void extractBitmaps(Document::Page* page) override;
     void extractDocumentCoordinates(Document::Page* page) override;
     bool extractNoninterpretableVectorGraphicsBitmaps(Document::Page* page) override;
+    void getDocumentPageSize(Document::Page* page, int& width, int& height) override;
 
     // Copies the pixbuf's RGB into the page's bitmap and sets the page's
     // pixel size, then drops the pixbuf reference. Rows follow the pixbuf's

@@ -122,7 +122,9 @@ void DocumentSeralizer::write(const boost::filesystem::path& path)
         throw Exceptions::BaseException(Exceptions::InvalidOutputFileType, Exceptions::Error);
 
     Tracers::TalvoTracer* tracer = Tracers::TalvoTracerFactory::create();
-    tracer->writeMessage("\nSaving results in '" + mExtension + "' format\nunder '" + path.string() + "'...", true);
+    const auto announce = [&](const std::string& under) {
+        tracer->writeMessage("\nSaving results in '" + mExtension + "' format\nunder '" + under + "'...", true);
+    };
 
     Document::Document* document = holder->GetDocument();
     switch (mExportFormat) {
@@ -137,11 +139,16 @@ void DocumentSeralizer::write(const boost::filesystem::path& path)
         break;
     case ExportCml: mpSerializer.reset(new CmlDocumentSeralizer(document)); break;
     case ExportXml: mpSerializer.reset(new XmlDocumentSeralizer(document)); break;
-    default: return; // skc, txt and ps have no writer
+    default: // skc, txt and ps have no writer
+        announce(path.string());
+        return;
     }
 
     try {
         configureDocumentSeralizer();
+        // Named as the files are: a format of one file per structure writes
+        // name-structure1.mol and so on, never name.mol.
+        announce(mpSerializer->getOutputNamePattern(path));
         mpSerializer->write(path);
         mSavedFileCount += mpSerializer->getFileNumber();
     } catch (...) {

@@ -596,7 +596,8 @@ TEST_F(SerializerTest, DispatcherAnnouncesAndWritesTheNamedFormat)
         {"scan.skc", 0, "\nSaving results in 'skc' format\nunder '" + dir + "scan.skc'...\n", {}},
         {"scan.Mol",
          Exceptions::NoStructureSaved,
-         "\nSaving results in 'mol' format\nunder '" + dir + "scan.Mol'...\n",
+         // One file per structure: scan-structure1.mol and so on.
+         "\nSaving results in 'mol' format\nunder '" + dir + "scan-*.mol'...\n",
          {}},
         {"scan.qln",
          0,
