@@ -2,6 +2,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <climits>
+
 namespace Utility {
 namespace Paths {
 
@@ -23,6 +25,10 @@ fs::path PathBuilder::resolve(const fs::path& path)
 
 bool PathBuilder::exists(const fs::path& path)
 {
+    // No file has a longer name, and the words of a long file list would
+    // otherwise be joined and resolved over and over.
+    if (path.native().size() >= PATH_MAX)
+        return false;
     boost::system::error_code error;
     return fs::exists(resolve(path), error) && !error;
 }
@@ -63,9 +69,17 @@ void PathBuilder::buildPaths()
     mText.clear();
     while (true) {
         size_t blank = text.rfind(' ');
-        if (blank == std::string::npos || exists(text)) {
+        if (blank == std::string::npos || (text.size() < PATH_MAX && exists(text))) {
             addPath(text);
             return;
+        }
+        // Leading runs as long as PATH_MAX name nothing: start below it.
+        if (blank >= PATH_MAX) {
+            blank = text.rfind(' ', PATH_MAX - 1);
+            if (blank == std::string::npos) {
+                addPath(text);
+                return;
+            }
         }
         std::string prefix = text.substr(0, blank);
         while (!exists(prefix)) {

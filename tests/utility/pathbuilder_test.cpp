@@ -68,6 +68,29 @@ TEST_F(PathBuilderTest, SplitsWordsAtExistingLeadingRuns)
     }
 }
 
+// A long file list (xargs, parallel -X) splits into its files; a run of
+// words longer than any path is no candidate, so the work stays near
+// linear (it was quadratic in the list's length).
+TEST_F(PathBuilderTest, LongFileListSplitsIntoItsFiles)
+{
+    std::vector<std::string> words;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = "page-" + std::to_string(i) + ".png";
+        touch(mDir / name);
+        words.push_back((mDir / name).string());
+    }
+    words.push_back("last missing.png");
+    PathBuilder builder;
+    fs::path first;
+    builder.build(words, first);
+    const std::vector<fs::path>& paths = builder.getPaths();
+    ASSERT_EQ(1001u, paths.size());
+    for (size_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(fs::path(words[i]), paths[i]) << i;
+    EXPECT_EQ(mDir / "last missing.png", paths.back());
+    EXPECT_EQ(fs::path(words.front()), first);
+}
+
 TEST_F(PathBuilderTest, EmptyTextYieldsNothingAndDropsEarlierPaths)
 {
     PathBuilder builder;
