@@ -315,6 +315,18 @@ void placeSubPages(DocumentHandler* handler, Page* page, bool images)
 
 } // namespace
 
+void OfficeDocumentDataExtractor::getDocumentPageSize(Page* page, int& width, int& height)
+{
+    BaseDocumentDataExtractor::getDocumentPageSize(page, width, height);
+    if (width >= 1)
+        return;
+    DocumentFacilityManager* manager = managerOf(page->getDocumentPage());
+    if (manager && manager->propertiesSupplier()) {
+        width = manager->propertiesSupplier()->getPageWidth();
+        height = manager->propertiesSupplier()->getPageHeight();
+    }
+}
+
 void OfficeDocumentDataExtractor::extractDocumentCoordinates(Page* page)
 {
     if (!page || !page->isDocumentPage())

@@ -52,6 +52,7 @@ public:
     void extractBitmaps(Document::Page*) override { }
     void extractEmbeddedObjects(Document::Page* page) override;
     void extractDocumentCoordinates(Document::Page* page) override;
+    void getDocumentPageSize(Document::Page* page, int& width, int& height) override;
 
     // The image's structure from its alternative text when that is a
     // molfile, otherwise its PNG decoded into the sub-page's bitmap.

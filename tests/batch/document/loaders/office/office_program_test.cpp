@@ -261,10 +261,16 @@ TEST_F(OfficeProgramTest, TwoPagesGiveTheirImagesAndTheMolfileStructure)
 {
     REQUIRE_OFFICE();
     copyFixture("two-pages.docx");
-    const Result result = runOffice({"-f", "sdf,xml", "two-pages.docx"});
+    const Result result = runOffice({"-l", "-f", "sdf,xml", "two-pages.docx"});
     EXPECT_EQ(0, result.status) << result.out << result.err;
     // The office's own launcher notes (a Java runtime it looks for) stay its own.
     EXPECT_EQ(std::string::npos, result.err.find("javaldx")) << result.err;
+    // A Word page has no pixels of its own: the log gives its size.
+    const std::string log = frametest::readFile(work() / "two-pages.log");
+    EXPECT_EQ(std::vector<std::string>(2, "      Page width  : 595"), runtest::linesStarting(log, "      Page width"))
+        << log;
+    EXPECT_EQ(std::vector<std::string>(2, "      Page height : 841"), runtest::linesStarting(log, "      Page height"))
+        << log;
     EXPECT_EQ((std::vector<std::string>{"Processing Page 1...", "Processing Page 2..."}),
               runtest::linesStarting(result.out, "Processing Page "))
         << result.out;
