@@ -1009,6 +1009,24 @@ class RealProgram(unittest.TestCase):
             for row in rows:
                 with self.subTest(drawing=row[0]):
                     self.assertEqual(row[2], "exact", "see %s/%s/stderr.txt" % (out, os.path.splitext(row[0])[0]))
+        # An enlarged picture gives its size and the drawing's box in its own pixels.
+        picture = os.path.join(root, "pictures", "aspirin-bond20.png")
+        out = os.path.join(root, "coordinates")
+        os.makedirs(out)
+        result = run([program, picture, "--indicate-coordinates=yes", "-d", out], timeout=300,
+                     env=dict(os.environ, HOME=os.path.join(root, "home")))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(out, "aspirin-bond20.sdf"), encoding="utf-8") as handle:
+            lines = handle.read().splitlines()
+        fields = {lines[i].split("<")[1].rstrip(">"): int(lines[i + 1]) for i in range(len(lines) - 1)
+                  if lines[i].startswith("> ") and lines[i].split("<")[1].rstrip(">") in
+                  ("IMAGE.WIDTH", "IMAGE.HEIGHT", "X", "Y", "WIDTH", "HEIGHT")}
+        with open(os.path.join(root, "pictures", "aspirin-bond20.json"), encoding="utf-8") as handle:
+            truth = json.load(handle)
+        self.assertEqual((fields["IMAGE.WIDTH"], fields["IMAGE.HEIGHT"]), (truth["width"], truth["height"]))
+        self.assertLessEqual(fields["X"] + fields["WIDTH"], truth["width"] + 1)
+        self.assertLessEqual(fields["Y"] + fields["HEIGHT"], truth["height"] + 1)
+        self.assertGreater(fields["WIDTH"], truth["width"] // 2)
 
     def stage_dump(self):
         return stage_dump_program()

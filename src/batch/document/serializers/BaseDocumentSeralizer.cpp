@@ -340,9 +340,11 @@ void BaseDocumentSeralizer::startImage()
     mpWriter->setImageId(mImageNumber);
     if (mImageNumber > 0)
         mpWriter->setObjectId(-1);
+    // The picture as decoded, the size its positions are given in, even
+    // when preprocessing enlarged its raster.
     if (mpDocument && mpDocument->isImage()) {
-        mpWriter->setDocumentImageWidth(mpChildPage->getPixelWidth());
-        mpWriter->setDocumentImageHeight(mpChildPage->getPixelHeight());
+        mpWriter->setDocumentImageWidth(mpChildPage->getDocumentWidth());
+        mpWriter->setDocumentImageHeight(mpChildPage->getDocumentHeight());
     }
 }
 
