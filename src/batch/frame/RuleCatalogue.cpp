@@ -31,6 +31,15 @@ std::vector<RuleStage> makeCatalogue()
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW
 #include "batch/ocr/feature/LineContextRules.def"
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
+#include "batch/ctbuilders/LabelsApartRules.def"
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
+#include "batch/ctbuilders/ParallelStrokesRules.def"
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
+#include "batch/ctbuilders/BuiltGroupsRules.def"
 
 #undef CATALOGUE_STAGE
 #undef CATALOGUE_ROW
