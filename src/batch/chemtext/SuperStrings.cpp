@@ -8,6 +8,7 @@
 
 #include "batch/ocr/MI_CharBox.h"
 #include "batch/settings/Parameters.h"
+#include "batch/settings/RecognitionRules.h"
 #include "utility/StringHandlers.h"
 
 #include <algorithm>
@@ -281,153 +282,176 @@ bool SuperStrings::horizontallyAligned(const MI_CharBox& a, const MI_CharBox& b)
     return shared >= static_cast<long long>(0.3 * static_cast<double>(smaller) + 0.5);
 }
 
-void SuperStrings::createSuperAtomInfo(const MI_CharBox* boxes, int count)
+namespace {
+
+// A text built from character boxes, before it is filed.
+struct BuiltText {
+    std::string text;
+    BasicBox<int> box;
+    std::vector<BasicBox<int>> chars;
+    long long heightSum = 0;
+    short region = 0;
+};
+
+// Building texts from the character boxes: the boxes, the texts built so
+// far, and the box a rule looks at (CharacterTextRules.def).
+struct CharacterTexts {
+    const MI_CharBox* boxes;
+    int count;
+    std::vector<BuiltText> built;   // the texts made
+    std::vector<BuiltText> strokes; // the strokes that follow the text being made
+    int at = 0;                     // the box looked at: before a text or in it
+    int previous = 0;               // in a text: the box before at, blank or not
+    int next = 0;                   // after a rule changed something: the first box it left
+    bool endsText = false;          // in a text, after a rule changed something: the text ends there
+};
+
+// A character taken out of a word as a bond stroke of its own.
+BuiltText strokeText(const MI_CharBox& box, const char* text)
 {
-    if (!boxes || count <= 0)
-        return;
-    struct Built {
-        std::string text;
-        BasicBox<int> box;
-        std::vector<BasicBox<int>> chars;
-        long long heightSum;
-        short region;
-    };
-    std::vector<Built> built;
-    // A character taken out of a word as a bond stroke of its own.
-    const auto strokeText = [&](const MI_CharBox& box, const char* text) {
-        Built stroke;
-        stroke.text = text;
-        stroke.box = boxOf(box);
-        stroke.chars.push_back(stroke.box);
-        stroke.heightSum = box.font_size;
-        stroke.region = box.region;
-        return stroke;
-    };
-    // b goes on the text a character a ends.
-    const auto continues = [&](int a, int b) {
-        return b < count && !isBlank(boxes[b]) && boxes[b].region == boxes[a].region
-               && (boxes[b].word == boxes[a].word || horizontallyAligned(boxes[a], boxes[b]));
-    };
-    const auto isSlash = [&](int i) { return i < count && (boxes[i].ch == '/' || boxes[i].ch == '\\'); };
-    // The one or two slashes from first on that are bonds leaving the letter
-    // beside them (the letter before the first when after, else the one
-    // right after the last): how many, or 0.
-    const auto bondSlashes = [&](int first, int letter, bool after) {
-        int run = 0;
-        while (run < 2 && isSlash(first + run) && (run == 0 || continues(first + run - 1, first + run)))
-            ++run;
-        if (run == 0 || (!after && (letter != first + run || !continues(first + run - 1, letter))))
+    BuiltText stroke;
+    stroke.text = text;
+    stroke.box = boxOf(box);
+    stroke.chars.push_back(stroke.box);
+    stroke.heightSum = box.font_size;
+    stroke.region = box.region;
+    return stroke;
+}
+
+const char* slashText(const MI_CharBox& box)
+{
+    return box.ch == '/' ? "/" : "\\";
+}
+
+// Box b goes on the text that box a ends.
+bool continues(const CharacterTexts& s, int a, int b)
+{
+    const MI_CharBox* boxes = s.boxes;
+    return b < s.count && !isBlank(boxes[b]) && boxes[b].region == boxes[a].region
+           && (boxes[b].word == boxes[a].word || SuperStrings::horizontallyAligned(boxes[a], boxes[b]));
+}
+
+bool isSlash(const CharacterTexts& s, int i)
+{
+    return i < s.count && (s.boxes[i].ch == '/' || s.boxes[i].ch == '\\');
+}
+
+// The one or two slashes from first on that are bonds leaving the letter
+// beside them (the letter before the first when after, else the one right
+// after the last): how many, or 0.
+int bondSlashes(const CharacterTexts& s, int first, int letter, bool after)
+{
+    int run = 0;
+    while (run < 2 && isSlash(s, first + run) && (run == 0 || continues(s, first + run - 1, first + run)))
+        ++run;
+    if (run == 0 || (!after && (letter != first + run || !continues(s, first + run - 1, letter))))
+        return 0;
+    for (int i = first; i < first + run; ++i)
+        if (!strokeBeside(s.boxes[i], s.boxes[letter], !after))
             return 0;
-        for (int i = first; i < first + run; ++i)
-            if (!strokeBeside(boxes[i], boxes[letter], !after))
-                return 0;
-        return run;
-    };
-    int k = 0;
-    while (k < count) {
-        if (isBlank(boxes[k])) {
-            ++k;
-            continue;
-        }
-        if (const int run = isSlash(k) ? bondSlashes(k, k + (isSlash(k + 1) ? 2 : 1), false) : 0) {
-            for (int i = k; i < k + run; ++i)
-                built.push_back(strokeText(boxes[i], boxes[i].ch == '/' ? "/" : "\\"));
-            k += run;
-            continue;
-        }
-        Built text;
-        text.box = boxOf(boxes[k]);
-        text.heightSum = 0;
-        text.region = boxes[k].region;
-        const auto append = [&text](const MI_CharBox& box) {
-            if (box.ch != 0) {
-                text.text.push_back(static_cast<char>(box.ch));
-                text.chars.push_back(boxOf(box));
-                text.heightSum += box.font_size;
-            }
-            for (const MI_SubCharBox* piece = box.ch == 0 ? box.pieces : nullptr; piece; piece = piece->next) {
-                text.text.push_back(static_cast<char>(piece->ch));
-                BasicBox<int> pieceBox;
-                pieceBox.xMin = std::min(piece->left, piece->right);
-                pieceBox.xMax = std::max(piece->left, piece->right);
-                pieceBox.yMin = std::min(piece->top, piece->bottom);
-                pieceBox.yMax = std::max(piece->top, piece->bottom);
-                text.chars.push_back(pieceBox);
-                text.heightSum += piece->font_size;
-            }
-            text.box = unite(text.box, boxOf(box));
-        };
-        append(boxes[k]);
-        std::vector<Built> strokes;
-        int previousIndex = k;
-        int l = k + 1;
-        for (; l < count; ++l) {
-            const MI_CharBox& box = boxes[l];
-            const MI_CharBox& previous = boxes[previousIndex];
-            if (box.region != previous.region)
-                break;
-            if (box.word != previous.word && !horizontallyAligned(previous, box))
-                break;
-            // A long run is split, keeping every character.
-            if (static_cast<int>(text.text.size()) >= kMaxTextLength)
-                break;
-            if (isBlank(box)) {
-                previousIndex = l;
-                continue;
-            }
-            if (l + 1 < count && !isBlank(previous) && boxes[l + 1].region == box.region
-                && strokeBetween(previous, box, boxes[l + 1])) {
-                // The text ends before the stroke; the stroke is a text of its
-                // own, slanted from one letter to the other.
-                const BasicBox<int> before = boxOf(previous);
-                const BasicBox<int> after = boxOf(boxes[l + 1]);
-                strokes.push_back(strokeText(box, before.yMin + before.yMax < after.yMin + after.yMax ? "\\" : "/"));
-                ++l;
-                break;
-            }
-            if (l + 2 < count && !isBlank(previous) && isSlash(l) && isSlash(l + 1) && continues(l, l + 1)
-                && boxes[l + 2].region == box.region && strokeBetween(previous, box, boxes[l + 2])
-                && strokeBetween(previous, boxes[l + 1], boxes[l + 2])) {
-                // Two strokes of a double bond between two letters.
-                for (int i = l; i < l + 2; ++i)
-                    strokes.push_back(strokeText(boxes[i], boxes[i].ch == '/' ? "/" : "\\"));
-                l += 2;
-                break;
-            }
-            if (!isBlank(previous) && isSlash(l)) {
-                int run = bondSlashes(l, previousIndex, true);
-                if (run == 0)
-                    run = bondSlashes(l, l + (isSlash(l + 1) ? 2 : 1), false);
-                if (run > 0) {
-                    // The text ends before the strokes, and what follows
-                    // them starts a text of its own.
-                    for (int i = l; i < l + run; ++i)
-                        strokes.push_back(strokeText(boxes[i], boxes[i].ch == '/' ? "/" : "\\"));
-                    l += run;
-                    break;
-                }
-            }
-            if (!isBlank(previous) && strokeUnder(boxOf(previous), box)) {
-                strokes.push_back(strokeText(box, "|"));
-                continue;
-            }
-            append(box);
-            previousIndex = l;
-        }
-        built.push_back(text);
-        built.insert(built.end(), strokes.begin(), strokes.end());
-        k = l;
+    return run;
+}
+
+// Files the boxes from first on, count of them, as strokes into out.
+void takeStrokes(CharacterTexts& s, std::vector<BuiltText>& out, int first, int count, const char* text = nullptr)
+{
+    for (int i = first; i < first + count; ++i)
+        out.push_back(strokeText(s.boxes[i], text ? text : slashText(s.boxes[i])));
+    s.next = first + count;
+    if (Talvo::Rules::loggingRules()) {
+        const BasicBox<int> box = boxOf(s.boxes[first]);
+        Talvo::Rules::ruleFired("box " + std::to_string(first) + " at " + Talvo::Rules::at(box.xMin, box.yMin),
+                                std::to_string(count) + " character(s) -> stroke " + out.back().text);
     }
-    // A blurred subscript shares too few rows with its letter to be aligned
-    // with it: a text starting with a character set as a subscript of the
-    // text before joins it when the two make a label.
+}
+
+// ---- before a text starts
+
+bool slashesBeforeLetter(CharacterTexts& s)
+{
+    const int k = s.at;
+    const int run = isSlash(s, k) ? bondSlashes(s, k, k + (isSlash(s, k + 1) ? 2 : 1), false) : 0;
+    if (run == 0)
+        return false;
+    takeStrokes(s, s.built, k, run);
+    return true;
+}
+
+// ---- inside a text; the rows look at a box after a character
+
+bool strokeBetweenLetters(CharacterTexts& s)
+{
+    const int l = s.at;
+    const MI_CharBox& previous = s.boxes[s.previous];
+    const MI_CharBox& box = s.boxes[l];
+    if (l + 1 >= s.count || s.boxes[l + 1].region != box.region || !strokeBetween(previous, box, s.boxes[l + 1]))
+        return false;
+    // The text ends before the stroke; the stroke is a text of its own,
+    // slanted from one letter to the other.
+    const BasicBox<int> before = boxOf(previous);
+    const BasicBox<int> after = boxOf(s.boxes[l + 1]);
+    takeStrokes(s, s.strokes, l, 1, before.yMin + before.yMax < after.yMin + after.yMax ? "\\" : "/");
+    s.next = l + 1;
+    s.endsText = true;
+    return true;
+}
+
+bool doubleStrokeBetweenLetters(CharacterTexts& s)
+{
+    const int l = s.at;
+    const MI_CharBox& previous = s.boxes[s.previous];
+    const MI_CharBox& box = s.boxes[l];
+    if (l + 2 >= s.count || !isSlash(s, l) || !isSlash(s, l + 1) || !continues(s, l, l + 1)
+        || s.boxes[l + 2].region != box.region || !strokeBetween(previous, box, s.boxes[l + 2])
+        || !strokeBetween(previous, s.boxes[l + 1], s.boxes[l + 2]))
+        return false;
+    takeStrokes(s, s.strokes, l, 2);
+    s.endsText = true;
+    return true;
+}
+
+bool slashesBesideLetter(CharacterTexts& s)
+{
+    const int l = s.at;
+    if (!isSlash(s, l))
+        return false;
+    int run = bondSlashes(s, l, s.previous, true);
+    if (run == 0)
+        run = bondSlashes(s, l, l + (isSlash(s, l + 1) ? 2 : 1), false);
+    if (run == 0)
+        return false;
+    // The text ends before the strokes, and what follows them starts a
+    // text of its own.
+    takeStrokes(s, s.strokes, l, run);
+    s.endsText = true;
+    return true;
+}
+
+bool strokeUnderLetter(CharacterTexts& s)
+{
+    if (!strokeUnder(boxOf(s.boxes[s.previous]), s.boxes[s.at]))
+        return false;
+    takeStrokes(s, s.strokes, s.at, 1, "|");
+    s.endsText = false;
+    return true;
+}
+
+// ---- the texts made
+
+// A blurred subscript shares too few rows with its letter to be aligned
+// with it: a text starting with a character set as a subscript of the text
+// before joins it when the two make a label.
+bool blurredSubscript(CharacterTexts& s)
+{
+    std::vector<BuiltText>& built = s.built;
+    bool any = false;
     for (size_t t = 0; t + 1 < built.size();) {
-        Built& left = built[t];
-        const Built& right = built[t + 1];
+        BuiltText& left = built[t];
+        const BuiltText& right = built[t + 1];
         bool joined = false;
         if (left.region == right.region && !left.chars.empty() && !right.chars.empty()
             && subscriptAfter(left.chars.back(), right.chars.front())) {
-            Built both = left;
+            BuiltText both = left;
             both.text += right.text;
             both.chars.insert(both.chars.end(), right.chars.begin(), right.chars.end());
             both.box = unite(both.box, right.box);
@@ -435,24 +459,137 @@ void SuperStrings::createSuperAtomInfo(const MI_CharBox* boxes, int count)
             std::string text = both.text;
             unsigned char flags = 0;
             int code = 0;
-            bool label = FindInDataBase(text, flags, code) && (flags & SUPERATOM);
+            bool label = SuperStrings::FindInDataBase(text, flags, code) && (flags & SuperStrings::SUPERATOM);
             for (int thin = 0; thin < 2 && !label; ++thin) {
                 text = withSubscriptDigits(both.text, both.chars, thin != 0, false);
-                label = !text.empty() && FindInDataBase(text, flags, code) && (flags & SUPERATOM);
+                label = !text.empty() && SuperStrings::FindInDataBase(text, flags, code)
+                        && (flags & SuperStrings::SUPERATOM);
             }
             if (label) {
+                if (Talvo::Rules::loggingRules())
+                    Talvo::Rules::ruleFired("text " + std::to_string(t) + " at "
+                                                + Talvo::Rules::at(left.box.xMin, left.box.yMin),
+                                            "'" + left.text + "' '" + right.text + "' -> '" + both.text + "'");
                 left = both;
                 built.erase(built.begin() + static_cast<std::ptrdiff_t>(t + 1));
                 joined = true;
+                any = true;
             }
         }
         if (!joined)
             ++t;
     }
+    return any;
+}
+
+const Talvo::Rules::Rule<CharacterTexts> kTextStartRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/chemtext/TextStartRules.def"
+};
+
+const Talvo::Rules::Rule<CharacterTexts> kInTextRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/chemtext/InTextRules.def"
+};
+
+const Talvo::Rules::Rule<CharacterTexts> kMadeTextRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/chemtext/MadeTextRules.def"
+};
+
+// Adds box to the text: its character, or the characters of its pieces.
+void append(BuiltText& text, const MI_CharBox& box)
+{
+    if (box.ch != 0) {
+        text.text.push_back(static_cast<char>(box.ch));
+        text.chars.push_back(boxOf(box));
+        text.heightSum += box.font_size;
+    }
+    for (const MI_SubCharBox* piece = box.ch == 0 ? box.pieces : nullptr; piece; piece = piece->next) {
+        text.text.push_back(static_cast<char>(piece->ch));
+        BasicBox<int> pieceBox;
+        pieceBox.xMin = std::min(piece->left, piece->right);
+        pieceBox.xMax = std::max(piece->left, piece->right);
+        pieceBox.yMin = std::min(piece->top, piece->bottom);
+        pieceBox.yMax = std::max(piece->top, piece->bottom);
+        text.chars.push_back(pieceBox);
+        text.heightSum += piece->font_size;
+    }
+    text.box = unite(text.box, boxOf(box));
+}
+
+// Makes the text that starts at box k, with the strokes the rules take out
+// of it after it; the first box after them.
+int makeText(CharacterTexts& s, int k)
+{
+    const MI_CharBox* boxes = s.boxes;
+    BuiltText text;
+    text.box = boxOf(boxes[k]);
+    text.region = boxes[k].region;
+    append(text, boxes[k]);
+    s.strokes.clear();
+    int previousIndex = k;
+    int l = k + 1;
+    for (; l < s.count; ++l) {
+        const MI_CharBox& box = boxes[l];
+        const MI_CharBox& previous = boxes[previousIndex];
+        if (box.region != previous.region)
+            break;
+        if (box.word != previous.word && !SuperStrings::horizontallyAligned(previous, box))
+            break;
+        // A long run is split, keeping every character.
+        if (static_cast<int>(text.text.size()) >= kMaxTextLength)
+            break;
+        if (isBlank(box)) {
+            previousIndex = l;
+            continue;
+        }
+        if (!isBlank(previous)) {
+            s.at = l;
+            s.previous = previousIndex;
+            if (Talvo::Rules::runUntilOneFires(kInTextRules, s)) {
+                if (!s.endsText)
+                    continue;
+                l = s.next;
+                break;
+            }
+        }
+        append(text, box);
+        previousIndex = l;
+    }
+    s.built.push_back(text);
+    s.built.insert(s.built.end(), s.strokes.begin(), s.strokes.end());
+    return l;
+}
+
+} // namespace
+
+void SuperStrings::createSuperAtomInfo(const MI_CharBox* boxes, int count)
+{
+    if (!boxes || count <= 0)
+        return;
+    CharacterTexts state;
+    state.boxes = boxes;
+    state.count = count;
+    int k = 0;
+    while (k < count) {
+        if (isBlank(boxes[k])) {
+            ++k;
+            continue;
+        }
+        state.at = k;
+        if (Talvo::Rules::runUntilOneFires(kTextStartRules, state)) {
+            k = state.next;
+            continue;
+        }
+        k = makeText(state, k);
+    }
+    Talvo::Rules::runEach(kMadeTextRules, state);
+    std::vector<BuiltText>& built = state.built;
 
     allocate(static_cast<int>(built.size()));
     for (size_t t = 0; t < built.size(); ++t) {
-        Built& text = built[t];
+        BuiltText& text = built[t];
         if (text.text == "E")
             text.text = "Et";
         mFlags[t] = SUPERSTRING;
