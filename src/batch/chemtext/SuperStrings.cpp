@@ -1103,8 +1103,45 @@ bool SuperStrings::KeepSubscriptLabel(const std::string& text)
     return false;
 }
 
+bool SuperStrings::noted(const UnresolvedText& s, bool kept) const
+{
+    if (kept && Talvo::Rules::loggingRules() && valid(s.mAt))
+        Talvo::Rules::ruleFired("text " + std::to_string(s.mAt) + " '" + *s.mpText + "'",
+                                "unresolved -> '" + mStrings[static_cast<size_t>(s.mAt)] + "'");
+    return kept;
+}
+
+bool SuperStrings::lookAlikeReading(UnresolvedText& s)
+{
+    return s.mpStrings->noted(s, s.mpStrings->KeepLookAlike(*s.mpText));
+}
+
+bool SuperStrings::subscriptLabelReading(UnresolvedText& s)
+{
+    return s.mpStrings->noted(s, s.mpStrings->KeepSubscriptLabel(*s.mpText));
+}
+
+bool SuperStrings::scriptDigitsReading(UnresolvedText& s)
+{
+    return s.mpStrings->noted(s, s.mpStrings->KeepScriptDigits(*s.mpText, *s.mpParser));
+}
+
+bool SuperStrings::formulaReading(UnresolvedText& s)
+{
+    return s.mpStrings->noted(s, s.mpStrings->KeepFormula(*s.mpText, *s.mpParser));
+}
+
+bool SuperStrings::joinedLabelsReading(UnresolvedText& s)
+{
+    return s.mpStrings->noted(s, s.mpStrings->KeepJoinedLabels(*s.mpText, *s.mpParser));
+}
+
 void SuperStrings::ReplaceUnrecognised()
 {
+    static const Talvo::Rules::Rule<UnresolvedText> kReadings[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/chemtext/UnresolvedTextRules.def"
+    };
     std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser> parser; // built for the first unresolved text
     while (mCursor < mSize) {
         std::string text;
@@ -1112,9 +1149,8 @@ void SuperStrings::ReplaceUnrecognised()
         if (CheckInDataBase(text, box) == 1)
             break;
         const int j = mCursor;
-        // A lowered s or z is a digit before it is a letter of a formula.
-        if (KeepLookAlike(text) || KeepSubscriptLabel(text) || KeepScriptDigits(text, parser)
-            || KeepFormula(text, parser) || KeepJoinedLabels(text, parser))
+        UnresolvedText state{this, &text, &parser, j};
+        if (Talvo::Rules::runUntilOneFires(kReadings, state))
             continue;
         FindAndReplace(text, "?", nullptr);
         if (mCursor == j)

@@ -136,6 +136,23 @@ private:
     bool KeepScriptDigits(const std::string& text,
                           std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser>& parser);
 
+    // An unresolved text at the cursor, offered to the readings of
+    // UnresolvedTextRules.def before it becomes "?"; a reading that keeps
+    // it moves the cursor on.
+    struct UnresolvedText {
+        SuperStrings* mpStrings;
+        const std::string* mpText;
+        std::unique_ptr<ChemicalFormulas::ChemicalFormulaParser>* mpParser;
+        int mAt; // the cursor: the text's index
+    };
+    static bool lookAlikeReading(UnresolvedText& s);
+    static bool subscriptLabelReading(UnresolvedText& s);
+    static bool scriptDigitsReading(UnresolvedText& s);
+    static bool formulaReading(UnresolvedText& s);
+    static bool joinedLabelsReading(UnresolvedText& s);
+    // Logs the reading the text took when kept and a log takes rules; kept.
+    bool noted(const UnresolvedText& s, bool kept) const;
+
     std::vector<unsigned char> mFlags;
     std::vector<std::string> mStrings;
     std::vector<std::string> mRecognised;
