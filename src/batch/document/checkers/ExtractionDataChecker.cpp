@@ -2,7 +2,13 @@
 
 #include "batch/document/model/ExtractionData.h"
 #include "batch/document/model/InterpretedMolCTMetrics.h"
+#include "molgraph/ct/Valence.h"
+#include "molgraph/tables/Tables.h"
 #include "molgraph/operators/MolCTOperators.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 
 namespace Talvo {
 namespace ExtractionData {
@@ -130,6 +136,150 @@ void PageExtractionDataChecker::analyze()
     mBreakUpChecker.analyze();
     mAtomClashChecker.analyze();
     mBondAngleChecker.analyze();
+}
+
+} // namespace ExtractionData
+} // namespace Talvo
+
+namespace Talvo {
+namespace ExtractionData {
+
+namespace {
+
+bool charged(const CT::InterpretedMolCT& molecule)
+{
+    CT::MolCT::AtomRangeType atoms = molecule.allAtoms();
+    for (CT::MolCT::AtomIterator atom = atoms.first; atom != atoms.second; ++atom)
+        if (molecule.getAtomCharge(*atom) != 0)
+            return true;
+    return false;
+}
+
+// An acid drawn beside a base makes a salt: a carbon, sulfur or phosphorus
+// with a double-bonded oxygen and an OH.
+bool acid(const CT::InterpretedMolCT& molecule)
+{
+    CT::MolCT::AtomRangeType atoms = molecule.allAtoms();
+    for (CT::MolCT::AtomIterator atom = atoms.first; atom != atoms.second; ++atom) {
+        const int element = molecule.getAtomElement(*atom);
+        if (element != 6 && element != 15 && element != 16)
+            continue;
+        bool oxo = false;
+        bool hydroxy = false;
+        CT::MolCT::BondRangeType bonds = molecule.attachedBonds(*atom);
+        for (CT::MolCT::BondIterator bond = bonds.first; bond != bonds.second; ++bond) {
+            const int other = molecule.bondToOtherAtom(*bond, *atom).first;
+            if (molecule.getAtomElement(other) != 8 || molecule.getAtomCharge(other) != 0)
+                continue;
+            const int order = molecule.getBondOrder(*bond);
+            oxo = oxo || order == 2;
+            hydroxy = hydroxy || (order == 1 && molecule.attachedBondCount(other) == 1);
+        }
+        if (oxo && hydroxy)
+            return true;
+    }
+    return false;
+}
+
+void addBondLengths(const CT::InterpretedMolCT& molecule, std::vector<float>& lengths)
+{
+    CT::MolCT::BondRangeType bonds = molecule.allBonds();
+    for (CT::MolCT::BondIterator bond = bonds.first; bond != bonds.second; ++bond) {
+        const std::pair<int, int> ends = molecule.bondToAtoms(*bond);
+        if (molecule.isSuperatomChild(ends.first) || molecule.isSuperatomChild(ends.second))
+            continue;
+        const float length = std::hypot(molecule.getAtomX(ends.first) - molecule.getAtomX(ends.second),
+                                        molecule.getAtomY(ends.first) - molecule.getAtomY(ends.second));
+        if (std::isfinite(length) && length > 0)
+            lengths.push_back(length);
+    }
+}
+
+float nearestAtoms(const CT::InterpretedMolCT& first, const CT::InterpretedMolCT& second)
+{
+    float nearest = INFINITY;
+    CT::MolCT::AtomRangeType a = first.allAtoms();
+    CT::MolCT::AtomRangeType b = second.allAtoms();
+    for (CT::MolCT::AtomIterator i = a.first; i != a.second; ++i) {
+        if (first.isSuperatomChild(*i))
+            continue;
+        for (CT::MolCT::AtomIterator j = b.first; j != b.second; ++j) {
+            if (second.isSuperatomChild(*j))
+                continue;
+            const float d = std::hypot(first.getAtomX(*i) - second.getAtomX(*j),
+                                       first.getAtomY(*i) - second.getAtomY(*j));
+            if (std::isfinite(d))
+                nearest = std::min(nearest, d);
+        }
+    }
+    return nearest;
+}
+
+bool checked(const CT::InterpretedMolCT& molecule)
+{
+    return !molecule.isReadFromFile() && !isRejected(molecule);
+}
+
+} // namespace
+
+bool UnsoundMolCTChecker::splitPieces(const CT::InterpretedMolCT& first, const CT::InterpretedMolCT& second)
+{
+    // A lone atom, an ion or an acid drawn beside a structure is a salt's or
+    // a reagent's part of the drawing.
+    if (first.bondCount() == 0 || second.bondCount() == 0 || charged(first) || charged(second) || acid(first) ||
+        acid(second))
+        return false;
+    std::vector<float> lengths;
+    addBondLengths(first, lengths);
+    addBondLengths(second, lengths);
+    if (lengths.empty())
+        return false;
+    std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2),
+                     lengths.end());
+    const float bond = lengths[lengths.size() / 2];
+    return nearestAtoms(first, second) <= SplitReach * bond;
+}
+
+std::vector<UnsoundMolCTChecker::Finding> UnsoundMolCTChecker::analyze(PageExtractionDataHolder* holder)
+{
+    std::vector<Finding> findings;
+    if (!holder)
+        return findings;
+    std::list<CT::InterpretedMolCT>& molecules = holder->getMolecules();
+    int structure = 0;
+    for (std::list<CT::InterpretedMolCT>::iterator it = molecules.begin(); it != molecules.end(); ++it) {
+        if (isRejected(*it))
+            continue;
+        ++structure;
+        if (it->isReadFromFile())
+            continue;
+        CT::InterpretedMolCT& molecule = *it;
+        std::string reason;
+        CT::MolCT::AtomRangeType atoms = molecule.allAtoms();
+        for (CT::MolCT::AtomIterator atom = atoms.first; atom != atoms.second && reason.empty(); ++atom) {
+            const int element = molecule.getAtomElement(*atom);
+            if (element > LastElement) {
+                const char* symbol = CT::Tables::symbolFromAtomicNumber(element);
+                reason = std::string("it holds ") + (symbol ? symbol : "an element") + ", an element past uranium";
+            } else if (!molecule.isUnrecognizedAtom(*atom) && !molecule.isAtomRgroup(*atom) &&
+                       CT::Atom::isValenceViolated(molecule, *atom)) {
+                reason = element >= 1 ? std::string("its atom ") + CT::Tables::symbolFromAtomicNumber(element) +
+                                            " is over its valence"
+                                      : std::string("an atom is over its valence");
+            }
+        }
+        if (reason.empty())
+            for (const CT::InterpretedMolCT& other : molecules)
+                if (&other != &molecule && checked(other) && splitPieces(molecule, other)) {
+                    reason = "it lies within about a bond length of another structure of the drawing";
+                    break;
+                }
+        if (reason.empty())
+            continue;
+        molecule.setFaulty(true);
+        findings.push_back({structure, reason});
+    }
+    return findings;
 }
 
 } // namespace ExtractionData

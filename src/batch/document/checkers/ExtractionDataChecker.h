@@ -8,6 +8,8 @@
 
 #include <list>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Talvo {
 namespace ExtractionData {
@@ -81,6 +83,30 @@ public:
     BondAngleChecker mBondAngleChecker{15};
     MolCTBreakUpChecker mBreakUpChecker;
     GarbageMolCTChecker mGarbageChecker;
+};
+
+// A structure no drawing shows: an element past uranium, an atom over its
+// valence, or one of the pieces of a drawing that came out split, lying
+// within a bond length of another piece. Such a structure is marked faulty,
+// never dropped.
+class UnsoundMolCTChecker {
+public:
+    struct Finding {
+        int mStructure = 0; // 1-based among the molecules that are not rejected
+        std::string mReason;
+    };
+
+    static constexpr int LastElement = 92;
+    // A bond lost between two pieces leaves a gap of about its length.
+    static constexpr float SplitReach = 1.25f;
+
+    // Marks the unsound molecules of the holder that are neither read from a
+    // file nor rejected; one finding per marked molecule.
+    static std::vector<Finding> analyze(PageExtractionDataHolder* holder);
+    // Whether the two pieces lie within SplitReach bond lengths (the median
+    // of their bonds) of each other and
+    // neither reads as a separate molecule (an ion, a lone atom, an acid).
+    static bool splitPieces(const CT::InterpretedMolCT& first, const CT::InterpretedMolCT& second);
 };
 
 class PageExtractionDataCheckerFactory : public Utility::BaseSingletonFactory<PageExtractionDataChecker> {

@@ -14,6 +14,7 @@
 #include "batch/settings/Options.h"
 #include "batch/settings/TalvoTracer.h"
 #include "batch/vectorgraphics/VgExtractionEngine.h"
+#include "utility/AppReporter.h"
 #include "utility/SystemHandlers.h"
 #include "utility/TraceStreams.h"
 
@@ -372,6 +373,32 @@ void PageChemicalExtractor::fixExtractionData(Document::Page* page)
         return;
     results->initMolCTMetricsListener();
     fixer->fix();
+}
+
+void PageChemicalExtractor::markUnsoundMolecules(Document::Page* page)
+{
+    if (page->isObjectPage() || !page->hasPageExtractionDataHolder())
+        return;
+    const std::vector<ExtractionData::UnsoundMolCTChecker::Finding> findings =
+        ExtractionData::UnsoundMolCTChecker::analyze(page->getPageExtractionDataHolder());
+    if (findings.empty())
+        return;
+    Document::Page* documentPage = page->getDocumentPage();
+    int pageNumber = 0;
+    if (const Document::Document* document = page->getDocument())
+        for (int i = 0; i < document->getPageCount() && pageNumber == 0; ++i)
+            if (document->getDocumentPage(i) == documentPage)
+                pageNumber = i + 1;
+    int drawing = 0;
+    for (int i = 0; i < documentPage->getImagePageCount() && drawing == 0; ++i)
+        if (documentPage->getImagePage(i) == page)
+            drawing = i + 1;
+    std::string where = "Page " + std::to_string(pageNumber);
+    if (drawing > 0)
+        where += ", drawing " + std::to_string(drawing);
+    for (const ExtractionData::UnsoundMolCTChecker::Finding& finding : findings)
+        Utility::Application::AppReporter().reportWarning(where + ", structure " + std::to_string(finding.mStructure) +
+                                                          " is marked faulty: " + finding.mReason);
 }
 
 void PageChemicalExtractor::extractEmbeddedObjects(Document::Page* page)

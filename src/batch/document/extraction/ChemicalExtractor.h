@@ -70,6 +70,9 @@ public:
     static void markUnselectedMolecules(Document::Page* page);
     static void checkExtractionData(Document::Page* page);
     static void fixExtractionData(Document::Page* page);
+    // Marks the structures no drawing shows faulty, with a warning naming
+    // the page, the drawing and the structure.
+    static void markUnsoundMolecules(Document::Page* page);
     static void extractEmbeddedObjects(Document::Page* page);
 
     // Labels of one structure table for the matching below.

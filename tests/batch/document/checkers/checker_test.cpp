@@ -1,6 +1,7 @@
 #include "../extraction_data_test_support.h"
 
 #include "batch/document/checkers/CTCheckers.h"
+#include "batch/document/checkers/ExtractionDataChecker.h"
 #include "batch/document/extraction/ChemicalExtractor.h"
 #include "batch/document/extraction/ExtractionDataBuilder.h"
 #include "batch/document/model/Document.h"
@@ -360,5 +361,81 @@ TEST_F(CheckerTest, MergedAtomKeepsTheMoreTellingProperties)
             target.addSuperatomChild(1, 2);
         EXPECT_EQ(Talvo::ExtractionData::MolCTBreakUpChecker::replaceAtom(target, 1, source, 1), c.replace)
             << c.what;
+    }
+}
+
+// Structures no drawing shows are marked faulty with a finding each: an
+// element past uranium, an atom over its valence, and the pieces of a split
+// drawing lying within a bond length of each other, unless one piece reads
+// as a separate molecule (an ion, a lone atom).
+TEST_F(CheckerTest, UnsoundStructuresAreMarkedFaulty)
+{
+    struct Piece {
+        std::vector<int> elements;
+        int x;
+        int y;
+        int charge; // on the first atom
+    };
+    struct Case {
+        const char* what;
+        std::vector<Piece> pieces;
+        bool star; // the first piece is a carbon with five neighbours
+        std::vector<bool> faulty;
+        const char* reason; // part of the first finding's reason
+    };
+    const Case cases[] = {
+        {"a sound chain", {{{8, 6, 6, 7}, 0, 0, 0}}, false, {false}, ""},
+        {"nobelium", {{{8, 6, 102, 7}, 0, 0, 0}}, false, {true}, "holds No, an element past uranium"},
+        {"uranium itself", {{{8, 6, 92, 7}, 0, 0, 0}}, false, {false}, ""},
+        {"a carbon with five bonds", {{{6, 8, 7, 8, 7, 8}, 0, 0, 0}}, true, {true}, "valence"},
+        {"pieces 25 apart with 30-pixel bonds", {{{8, 6, 6, 7}, 0, 0, 0}, {{7, 6, 8, 6}, 115, 0, 0}}, false,
+         {true, true}, "bond length"},
+        {"pieces 36 apart", {{{8, 6, 6, 7}, 0, 0, 0}, {{7, 6, 8, 6}, 126, 0, 0}}, false, {true, true}, "bond length"},
+        {"pieces 40 apart", {{{8, 6, 6, 7}, 0, 0, 0}, {{7, 6, 8, 6}, 130, 0, 0}}, false, {false, false}, ""},
+        {"a charged piece beside a structure", {{{8, 6, 6, 7}, 0, 0, 0}, {{7, 6, 8, 6}, 115, 0, 1}}, false,
+         {false, false}, ""},
+        {"a lone atom beside a structure", {{{8, 6, 6, 7}, 0, 0, 0}, {{17}, 115, 0, 0}}, false, {false, false},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Talvo::Document::Document document;
+        Page* page = document.addPage();
+        for (size_t p = 0; p < c.pieces.size(); ++p) {
+            const Piece& piece = c.pieces[p];
+            TableBuilder t;
+            if (c.star && p == 0) {
+                t.row(piece.elements[0], 100, 100);
+                for (size_t i = 1; i < piece.elements.size(); ++i) {
+                    const double angle = 2 * M_PI * static_cast<double>(i) / 5;
+                    t.row(piece.elements[i], 100 + static_cast<int>(std::lround(30 * std::cos(angle))),
+                          100 + static_cast<int>(std::lround(30 * std::sin(angle))));
+                    t.bond(0, static_cast<int>(i));
+                }
+                t.box(70, 70, 130, 130);
+            } else {
+                t = chain(piece.elements, piece.x, 30);
+                for (AtomInStr& row : t.table.atoms)
+                    row.atom_coord.y = piece.y;
+            }
+            t.table.atoms[0].atom_code.charge = piece.charge;
+            page->getChemStrucTables().push_back(t.table);
+        }
+        std::list<CT::InterpretedMolCT>& molecules = check(page, 12);
+        ASSERT_EQ(c.pieces.size(), molecules.size());
+        const std::vector<Talvo::ExtractionData::UnsoundMolCTChecker::Finding> findings =
+            Talvo::ExtractionData::UnsoundMolCTChecker::analyze(page->getPageExtractionDataHolder());
+        size_t i = 0;
+        size_t marked = 0;
+        for (const CT::InterpretedMolCT& m : molecules) {
+            EXPECT_EQ(c.faulty[i], m.isFaulty()) << "structure " << i + 1;
+            marked += c.faulty[i] ? 1 : 0;
+            ++i;
+        }
+        ASSERT_EQ(marked, findings.size());
+        if (!findings.empty()) {
+            EXPECT_NE(std::string::npos, findings.front().mReason.find(c.reason)) << findings.front().mReason;
+            EXPECT_EQ(1, findings.front().mStructure);
+        }
     }
 }
