@@ -256,7 +256,7 @@ int CcxPrecoder::get_precode(int& end)
 CcxExtractor::CcxExtractor()
     : mMaxContourCount(-1), mpImage(nullptr), mpPrecoder(nullptr), mpFreeWalls(nullptr), mWallsInUse(0),
       mpFreeAccumulators(nullptr), mFreeBlock(-1), mBlocksInUse(0), mpPrevious(nullptr), mpCurrent(nullptr),
-      mpNext(nullptr), mStopped(false)
+      mpNext(nullptr), mStopped(false), mFull(false)
 {
 }
 
@@ -408,6 +408,7 @@ void CcxExtractor::ccx(int lines, std::ostream& log)
     mBlockBytes.clear();
     mBlocksInUse = 0;
     mStopped = false;
+    mFull = false;
 
     int row = 0;
     while (!mStopped && row <= lines) {
@@ -460,6 +461,11 @@ void CcxExtractor::ccx(int lines, std::ostream& log)
     // Chains still open (a pass stopped early) are dropped with their holes.
     for (CcxAccumulator& accumulator : mAccumulators)
         accumulator.holes.clear();
+    if (mFull)
+        std::cerr << "WARNING: The page has more line work than component extraction can follow at once: "
+                     "components not closed by pixel row "
+                  << row << " of " << lines << " are dropped, and the rows below it are not read\n"
+                  << std::flush;
 }
 
 void CcxExtractor::advance()
@@ -476,14 +482,12 @@ void CcxExtractor::pnaiss()
     paroi* first = takeWall();
     paroi* second = first ? takeWall() : nullptr;
     if (!second || !wallsLeft()) {
-        std::cerr << "Not enough memory\n";
-        mStopped = true;
+        mStopped = mFull = true;
         return;
     }
     CcxAccumulator* accumulator = takeAccumulator();
     if (!accumulator) {
-        std::cerr << "Not enough memory\n";
-        mStopped = true;
+        mStopped = mFull = true;
         return;
     }
     first->side = 0;
@@ -510,14 +514,13 @@ void CcxExtractor::pnaiss()
     mpNext = second->next;
 }
 
-bool CcxExtractor::appendMove(paroi* wall, int move, bool down)
+bool CcxExtractor::appendMove(paroi* wall, int move)
 {
     const int n = wall->moveCount;
     if (n >= MovesPerBlock && n % MovesPerBlock == 0) {
         const bool noBlock = mFreeBlock < 0 && mBlockNext.size() >= static_cast<size_t>(BlockSlots);
         if (mBlocksInUse >= BlockSlots - 1 || noBlock) {
-            std::cerr << (down ? "CcxExtractor::liens2 : hash table too short \n" : "Not enough memory\n");
-            mStopped = true;
+            mStopped = mFull = true;
             return false;
         }
         int block = mFreeBlock;
@@ -553,7 +556,7 @@ bool CcxExtractor::liens1()
         return false;
     }
     paroi* wall = mpCurrent;
-    if (!appendMove(wall, 0, false))
+    if (!appendMove(wall, 0))
         return false;
     ++wall->horizontalMoves;
     wall->accumulator->width += wall->side == 1 ? 1 : -1;
@@ -567,7 +570,7 @@ bool CcxExtractor::liens2()
         return false;
     }
     paroi* wall = mpCurrent;
-    if (!appendMove(wall, 1, true))
+    if (!appendMove(wall, 1))
         return false;
     if (wall->side == 1)
         wall->accumulator->area += wall->accumulator->width;

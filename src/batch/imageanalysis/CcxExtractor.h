@@ -107,7 +107,7 @@ private:
     void pmort(int type, int row, int column, std::ostream& log);
     bool mkcontour(paroi* start, int row, int column, contour& out);
 
-    bool appendMove(paroi* wall, int move, bool down);
+    bool appendMove(paroi* wall, int move);
     void freeBlocks(paroi* wall);
     void closeComponent(CcxAccumulator* accumulator, contour& outer, int row);
     void freeChainWalls(paroi* start);
@@ -136,7 +136,8 @@ private:
     paroi* mpPrevious;
     paroi* mpCurrent;
     paroi* mpNext;
-    bool mStopped; // a pool ran out: the pass ends
+    bool mStopped; // a pool ran out or the codes broke: the pass ends
+    bool mFull;    // a pool ran out
 };
 
 } // namespace Image

@@ -113,6 +113,13 @@ void TalvoTracer::writeMessage(const char* text, bool toStdout)
         writeLine(std::string(line) + "\n");
 }
 
+void TalvoTracer::note(const std::string& text)
+{
+    TalvoTracer* tracer = TalvoTracerFactory::get();
+    if (tracer && tracer->mOpened)
+        tracer->writeLine(text + "\n");
+}
+
 std::string TalvoTracer::formatTotalTime(time_t start, time_t end)
 {
     long hours = 0;

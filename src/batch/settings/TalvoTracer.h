@@ -28,6 +28,9 @@ public:
     void writeMessage(const char* text, bool toStdout);
     void writeMessage(const std::string& text, bool toStdout) { writeMessage(text.c_str(), toStdout); }
     void writeTotalTime();
+    // A line for the log alone (an internal step's diagnostic, nothing the
+    // user acts on); nothing when no log is open.
+    static void note(const std::string& text);
 
     bool isOpen() const { return mOpened; }
     time_t getStartTime() const { return mStartTime; }

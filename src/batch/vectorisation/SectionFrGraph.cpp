@@ -1,16 +1,18 @@
 #include "batch/vectorisation/SectionFrGraph.h"
+#include "batch/settings/TalvoTracer.h"
 #include "batch/vectorisation/PointMath.h"
 
 #include <cmath>
-#include <iostream>
 
 namespace Vectorizers {
 
 namespace {
 
+// The graph's own consistency notes: the call is refused and the graph
+// stays as it was, so they are for the log.
 void report(const char* text)
 {
-    std::cerr << text << std::endl;
+    Talvo::Tracers::TalvoTracer::note(text);
 }
 
 // Walk guard: a contour never has more break points than this.
@@ -404,7 +406,7 @@ SectionFrGraphNode SectionFrGraph::InsertNodeBefore(SectionFrGraphNode node, Sec
 void SectionFrGraph::Delete(SectionFrGraphNode& node, int direction)
 {
     if (node.Null()) {
-        std::cerr << "Delete: Null node";
+        report("Delete: Null node");
         return;
     }
     if (node.p->firstEdge) {

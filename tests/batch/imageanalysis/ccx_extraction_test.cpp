@@ -460,19 +460,37 @@ TEST(CcxExtractorMends, RefusesABitmapWiderOrHigherThanShortCoordinates)
     EXPECT_EQ(1, image.components().front().width);
 }
 
-TEST(CcxExtractorMends, WallPoolExhaustionEndsThePassAndAddsNothing)
+TEST(CcxExtractorMends, PoolExhaustionEndsThePassWithOneWarningNamingTheRow)
 {
-    Bitmap bitmap;
-    bitmap.init(26000, 4);
-    for (int x = 0; x < 26000; x += 2)
-        for (int y = 0; y < 4; ++y)
-            bitmap.draw_pixel(x, y, 0);
-    Image::CcxImage image;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(0, extractCount(bitmap, image));
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(std::string::npos, err.find("Not enough memory")) << err;
-    EXPECT_EQ(0, image.size(Image::AllGroupsMask));
+    struct Case {
+        const char* name;
+        int width, height, step;
+        const char* row; // where the pass stopped
+    };
+    // 13,000 lines born on one row need more walls than the pool holds; 8,000
+    // lines of 200 rows need more move blocks.
+    const Case cases[] = {
+        {"walls", 26000, 4, 2, "pixel row 0 of 4 "},
+        {"move blocks", 16000, 200, 2, "pixel row "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap bitmap;
+        bitmap.init(c.width, c.height);
+        for (int x = 0; x < c.width; x += c.step)
+            for (int y = 0; y < c.height; ++y)
+                bitmap.draw_pixel(x, y, 0);
+        Image::CcxImage image;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(0, extractCount(bitmap, image));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(0u, err.find("WARNING: ")) << err;
+        EXPECT_EQ(err.find("WARNING: "), err.rfind("WARNING: ")) << "one warning only";
+        EXPECT_NE(std::string::npos, err.find(c.row)) << err;
+        EXPECT_NE(std::string::npos, err.find("are dropped")) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+        EXPECT_EQ(0, image.size(Image::AllGroupsMask));
+    }
 }
 
 TEST(CcxExtractorMends, ComponentsBeyondSixteenBitsAreNotAdded)

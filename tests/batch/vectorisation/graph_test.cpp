@@ -80,7 +80,10 @@ TEST(SectionFrGraph, NodeWithEdgesStays)
     testing::internal::CaptureStderr();
     SectionFrGraphNode h = n[0];
     g.Delete(h, 1);
-    EXPECT_EQ("Delete: Node with edges\n", testing::internal::GetCapturedStderr());
+    SectionFrGraphNode none;
+    g.Delete(none, 1);
+    // Refused calls are notes for the log, never lines on the error stream.
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
     EXPECT_EQ(2, g.NumOfNodes());
     // Clearing one node's edges leaves the reverse edge, its pair link cleared.
     g.ClearEdges(n[0]);
@@ -108,18 +111,18 @@ TEST(SectionFrGraph, EdgesOfANodeStayTogether)
     SectionFrGraphEdge e = n[0].LastEdge();
     n[0].NextEdge(e);
     EXPECT_TRUE(e.Null());
-    // An edge of another node: reported and kept.
+    // An edge of another node: refused, the handle kept.
     SectionFrGraphEdge other = n[1].FirstEdge();
     testing::internal::CaptureStderr();
     n[0].NextEdge(other);
-    EXPECT_EQ("NextEdge: Node is not owner of edge\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", testing::internal::GetCapturedStderr()); // a note for the log
     EXPECT_EQ(n[1].FirstEdge(), other);
     SectionFrGraphEdge before = g.InsertEdgeBefore(n[0].FirstEdge(), n[0], n[2]);
     EXPECT_EQ(before, n[0].FirstEdge());
     EXPECT_EQ(before, g.FirstEdge());
     testing::internal::CaptureStderr();
     EXPECT_EQ(other, g.InsertEdgeAfter(other, n[0], n[2]));
-    EXPECT_EQ("InsertEdgeAfter: Occupied edge\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", testing::internal::GetCapturedStderr()); // a note for the log
     EXPECT_EQ(4, g.NumOfEdges());
 }
 
@@ -146,7 +149,7 @@ TEST(SectionFrGraph, DeleteDoubleLeavesTheHandleOnALiveEdge)
     SectionFrGraphEdge none;
     testing::internal::CaptureStderr();
     g2.Delete(none, 1);
-    EXPECT_EQ("Delete: Null edge\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", testing::internal::GetCapturedStderr()); // a note for the log
 }
 
 TEST(SectionGraph, WidthLimitsFollowTheCharacterSize)
