@@ -56,15 +56,6 @@ bool readValue(std::istream& stream, T& value)
     return true;
 }
 
-// Skips size bytes of an embedded file; false when the file is not all
-// there or does not fit the 32-bit size of the engine data.
-bool skipEmbeddedFile(std::istream& stream, int64_t size)
-{
-    if (size < 0 || static_cast<uint64_t>(size) > EngineDocumentLoader::bytesLeft(stream))
-        return false;
-    return static_cast<bool>(stream.seekg(static_cast<std::streamoff>(size), std::ios::cur));
-}
-
 std::list<BasicPolygon<int>>& regionsOf(Page* page)
 {
     return page->getEngineDataHolder()->mRegions;
@@ -109,23 +100,72 @@ uint64_t EngineDocumentLoader::bytesLeft(std::istream& stream)
     return static_cast<uint64_t>(end - position);
 }
 
+bool EngineDocumentLoader::refuse(const std::string& field, int64_t offset, const std::string& problem)
+{
+    if (mFault.empty())
+        mFault = (mRecord.empty() ? std::string() : mRecord + ", ") + field + " at byte " + std::to_string(offset) +
+                 ": " + problem;
+    return false;
+}
+
+template <typename T>
+bool EngineDocumentLoader::readField(std::istream& stream, T& value, const char* field)
+{
+    const int64_t offset = static_cast<int64_t>(stream.tellg());
+    if (readValue(stream, value))
+        return true;
+    return refuse(field, offset, "the stream ends inside it");
+}
+
+bool EngineDocumentLoader::skipEmbeddedFile(std::istream& stream, int64_t size, const char* field)
+{
+    const int64_t offset = static_cast<int64_t>(stream.tellg());
+    const uint64_t left = bytesLeft(stream);
+    if (size < 0)
+        return refuse(field, offset, "its size " + std::to_string(size) + " is negative");
+    if (static_cast<uint64_t>(size) > left)
+        return refuse(field, offset,
+                      "its " + std::to_string(size) + " bytes run past the end (" + std::to_string(left) + " left)");
+    if (!stream.seekg(static_cast<std::streamoff>(size), std::ios::cur))
+        return refuse(field, offset, "it cannot be skipped");
+    return true;
+}
+
+void EngineDocumentLoader::failLoad()
+{
+    std::string reason = mPath + ": " + (mFault.empty() ? "the stream cannot be read" : mFault);
+    mFault.clear();
+    throw Exceptions::BaseException(Exceptions::CannotReadInputFile, reason);
+}
+
 void EngineDocumentLoader::load(const char* path)
 {
     BaseDocumentLoader::load(path);
     if (!mpDocument || !path)
         return;
     mpDocument->setDocumentType(Document::EngineDocumentType);
+    mPath = path;
+    mRecord.clear();
+    mFault.clear();
 
     std::ifstream stream(path, std::ios::in | std::ios::binary);
     if (!stream.is_open())
         fail(Exceptions::CannotOpenInputFile);
 
     uint32_t pathLength = 0;
-    if (!readValue(stream, pathLength) || pathLength > bytesLeft(stream))
-        fail(Exceptions::CannotReadInputFile);
+    if (!readField(stream, pathLength, "the source path length"))
+        failLoad();
+    if (pathLength > bytesLeft(stream)) {
+        refuse("the source path", static_cast<int64_t>(stream.tellg()),
+               "its " + std::to_string(pathLength) + " bytes run past the end (" +
+                   std::to_string(bytesLeft(stream)) + " left)");
+        failLoad();
+    }
     std::string source(pathLength, '\0');
-    if (pathLength > 0 && !stream.read(&source[0], pathLength))
-        fail(Exceptions::CannotReadInputFile);
+    if (pathLength > 0 && !stream.read(&source[0], pathLength)) {
+        refuse("the source path", 4, "it cannot be read");
+        failLoad();
+    }
     mpDocument->setInputPath(source);
     const Document::DocumentType sourceType = Document::DocumentTypeCalculator::getDocumentType(source.c_str());
     mpDocument->setSourceDocumentType(sourceType);
@@ -133,38 +173,49 @@ void EngineDocumentLoader::load(const char* path)
         Plugins::Poppler::PopplerDocumentFactory::open(source.c_str());
 
     uint32_t pageCount = 0;
-    if (!readValue(stream, pageCount) || pageCount > INT_MAX || pageCount > bytesLeft(stream) / MinimumPageRecordSize)
-        fail(Exceptions::CannotReadInputFile);
+    const int64_t countOffset = static_cast<int64_t>(stream.tellg());
+    if (!readField(stream, pageCount, "the page count"))
+        failLoad();
+    if (pageCount > INT_MAX || pageCount > bytesLeft(stream) / MinimumPageRecordSize) {
+        refuse("the page count", countOffset,
+               std::to_string(pageCount) + " pages cannot fit in the " + std::to_string(bytesLeft(stream)) +
+                   " bytes left");
+        failLoad();
+    }
     mpDocument->addPages(static_cast<int>(pageCount), -1);
 
     for (int i = 0; i < static_cast<int>(pageCount); ++i) {
         Utility::Handlers::TimeoutMutex::throwIfStopping();
+        mRecord = "page record " + std::to_string(i + 1);
         Page* page = mpDocument->getDocumentPage(i);
         int32_t pageId = 0;
-        if (!readValue(stream, pageId))
-            fail(Exceptions::CannotReadInputFile);
+        if (!readField(stream, pageId, "the page id"))
+            failLoad();
         page->setId(pageId);
         page->getEngineDataHolder()->mPageId = pageId;
         if (!readPageMapping(stream, page) || !readImages(stream, page) || !readObjects(stream, page))
-            fail(Exceptions::CannotReadInputFile);
+            failLoad();
 
         uint64_t regionsSize = 0;
         std::unique_ptr<unsigned char[]> regions;
-        if (!readBuffer(stream, regionsSize, regions) ||
-            !readSelectedRegionsFromBuffer(page, regions.get(), regionsSize)) {
-            std::cerr << "WARNING: EngineDocumentLoader::readSelectedRegions() Could not read regions buffer"
-                      << std::endl;
-            fail(Exceptions::CannotReadInputFile);
+        BufferPlace regionsPlace;
+        mBufferName = "the selected-regions buffer";
+        if (!readBuffer(stream, regionsSize, regions, &regionsPlace))
+            failLoad();
+        if (!readSelectedRegionsFromBuffer(page, regions.get(), regionsSize)) {
+            refuse(mBufferName, regionsPlace.offset, mContentFault);
+            failLoad();
         }
         regions.reset();
         Utility::Handlers::TimeoutMutex::throwIfStopping();
         if (!readTextPage(stream, page))
-            fail(Exceptions::CannotReadInputFile);
+            failLoad();
         Utility::Handlers::TimeoutMutex::throwIfStopping();
         if (!readVectorGraphics(stream, page))
-            fail(Exceptions::CannotReadInputFile);
+            failLoad();
         removeUnselectedImages(page);
     }
+    mRecord.clear();
     stream.close();
     mpDocument->setEngineStreamPath(path);
 }
@@ -177,9 +228,10 @@ bool EngineDocumentLoader::readPageMapping(std::istream& stream, Page* page)
     int32_t y = 0;
     int32_t width = 0;
     int32_t height = 0;
-    if (!page->isDocumentPage() && (!readValue(stream, x) || !readValue(stream, y)))
+    if (!page->isDocumentPage() && (!readField(stream, x, "the placement") || !readField(stream, y, "the placement")))
         return false;
-    if (!readValue(stream, width) || !readValue(stream, height))
+    const char* field = page->isDocumentPage() ? "the page size" : "the placement";
+    if (!readField(stream, width, field) || !readField(stream, height, field))
         return false;
     page->setDocumentPosition(x, y);
     page->setDocumentSize(width, height);
@@ -189,18 +241,25 @@ bool EngineDocumentLoader::readPageMapping(std::istream& stream, Page* page)
 bool EngineDocumentLoader::readImages(std::istream& stream, Page* page)
 {
     uint32_t count = 0;
-    // An entry takes at least its 8-byte size.
-    if (!readValue(stream, count) || count > bytesLeft(stream) / 8)
+    const int64_t countOffset = static_cast<int64_t>(stream.tellg());
+    if (!readField(stream, count, "the image count"))
         return false;
+    // An entry takes at least its 8-byte size.
+    if (count > bytesLeft(stream) / 8)
+        return refuse("the image count", countOffset,
+                      std::to_string(count) + " entries cannot fit in the " + std::to_string(bytesLeft(stream)) +
+                          " bytes left");
+    const std::string record = mRecord;
     for (uint32_t i = 0; i < count; ++i) {
+        mRecord = record + ", image entry " + std::to_string(i + 1);
         int64_t tiffSize = 0;
-        if (!readValue(stream, tiffSize))
+        if (!readField(stream, tiffSize, "the TIFF size"))
             return false;
         if (tiffSize == 0)
             continue;
         const std::streamoff tiffOffset = stream.tellg();
         int32_t imageId = 0;
-        if (!skipEmbeddedFile(stream, tiffSize) || !readValue(stream, imageId))
+        if (!skipEmbeddedFile(stream, tiffSize, "the TIFF file") || !readField(stream, imageId, "the image id"))
             return false;
         Page* image = new Page(mpDocument, Bitmap(), page, true); // owned by page
         Document::EngineDataHolder* data = image->getEngineDataHolder();
@@ -208,39 +267,47 @@ bool EngineDocumentLoader::readImages(std::istream& stream, Page* page)
         data->mDataOffset = tiffOffset;
         data->mImageId = imageId;
         int64_t molfileSize = 0;
-        if (!readPageMapping(stream, image) || !readValue(stream, molfileSize))
+        if (!readPageMapping(stream, image) || !readField(stream, molfileSize, "the molfile size"))
             return false;
         if (molfileSize == 0)
             continue;
         const std::streamoff molfileOffset = stream.tellg();
-        if (!skipEmbeddedFile(stream, molfileSize))
+        if (!skipEmbeddedFile(stream, molfileSize, "the molfile"))
             return false;
         data->mMolfileSize = static_cast<uint64_t>(molfileSize);
         data->mMolfileOffset = molfileOffset;
     }
+    mRecord = record;
     return true;
 }
 
 bool EngineDocumentLoader::readObjects(std::istream& stream, Page* page)
 {
     uint32_t count = 0;
-    // An entry takes at least its 4-byte kind.
-    if (!readValue(stream, count) || count > bytesLeft(stream) / 4)
+    const int64_t countOffset = static_cast<int64_t>(stream.tellg());
+    if (!readField(stream, count, "the object count"))
         return false;
+    // An entry takes at least its 4-byte kind.
+    if (count > bytesLeft(stream) / 4)
+        return refuse("the object count", countOffset,
+                      std::to_string(count) + " entries cannot fit in the " + std::to_string(bytesLeft(stream)) +
+                          " bytes left");
+    const std::string record = mRecord;
     for (uint32_t i = 0; i < count; ++i) {
+        mRecord = record + ", object entry " + std::to_string(i + 1);
         int32_t kind = 0;
-        if (!readValue(stream, kind))
+        if (!readField(stream, kind, "the object kind"))
             return false;
         if (kind == 0)
             continue;
         int64_t size = 0;
-        if (!readValue(stream, size))
+        if (!readField(stream, size, "the object size"))
             return false;
         if (size == 0)
             continue;
         const std::streamoff offset = stream.tellg();
         int32_t objectId = 0;
-        if (!skipEmbeddedFile(stream, size) || !readValue(stream, objectId))
+        if (!skipEmbeddedFile(stream, size, "the structure file") || !readField(stream, objectId, "the object id"))
             return false;
         Page* object = new Page(mpDocument, Bitmap(), page, false); // owned by page
         Document::EngineDataHolder* data = object->getEngineDataHolder();
@@ -251,6 +318,7 @@ bool EngineDocumentLoader::readObjects(std::istream& stream, Page* page)
         if (!readPageMapping(stream, object))
             return false;
     }
+    mRecord = record;
     return true;
 }
 
@@ -258,13 +326,13 @@ bool EngineDocumentLoader::readBuffer(std::istream& stream, uint64_t& size, std:
                                       BufferPlace* place)
 {
     mPastBudget = false;
+    const std::string field = mBufferName.empty() ? std::string("a buffer") : mBufferName;
+    const int64_t sizeOffset = static_cast<int64_t>(stream.tellg());
     uint64_t declared = 0;
     if (!readValue(stream, declared)) {
-        std::cerr << "WARNING: EngineDocumentLoader::readBuffer() Could not read buffer size: " << declared
-                  << std::endl;
         size = 0;
         data.reset();
-        return false;
+        return refuse(field + "'s size", sizeOffset, "the stream ends inside it");
     }
     if (declared == 0)
         return true;
@@ -272,13 +340,14 @@ bool EngineDocumentLoader::readBuffer(std::istream& stream, uint64_t& size, std:
     bool ok = false;
     uint64_t stored = 0;
     std::unique_ptr<unsigned char[]> result;
+    const int64_t storedOffset = sizeOffset + 8;
     if (!readValue(stream, stored)) {
-        std::cerr << "WARNING: EngineDocumentLoader::readBuffer() Could not read compressed buffer size: " << stored
-                  << std::endl;
+        refuse(field + "'s stored size", storedOffset, "the stream ends inside it");
     } else if (place) {
         place->offset = static_cast<int64_t>(stream.tellg());
         place->storedSize = stored;
     }
+    const int64_t contentOffset = storedOffset + 8;
     if (!stream) {
         // The stored size could not be read.
     } else if (stored == declared) {
@@ -287,14 +356,17 @@ bool EngineDocumentLoader::readBuffer(std::istream& stream, uint64_t& size, std:
             ok = static_cast<bool>(stream.read(reinterpret_cast<char*>(result.get()), declared));
         }
         if (!ok)
-            std::cerr << "WARNING: EngineDocumentLoader::readBuffer() Could not read buffer" << std::endl;
+            refuse(field, contentOffset,
+                   "its " + std::to_string(declared) + " bytes run past the end (" +
+                       std::to_string(bytesLeft(stream)) + " left)");
     } else if (stored <= bytesLeft(stream) && declared / MaximumInflationRatio <= stored &&
                declared > mInflateBudget - std::min(mInflateBudget, mInflatedSize)) {
         // Past the document's budget: not inflated, and the stream goes on
         // after it.
         mPastBudget = static_cast<bool>(stream.seekg(static_cast<std::streamoff>(stored), std::ios::cur));
-        std::cerr << "WARNING: EngineDocumentLoader::readBuffer() Could not uncompress buffer (" << declared
-                  << " bytes past the inflate budget of " << mInflateBudget << " bytes of the document)" << std::endl;
+        refuse(field, contentOffset,
+               "it inflates to " + std::to_string(declared) + " bytes, past the inflate budget of " +
+                   std::to_string(mInflateBudget) + " bytes of the document");
     } else {
         std::unique_ptr<unsigned char[]> scratch;
         if (stored <= bytesLeft(stream)) {
@@ -302,15 +374,18 @@ bool EngineDocumentLoader::readBuffer(std::istream& stream, uint64_t& size, std:
             ok = stored == 0 || static_cast<bool>(stream.read(reinterpret_cast<char*>(scratch.get()), stored));
         }
         if (!ok) {
-            std::cerr << "WARNING: EngineDocumentLoader::readBuffer() Could not read compressed buffer (with size "
-                      << stored << ")" << std::endl;
+            refuse(field, contentOffset,
+                   "its " + std::to_string(stored) + " stored bytes run past the end (" +
+                       std::to_string(bytesLeft(stream)) + " left)");
         } else {
             if (declared / MaximumInflationRatio <= stored)
                 mInflatedSize += declared;
             result = inflateBuffer(scratch.get(), stored, declared);
             ok = static_cast<bool>(result);
             if (!ok)
-                std::cerr << "WARNING: EngineDocumentLoader::readBuffer() Could not uncompress buffer" << std::endl;
+                refuse(field, contentOffset,
+                       "its " + std::to_string(stored) + " stored bytes do not inflate to " +
+                           std::to_string(declared) + " bytes");
         }
     }
     if (!ok) {
@@ -325,15 +400,21 @@ bool EngineDocumentLoader::readBuffer(std::istream& stream, uint64_t& size, std:
 
 bool EngineDocumentLoader::readSelectedRegionsFromBuffer(Page* page, const unsigned char* data, uint64_t size)
 {
+    mContentFault.clear();
     if (size == 0)
         return true;
     if (!page || !data || !mpDocument)
         return false;
     ByteCursor cursor(data, size);
+    auto broken = [&](const char* field) {
+        mContentFault = field + std::string(" at byte ") + std::to_string(cursor.position()) +
+                        " of its content is negative, cut short or announces more than is left";
+        return false;
+    };
     // A region takes at least its point count.
     int32_t regionCount = 0;
     if (!cursor.readCount(regionCount, 4))
-        return false;
+        return broken("the region count");
     if (regionCount == 0)
         return true;
     // Regions of a bitmap source are read past.
@@ -341,28 +422,42 @@ bool EngineDocumentLoader::readSelectedRegionsFromBuffer(Page* page, const unsig
     for (int32_t i = 0; i < regionCount; ++i) {
         BasicPolygon<int> polygon;
         if (!readPolygon(cursor, polygon, true))
-            return false;
+            return broken("a region's points");
         if (keepRegions && !polygon.points.empty())
             regionsOf(page).push_back(polygon);
     }
     // A group takes at least its image id and polygon count.
     int32_t groupCount = 0;
     if (!cursor.readCount(groupCount, 8))
-        return false;
+        return broken("the image group count");
     for (int32_t g = 0; g < groupCount; ++g) {
         int32_t imageId = 0;
         int32_t polygonCount = 0;
         if (!cursor.readInt32(imageId) || !cursor.readCount(polygonCount, 4))
-            return false;
+            return broken("an image group's polygon count");
         Page* image = page->getEngineImagePage(imageId);
         for (int32_t k = 0; k < polygonCount; ++k) {
             BasicPolygon<int> polygon;
             if (!readPolygon(cursor, polygon, false))
-                return false;
+                return broken("an image group's points");
             if (image && !polygon.points.empty())
                 regionsOf(image).push_back(polygon);
         }
     }
+    return true;
+}
+
+bool EngineDocumentLoader::keepPageWithout(const char* what)
+{
+    if (!mPastBudget)
+        return false;
+    // The page goes on without it; the fault was only noted.
+    std::string problem = mFault;
+    if (problem.compare(0, mRecord.size() + 2, mRecord + ", ") == 0)
+        problem.erase(0, mRecord.size() + 2);
+    std::cerr << "WARNING: " << mPath << ": " << mRecord << " goes on without its " << what << ": " << problem
+              << std::endl;
+    mFault.clear();
     return true;
 }
 
@@ -371,17 +466,20 @@ bool EngineDocumentLoader::readTextPage(std::istream& stream, Page* page)
     Document::EngineDataHolder* data = page->getEngineDataHolder();
     data->mpTextBuffer.reset();
     data->mTextBufferSize = 0;
-    if (!readBuffer(stream, data->mTextBufferSize, data->mpTextBuffer)) {
-        std::cerr << "WARNING: EngineDocumentLoader::readTextPage() Could not read buffer" << std::endl;
-        return mPastBudget; // the page goes on without its text
-    }
+    mBufferName = "the text buffer";
+    BufferPlace place;
+    const int64_t offset = static_cast<int64_t>(stream.tellg());
+    if (!readBuffer(stream, data->mTextBufferSize, data->mpTextBuffer, &place))
+        return keepPageWithout("text");
     const bool read = DocumentDataExtractorFactory::create()->extractTextPage(page);
+    const uint64_t size = data->mTextBufferSize;
     // The page's text page holds what the buffer had.
     data->mpTextBuffer.reset();
     data->mTextBufferSize = 0;
     if (!read)
-        std::cerr << "WARNING: EngineDocumentLoader::readTextPage() Could not read buffer" << std::endl;
-    return read;
+        return refuse(mBufferName, place.offset > 0 ? place.offset : offset,
+                      "its " + std::to_string(size) + " bytes are no text page");
+    return true;
 }
 
 bool EngineDocumentLoader::readVectorGraphics(std::istream& stream, Page* page)
@@ -391,15 +489,14 @@ bool EngineDocumentLoader::readVectorGraphics(std::istream& stream, Page* page)
     data->mVectorBufferSize = 0;
     data->mVectorBufferOffset = 0;
     data->mVectorBufferStoredSize = 0;
+    mBufferName = "the vector-graphics buffer";
     BufferPlace place;
-    if (!readBuffer(stream, data->mVectorBufferSize, data->mpVectorBuffer, &place)) {
-        std::cerr << "WARNING: EngineDocumentLoader::readVectorGraphics() Could not read buffer" << std::endl;
-        return mPastBudget; // the page goes on without its vector graphics
-    }
-    if (!DocumentDataExtractorFactory::create()->extractVectorGraphics(page)) {
-        std::cerr << "WARNING: EngineDocumentLoader::readVectorGraphics() Could not read buffer" << std::endl;
-        return false;
-    }
+    const int64_t offset = static_cast<int64_t>(stream.tellg());
+    if (!readBuffer(stream, data->mVectorBufferSize, data->mpVectorBuffer, &place))
+        return keepPageWithout("vector graphics");
+    if (!DocumentDataExtractorFactory::create()->extractVectorGraphics(page))
+        return refuse(mBufferName, place.offset > 0 ? place.offset : offset,
+                      "its " + std::to_string(data->mVectorBufferSize) + " bytes are no primitive buffer");
     // Read again from the stream when the page's vector route comes.
     data->mpVectorBuffer.reset();
     data->mVectorBufferOffset = place.offset;

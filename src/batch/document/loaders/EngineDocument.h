@@ -22,10 +22,11 @@ class PdfDocumentDataExtractor;
 
 // Reads a whole stream front to back. Every count and size is checked
 // against the bytes left before anything is made or allocated; a stream
-// that breaks a bound fails like a failed read. Compressed buffers inflate
-// within DocumentInflateBudget for the whole document: a text or vector
-// buffer past it is left out of its page with the buffer warnings, and the
-// load goes on. Each page's buffers are freed once they are read.
+// that breaks a bound fails like a failed read, and the failure names the
+// stream, the field and its byte offset. Compressed buffers inflate within
+// DocumentInflateBudget for the whole document: a text or vector buffer past
+// it is left out of its page with a warning, and the load goes on. Each
+// page's buffers are freed once they are read.
 class EngineDocumentLoader : public BaseDocumentLoader {
 public:
     using BaseDocumentLoader::BaseDocumentLoader;
@@ -38,7 +39,9 @@ public:
 
     // Throws Exceptions::BaseException: 6 when the stream cannot be opened,
     // 7 when it cannot be read or breaks a bound (also a selected-regions
-    // buffer past the inflate budget), 17 when the process is stopping.
+    // buffer past the inflate budget), with "<stream>: <record>, <field> at
+    // byte <offset>: <problem>" as its message; 17 when the process is
+    // stopping.
     void load(const char* path) override;
 
     // A document page: width and height; a sub-page: x, y, width, height.
@@ -65,8 +68,27 @@ public:
 
     // The bytes between the read position and the end; 0 when unknown.
     static uint64_t bytesLeft(std::istream& stream);
+    // What the last failed step found: the record, the field, its byte
+    // offset in the stream and the problem.
+    const std::string& getFault() const { return mFault; }
 
 private:
+    template <typename T>
+    bool readField(std::istream& stream, T& value, const char* field);
+    // Skips size bytes of an embedded file; false when the file is not all
+    // there.
+    bool skipEmbeddedFile(std::istream& stream, int64_t size, const char* field);
+    // Notes the first fault and answers false.
+    bool refuse(const std::string& field, int64_t offset, const std::string& problem);
+    // A text or vector buffer past the inflate budget: warns and answers true.
+    bool keepPageWithout(const char* what);
+    [[noreturn]] void failLoad();
+
+    std::string mPath;
+    std::string mRecord;     // "page record N" and its entry, while read
+    std::string mBufferName; // the buffer being read
+    std::string mFault;
+    std::string mContentFault; // what the selected-regions content broke
     uint64_t mInflateBudget = DocumentInflateBudget;
     uint64_t mInflatedSize = 0;
     bool mPastBudget = false;

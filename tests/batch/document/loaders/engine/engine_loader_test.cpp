@@ -4,6 +4,8 @@
 
 #include "engine_test_support.h"
 
+#include <algorithm>
+
 #include "batch/document/extraction/DocumentDataExtractor.h"
 #include "batch/document/loaders/DocumentLoader.h"
 #include "batch/document/loaders/EngineDocument.h"
@@ -61,12 +63,14 @@ protected:
     }
 
     // The error code of the load, 0 when it succeeds.
-    static int load(const fs::path& path, Talvo::Document::Document& document)
+    static int load(const fs::path& path, Talvo::Document::Document& document, std::string* reason = nullptr)
     {
         try {
             Talvo::Io::EngineDocumentLoader loader(&document);
             loader.load(path.string().c_str());
         } catch (const Exceptions::BaseException& e) {
+            if (reason)
+                *reason = e.mMessage;
             return e.mErrorCode;
         }
         return 0;
@@ -297,12 +301,22 @@ TEST_F(EngineLoaderTest, InflateBudgetCoversTheWholeDocument)
         ADD_FAILURE() << "the load failed with " << e.mErrorCode;
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    auto past = [](const char* reader, int bytes) {
-        return "WARNING: EngineDocumentLoader::readBuffer() Could not uncompress buffer (" + std::to_string(bytes) +
-               " bytes past the inflate budget of 2440 bytes of the document)\n"
-               "WARNING: EngineDocumentLoader::" + reader + "() Could not read buffer\n";
+    // One line for each buffer left out, naming the stream, the page record,
+    // the buffer and its offset.
+    const std::string streamPath = (mScratch.path() / "stream").string();
+    auto past = [&](int record, const char* what, const char* buffer) {
+        return "WARNING: " + streamPath + ": page record " + std::to_string(record) + " goes on without its " + what +
+               ": " + buffer + " at byte ";
     };
-    EXPECT_EQ(past("readTextPage", 1000) + past("readVectorGraphics", 25), err);
+    const std::string budget = " bytes, past the inflate budget of 2440 bytes of the document\n";
+    const size_t textAt = err.find(past(3, "text", "the text buffer"));
+    const size_t vectorsAt = err.find(past(5, "vector graphics", "the vector-graphics buffer"));
+    EXPECT_EQ(0u, textAt) << err;
+    EXPECT_NE(std::string::npos, vectorsAt) << err;
+    EXPECT_NE(std::string::npos, err.find(": it inflates to 1000" + budget)) << err;
+    EXPECT_NE(std::string::npos, err.find(": it inflates to 25" + budget)) << err;
+    EXPECT_EQ(2, std::count(err.begin(), err.end(), '\n')) << err;
+    EXPECT_EQ(std::string::npos, err.find("::")) << "no class names: " << err;
     EXPECT_EQ(2425u, loader.getInflatedSize());
     ASSERT_EQ(5, document.getPageCount());
     for (int i = 0; i < 5; ++i) {
@@ -321,91 +335,104 @@ TEST_F(EngineLoaderTest, InflateBudgetCoversTheWholeDocument)
     small.setInflateBudget(10);
     testing::internal::CaptureStderr();
     int code = 0;
+    std::string reason;
     try {
         small.load(stream(regions, "regions").string().c_str());
     } catch (const Exceptions::BaseException& e) {
         code = e.mErrorCode;
+        reason = e.mMessage;
     }
-    const std::string regionsErr = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
     EXPECT_EQ(Exceptions::CannotReadInputFile, code);
-    EXPECT_NE(std::string::npos, regionsErr.find("past the inflate budget of 10 bytes")) << regionsErr;
-    EXPECT_NE(std::string::npos,
-              regionsErr.find("WARNING: EngineDocumentLoader::readSelectedRegions() Could not read regions buffer\n"))
-        << regionsErr;
+    EXPECT_EQ((mScratch.path() / "regions").string() +
+                  ": page record 1, the selected-regions buffer at byte 51: it inflates to 36 bytes, past the "
+                  "inflate budget of 10 bytes of the document",
+              reason);
 }
 
-TEST_F(EngineLoaderTest, BrokenStreamsEndWithCannotRead)
+TEST_F(EngineLoaderTest, BrokenStreamsEndWithCannotReadNamingTheFieldAndItsOffset)
 {
+    // "doc.pdf" makes the page record start at byte 15; without images and
+    // objects its selected-regions buffer starts at byte 35, its content at
+    // 51; an empty regions buffer puts the text buffer's content at 59, an
+    // empty text buffer the vector buffer's at 67.
     const std::string page = R"("id": 0, "width": 100, "height": 100)";
     const std::string regions = R"("polygons": [[[1, 1], [90, 1], [90, 90]]])";
-    const std::string bufferSizeWarning = "WARNING: EngineDocumentLoader::readBuffer() Could not uncompress buffer\n";
-    const std::string regionsWarning =
-        "WARNING: EngineDocumentLoader::readSelectedRegions() Could not read regions buffer\n";
     struct Case {
         const char* name;
         std::string description;
-        std::string warnings;
+        std::string reason; // after "<stream>: "
     };
     const Case cases[] = {
         {"compressed regions one byte short",
          R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "regions": {)" + regions +
              R"(, "compress": true, "extra_declared": 1}}]})",
-         bufferSizeWarning + regionsWarning},
+         "page record 1, the selected-regions buffer at byte 51: its "},
         {"compressed text one byte short",
          R"({"source": "doc.pdf", "pages": [{)" + page +
              R"(, "text": {"hex": "0000000000000000", "compress": true, "extra_declared": 1}}]})",
-         bufferSizeWarning + "WARNING: EngineDocumentLoader::readTextPage() Could not read buffer\n"},
+         "page record 1, the text buffer at byte 59: its "},
         {"compressed vectors with a huge declared size",
          R"({"source": "doc.pdf", "pages": [{)" + page +
              R"(, "vectors": {"hex": "00000000", "compress": true, "declared_size": 1099511627776}}]})",
-         bufferSizeWarning + "WARNING: EngineDocumentLoader::readVectorGraphics() Could not read buffer\n"},
+         "page record 1, the vector-graphics buffer at byte 67: its "},
         {"vector count beyond its records",
          R"({"source": "doc.pdf", "pages": [{)" + page +
              R"(, "vectors": {"hex": "e803000000020000000000000000000000000020410000204100010000000000204100002041"}}]})",
-         "WARNING: EngineDocumentLoader::readVectorGraphics() Could not read buffer\n"},
+         "page record 1, the vector-graphics buffer at byte 67: its 38 bytes are no primitive buffer"},
         {"raw buffer of 2^40 bytes",
          R"({"source": "doc.pdf", "pages": [{)" + page +
              R"(, "regions": {"hex": "00", "declared_size": 1099511627776, "stored_size": 1099511627776}}]})",
-         "WARNING: EngineDocumentLoader::readBuffer() Could not read buffer\n" + regionsWarning},
+         "page record 1, the selected-regions buffer at byte 51: its 1099511627776 bytes run past the end (17 left)"},
         {"stored bytes beyond the end",
          R"({"source": "doc.pdf", "pages": [{)" + page +
              R"(, "regions": {"hex": "00000000", "stored_size": 4000}}]})",
-         "WARNING: EngineDocumentLoader::readBuffer() Could not read compressed buffer (with size 4000)\n" +
-             regionsWarning},
+         "page record 1, the selected-regions buffer at byte 51: its 4000 stored bytes run past the end"},
         {"region count beyond the buffer",
-         R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "regions": {"hex": "05000000"}}]})", regionsWarning},
+         R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "regions": {"hex": "05000000"}}]})",
+         "page record 1, the selected-regions buffer at byte 51: the region count at byte 0 of its content"},
         {"negative region count",
-         R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "regions": {"hex": "ffffffff"}}]})", regionsWarning},
+         R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "regions": {"hex": "ffffffff"}}]})",
+         "page record 1, the selected-regions buffer at byte 51: the region count at byte 0 of its content"},
         {"point count beyond the buffer",
          R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "regions": {"hex": "0100000009000000"}}]})",
-         regionsWarning},
+         "page record 1, the selected-regions buffer at byte 51: a region's points at byte 4 of its content"},
         {"regions without an image group count",
          R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "regions": {"hex": "0100000000000000"}}]})",
-         regionsWarning},
+         "page record 1, the selected-regions buffer at byte 51: the image group count at byte 8 of its content"},
         {"negative TIFF size",
-         R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "images": [{"tiff_size": -5}]}]})", ""},
+         R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "images": [{"tiff_size": -5}]}]})",
+         "page record 1, image entry 1, the TIFF file at byte 39: its size -5 is negative"},
         {"TIFF size beyond the end",
-         R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "images": [{"tiff_size": 1099511627776}]}]})", ""},
+         R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "images": [{"tiff_size": 1099511627776}]}]})",
+         "page record 1, image entry 1, the TIFF file at byte 39: its 1099511627776 bytes run past the end"},
         {"negative object size",
-         R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "objects": [{"kind": 3, "size": -1}]}]})", ""},
-        {"page count beyond the end", R"({"source": "doc.pdf", "page_count": 4294967295, "pages": []})", ""},
+         R"({"source": "doc.pdf", "pages": [{)" + page + R"(, "objects": [{"kind": 3, "size": -1}]}]})",
+         "page record 1, object entry 1, the structure file at byte 47: its size -1 is negative"},
+        {"page count beyond the end", R"({"source": "doc.pdf", "page_count": 4294967295, "pages": []})",
+         "the page count at byte 11: 4294967295 pages cannot fit in the 0 bytes left"},
         {"cut inside a page record",
-         R"({"source": "doc.pdf", "truncate_after": 30, "pages": [{)" + page + "}]}", ""},
-        {"cut inside the source path", R"({"source": "doc.pdf", "truncate_after": 6, "pages": []})", ""},
+         R"({"source": "doc.pdf", "truncate_after": 30, "pages": [{)" + page + "}]}",
+         "the page count at byte 11: 1 pages cannot fit in the 15 bytes left"},
+        {"cut inside the source path", R"({"source": "doc.pdf", "truncate_after": 6, "pages": []})",
+         "the source path at byte 4: its 7 bytes run past the end (2 left)"},
         // The image leaves enough bytes for the page record that is cut.
         {"cut inside a buffer size",
          R"({"source": "doc.pdf", "truncate_after": 525, "pages": [{)" + page +
              R"(, "images": [{"tiff": "blank.tif", "id": 0, "placement": [0, 0, 1, 1]}]}]})",
-         "WARNING: EngineDocumentLoader::readBuffer() Could not read buffer size: 0\n" + regionsWarning},
+         "page record 1, the selected-regions buffer's size at byte 521: the stream ends inside it"},
     };
     for (const Case& c : cases) {
         const fs::path path = stream(c.description);
         Talvo::Document::Document document;
         testing::internal::CaptureStderr();
-        const int code = load(path, document);
+        std::string reason;
+        const int code = load(path, document, &reason);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(Exceptions::CannotReadInputFile, code) << c.name;
-        EXPECT_EQ(c.warnings, err) << c.name;
+        EXPECT_EQ(0u, reason.find(path.string() + ": " + c.reason)) << c.name << "\n" << reason;
+        // The one status says it all: no lines before it.
+        EXPECT_EQ("", err) << c.name;
     }
 }
 

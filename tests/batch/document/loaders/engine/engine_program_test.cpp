@@ -175,6 +175,20 @@ protected:
         return "\nERROR: " + message + "\nExiting with an exit code of " + std::to_string(status) + "...\n";
     }
 
+    // The reason's start for the stream "stream1" of the home folder.
+    std::string streamReason(const std::string& rest) const { return (home() / "stream1").string() + ": " + rest; }
+
+    // The error block alone, with a reason that begins with reasonStart.
+    static void expectErrorBlock(const std::string& err, const std::string& message, const std::string& reasonStart,
+                                 int status, const std::string& name)
+    {
+        const std::string head = "\nERROR: " + message + "\nReason: " + reasonStart;
+        const std::string tail = "\nExiting with an exit code of " + std::to_string(status) + "...\n";
+        EXPECT_EQ(0u, err.find(head)) << name << "\n" << err;
+        EXPECT_EQ(err.size() - tail.size(), err.find(tail)) << name << "\n" << err;
+        EXPECT_EQ(4, std::count(err.begin(), err.end(), '\n')) << "nothing but the block: " << name << "\n" << err;
+    }
+
     // Sanitizer reports from the program.
     static void expectClean(const Result& result, const std::string& name)
     {
@@ -271,31 +285,31 @@ TEST_F(EngineProgramTest, BrokenStreamsEndTheRunAtOnce)
         std::string description;
         std::string message;
         int status;
-        std::string warnings;
+        std::string reason; // how the reason line starts; none when empty
     };
     const Case cases[] = {
         {"compressed regions one byte short",
          streamOf("doc.pdf", pageWith(R"("regions": {"polygons": [[[0, 0], [9, 0], [9, 9]]], "compress": true,
                                           "extra_declared": 1})")),
-         cannotRead, 74,
-         "WARNING: EngineDocumentLoader::readBuffer() Could not uncompress buffer\n"
-         "WARNING: EngineDocumentLoader::readSelectedRegions() Could not read regions buffer\n"},
+         cannotRead, 74, "page record 1, the selected-regions buffer at byte 51: its "},
         {"no pages", streamOf("doc.pdf", ""), "The input file is empty", 65, ""},
         {"cut inside a page record", R"({"source": "doc.pdf", "truncate_after": 30, "pages": [)" + pageWith("") + "]}",
-         cannotRead, 74, ""},
-        {"TIFF size of -5", streamOf("doc.pdf", pageWith(R"("images": [{"tiff_size": -5}])")), cannotRead, 74, ""},
+         cannotRead, 74, "the page count at byte 11: "},
+        {"TIFF size of -5", streamOf("doc.pdf", pageWith(R"("images": [{"tiff_size": -5}])")), cannotRead, 74,
+         "page record 1, image entry 1, the TIFF file at byte 39: its size -5 is negative"},
         {"buffer of 2^40 bytes",
          streamOf("doc.pdf", pageWith(R"("text": {"hex": "00", "declared_size": 1099511627776,
                                        "stored_size": 1099511627776})")),
-         cannotRead, 74,
-         "WARNING: EngineDocumentLoader::readBuffer() Could not read buffer\n"
-         "WARNING: EngineDocumentLoader::readTextPage() Could not read buffer\n"},
+         cannotRead, 74, "page record 1, the text buffer at byte 59: its 1099511627776 bytes run past"},
     };
     for (const Case& c : cases) {
         stream(c.description);
         const Result result = runEngine("stream1");
         EXPECT_EQ(c.status, result.status) << c.name;
-        EXPECT_EQ(c.warnings + errorBlock(c.message, c.status), result.err) << c.name;
+        if (c.reason.empty())
+            EXPECT_EQ(errorBlock(c.message, c.status), result.err) << c.name;
+        else
+            expectErrorBlock(result.err, c.message, streamReason(c.reason), c.status, c.name);
         EXPECT_EQ(std::string::npos, result.out.find("Document loaded successfully")) << c.name;
         EXPECT_FALSE(fs::exists(home() / "stream1.sdf")) << c.name;
     }
@@ -367,7 +381,6 @@ std::string twoLines(int16_t claimedChars = -1)
 
 TEST_F(EngineProgramTest, TextBuffersAreReadWholeOrTheRunEnds)
 {
-    const std::string textWarning = "WARNING: EngineDocumentLoader::readTextPage() Could not read buffer\n";
     TextBufferHex negative;
     negative.i32(0).i16(-1);
     struct Case {
@@ -389,9 +402,10 @@ TEST_F(EngineProgramTest, TextBuffersAreReadWholeOrTheRunEnds)
         if (c.status == 0) {
             EXPECT_NE(std::string::npos, result.out.find("Document loaded successfully")) << c.name;
             EXPECT_NE(std::string::npos, result.err.find("WARNING: No structure has been saved\n")) << result.err;
-            EXPECT_EQ(std::string::npos, result.err.find(textWarning)) << c.name << result.err;
+            EXPECT_EQ(std::string::npos, result.err.find("text buffer")) << c.name << result.err;
         } else {
-            EXPECT_EQ(textWarning + errorBlock("Cannot read the input file", c.status), result.err) << c.name;
+            expectErrorBlock(result.err, "Cannot read the input file",
+                             streamReason("page record 1, the text buffer at byte 59: its "), c.status, c.name);
             EXPECT_EQ(std::string::npos, result.out.find("Document loaded successfully")) << c.name;
         }
     }
@@ -399,7 +413,6 @@ TEST_F(EngineProgramTest, TextBuffersAreReadWholeOrTheRunEnds)
 
 TEST_F(EngineProgramTest, VectorBuffersAreReadWholeOrTheRunEnds)
 {
-    const std::string vectorWarning = "WARNING: EngineDocumentLoader::readVectorGraphics() Could not read buffer\n";
     struct Case {
         const char* name;
         std::string hex;
@@ -432,9 +445,11 @@ TEST_F(EngineProgramTest, VectorBuffersAreReadWholeOrTheRunEnds)
         EXPECT_EQ(std::string::npos, result.err.find("runtime error")) << c.name << result.err;
         if (c.status == 0) {
             EXPECT_NE(std::string::npos, result.out.find("Document loaded successfully")) << c.name;
-            EXPECT_EQ(std::string::npos, result.err.find(vectorWarning)) << c.name << result.err;
+            EXPECT_EQ(std::string::npos, result.err.find("vector-graphics buffer")) << c.name << result.err;
         } else {
-            EXPECT_EQ(vectorWarning + errorBlock("Cannot read the input file", c.status), result.err) << c.name;
+            expectErrorBlock(result.err, "Cannot read the input file",
+                             streamReason("page record 1, the vector-graphics buffer at byte 67: its "), c.status,
+                             c.name);
         }
     }
 }
@@ -604,9 +619,8 @@ std::string inflatingPages(int count, const fs::path& zlibStream, uint64_t size)
 
 std::string budgetWarnings(uint64_t size)
 {
-    return "WARNING: EngineDocumentLoader::readBuffer() Could not uncompress buffer (" + std::to_string(size) +
-           " bytes past the inflate budget of 536870912 bytes of the document)\n"
-           "WARNING: EngineDocumentLoader::readTextPage() Could not read buffer\n";
+    return ": it inflates to " + std::to_string(size) +
+           " bytes, past the inflate budget of 536870912 bytes of the document\n";
 }
 
 size_t countOf(const std::string& text, const std::string& part)
@@ -653,7 +667,12 @@ TEST_F(EngineProgramTest, InflateBudgetBoundsTheDocumentAndTheRunGoesOn)
         EXPECT_EQ(std::string::npos, run.result.err.find("runtime error")) << c.name << run.result.err;
         EXPECT_EQ(std::string::npos, run.result.err.find("AddressSanitizer")) << c.name << run.result.err;
         EXPECT_EQ(c.pastBudget, countOf(run.result.err, budgetWarnings(c.size))) << c.name << run.result.err;
-        EXPECT_EQ(2 * c.pastBudget, countOf(run.result.err, "WARNING: EngineDocumentLoader::")) << c.name;
+        EXPECT_EQ(c.pastBudget, countOf(run.result.err, " goes on without its text: the text buffer at byte "))
+            << c.name;
+        // One line a buffer left out, and no other but the run's own.
+        EXPECT_EQ(c.pastBudget, countOf(run.result.err, "WARNING: ") -
+                                    countOf(run.result.err, "WARNING: No structure has been saved"))
+            << c.name << run.result.err;
         // Each page past the budget goes on without its text: all load.
         EXPECT_NE(std::string::npos, run.result.out.find("Document loaded successfully")) << c.name;
         EXPECT_EQ(std::string::npos, run.result.err.find("ERROR: ")) << c.name << run.result.err;
