@@ -35,6 +35,8 @@ public:
     // before it are kept.
     bool complete() const { return mComplete; }
     std::size_t size() const { return mBytes.size(); }
+    // The byte the next read starts at (after a failed read: where it stopped).
+    std::size_t position() const { return mPosition; }
     bool failed() const { return mFailed; }
 
     // As readToken on a stream.

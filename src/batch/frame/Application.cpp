@@ -218,6 +218,12 @@ void AppInitializer::initServices()
     using Configurations::AppSettings;
     GError* error = nullptr;
     AppSettings::init(mProgramFile.string().c_str(), &error);
+    if (error && error->code == AppSettings::DamagedDataFile) {
+        // A file that is there but cannot be loaded, like one a loader refuses.
+        const std::string reason = error->message ? error->message : "";
+        g_error_free(error);
+        throw Exceptions::BaseException(Exceptions::CannotLoadDataFile, reason);
+    }
     if (error) {
         AppReporterFactory::create()->reportError(error, true);
         throw Exceptions::BaseException(Exceptions::BadSettings, Exceptions::Error);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 #include <locale>
+#include <string>
 
 namespace {
 
@@ -76,35 +77,54 @@ bool IntTable::Set(int row, int col, int value)
 bool IntTable::Load(const char* path)
 {
     Destroy();
+    mFault.clear();
     Utility::TextCursor text;
-    if (!text.open(path) || !text.complete())
+    if (!text.open(path))
         return false;
+    if (!text.complete())
+        return mFault.note("the file", text.size(), "it cannot be read past this byte");
 
     text.readInt(mRowMin);
     text.readInt(mRowMax);
     text.skipLine();
+    if (text.failed())
+        return mFault.note("the row range", text.position(), "it is not two whole numbers");
+    const size_t columnsAt = text.position();
     text.readInt(mColMin);
     text.readInt(mColMax);
     text.skipLine();
-    if (text.failed() || mRowMax < mRowMin || mColMax < mColMin)
-        return false;
+    if (text.failed())
+        return mFault.note("the column range", text.position(), "it is not two whole numbers");
+    if (mRowMax < mRowMin)
+        return mFault.note("the row range", 0, "it runs backwards");
+    if (mColMax < mColMin)
+        return mFault.note("the column range", columnsAt, "it runs backwards");
     // Every value takes at least two characters of the file, so larger
     // ranges cannot be filled from it.
     const int64_t fileSize = static_cast<int64_t>(text.size());
     const int64_t rowCount = int64_t(mRowMax) - mRowMin + 1;
     const int64_t colCount = int64_t(mColMax) - mColMin + 1;
     if (rowCount > fileSize / 2 || colCount > fileSize / 2 || rowCount * colCount > fileSize / 2)
-        return false;
+        return mFault.note("the row and column ranges", 0,
+                           "their " + std::to_string(rowCount) + " x " + std::to_string(colCount) +
+                               " values cannot fit in the file's " + std::to_string(fileSize) + " bytes");
 
     Init(mRowMin, mRowMax, mColMin, mColMax);
+    int64_t rowNumber = mRowMin;
     for (std::vector<int>& row : mRows) {
-        for (int& value : row)
-            text.readInt(value);
+        for (size_t column = 0; column < row.size(); ++column)
+            if (!text.readInt(row[column])) {
+                const std::string field = "row " + std::to_string(rowNumber) + ", column " +
+                                          std::to_string(int64_t(mColMin) + static_cast<int64_t>(column));
+                return mFault.note(field, text.position(),
+                                   text.position() >= text.size() ? "the file ends before it" : "it is no whole number");
+            }
         text.skipLine();
+        ++rowNumber;
     }
     // Only a failed read counts: ending at the end of the file without a
     // line end is fine.
-    return !text.failed();
+    return true;
 }
 
 bool IntTable::Save(const char* path) const

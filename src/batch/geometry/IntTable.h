@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utility/DataFault.h"
+
 #include <vector>
 
 // A table of ints over inclusive row and column ranges, with a plain-text
@@ -25,6 +27,8 @@ public:
     // opened, its ranges are inverted or too large for the file, or a value
     // cannot be read; a missing line end at the end is no failure.
     bool Load(const char* path);
+    // Where the last failed Load stopped.
+    const Utility::DataFault& fault() const { return mFault; }
     // False without rows or when the file cannot be written.
     bool Save(const char* path) const;
 
@@ -40,4 +44,5 @@ private:
     int mRowMax;
     int mColMin;
     int mColMax;
+    Utility::DataFault mFault;
 };

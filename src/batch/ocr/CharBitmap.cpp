@@ -1,5 +1,7 @@
 #include "batch/ocr/CharBitmap.h"
 
+#include "utility/DataFault.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -592,6 +594,18 @@ bool CharBitmap::Load(Utility::TextCursor& in)
         for (int x = 0; x < columns; ++x)
             if (!in.readFloat(cells[x][y]))
                 return false;
+    return true;
+}
+
+bool CharBitmap::Load(Utility::TextCursor& in, Utility::DataFault& fault)
+{
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            if (!in.readFloat(cells[x][y]))
+                return fault.note("row " + std::to_string(y + 1) + ", value " + std::to_string(x + 1) + " of the " +
+                                      std::to_string(rows) + " x " + std::to_string(columns) + " matrix",
+                                  in.position(),
+                                  in.position() >= in.size() ? "the file ends before it" : "it is no number");
     return true;
 }
 

@@ -14,6 +14,7 @@
 class CCX;
 class CharFilter;
 namespace Utility {
+class DataFault;
 class TextCursor;
 }
 
@@ -148,6 +149,8 @@ public:
     bool Load(const char* path);
     bool Load(std::istream& in);
     bool Load(Utility::TextCursor& in);
+    // As Load, noting the cell that cannot be read.
+    bool Load(Utility::TextCursor& in, Utility::DataFault& fault);
     bool InitLoad(std::istream& in, int rows, int columns);
     bool InitLoad(Utility::TextCursor& in, int rows, int columns);
     bool LoadRow_Averaged(std::istream& in, int row);

@@ -25,21 +25,30 @@ bool CharCompare::loadFile(const char* path, int offset)
         const Token read = in.readToken(token, kRecordTokenLimit);
         if (read == Token::End)
             return true;
-        if (read == Token::TooLong)
+        if (read == Token::TooLong) {
+            mFault.note("a record", in.position() - 1,
+                        "its character is longer than " + std::to_string(kRecordTokenLimit) + " bytes");
             return OcrData::badFormat(path);
+        }
         const unsigned char c = static_cast<unsigned char>(token[0]);
         if (c < '!' || c > '~') {
             std::cerr << "WARNING: reading of <" << path << "> stopped at a record of no character.\n";
             return true;
         }
-        if (!templates[c + offset].InitLoad(in, TemplateRows, TemplateColumns))
+        templates[c + offset].Init(TemplateRows, TemplateColumns);
+        Utility::DataFault cell;
+        if (!templates[c + offset].Load(in, cell)) {
+            mFault.note(std::string("the template of '") + static_cast<char>(c) + "', " + cell.field(), cell.offset(),
+                        cell.problem());
             return OcrData::badFormat(path);
+        }
     }
 }
 
 bool CharCompare::Load(const char* serifPath, const char* sansPath)
 {
     mFailedPath.clear();
+    mFault.clear();
     if (!loadFile(serifPath, 0)) {
         mFailedPath = serifPath ? serifPath : "";
         return false;

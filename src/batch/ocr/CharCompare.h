@@ -6,6 +6,8 @@
 #include "batch/ocr/CharBitmap.h"
 #include "batch/ocr/CharFilter.h"
 
+#include "utility/DataFault.h"
+
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@ public:
 
     // The file that made Load answer false; empty otherwise.
     const std::string& failedPath() const { return mFailedPath; }
+    // Where reading that file stopped.
+    const Utility::DataFault& fault() const { return mFault; }
 
     std::vector<CharBitmap> templates;
 
@@ -33,4 +37,5 @@ private:
     bool loadFile(const char* path, int offset);
     bool hasTemplates(int c) const;
     std::string mFailedPath;
+    Utility::DataFault mFault;
 };

@@ -133,6 +133,7 @@ bool CharFilter::operator==(const CharFilter& other) const
 bool FilterSet::Load(const char* path)
 {
     using Utility::Token;
+    mFault.clear();
     Utility::TextCursor in;
     if (!OcrData::openData(in, path, "ERROR: Can not open input file: <", ">.\n"))
         return false;
@@ -149,8 +150,10 @@ bool FilterSet::Load(const char* path)
         pending = false;
         if (read == Token::End)
             break;
-        if (read == Token::TooLong)
+        if (read == Token::TooLong) {
+            mFault.note("a word", in.position() - 1, "it is longer than " + std::to_string(kTokenLimit) + " bytes");
             return OcrData::badFormat(path);
+        }
         if (opensComment(token)) {
             inComment = !inComment;
             continue;

@@ -2,6 +2,8 @@
 
 // Sets of character codes 32..127 and the filter files that hold them.
 
+#include "utility/DataFault.h"
+
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -52,8 +54,13 @@ public:
     int GetFilterNum() const { return filterNum; }
     // Reads a filter file; false when it cannot be opened or is malformed.
     bool Load(const char* path);
+    // Where the last failed Load stopped.
+    const Utility::DataFault& fault() const { return mFault; }
 
     // filterNum entries.
     std::vector<CharFilter> filters;
     int filterNum = 0;
+
+private:
+    Utility::DataFault mFault;
 };

@@ -10,6 +10,21 @@
 
 namespace {
 const std::size_t kTokenLimit = 127;
+
+// The byte the next token starts at; the file's size once it is all read.
+uint64_t offsetOf(std::istream& in, uint64_t size)
+{
+    const std::streamoff at = in.tellg();
+    return at < 0 ? size : static_cast<uint64_t>(at);
+}
+
+uint64_t sizeOf(const char* path)
+{
+    std::ifstream file(path, std::ios::in | std::ios::binary | std::ios::ate);
+    const std::streamoff end = file ? static_cast<std::streamoff>(file.tellg()) : 0;
+    return end < 0 ? 0 : static_cast<uint64_t>(end);
+}
+
 const std::size_t kNameLimit = 59;
 const int kNoClass = -2;
 } // namespace
@@ -41,50 +56,66 @@ int CharRules::GetPostSymbol(const std::string& pattern, const std::vector<std::
 bool CharRules::Load(const char* path)
 {
     using Utility::Token;
+    mFault.clear();
     std::ifstream in;
     if (!OcrData::openData(in, path, "ERR: Can not open input file: <", ">.\n"))
         return false;
+    const uint64_t size = sizeOf(path);
+    uint64_t recordAt = 0;
+    auto malformed = [&](const std::string& field, const std::string& problem) {
+        mFault.note(field, recordAt, problem);
+        return OcrData::badFormat(path);
+    };
     std::vector<CharFilter> readClasses;
     std::vector<std::string> names;
     std::vector<Problem> readProblems;
     std::string token, first, second;
     auto next = [&](std::string& out) { return Utility::readToken(in, out, kTokenLimit); };
     for (;;) {
+        recordAt = offsetOf(in, size);
         const Token read = next(token);
         if (read == Token::End)
             break;
         if (read == Token::TooLong)
-            return OcrData::badFormat(path);
+            return malformed("a word", "it is longer than " + std::to_string(kTokenLimit) + " bytes");
         const bool def = token == "def", prob = token == "prob", rule = token == "rule";
         if (!def && !prob && !rule)
             continue;
         // Every record has two more tokens.
         if (next(first) != Token::Read || next(second) != Token::Read)
-            return OcrData::badFormat(path);
+            return malformed("a " + token + " record", "it lacks its two words");
         if (def) {
             if (first.size() > kNameLimit)
-                return OcrData::badFormat(path);
+                return malformed("a def record", "its class name is longer than " + std::to_string(kNameLimit) +
+                                                     " bytes");
             names.push_back(first);
             readClasses.emplace_back();
             readClasses.back().Load(second.c_str());
         } else if (prob) {
             if (readProblems.size() >= MaxProblems)
-                return OcrData::badFormat(path);
+                return malformed("a prob record", "there are more than " + std::to_string(MaxProblems) +
+                                                      " problems");
             readProblems.emplace_back();
             readProblems.back().set.Load(second.c_str());
         } else {
             const int previous = GetPreSymbol(first, names);
             const int following = GetPostSymbol(first, names);
-            if (readProblems.empty() || previous == kNoClass || following == kNoClass || second.size() < 3)
-                return OcrData::badFormat(path);
+            if (readProblems.empty())
+                return malformed("a rule record", "no prob record comes before it");
+            if (previous == kNoClass || following == kNoClass || second.size() < 3)
+                return malformed("a rule record", "\"" + first + " " + second + "\" names no class or result");
             Problem& problem = readProblems.back();
             problem.rules.push_back({previous, following, second[2]});
             problem.ruleCount = static_cast<int>(problem.rules.size());
         }
     }
+    recordAt = size;
     for (const Problem& problem : readProblems)
         if (problem.rules.empty())
-            return OcrData::badFormat(path);
+            return malformed("a prob record", "it has no rule");
+    // A file that parses to nothing would leave every letter problem open.
+    if (readProblems.empty())
+        return malformed("the file", "it holds no prob record with its rules");
     classes = std::move(readClasses);
     problems = std::move(readProblems);
     return true;
@@ -157,30 +188,48 @@ bool NonStd_CharSet_Handler::Load(const char* path)
     using Utility::Token;
     if (values[FirstCode] != 0)
         return true;
+    mFault.clear();
     std::ifstream in;
     if (!OcrData::openData(in, path, "WARNING: Cannot open input file: <", ">.\n"))
         return false;
+    const uint64_t size = sizeOf(path);
     int16_t read[CodeCount] = {};
+    bool named = false;
     std::string token, number;
     for (;;) {
+        const uint64_t at = offsetOf(in, size);
         const Token t = Utility::readToken(in, token, kTokenLimit);
         if (t == Token::End)
             break;
-        if (t == Token::TooLong)
+        if (t == Token::TooLong) {
+            mFault.note("a word", at, "it is longer than " + std::to_string(kTokenLimit) + " bytes");
             return OcrData::badFormat(path);
+        }
         for (int code = FirstCode; code < CodeCount; ++code) {
             if (token != char_names[code])
                 continue;
-            if (Utility::readToken(in, number, kTokenLimit) != Token::Read)
+            const std::string field = std::string("the code of ") + char_names[code];
+            if (Utility::readToken(in, number, kTokenLimit) != Token::Read) {
+                mFault.note(field, at, "it is missing");
                 return OcrData::badFormat(path);
+            }
             errno = 0;
             char* end = nullptr;
             const long value = std::strtol(number.c_str(), &end, 10);
-            if (end == number.c_str() || *end || errno == ERANGE || value < INT16_MIN || value > INT16_MAX)
+            if (end == number.c_str() || *end || errno == ERANGE || value < INT16_MIN || value > INT16_MAX) {
+                mFault.note(field, at, "\"" + number + "\" is no 16-bit whole number");
                 return OcrData::badFormat(path);
+            }
             read[code] = static_cast<int16_t>(value);
+            named = true;
             break;
         }
+    }
+    // A file that names no character would leave the arrow, the Greek
+    // letters and the signs unread.
+    if (!named) {
+        mFault.note("the file", 0, "it names none of the special characters");
+        return OcrData::badFormat(path);
     }
     for (int code = 0; code < CodeCount; ++code)
         values[code] = read[code];

@@ -5,6 +5,8 @@
 
 #include "batch/ocr/CharFilter.h"
 
+#include "utility/DataFault.h"
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -30,8 +32,10 @@ public:
     CharRules& operator=(const CharRules&) = default;
     ~CharRules() = default;
 
-    // False when the file cannot be opened or is malformed.
+    // False when the file cannot be opened, is malformed or holds no rule.
     bool Load(const char* path);
+    // Where the last failed Load stopped.
+    const Utility::DataFault& fault() const { return mFault; }
     // Index of the first problem whose set equals set, or -1.
     int GetProblemNum(CharFilter set) const;
     bool IsProblem(CharFilter set) const { return GetProblemNum(set) >= 0; }
@@ -50,6 +54,7 @@ public:
 
 private:
     int classOf(char c) const;
+    Utility::DataFault mFault;
 };
 
 // Names of the internal codes 0..16; only 11..16 have one.
@@ -61,8 +66,10 @@ public:
 
     NonStd_CharSet_Handler();
 
-    // True when read, or read before (the arrow value is set).
+    // True when read, or read before (the arrow value is set); false when
+    // the file cannot be opened, is malformed or names no character.
     bool Load(const char* path);
+    const Utility::DataFault& fault() const { return mFault; }
     char Internal_to_ASCII(char c) const;
     void Internal_to_ASCII(char* text, int length) const;
     char ASCII_to_Internal(char c) const;
@@ -70,4 +77,7 @@ public:
     void Print(std::ostream& out) const;
 
     int16_t values[CodeCount];
+
+private:
+    Utility::DataFault mFault;
 };

@@ -27,6 +27,7 @@
 #include "batch/ocr/feature/OcrGlyphReader.h"
 #include "batch/settings/AppSettings.h"
 #include "batch/settings/RecognitionRules.h"
+#include "utility/DataFault.h"
 #include "utility/Exceptions.h"
 #include "utility/TextCursor.h"
 
@@ -198,18 +199,27 @@ namespace {
 
 // Whether the configuration file has a line for every printable character:
 // one cut short lacks the last ones.
-bool coversPrintableCharacters(const std::string& path)
+// Empty when every printable character has a line of its own; else the
+// first one without, with the offset where the file ends.
+std::string uncoveredCharacter(const std::string& path)
 {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::in | std::ios::binary);
     std::vector<bool> seen(128, false);
     std::string line;
-    while (std::getline(in, line))
+    uint64_t size = 0;
+    while (std::getline(in, line)) {
+        size += line.size() + 1;
         if (!line.empty() && static_cast<unsigned char>(line[0]) < 128)
             seen[static_cast<unsigned char>(line[0])] = true;
+    }
     for (int c = '!'; c <= '~'; ++c)
-        if (!seen[static_cast<size_t>(c)])
-            return false;
-    return true;
+        if (!seen[static_cast<size_t>(c)]) {
+            Utility::DataFault fault;
+            fault.note(std::string("the line of '") + static_cast<char>(c) + "'", size,
+                       "the file has none (every printable character needs one)");
+            return fault.describe(path);
+        }
+    return std::string();
 }
 
 } // namespace
@@ -218,9 +228,11 @@ bool CharacterRecogniser::getConfig(MI_Char_Info* info, Font_Info* fonts)
 {
     const std::string linePath = AppSettings::getPath(AppSettings::OcrLineConfFile, nullptr);
     const std::string fontPath = AppSettings::getPath(AppSettings::OcrFontConfFile, nullptr);
-    for (const std::string* path : {&linePath, &fontPath})
-        if (!coversPrintableCharacters(*path))
-            throw Exceptions::BaseException(Exceptions::CannotLoadDataFile, *path);
+    for (const std::string* path : {&linePath, &fontPath}) {
+        const std::string uncovered = uncoveredCharacter(*path);
+        if (!uncovered.empty())
+            throw Exceptions::BaseException(Exceptions::CannotLoadDataFile, uncovered);
+    }
     return getConfig(linePath.c_str(), fontPath.c_str(), info, fonts);
 }
 

@@ -1,6 +1,10 @@
 #include "batch/ocr/RecognitionData.h"
 
 #include "batch/settings/AppSettings.h"
+#include "utility/DataFault.h"
+#include "utility/TextCursor.h"
+
+#include <fstream>
 
 namespace Talvo {
 namespace Utils {
@@ -22,38 +26,81 @@ RecognitionTables::RecognitionTables() : mSideFuncMinDistances()
     mSideFuncMinDistances[SideFuncTypeCount - 1] = CharBitmap::MaxDistance;
 }
 
-bool RecognitionTables::loaded(bool result, AppSettings::PathIdType id)
+bool RecognitionTables::loaded(bool result, AppSettings::PathIdType id, const Utility::DataFault& fault)
 {
-    if (!result)
+    if (!result) {
         mFailedPath = path(id);
+        mFailure = fault.describe(mFailedPath);
+    }
     return result;
 }
 
 namespace {
 const int PositionClassCount = 10;
 const int FontSizeClassCount = 9;
+// The classifier narrows its candidates by the filters of bins 0 to 179.
+const int FeatureBinCount = 180;
+
+// A filter file holding fewer filters than the recogniser reads.
+Utility::DataFault tooFewFilters(const FilterSet& set, int wanted, const char* path)
+{
+    Utility::DataFault fault;
+    std::ifstream file(path ? path : "", std::ios::in | std::ios::binary | std::ios::ate);
+    const std::streamoff end = file ? static_cast<std::streamoff>(file.tellg()) : 0;
+    fault.note("the filter list", end < 0 ? 0 : static_cast<uint64_t>(end),
+               "it ends after " + std::to_string(set.GetFilterNum()) + " filters, the recogniser reads " +
+                   std::to_string(wanted));
+    return fault;
+}
+
+bool loadMatrix(CharBitmap& matrix, const char* file, Utility::DataFault& fault)
+{
+    Utility::TextCursor in;
+    if (!file || !in.open(file))
+        return false;
+    return matrix.Load(in, fault);
+}
+
 } // namespace
 
 bool RecognitionTables::loadTables()
 {
     mFailedPath.clear();
+    mFailure.clear();
     mCharAttributes.Init(96, 24);
     mSideFuncTypes.Init(32, 60);
-    if (!loaded(mCharFilterSet.Load(path(AppSettings::OcrCharFilterFile)), AppSettings::OcrCharFilterFile)
-        || !loaded(mHelpFilterSet.Load(path(AppSettings::OcrCharFilterHelpFile)), AppSettings::OcrCharFilterHelpFile)
-        || !loaded(mLineFilterSet.Load(path(AppSettings::OcrCharFilterLineFile)), AppSettings::OcrCharFilterLineFile)
-        || !loaded(mCharAttributes.Load(path(AppSettings::OcrCharAttrFile)), AppSettings::OcrCharAttrFile)
-        || !loaded(mSideFuncTypes.Load(path(AppSettings::OcrSideFuncTypesFile)), AppSettings::OcrSideFuncTypesFile))
+    Utility::DataFault attributes;
+    Utility::DataFault sideFunctions;
+    if (!loaded(mCharFilterSet.Load(path(AppSettings::OcrCharFilterFile)), AppSettings::OcrCharFilterFile,
+                mCharFilterSet.fault())
+        || !loaded(mHelpFilterSet.Load(path(AppSettings::OcrCharFilterHelpFile)), AppSettings::OcrCharFilterHelpFile,
+                   mHelpFilterSet.fault())
+        || !loaded(mLineFilterSet.Load(path(AppSettings::OcrCharFilterLineFile)), AppSettings::OcrCharFilterLineFile,
+                   mLineFilterSet.fault())
+        || !loaded(loadMatrix(mCharAttributes, path(AppSettings::OcrCharAttrFile), attributes),
+                   AppSettings::OcrCharAttrFile, attributes)
+        || !loaded(loadMatrix(mSideFuncTypes, path(AppSettings::OcrSideFuncTypesFile), sideFunctions),
+                   AppSettings::OcrSideFuncTypesFile, sideFunctions))
         return false;
-    // The recogniser reads position classes 0 to 9 and font size classes up
-    // to 8: a filter file cut short lacks the last ones.
-    if (!loaded(mHelpFilterSet.GetFilterNum() >= PositionClassCount, AppSettings::OcrCharFilterHelpFile)
-        || !loaded(mLineFilterSet.GetFilterNum() >= FontSizeClassCount, AppSettings::OcrCharFilterLineFile))
-        return false;
+    // The recogniser reads the classifier's bins, position classes 0 to 9
+    // and font size classes up to 8: a filter file cut short lacks the last
+    // ones.
+    const struct {
+        const FilterSet& set;
+        int wanted;
+        AppSettings::PathIdType id;
+    } counts[] = {{mCharFilterSet, FeatureBinCount, AppSettings::OcrCharFilterFile},
+                  {mHelpFilterSet, PositionClassCount, AppSettings::OcrCharFilterHelpFile},
+                  {mLineFilterSet, FontSizeClassCount, AppSettings::OcrCharFilterLineFile}};
+    for (const auto& count : counts)
+        if (!loaded(count.set.GetFilterNum() >= count.wanted, count.id,
+                    tooFewFilters(count.set, count.wanted, path(count.id))))
+            return false;
     const char* times = path(AppSettings::OcrCharCompTimesFile);
     const char* helvetica = path(AppSettings::OcrCharCompHelveticaFile);
     if (!mCharCompare.Load(times, helvetica)) {
         mFailedPath = mCharCompare.failedPath();
+        mFailure = mCharCompare.fault().describe(mFailedPath);
         return false;
     }
     // A template file cut short lacks the last characters' templates.
@@ -62,10 +109,17 @@ bool RecognitionTables::loadTables()
             const CharBitmap& shape = mCharCompare.templates[static_cast<size_t>(c + face * CharCompare::SansOffset)];
             if (shape.rows <= 0 || shape.columns <= 0) {
                 mFailedPath = face == 0 ? times : helvetica;
+                std::ifstream file(mFailedPath, std::ios::in | std::ios::binary | std::ios::ate);
+                const std::streamoff end = file ? static_cast<std::streamoff>(file.tellg()) : 0;
+                Utility::DataFault fault;
+                fault.note(std::string("the template of '") + static_cast<char>(c) + "'",
+                           end < 0 ? 0 : static_cast<uint64_t>(end), "the file ends without it");
+                mFailure = fault.describe(mFailedPath);
                 return false;
             }
         }
-    if (!loaded(mCharRules.Load(path(AppSettings::OcrCharRulesFile)), AppSettings::OcrCharRulesFile))
+    if (!loaded(mCharRules.Load(path(AppSettings::OcrCharRulesFile)), AppSettings::OcrCharRulesFile,
+                mCharRules.fault()))
         return false;
     mSideFuncTypes.CalcMinDist_of_MatrixRows(mSideFuncMinDistances, SideFuncTypeCount);
     return true;
@@ -74,7 +128,9 @@ bool RecognitionTables::loadTables()
 bool RecognitionTables::loadCharSet()
 {
     mFailedPath.clear();
-    return loaded(mNonStdCharSet.Load(path(AppSettings::OcrNonStdCharSetFile)), AppSettings::OcrNonStdCharSetFile);
+    mFailure.clear();
+    return loaded(mNonStdCharSet.Load(path(AppSettings::OcrNonStdCharSetFile)), AppSettings::OcrNonStdCharSetFile,
+                  mNonStdCharSet.fault());
 }
 
 std::unique_ptr<Parameters::RecognitionData> RecognitionTables::make()

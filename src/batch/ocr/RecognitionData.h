@@ -42,8 +42,9 @@ public:
     NonStd_CharSet_Handler mNonStdCharSet;
 
 private:
-    // Keeps the file of id as the failed one when result is false.
-    bool loaded(bool result, Configurations::AppSettings::PathIdType id);
+    // Keeps the file of id as the failed one, with where it failed, when
+    // result is false.
+    bool loaded(bool result, Configurations::AppSettings::PathIdType id, const Utility::DataFault& fault);
 };
 
 } // namespace Utils

@@ -2,6 +2,7 @@
 
 #include "batch/settings/AppInfo.h"
 #include "batch/settings/Options.h"
+#include "utility/DataFault.h"
 #include "utility/FileHandlers.h"
 #include "utility/SystemHandlers.h"
 
@@ -9,9 +10,12 @@
 
 #include <libintl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,34 +93,124 @@ int32_t bigEndianInt(const unsigned char* bytes)
                                 static_cast<uint32_t>(bytes[2]) << 8 | bytes[3]);
 }
 
+bool startsWithNoCase(const std::string& text, size_t at, const char* word)
+{
+    const size_t length = std::strlen(word);
+    if (text.size() - at < length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[at + i])) != word[i])
+            return false;
+    return true;
+}
+
+// The preferences file read as its reader reads it: outside an option only
+// blank and comment lines and "<option>"; inside, field lines (a known key,
+// "=", a quoted text) up to "</option>". Text of no other kind is damage.
+void preferencesDamage(int descriptor, long long size, Utility::DataFault& fault)
+{
+    const long long limit = 1 << 20;
+    std::string text(static_cast<size_t>(std::min(size, limit)), '\0');
+    if (::pread(descriptor, &text[0], text.size(), 0) != static_cast<ssize_t>(text.size())) {
+        fault.note("the file", 0, "it cannot be read");
+        return;
+    }
+    static const char* const keys[] = {"name", "category", "type", "value", "deprecated"};
+    bool inOption = false;
+    size_t optionStart = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        for (char c : line)
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r') {
+                fault.note("a line", start, "it holds control bytes: the file is no preferences text");
+                return;
+            }
+        const size_t first = line.find_first_not_of(" \t");
+        const bool skipped = first == std::string::npos || line[first] == '#' || line[first] == '\r';
+        if (!skipped && !inOption) {
+            if (!startsWithNoCase(line, first, "<option>")) {
+                fault.note("a line", start, "it is neither a comment nor \"<option>\"");
+                return;
+            }
+            inOption = true;
+            optionStart = start;
+        } else if (!skipped) {
+            if (startsWithNoCase(line, first, "</option>")) {
+                inOption = false;
+            } else {
+                bool known = false;
+                for (const char* key : keys)
+                    known = known || startsWithNoCase(line, first, key);
+                const size_t equals = line.find('=', first);
+                const size_t open = equals == std::string::npos ? equals : line.find('"', equals);
+                if (!known || open == std::string::npos || line.find('"', open + 1) == std::string::npos) {
+                    fault.note("a field line", start, "it is no key = \"text\" of an option");
+                    return;
+                }
+            }
+        }
+        start = end + 1;
+    }
+    if (inOption)
+        fault.note("an option", optionStart, "it has no \"</option>\"");
+}
+
 // Whether a data file of the program's own making is there whole, as far
 // as its form tells: the superatom files begin with the length they fill,
-// and the generated text files whose readers take any number of lines end
-// with a complete line. The other files' readers check what they need.
-bool isWholeDataFile(int id, const std::string& file)
+// the generated text files whose readers take any number of lines end with
+// a complete line, and the preferences read as their reader reads them.
+// The other files' readers check what they need. Empty when whole, else the
+// field, its offset and what is wrong.
+std::string damageOf(int id, const std::string& file)
 {
     const bool database = id == AppSettings::SuperAtomDatabaseFile;
     const bool index = id >= AppSettings::SuperAtomIndexFile0 && id <= AppSettings::SuperAtomIndexFile6;
     const bool text = id == AppSettings::PeriodicTableFile || id == AppSettings::OcrCharFilterFile ||
                       id == AppSettings::OcrNonStdCharSetFile;
-    if (!database && !index && !text)
-        return true;
+    const bool preferences = id == AppSettings::PreferencesFile;
+    if (!database && !index && !text && !preferences)
+        return std::string();
+    Utility::DataFault fault;
     const int descriptor = ::open(resolved(file).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0)
-        return false;
     struct stat status;
-    unsigned char bytes[4] = {};
-    bool whole = ::fstat(descriptor, &status) == 0;
-    const long long size = whole ? static_cast<long long>(status.st_size) : 0;
-    if (whole && text)
-        whole = size > 0 && ::pread(descriptor, bytes, 1, size - 1) == 1 && bytes[0] == '\n';
-    else if (whole) {
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return fault.describe(file);
+    }
+    const long long size = static_cast<long long>(status.st_size);
+    if (text || preferences) {
+        // The last line: from the byte after the last line end but one.
+        std::string tail(static_cast<size_t>(std::min(size, 4096LL)), '\0');
+        const long long tailStart = size - static_cast<long long>(tail.size());
+        const bool read = ::pread(descriptor, &tail[0], tail.size(), tailStart) ==
+                          static_cast<ssize_t>(tail.size());
+        const size_t end = read && !tail.empty() ? tail.find_last_of('\n', tail.size() - 2) : std::string::npos;
+        const long long lastLine = end == std::string::npos ? (tailStart == 0 ? 0 : tailStart) : tailStart + end + 1;
+        if (!read || size == 0)
+            fault.note("the file", 0, "it cannot be read");
+        else if (tail.back() != '\n')
+            fault.note("the last line", static_cast<uint64_t>(lastLine),
+                       "it has no line end: the file is cut short");
+        if (fault.empty() && preferences)
+            preferencesDamage(descriptor, size, fault);
+    } else {
         const long long header = database ? 4 : 8;
+        unsigned char bytes[4] = {};
         const long long length = ::pread(descriptor, bytes, 4, 0) == 4 ? bigEndianInt(bytes) : -1;
-        whole = size >= header && length >= header && length <= size;
+        if (size < header)
+            fault.note("the header", 0,
+                       "the file holds " + std::to_string(size) + " bytes, less than its " +
+                           std::to_string(header) + "-byte header");
+        else if (length < header || length > size)
+            fault.note("the length field", 0,
+                       "it gives " + std::to_string(length) + " bytes, the file holds " + std::to_string(size));
     }
     ::close(descriptor);
-    return whole;
+    return fault.empty() ? std::string() : fault.describe(file);
 }
 
 // A regular file that can be opened for reading and, unless it may be
@@ -421,8 +515,10 @@ void AppSettings::checkDataFiles(GError** error)
         const bool emptyAllowed = mayBeEmpty(file.id);
         if (isUsableDataFile(target, emptyAllowed)) {
             // A file cut short is damaged: never read, never replaced.
-            if (!isWholeDataFile(file.id, target)) {
-                setError(error, file.message, target);
+            const std::string damage = isEmptyRegularFile(target) ? std::string() : damageOf(file.id, target);
+            if (!damage.empty()) {
+                if (error && !*error)
+                    g_set_error_literal(error, 1, DamagedDataFile, damage.c_str());
                 return;
             }
             continue;
@@ -434,7 +530,7 @@ void AppSettings::checkDataFiles(GError** error)
         if (!replaceable && isUsableDataFile(target, emptyAllowed))
             continue;
         if (!replaceable || !copyDataFile(joinPath(sourceFolder, file.name), target, emptyAllowed) ||
-            !isWholeDataFile(file.id, target)) {
+            (!isEmptyRegularFile(target) && !damageOf(file.id, target).empty())) {
             setError(error, file.message, target);
             // A folder made for a tree that is not there is not left behind.
             if (!existed)

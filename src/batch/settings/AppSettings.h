@@ -58,6 +58,11 @@ public:
     static const char* const ConfigFileName; // "talvo.ini"
     static const char* const ConfigGroupName; // "Environment"
 
+    // The code of an error about a data file that is there but damaged (its
+    // message: the file, the field, the offset and the problem); every other
+    // error has code 0.
+    enum { DamagedDataFile = 1 };
+
     // Builds the table, opens the settings file, applies its keys and checks
     // the paths; returns at once when the settings file is already open.
     static void init(const char* programPath, GError** error);

@@ -1,6 +1,7 @@
 #include "batch/settings/Parameters.h"
 
 #include "batch/settings/AppSettings.h"
+#include "utility/DataFault.h"
 #include "utility/Exceptions.h"
 #include "utility/FileHandlers.h"
 #include "utility/StdioHandler.h"
@@ -30,12 +31,20 @@ std::locale namedLocale(const char* name)
     }
 }
 
-// Code 12 naming the file; without a path, the code's own message.
-[[noreturn]] void cannotLoad(const char* filePath)
+// Code 12 naming the file and, when known, the field, its offset and the
+// problem; without a path, the code's own message.
+[[noreturn]] void cannotLoad(const char* filePath, const Utility::DataFault& fault = Utility::DataFault())
 {
     if (!filePath || !*filePath)
         throw Exceptions::BaseException(Exceptions::CannotLoadDataFile, Exceptions::Error);
-    throw Exceptions::BaseException(Exceptions::CannotLoadDataFile, filePath);
+    throw Exceptions::BaseException(Exceptions::CannotLoadDataFile, fault.describe(filePath));
+}
+
+[[noreturn]] void cannotLoad(const std::string& reason)
+{
+    if (reason.empty())
+        throw Exceptions::BaseException(Exceptions::CannotLoadDataFile, Exceptions::Error);
+    throw Exceptions::BaseException(Exceptions::CannotLoadDataFile, reason);
 }
 
 const char* path(AppSettings::PathIdType id)
@@ -84,11 +93,15 @@ Parameters::Parameters()
 void Parameters::init()
 {
     std::locale::global(namedLocale("C"));
-    load(path(AppSettings::ParameterFile));
+    const char* parameterFile = path(AppSettings::ParameterFile);
+    load(parameterFile);
     // A file cut short sets only some of the parameters the recogniser reads.
     for (const ParamInfo& parameter : kDeclared)
-        if (!mParameters.count(parameter.name))
-            cannotLoad(path(AppSettings::ParameterFile));
+        if (!mParameters.count(parameter.name)) {
+            Utility::DataFault fault;
+            fault.note(std::string("parameter ") + parameter.name, mLoadedSize, "it is missing");
+            cannotLoad(parameterFile, fault);
+        }
     loadOcr();
     std::locale::global(namedLocale(""));
 }
@@ -151,7 +164,8 @@ void Parameters::load(const char* filePath)
     std::string name;
     std::string valueText;
     bool read = false;
-    while (StdioHandler::fgets(line, kLineBufferSize, file)) {
+    long lineStart = StdioHandler::ftell(file);
+    for (; StdioHandler::fgets(line, kLineBufferSize, file); lineStart = StdioHandler::ftell(file)) {
         if (!parseLine(line, name, valueText))
             continue;
         if (valueText.empty()) {
@@ -161,22 +175,26 @@ void Parameters::load(const char* filePath)
         mParameters[name] = parseValue(valueText);
         read = true;
     }
+    mLoadedSize = lineStart < 0 ? 0 : static_cast<uint64_t>(lineStart);
     StdioHandler::fclose(file);
     // A file without a single parameter would leave every one at 0.
-    if (!read)
-        cannotLoad(filePath);
+    if (!read) {
+        Utility::DataFault fault;
+        fault.note("the file", 0, "it holds no parameter line");
+        cannotLoad(filePath, fault);
+    }
 }
 
 void Parameters::loadOcr()
 {
     if (mpRecognitionData && !mpRecognitionData->loadTables())
-        cannotLoad(mpRecognitionData->getFailedPath().c_str());
+        cannotLoad(mpRecognitionData->getFailure());
     for (auto table : {std::make_pair(&mLineScoreTable, AppSettings::LineScoreTableFile),
                        std::make_pair(&mCurveScoreTable, AppSettings::CurveScoreTableFile)})
         if (!table.first->Load(path(table.second)))
-            cannotLoad(path(table.second));
+            cannotLoad(path(table.second), table.first->fault());
     if (mpRecognitionData && !mpRecognitionData->loadCharSet())
-        cannotLoad(mpRecognitionData->getFailedPath().c_str());
+        cannotLoad(mpRecognitionData->getFailure());
 }
 
 int32_t& Parameters::operator()(const std::string& name)

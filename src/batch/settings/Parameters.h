@@ -43,9 +43,12 @@ public:
         virtual bool loadCharSet() = 0;
         // The file the last failed load could not read.
         const std::string& getFailedPath() const { return mFailedPath; }
+        // That file with the field, its offset and the problem, when known.
+        std::string getFailure() const { return mFailure.empty() ? mFailedPath : mFailure; }
 
     protected:
         std::string mFailedPath;
+        std::string mFailure;
     };
     typedef std::unique_ptr<RecognitionData> (*RecognitionDataMaker)();
     static void setRecognitionDataMaker(RecognitionDataMaker maker);
@@ -95,6 +98,7 @@ public:
     IntTable mLineScoreTable;
     IntTable mCurveScoreTable;
     std::map<std::string, int32_t> mParameters;
+    uint64_t mLoadedSize = 0; // bytes of the parameter file read
 };
 
 typedef Utility::BaseSingletonFactory<Parameters> ParametersFactory;

@@ -48,7 +48,7 @@ PeriodicTable& AtomNaming::periodicTable()
         Configurations::AppSettings::getPath(Configurations::AppSettings::PeriodicTableFile, nullptr);
     // Without a data folder there is no file to ask for.
     if (!table->load(path) && !path.empty())
-        throw Exceptions::BaseException(Exceptions::CannotLoadDataFile, path);
+        throw Exceptions::BaseException(Exceptions::CannotLoadDataFile, table->fault().describe(path));
     return *table;
 }
 

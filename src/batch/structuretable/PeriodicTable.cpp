@@ -214,13 +214,45 @@ bool PeriodicTable::load(const std::string& path)
 {
     if (!mElements.empty())
         return true;
+    mFault.clear();
     if (!Utility::Handlers::FileHandler::exists(path))
         return false;
-    std::ifstream in(path.c_str());
+    std::ifstream in(path.c_str(), std::ios::in | std::ios::binary);
     if (!in.is_open())
         return false;
-    in >> *this;
-    return !mElements.empty();
+    std::string line;
+    uint64_t lineStart = 0;
+    auto nextLine = [&]() {
+        const std::streamoff at = in.tellg();
+        lineStart = at < 0 ? lineStart : static_cast<uint64_t>(at);
+        return readBoundedLine(in, line, MaxLineLength);
+    };
+    for (int header = 0; header < 2; ++header)
+        if (!nextLine())
+            return mFault.note("the header lines", lineStart, "the file ends inside them");
+    // Elements are found by their place in the table: a line that is lost
+    // would rename every element after it.
+    while (nextLine()) {
+        ChemicalElement element;
+        const std::string field = "the line of element " + std::to_string(mElements.size());
+        if (line.size() > MaxLineLength) {
+            mElements.clear();
+            return mFault.note(field, lineStart, "it is longer than " + std::to_string(MaxLineLength) + " bytes");
+        }
+        if (!parseLine(line, element)) {
+            mElements.clear();
+            return mFault.note(field, lineStart, "its nine items do not all read");
+        }
+        if (element.number != mElements.size()) {
+            const uint64_t number = element.number;
+            mElements.clear();
+            return mFault.note(field, lineStart, "it holds element " + std::to_string(number));
+        }
+        mElements.push_back(element);
+    }
+    if (mElements.empty())
+        return mFault.note("the element lines", lineStart, "the file holds none");
+    return true;
 }
 
 ChemicalElement PeriodicTable::GetChemicalElement(unsigned int n) const

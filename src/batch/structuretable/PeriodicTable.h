@@ -4,6 +4,8 @@
 // process-wide instance is Utility::BaseSingletonFactory<PeriodicTable>;
 // its users create and load it on first use, the shutdown hook deletes it.
 
+#include "utility/DataFault.h"
+
 #include <istream>
 #include <ostream>
 #include <string>
@@ -70,9 +72,12 @@ public:
 
     // Reads the file when the table is still empty and the file exists;
     // a filled table is never reloaded. False when the table is still
-    // empty afterwards: the file is missing, cannot be opened or holds no
-    // element line.
+    // empty afterwards: the file is missing, cannot be opened, holds no
+    // element line, or a line that does not read or whose element is not
+    // the one of its place (the table is left empty then).
     bool load(const std::string& path);
+    // Where the last failed load stopped.
+    const Utility::DataFault& fault() const { return mFault; }
 
     // The caller keeps n below size(); beyond it a default element.
     ChemicalElement GetChemicalElement(unsigned int n) const;
@@ -91,6 +96,7 @@ public:
 
 private:
     std::vector<ChemicalElement> mElements;
+    Utility::DataFault mFault;
 };
 
 // Skips two header lines, then appends every element line that parses.

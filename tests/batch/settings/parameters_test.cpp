@@ -140,7 +140,7 @@ TEST_F(ParametersTest, MissingDataFileAfterStartUpEndsWithCode12)
     EXPECT_EQ(Exceptions::CannotLoadDataFile, errorCodeOf([] { ParametersFactory::create(); }));
 }
 
-TEST_F(ParametersTest, EmptyOrMalformedDataFileAfterStartUpEndsWithCode12NamingIt)
+TEST_F(ParametersTest, EmptyOrMalformedDataFileAfterStartUpEndsWithCode12NamingItsField)
 {
     struct Case {
         const char* name;
@@ -167,7 +167,9 @@ TEST_F(ParametersTest, EmptyOrMalformedDataFileAfterStartUpEndsWithCode12NamingI
             ADD_FAILURE() << c.name << ": no exception";
         } catch (const Exceptions::BaseException& error) {
             EXPECT_EQ(Exceptions::CannotLoadDataFile, error.mErrorCode) << c.name;
-            EXPECT_EQ(file.string(), error.mMessage) << c.name;
+            // The file, then the field and its offset.
+            EXPECT_EQ(0u, error.mMessage.find(file.string() + ": ")) << c.name << ": " << error.mMessage;
+            EXPECT_NE(std::string::npos, error.mMessage.find(" at byte ")) << c.name << ": " << error.mMessage;
         }
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(nullptr, ParametersFactory::get()) << c.name;

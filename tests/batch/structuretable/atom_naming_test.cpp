@@ -169,7 +169,8 @@ TEST_F(AtomNamingTest, PeriodicTableThatCannotBeReadEndsWithCode12NamingIt)
             ADD_FAILURE() << c.what << ": no exception";
         } catch (const Exceptions::BaseException& error) {
             EXPECT_EQ(Exceptions::CannotLoadDataFile, error.mErrorCode) << c.what;
-            EXPECT_EQ(data("PeriodicTable.txt").string(), error.mMessage) << c.what;
+            EXPECT_EQ(0u, error.mMessage.find(data("PeriodicTable.txt").string() + ": ")) << c.what << ": "
+                                                                                           << error.mMessage;
         }
     }
     // The next call tries again.

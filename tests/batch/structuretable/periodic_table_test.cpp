@@ -108,28 +108,54 @@ TEST(ChemicalElement, ConstructorCutsSymbolAndName)
     EXPECT_TRUE(none.name.empty());
 }
 
-TEST(PeriodicTableFile, SkipsBadLinesAndReadsLastLineWithoutLineEnd)
+TEST(PeriodicTableFile, ReadsLastLineWithoutLineEnd)
 {
-    const std::string overlong = "2 He Helium 4.0026 1 18 Gas NG 0" + std::string(300, ' ') + "x";
     const std::string path = writeTempFile("# header one\n"
                                            "3 Li Lithium 6.94 2 1 Sol AM 1\n" // second header line, skipped
                                            "0 ~~ Unknown 0.0 0 0 N/A N/A N/A\n"
-                                           "1 H Hydrogen 1.008 1 1 Gas OM\n" // eight items
-                                           + overlong + "\n"
-                                           "3 Li Lithium 6.94 2 1 solid AM 1\n"
-                                           "4 Be Beryllium 9.0122 2 2 Sol AEM 2");
+                                           "1 H Hydrogen 1.008 1 1 Gas OM 1\n"
+                                           "2 He Helium 4.0026 1 18 plasma NG 0\n"
+                                           "3 Li Lithium 6.94 2 1 Sol AM 1");
     PeriodicTable table;
-    table.load(path);
+    EXPECT_TRUE(table.load(path));
     std::remove(path.c_str());
-    ASSERT_EQ(table.size(), 3u);
+    ASSERT_EQ(table.size(), 4u);
     EXPECT_EQ(table.GetChemicalElement(0).symbol, "~~");
-    EXPECT_EQ(table.GetChemicalElement(1).symbol, "Li");
-    EXPECT_EQ(table.GetChemicalElement(1).state, ChemicalElement::UnknownState);
-    EXPECT_EQ(table.GetChemicalElement(2).symbol, "Be");
-    EXPECT_EQ(table.GetChemicalElement(2).valences, std::vector<short>{2});
+    EXPECT_EQ(table.GetChemicalElement(2).symbol, "He");
+    EXPECT_EQ(table.GetChemicalElement(2).state, ChemicalElement::UnknownState);
+    EXPECT_EQ(table.GetChemicalElement(3).symbol, "Li");
+    EXPECT_EQ(table.GetChemicalElement(3).valences, std::vector<short>{1});
     // Beyond the table: a default element.
-    EXPECT_EQ(table.GetChemicalElement(3).number, 0u);
-    EXPECT_TRUE(table.GetChemicalElement(3).symbol.empty());
+    EXPECT_EQ(table.GetChemicalElement(4).number, 0u);
+    EXPECT_TRUE(table.GetChemicalElement(4).symbol.empty());
+}
+
+TEST(PeriodicTableFile, LineThatDoesNotReadOrStandsOutOfPlaceIsRefused)
+{
+    // Elements are found by their place: a line skipped would rename every
+    // element after it, so the whole file is refused, naming the line.
+    const std::string head = "# header one\n# header two\n0 ~~ Unknown 0.0 0 0 N/A N/A N/A\n";
+    const std::string helium = "2 He Helium 4.0026 1 18 Gas NG 0\n";
+    struct Case {
+        const char* what;
+        std::string line; // the second element line, at byte head.size()
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"eight items", "1 H Hydrogen 1.008 1 1 Gas OM\n", "its nine items do not all read"},
+        {"overlong", "1 H Hydrogen 1.008 1 1 Gas OM 1" + std::string(300, ' ') + "x\n", "it is longer than 299 bytes"},
+        {"out of place", helium, "it holds element 2"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = writeTempFile(head + c.line + helium);
+        PeriodicTable table;
+        EXPECT_FALSE(table.load(path)) << c.what;
+        std::remove(path.c_str());
+        EXPECT_TRUE(table.empty()) << c.what;
+        EXPECT_EQ("the line of element 1", table.fault().field()) << c.what;
+        EXPECT_EQ(head.size(), table.fault().offset()) << c.what;
+        EXPECT_EQ(c.problem, table.fault().problem()) << c.what;
+    }
 }
 
 TEST(PeriodicTableFile, LoadsOnceAndRetriesAfterMissingFile)

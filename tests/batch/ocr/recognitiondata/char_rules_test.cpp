@@ -133,12 +133,17 @@ TEST(CharRulesTest, MalformedFilesFail)
     EXPECT_EQ("ERR: Can not open input file: <" + missing + ">.\n", testing::internal::GetCapturedStderr());
 }
 
-TEST(CharRulesTest, EmptyAndPlaceholderFilesLoad)
+TEST(CharRulesTest, FilesOfNoRuleAreRefused)
 {
+    // A file that parses to nothing would leave every letter problem open:
+    // it is as damaged as one that does not parse.
     datatest::ScratchFolder folder;
-    for (const char* text : {"", "# placeholder\n", "words only here\n"}) {
+    for (const char* text : {"", "# placeholder\n", "words only here\n", "def d 01\ndef l ab\n"}) {
         CharRules rules;
-        EXPECT_TRUE(rules.Load(folder.write("rules.txt", text).c_str())) << text;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(rules.Load(folder.write("rules.txt", text).c_str())) << text;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ("the file", rules.fault().field()) << text;
         EXPECT_EQ('@', rules.SolveProblem('a', filterOf("1l"), 'b', -1));
     }
 }
@@ -211,7 +216,11 @@ TEST(NonStdCharSetTest, MalformedOrMissingFiles)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(symbols.Load(missing.c_str()));
     EXPECT_EQ("WARNING: Cannot open input file: <" + missing + ">.\n", testing::internal::GetCapturedStderr());
-    EXPECT_TRUE(symbols.Load(folder.write("symbols.txt", "# placeholder\n").c_str()));
+    // A file that names none of the characters leaves them all unread.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(symbols.Load(folder.write("symbols.txt", "# placeholder\n").c_str()));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ("the file", symbols.fault().field());
 }
 
 } // namespace
