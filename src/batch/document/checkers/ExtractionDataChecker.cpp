@@ -2,6 +2,7 @@
 
 #include "batch/document/model/ExtractionData.h"
 #include "batch/document/model/InterpretedMolCTMetrics.h"
+#include "batch/imageanalysis/Bitmap.h"
 #include "molgraph/ct/Valence.h"
 #include "molgraph/tables/Tables.h"
 #include "molgraph/operators/MolCTOperators.h"
@@ -136,6 +137,56 @@ void PageExtractionDataChecker::analyze()
     mBreakUpChecker.analyze();
     mAtomClashChecker.analyze();
     mBondAngleChecker.analyze();
+}
+
+float SolidInkChecker::inkShare(Bitmap& bitmap, int x0, int y0, int x1, int y1)
+{
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, bitmap.getWidth() - 1);
+    y1 = std::min(y1, bitmap.getHeight() - 1);
+    if (x1 < x0 || y1 < y0)
+        return 0;
+    long long ink = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            ink += bitmap.is_set(x, y) ? 1 : 0;
+    return static_cast<float>(static_cast<double>(ink) / (static_cast<double>(x1 - x0 + 1) * (y1 - y0 + 1)));
+}
+
+int SolidInkChecker::analyze(PageExtractionDataHolder* holder, Bitmap& bitmap, float charSize)
+{
+    if (!holder || bitmap.getWidth() <= 0 || bitmap.getHeight() <= 0)
+        return 0;
+    const int margin = std::max(MinMarginPx, static_cast<int>(std::lround(std::min(charSize, 1000.0f))));
+    int marked = 0;
+    for (CT::InterpretedMolCT& molecule : holder->getMolecules()) {
+        if (molecule.isReadFromFile() || isRejected(molecule) || molecule.atomCount() == 0)
+            continue;
+        // Atoms lie in page pixels, y pointing up.
+        float xLow = INFINITY, xHigh = -INFINITY, yLow = INFINITY, yHigh = -INFINITY;
+        CT::MolCT::AtomRangeType atoms = molecule.allAtoms();
+        for (CT::MolCT::AtomIterator atom = atoms.first; atom != atoms.second; ++atom) {
+            const float x = molecule.getAtomX(*atom);
+            const float y = -molecule.getAtomY(*atom);
+            if (!std::isfinite(x) || !std::isfinite(y))
+                continue;
+            xLow = std::min(xLow, x);
+            xHigh = std::max(xHigh, x);
+            yLow = std::min(yLow, y);
+            yHigh = std::max(yHigh, y);
+        }
+        if (!(xLow <= xHigh && yLow <= yHigh) || xHigh < -1e6f || xLow > 1e6f || yHigh < -1e6f || yLow > 1e6f)
+            continue;
+        const float share =
+            inkShare(bitmap, static_cast<int>(std::floor(xLow)) - margin, static_cast<int>(std::floor(yLow)) - margin,
+                     static_cast<int>(std::ceil(xHigh)) + margin, static_cast<int>(std::ceil(yHigh)) + margin);
+        if (share > MaxInkShare) {
+            molecule.setFaulty(true);
+            ++marked;
+        }
+    }
+    return marked;
 }
 
 } // namespace ExtractionData

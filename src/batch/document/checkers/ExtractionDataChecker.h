@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class Bitmap;
+
 namespace Talvo {
 namespace ExtractionData {
 
@@ -107,6 +109,27 @@ public:
     // of their bonds) of each other and
     // neither reads as a separate molecule (an ion, a lone atom, an acid).
     static bool splitPieces(const CT::InterpretedMolCT& first, const CT::InterpretedMolCT& second);
+};
+
+// A structure read where the picture is mostly ink around it was read from
+// no line drawing: a field of noise, a filled or hatched area, whose ink
+// runs the reader took for lines and letters. Such a structure is marked
+// faulty, never dropped.
+class SolidInkChecker {
+public:
+    // Line art leaves most of its surroundings blank; noise fills half.
+    static constexpr float MaxInkShare = 0.35f;
+
+    // Marks each molecule of the holder that was not read from a file and
+    // is not rejected when the box of its atoms, widened by the character
+    // size (at least MinMarginPx), is more than MaxInkShare ink. Answers
+    // how many were marked.
+    static int analyze(PageExtractionDataHolder* holder, Bitmap& bitmap, float charSize);
+    // The share of ink pixels in [x0, x1] x [y0, y1] clipped to the bitmap;
+    // 0 for a box outside it.
+    static float inkShare(Bitmap& bitmap, int x0, int y0, int x1, int y1);
+
+    static constexpr int MinMarginPx = 10;
 };
 
 class PageExtractionDataCheckerFactory : public Utility::BaseSingletonFactory<PageExtractionDataChecker> {

@@ -361,6 +361,8 @@ void PageChemicalExtractor::checkExtractionData(Document::Page* page)
         return;
     results->initMolCTMetricsListener();
     checkers->analyze();
+    if (page->isImagePage())
+        ExtractionData::SolidInkChecker::analyze(results, page->getBitmap(), avgCharSize);
 }
 
 void PageChemicalExtractor::fixExtractionData(Document::Page* page)

@@ -6,6 +6,7 @@
 #include "batch/document/extraction/ExtractionDataBuilder.h"
 #include "batch/document/model/Document.h"
 #include "batch/document/model/ExtractionData.h"
+#include "batch/imageanalysis/Bitmap.h"
 
 #include <cmath>
 
@@ -437,5 +438,41 @@ TEST_F(CheckerTest, UnsoundStructuresAreMarkedFaulty)
             EXPECT_NE(std::string::npos, findings.front().mReason.find(c.reason)) << findings.front().mReason;
             EXPECT_EQ(1, findings.front().mStructure);
         }
+    }
+}
+
+TEST_F(CheckerTest, StructuresAmidSolidInkAreMarkedFaulty)
+{
+    struct Case {
+        const char* what;
+        int inkEvery; // every n-th pixel of the page is ink besides the bonds; 0: none
+        bool faulty;
+    };
+    const Case cases[] = {
+        {"line art on a blank page", 0, false},
+        {"a field of half ink", 2, true},
+        {"a page with a quarter of ink", 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // N-C-O along y = 40, bonds 30 pixels long.
+        TableBuilder t = chain({7, 6, 8}, 100, 30);
+        for (AtomInStr& row : t.table.atoms)
+            row.atom_coord.y = 40;
+        Talvo::Document::Document document;
+        Page* page = document.addPage();
+        page->getChemStrucTables().push_back(t.table);
+        CT::InterpretedMolCT& m = check(page, 12).front();
+        ASSERT_FALSE(m.isFaulty());
+        Bitmap bitmap;
+        bitmap.init(300, 100);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 300; ++x)
+                if ((y == 40 && x >= 100 && x <= 160) || (c.inkEvery > 0 && (x + y * 3) % c.inkEvery == 0))
+                    bitmap.draw_pixel(x, y, 0);
+        const int marked =
+            Talvo::ExtractionData::SolidInkChecker::analyze(page->getPageExtractionDataHolder(), bitmap, 12);
+        EXPECT_EQ(c.faulty ? 1 : 0, marked);
+        EXPECT_EQ(c.faulty, m.isFaulty());
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,3 +138,23 @@ TEST_F(ExtractionProgramTest, LogTracesPagesAndStates)
 }
 
 } // namespace
+
+// A page of seeded binary noise holds no drawing: whatever structure is read
+// from its ink is marked faulty.
+TEST_F(ExtractionProgramTest, NoisePageGivesNoSoundStructure)
+{
+    const fs::path page = mDir / "home" / "noise.png";
+    const std::string make = "python3 '" + (fs::path(TALVO_SOURCE_DIR) / "tools" / "bench" / "make-noise-page").string() +
+                             "' --seed 1 --width 1240 --height 1754 --out '" + page.string() + "'";
+    ASSERT_EQ(0, std::system(make.c_str())) << make;
+    const Result result = run({"noise.png", "-f", "sdf"});
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ(std::string::npos, result.err.find("ERROR")) << result.err;
+    const std::vector<std::string> sdf = lines(frametest::readFile(mDir / "home" / "noise.sdf"));
+    int records = 0;
+    for (size_t i = 0; i + 1 < sdf.size(); ++i)
+        if (sdf[i].find("<FAULTY>") != std::string::npos) {
+            ++records;
+            EXPECT_EQ("YES", sdf[i + 1]) << "record " << records;
+        }
+}
