@@ -167,8 +167,8 @@ TEST_F(StartupTest, IndexOfMoreThan1198EntriesEndsWithStatus74)
               result.err);
 }
 
-// A database cut short is not read in part: the start-up ends naming it,
-// before any index is rebuilt from it.
+// A database cut short is not read in part: the start-up ends naming it and
+// the field that runs past its end, before any index is rebuilt from it.
 TEST_F(StartupTest, DatabaseCutShortEndsTheStartUpByName)
 {
     firstRun();
@@ -177,10 +177,10 @@ TEST_F(StartupTest, DatabaseCutShortEndsTheStartUpByName)
     changeOperation(data("SuperAtom.ind4"), 3);
     const std::string stale = readFile(data("SuperAtom.ind4"));
     const Result result = run();
-    EXPECT_EQ(78, result.status) << result.err;
-    EXPECT_EQ("\nERROR: Could not open Super Atom Database at '" + data("SuperAtom.dat").string() +
-                  "'\n\nERROR: Failed to properly configure the application settings\n"
-                  "Exiting with an exit code of 78...\n",
+    EXPECT_EQ(74, result.status) << result.err;
+    EXPECT_EQ("\nERROR: Cannot load a data file\nReason: " + data("SuperAtom.dat").string() +
+                  ": the length field at byte 0: it gives " + std::to_string(bytes.size()) + " bytes, the file holds " +
+                  std::to_string(bytes.size() / 2) + "\nExiting with an exit code of 74...\n",
               result.err);
     EXPECT_EQ(stale, readFile(data("SuperAtom.ind4")));
 }

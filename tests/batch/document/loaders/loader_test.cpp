@@ -237,7 +237,7 @@ TEST_F(LoaderTest, LoadsAndTypesByTheNameAsGiven)
         {"wide32767.tif", "wide.tif", -1, 300, 32767},
         {"wide32768.tif", "wider.tif", Exceptions::InvalidInputFileFormat, 0, 0},
         {"molecule.png", "molecule.tif", Exceptions::InvalidInputFileFormat, 0, 0},
-        {"orient1.tif", "picture.jpg", -1, 300, 4},
+        {"orient1.tif", "picture.jpg", -1, 300, 12}, // 1-px grey strokes: enlarged three times
         {"molecule.png", "notes.xyz", Exceptions::InvalidInputFileType, 0, 0},
         {"molecule.png", "paper.pdf", Exceptions::CannotOpenInputFile, 0, 0},
         {"molecule.png", "no-extension", Exceptions::InvalidInputFileType, 0, 0},

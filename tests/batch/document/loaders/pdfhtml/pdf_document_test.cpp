@@ -401,7 +401,9 @@ TEST_F(PdfDocumentTest, NoninterpretableRegionBecomesARenderedImagePage)
     layout->AppendNoninterpretableGraphicalRegions(BasicBox<int>(BasicPoint<int>(280, 320), BasicPoint<int>(600, 410)));
     ASSERT_TRUE(extractor()->extractNoninterpretableVectorGraphicsBitmaps(page));
     ASSERT_EQ(2, page->getImagePageCount());
-    EXPECT_EQ(641, page->getImagePage(1)->getBitmap().getWidth());
+    // The 641 pixels of the 576-dpi slice, its strokes some 15 px wide,
+    // brought to the working scale of 3-px strokes: a fifth.
+    EXPECT_EQ(129, page->getImagePage(1)->getBitmap().getWidth());
     EXPECT_GT(darkPixels(page->getImagePage(1)->getBitmap()), 100);
 }
 
