@@ -52,6 +52,9 @@ std::vector<RuleStage> makeCatalogue()
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW
 #include "batch/ctbuilders/BuiltGroupsRules.def"
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
+#include "batch/structuretable/LookAlikeRules.def"
 
 #undef CATALOGUE_STAGE
 #undef CATALOGUE_ROW

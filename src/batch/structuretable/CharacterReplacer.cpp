@@ -1,8 +1,12 @@
 #include "batch/structuretable/CharacterReplacer.h"
 
+#include "batch/settings/RecognitionRules.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -138,91 +142,78 @@ void SubscriptCharacterMapStore::init()
     add('_', "-");
 }
 
-// ---- perceivers
+// ---- perceivers: each refuses through its row of the look-alike rules
 
-bool BPerceiver::perceive()
-{
-    const AtomLabel* label;
+namespace {
+
+// A replacement under judgement: the label, the index of the character and
+// the character as read.
+struct LookAlike {
+    const AtomLabel& label;
     int id;
-    char c;
-    if (!tested(label, id, c) || c != '8')
-        return true;
-    return onCapitalLine(*label, id);
+    char read;
+};
+
+bool eightIsBOnTheCapitalLine(LookAlike& s)
+{
+    return s.read == '8' && !onCapitalLine(s.label, s.id);
 }
 
-bool CPerceiver::perceive()
+// So Gl reads Cl.
+bool gIsCOfCl(LookAlike& s)
 {
-    const AtomLabel* label;
-    int id;
-    char c;
-    if (!tested(label, id, c) || c != 'G')
-        return true;
-    return label->text.size() == 2 && id == 0 && onCapitalLine(*label, 0) && kindOf(*label, 1) == 0
-           && isOneOf(label->text[1], "1Il|");
+    if (s.read != 'G')
+        return false;
+    const AtomLabel& label = s.label;
+    return !(label.text.size() == 2 && s.id == 0 && onCapitalLine(label, 0) && kindOf(label, 1) == 0
+             && isOneOf(label.text[1], "1Il|"));
 }
 
-bool MePerceiver::perceive()
+// So M8 reads Me.
+bool eAfterM(LookAlike& s)
 {
-    const AtomLabel* label;
-    int id;
-    char c;
-    if (!tested(label, id, c))
-        return true;
-    return (c == '8' || c == 'B') && id >= 1 && label->text[static_cast<size_t>(id - 1)] == 'M';
+    return !((s.read == '8' || s.read == 'B') && s.id >= 1 && s.label.text[static_cast<size_t>(s.id - 1)] == 'M');
 }
 
-bool NHPerceiver::perceive()
+bool nhFromAWideOrTallLetter(LookAlike& s)
 {
-    const AtomLabel* label;
-    int id;
-    char c;
-    if (!tested(label, id, c))
-        return true;
-    const bool tall = AtomLabelMetrics::isTallCharacter(*label, id);
-    if (c == 'W') {
-        const BasicBox<int>& box = label->getCharacterBox(id);
-        return widthOf(box) >= static_cast<long long>(heightOf(box) * 1.65 + 0.5) || tall;
+    const bool tall = AtomLabelMetrics::isTallCharacter(s.label, s.id);
+    if (s.read == 'W') {
+        const BasicBox<int>& box = s.label.getCharacterBox(s.id);
+        return !(widthOf(box) >= static_cast<long long>(heightOf(box) * 1.65 + 0.5) || tall);
     }
-    if (c == 'K' || c == 'X' || c == 'Y')
-        return tall;
+    return (s.read == 'K' || s.read == 'X' || s.read == 'Y') && !tall;
+}
+
+bool oRisesAboveACapital(LookAlike& s)
+{
+    const AtomLabel& label = s.label;
+    if (!isOneOf(s.read, "ADOPQRabdegopq0469"))
+        return false;
+    if (!onCapitalLine(label, s.id))
+        return true;
+    const BasicBox<int>& box = label.getCharacterBox(s.id);
+    const long long reach = static_cast<long long>(box.yMax) - box.yMin - 3;
+    for (size_t k = 0; k < label.text.size(); ++k) {
+        const int other = static_cast<int>(k);
+        if (other != s.id && isUpperCase(label.text[k]) && kindOf(label, other) == 0
+            && heightOf(label.getCharacterBox(other)) <= reach)
+            return false;
+    }
     return true;
 }
 
-bool OPerceiver::perceive()
+// Whether a raised or lowered character at id may read 2.
+bool twoFits(const AtomLabel& label, int id, char c)
 {
-    const AtomLabel* label;
-    int id;
-    char c;
-    if (!tested(label, id, c) || !isOneOf(c, "ADOPQRabdegopq0469"))
-        return true;
-    if (!onCapitalLine(*label, id))
-        return false;
-    const BasicBox<int>& box = label->getCharacterBox(id);
-    const long long reach = static_cast<long long>(box.yMax) - box.yMin - 3;
-    for (size_t k = 0; k < label->text.size(); ++k) {
-        const int other = static_cast<int>(k);
-        if (other != id && isUpperCase(label->text[k]) && kindOf(*label, other) == 0
-            && heightOf(label->getCharacterBox(other)) <= reach)
-            return true;
-    }
-    return false;
-}
-
-bool TwoPerceiver::perceive()
-{
-    const AtomLabel* label;
-    int id;
-    char c;
-    if (!tested(label, id, c))
-        return true;
-    const AtomLabel::AtomLabelCharacterType* entry = entryOf(*label, id);
+    const AtomLabel::AtomLabelCharacterType* entry = entryOf(label, id);
     if (!entry || (entry->kind != 1 && entry->kind != 2))
         return false;
     if (c == 'z' || c == 'Z')
         return true;
     if (entry->kind != 2)
         return false;
-    const std::string& text = label->text;
+    const std::string& text = label.text;
     const int size = static_cast<int>(text.size());
     int nitrogen = -1;
     if (id == size - 1 && id >= 2 && text[static_cast<size_t>(id - 2)] == 'N'
@@ -234,8 +225,86 @@ bool TwoPerceiver::perceive()
         return false;
     if (size != 3)
         return true;
-    const AtomLabel::AtomLabelCharacterType* atNitrogen = entryOf(*label, nitrogen);
+    const AtomLabel::AtomLabelCharacterType* atNitrogen = entryOf(label, nitrogen);
     return atNitrogen && atNitrogen->attachedConnections.size() == 1;
+}
+
+bool twoOfAFormula(LookAlike& s)
+{
+    return !twoFits(s.label, s.id, s.read);
+}
+
+enum LookAlikeRow {
+#define TALVO_RULE(name, order, function, meaning, test) name##Row,
+#include "batch/structuretable/LookAlikeRules.def"
+};
+
+const Talvo::Rules::Rule<LookAlike> kLookAlikeRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/structuretable/LookAlikeRules.def"
+};
+
+// The refusals logged since the replacer started on its row (label text,
+// character, replacement): the enumeration asks again for every
+// combination.
+std::set<std::tuple<std::string, int, std::string>>& loggedRefusals()
+{
+    static std::set<std::tuple<std::string, int, std::string>> logged;
+    return logged;
+}
+
+// False when the rule of the row refuses the tested character's
+// replacement by text.
+bool accepted(LookAlikeRow row, const char* text)
+{
+    const AtomLabel* label;
+    int id;
+    char c;
+    if (!tested(label, id, c))
+        return true;
+    const Talvo::Rules::Rule<LookAlike>& rule = kLookAlikeRules[row];
+    if (Talvo::Rules::ruleDisabled(rule.row.name))
+        return true;
+    const Talvo::Rules::RunningRule running(rule.row.name);
+    LookAlike judged{*label, id, c};
+    if (!rule.apply(judged))
+        return true;
+    if (Talvo::Rules::loggingRules() && loggedRefusals().insert({label->text, id, text}).second)
+        Talvo::Rules::ruleFired("label \"" + label->text + "\" character " + std::to_string(id),
+                                std::string("'") + c + "' -> '" + text + "' refused");
+    return false;
+}
+
+} // namespace
+
+bool BPerceiver::perceive()
+{
+    return accepted(EightIsBOnTheCapitalLineRow, "B");
+}
+
+bool CPerceiver::perceive()
+{
+    return accepted(GIsCOfClRow, "C");
+}
+
+bool MePerceiver::perceive()
+{
+    return accepted(EAfterMRow, "e");
+}
+
+bool NHPerceiver::perceive()
+{
+    return accepted(NHFromAWideOrTallLetterRow, "NH");
+}
+
+bool OPerceiver::perceive()
+{
+    return accepted(ORisesAboveACapitalRow, "O");
+}
+
+bool TwoPerceiver::perceive()
+{
+    return accepted(TwoOfAFormulaRow, "2");
 }
 
 PerceiverStore::PerceiverStore()
@@ -348,6 +417,7 @@ void CharacterReplacer::start(AtomInStr* row)
 {
     mpLabel = &row->atom_label;
     Shared::mpAtomLabel = mpLabel;
+    loggedRefusals().clear();
     const size_t count = mpLabel->text.size();
     mMappedCharacters.assign(count, MappedCharacter());
     for (size_t i = 0; i < count; ++i) {

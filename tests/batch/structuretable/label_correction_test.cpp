@@ -7,6 +7,7 @@
 #include "batch/structuretable/AtomChecker.h"
 #include "batch/structuretable/AtomLabelAnalyzers.h"
 #include "batch/structuretable/CharacterReplacer.h"
+#include "batch/settings/RecognitionRules.h"
 
 #include <chrono>
 
@@ -346,6 +347,80 @@ TEST_F(LabelCorrectionTest, LookAlikesAreReplaced)
             EXPECT_EQ(row.unrecognnized_SA_label, c.text);
         }
     }
+}
+
+// Each look-alike rule refuses its replacement where it makes no sense, and
+// only while it is on; a refusal is logged once per row.
+TEST_F(LabelCorrectionTest, LookAlikesAreRefusedWhereTheyMakeNoSense)
+{
+    struct Case {
+        const char* rule;
+        std::vector<Glyph> glyphs;
+        int id;
+        const char* replacement;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"EightIsBOnTheCapitalLine", {{'8', 0, 0, 13, 19}, {'r', 16, 7, 25, 19, 0, 1}}, 0, "B", true},
+        // An entry of no line the analysers know.
+        {"EightIsBOnTheCapitalLine", {{'8', 0, 0, 13, 19, 0, 3}, {'r', 16, 7, 25, 19, 0, 1}}, 0, "B", false},
+        {"GIsCOfCl", onLine("Gl"), 0, "C", true},
+        {"GIsCOfCl", onLine("GO"), 0, "C", false},
+        {"GIsCOfCl", onLine("Gll"), 0, "C", false},
+        {"EAfterM", {{'M', 0, 0, 15, 19}, {'8', 18, 6, 29, 19, 0, 1}}, 1, "e", true},
+        {"EAfterM", {{'A', 0, 0, 15, 19}, {'8', 18, 6, 29, 19, 0, 1}}, 1, "e", false},
+        {"NHFromAWideOrTallLetter", {{'W', 0, 0, 39, 19}}, 0, "NH", true},
+        {"NHFromAWideOrTallLetter", {{'W', 0, 0, 13, 19}}, 0, "NH", false},
+        {"NHFromAWideOrTallLetter", {{'K', 0, 0, 9, 29}}, 0, "NH", true},
+        {"NHFromAWideOrTallLetter", {{'K', 0, 0, 13, 19}}, 0, "NH", false},
+        {"ORisesAboveACapital", {{'b', 0, 0, 13, 23}, {'C', 16, 4, 29, 19}}, 0, "O", true},
+        {"ORisesAboveACapital", {{'b', 0, 0, 13, 19}, {'C', 16, 0, 29, 19}}, 0, "O", false},
+        {"ORisesAboveACapital", {{'d', 0, 0, 13, 23, 0, 1}, {'C', 16, 4, 29, 19}}, 0, "O", false},
+        {"TwoOfAFormula", {{'C', 0, 0, 13, 19}, {'z', 16, 12, 24, 26, 2}}, 1, "2", true},
+        {"TwoOfAFormula", {{'C', 0, 0, 13, 19}, {'x', 16, 12, 24, 26, 2}}, 1, "2", false},
+        {"TwoOfAFormula", {{'N', 0, 0, 13, 19}, {'H', 16, 0, 29, 19}, {'x', 32, 12, 40, 26, 2}}, 2, "2", true},
+        {"TwoOfAFormula", {{'N', 0, 0, 13, 19}, {'H', 16, 0, 29, 19}, {'x', 32, -6, 40, 8, 1}}, 2, "2", false},
+    };
+    const PerceiverStore store;
+    for (const Case& c : cases) {
+        for (bool off : {false, true}) {
+            AtomInStr row = labelRow(-2, c.glyphs, 1);
+            SCOPED_TRACE(std::string(c.rule) + " " + row.atom_label.text + (off ? ", off" : ""));
+            Talvo::Rules::enableAllRules();
+            if (off)
+                Talvo::Rules::disableRule(c.rule);
+            Talvo::Rules::FiredRuleLog fired;
+            const Talvo::Rules::FiredRuleSink sink(&fired);
+            PerceiverData<int>::mpAtomLabel = &row.atom_label;
+            PerceiverData<int>::mAtomLabelCharacterId = c.id;
+            BasePerceiver* perceiver = store.find(c.replacement);
+            ASSERT_NE(perceiver, nullptr);
+            const bool accepted = off || c.accepted;
+            EXPECT_EQ(perceiver->perceive(), accepted);
+            ASSERT_EQ(fired.size(), accepted ? 0u : 1u);
+            if (!accepted) {
+                EXPECT_EQ(fired[0].rule, c.rule);
+                EXPECT_EQ(fired[0].change, std::string("'") + row.atom_label.text[static_cast<size_t>(c.id)]
+                                               + "' -> '" + c.replacement + "' refused");
+            }
+        }
+    }
+    Talvo::Rules::enableAllRules();
+    PerceiverData<int>::mpAtomLabel = nullptr;
+
+    // Through the replacer: refused once, logged once, whatever the number
+    // of combinations that ask.
+    Talvo::Rules::FiredRuleLog fired;
+    {
+        const Talvo::Rules::FiredRuleSink sink(&fired);
+        AtomInStr row = labelRow(-2, {{'A', 0, 0, 15, 19}, {'B', 18, 6, 29, 19, 0, 1}, {'0', 32, 0, 45, 19}}, 1);
+        CharacterReplacer replacer;
+        replacer.fix(&row);
+    }
+    int refusals = 0;
+    for (const Talvo::Rules::FiredRule& rule : fired)
+        refusals += rule.rule == "EAfterM" && rule.change == "'B' -> 'e' refused";
+    EXPECT_EQ(refusals, 1);
 }
 
 TEST_F(LabelCorrectionTest, WideAndTallLettersSplitIntoTheirReplacement)
