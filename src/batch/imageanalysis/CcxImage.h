@@ -135,7 +135,6 @@ public:
     void reorganizeLetterBars();
     void reorganizeSubscripts();
     void reorganizeNoise();
-    bool reorganizeSpeckRows();
     void findGraphicsInTextReg2(RegionDetection& layout, CcxGroupMask mask);
     void findGraphicsInTextReg(RegionDetection& layout);
     // The vectoriser and the glyph reader of the classification; without
@@ -232,6 +231,11 @@ public:
     void setMaxHeightOfSmallDashes(int height) { mMaxHeightOfSmallDashes = height; }
 
 private:
+    // The speck rules of reorganizeNoise and what they share.
+    struct NoiseRules;
+    // The specks of graphical regions that stand in rows or in lone pairs,
+    // in their order; none, with speckled set, when most specks stand alone.
+    std::vector<CCX*> speckRows(bool& speckled);
     void initCcxGroupManager();
     void initCcxListeners();
     template <typename Visit> void forEach(CcxGroupMask mask, Visit visit) const;

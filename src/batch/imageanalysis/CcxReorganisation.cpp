@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "batch/geometry/PointTripletMetrics.h"
 #include "batch/imageanalysis/CcxImage.h"
 #include "batch/imageanalysis/RegionDetection.h"
+#include "batch/settings/RecognitionRules.h"
 
 namespace Image {
 
@@ -316,20 +318,60 @@ void CcxImage::reorganizeSigns()
     });
 }
 
-void CcxImage::reorganizeNoise()
-{
-    if (reorganizeSpeckRows()) {
-        // On a speckled page a dash of a pixel or two is one more speck, and
-        // specks beside dashes are chance.
+// The specks of graphical regions, beyond the steps that file noise beside
+// dashes.
+struct CcxImage::NoiseRules {
+    CcxImage& image;
+    std::vector<CCX*> rows;
+    bool speckled = false;
+    // Set when no speck is to join a dash.
+    bool specksStayNoise = false;
+
+    // Specks in a row, or a lone pair of them, are the dashes of a small
+    // hashed wedge.
+    static bool speckRows(NoiseRules& s)
+    {
+        if (s.speckled || s.rows.empty())
+            return false;
+        for (CCX* component : s.rows)
+            s.image.move(component, SmallDashes);
+        if (Talvo::Rules::loggingRules())
+            Talvo::Rules::ruleFired("page", std::to_string(s.rows.size()) + " specks in rows -> small dashes");
+        return true;
+    }
+
+    // On a speckled page a dash of a pixel or two is one more speck, and
+    // specks beside dashes are chance.
+    static bool speckledPage(NoiseRules& s)
+    {
+        if (!s.speckled)
+            return false;
         std::vector<CCX*> specks;
-        walk(SmallDashes, [&](CCX* component) {
+        s.image.walk(SmallDashes, [&](CCX* component) {
             if (component->width <= 2 && component->height <= 2)
                 specks.push_back(component);
         });
         for (CCX* component : specks)
-            move(component, NoiseObjects);
-        return;
+            s.image.move(component, NoiseObjects);
+        s.specksStayNoise = true;
+        if (Talvo::Rules::loggingRules())
+            Talvo::Rules::ruleFired("page", "speckled: " + std::to_string(specks.size())
+                                                + " small dashes -> noise, no speck joins a dash");
+        return true;
     }
+};
+
+void CcxImage::reorganizeNoise()
+{
+    static const Talvo::Rules::Rule<NoiseRules> kNoiseRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &NoiseRules::function},
+#include "batch/imageanalysis/NoiseRules.def"
+    };
+    NoiseRules rules{*this, {}};
+    rules.rows = speckRows(rules.speckled);
+    Talvo::Rules::runEach(kNoiseRules, rules);
+    if (rules.specksStayNoise)
+        return;
     CcxNeighbourListener& neighbours = *mNeighbourListener;
     // Only a speck beside a dash that was one before this pass joins: moved
     // at once, specks would chain from one dash across a speckled page.
@@ -351,21 +393,24 @@ void CcxImage::reorganizeNoise()
 // The dashes of a hashed wedge drawn small (150 dpi) are specks of a pixel or
 // two: three specks in a row, each near the next, are dashes. Whether the
 // page is speckled: most of many specks stand alone.
-bool CcxImage::reorganizeSpeckRows()
+std::vector<CCX*> CcxImage::speckRows(bool& speckled)
 {
+    speckled = false;
     const int average = characterAverage(false);
     if (average <= 0)
-        return false;
+        return {};
     const int reach = std::max(3, average / 2);
     std::vector<CCX*> specks;
     walk(NoiseObjects, [&](CCX* component) {
         if (component->regionKind != 0)
             specks.push_back(component);
     });
-    if (specks.size() > 2000)
-        return true;
+    if (specks.size() > 2000) {
+        speckled = true;
+        return {};
+    }
     if (specks.size() < 2)
-        return false;
+        return {};
     std::sort(specks.begin(), specks.end(), [](const CCX* a, const CCX* b) { return a->xmin < b->xmin; });
     const size_t n = specks.size();
     std::vector<std::vector<size_t>> near(n);
@@ -399,8 +444,10 @@ bool CcxImage::reorganizeSpeckRows()
     // chance; ten lone specks and more make a speckled page, not a few strays.
     const size_t manyAlone = 10;
     const size_t inRows = static_cast<size_t>(std::count(marked.begin(), marked.end(), true));
-    if (n - inRows >= manyAlone && n - inRows > inRows)
-        return true;
+    if (n - inRows >= manyAlone && n - inRows > inRows) {
+        speckled = true;
+        return {};
+    }
     if (n - inRows > inRows)
         std::fill(marked.begin(), marked.end(), false);
     // Two specks near each other and no other may be what is left of a
@@ -412,10 +459,11 @@ bool CcxImage::reorganizeSpeckRows()
             if (j > i && !marked[j] && near[j].size() == 1)
                 marked[i] = marked[j] = true;
         }
+    std::vector<CCX*> rows;
     for (size_t i = 0; i < n; ++i)
         if (marked[i])
-            move(specks[i], SmallDashes);
-    return false;
+            rows.push_back(specks[i]);
+    return rows;
 }
 
 void CcxImage::findGraphicsInTextReg2(RegionDetection& layout, CcxGroupMask mask)

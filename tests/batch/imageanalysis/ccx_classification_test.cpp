@@ -12,6 +12,7 @@
 #include "batch/imageanalysis/CcxImage.h"
 #include "batch/imageanalysis/CcxImageMetricsMeta.h"
 #include "batch/imageanalysis/CcxNeighbours.h"
+#include "batch/settings/RecognitionRules.h"
 #include "batch/vectorisation/Vectorizers.h"
 
 namespace {
@@ -408,6 +409,7 @@ TEST(CcxReorganisation, SpecksOfASpeckledPageStayNoise)
         const char* name;
         int loneSpecks;
         std::vector<int> groups; // of the 2 x 2 dash, its speck, the speck beside the stroke and the next one
+        const char* off = nullptr; // a rule switched off
     };
     // A speck beside a dash joins the dashes, but the speck beyond it (out of
     // the dash's reach) does not follow it. When most specks of the page stand
@@ -415,8 +417,12 @@ TEST(CcxReorganisation, SpecksOfASpeckledPageStayNoise)
     const Case cases[] = {
         {"a few stray specks", 4, {SmallDashes, SmallDashes, SmallDashes, NoiseObjects}},
         {"a speckled page", 12, {NoiseObjects, NoiseObjects, NoiseObjects, NoiseObjects}},
+        {"a speckled page, the rule off", 12, {SmallDashes, SmallDashes, SmallDashes, NoiseObjects}, "SpeckledPage"},
     };
     for (const Case& c : cases) {
+        Talvo::Rules::enableAllRules();
+        if (c.off)
+            Talvo::Rules::disableRule(c.off);
         CcxImage image;
         std::vector<Shape> shapes = {block(0, 0, 20, 20),     block(40, 0, 20, 20),    block(80, 0, 20, 20),
                                      block(120, 0, 20, 20),   block(500, 500, 2, 2),   block(506, 500, 1, 1),
@@ -434,6 +440,7 @@ TEST(CcxReorganisation, SpecksOfASpeckledPageStayNoise)
         EXPECT_EQ(c.groups, (std::vector<int>{groups[4], groups[5], groups[7], groups[8]})) << c.name;
         EXPECT_EQ(SmallDashes, groups[6]) << c.name;
     }
+    Talvo::Rules::enableAllRules();
 }
 
 TEST(CcxReorganisation, SpecksInARowBecomeSmallDashes)
@@ -442,10 +449,15 @@ TEST(CcxReorganisation, SpecksInARowBecomeSmallDashes)
         const char* name;
         std::vector<Shape> specks; // after four characters that fix the average size at 20
         std::vector<int> groups;   // of the specks
+        const char* off = nullptr; // a rule switched off
     };
     const Case cases[] = {
         {"a row of three", {block(200, 200, 1, 1), block(204, 201, 1, 1), block(208, 202, 2, 1)},
          {SmallDashes, SmallDashes, SmallDashes}},
+        {"a row of three, the rule off",
+         {block(200, 200, 1, 1), block(204, 201, 1, 1), block(208, 202, 2, 1)},
+         {NoiseObjects, NoiseObjects, NoiseObjects},
+         "SpeckRows"},
         {"bent at the middle", {block(200, 200, 1, 1), block(204, 200, 1, 1), block(206, 196, 1, 1)},
          {NoiseObjects, NoiseObjects, NoiseObjects}},
         {"too far apart", {block(200, 200, 1, 1), block(215, 200, 1, 1), block(230, 200, 1, 1)},
@@ -465,6 +477,9 @@ TEST(CcxReorganisation, SpecksInARowBecomeSmallDashes)
          std::vector<int>(12, NoiseObjects)},
     };
     for (const Case& c : cases) {
+        Talvo::Rules::enableAllRules();
+        if (c.off)
+            Talvo::Rules::disableRule(c.off);
         CcxImage image;
         std::vector<Shape> shapes = {block(0, 0, 20, 20), block(40, 0, 20, 20), block(80, 0, 20, 20),
                                      block(120, 0, 20, 20)};
@@ -476,6 +491,7 @@ TEST(CcxReorganisation, SpecksInARowBecomeSmallDashes)
         std::vector<int> groups = groupOf(image);
         EXPECT_EQ(c.groups, std::vector<int>(groups.begin() + 4, groups.end())) << c.name;
     }
+    Talvo::Rules::enableAllRules();
 }
 
 TEST(CcxReorganisation, LoneLetterBarFiledAsLineBecomesACharacter)
