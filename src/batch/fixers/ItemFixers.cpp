@@ -1,10 +1,12 @@
 #include "batch/fixers/ItemFixers.h"
 
 #include "batch/fixers/SuperatomFixers.h"
+#include "batch/settings/RecognitionRules.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace CtBuilders {
@@ -137,20 +139,48 @@ void BaseBondLineItemFixer::removeFixedItems()
         store->erase(id);
 }
 
-Vectorizers::Section dashAxis(const ComposedBondBuilders::ComposingLine& dash)
+namespace {
+
+// A piece of a composed bond made a plain line (DashPiecesRules.def): its
+// section, which the first rule that gives it another replaces.
+struct DashPiece {
+    const ComposedBondBuilders::ComposingLine* mpDash;
+    Vectorizers::Section mSection;
+};
+
+// A piece the vectoriser gave no single vector keeps only its centre; an
+// elongated one still runs along its box's longer side.
+bool pointDashAlongBox(DashPiece& s)
 {
-    // A piece the vectoriser gave no single vector keeps only its centre;
-    // an elongated one still runs along its box's longer side.
-    const BasicBox<int>& box = dash.mBox;
+    const BasicBox<int>& box = s.mpDash->mBox;
     const long long width = static_cast<long long>(box.xMax) - box.xMin + 1;
     const long long height = static_cast<long long>(box.yMax) - box.yMin + 1;
     const long long longer = std::max(width, height);
-    if (dash.mSection.length * 2 >= longer || longer < std::min(width, height) + 2)
-        return dash.mSection;
+    if (s.mpDash->mSection.length * 2 >= longer || longer < std::min(width, height) + 2)
+        return false;
     const BasicPoint<int> centre = ComposedBondBuilders::boxCentre(box);
     if (width > height)
-        return Vectorizers::Section(box.xMin, centre.y, box.xMax, centre.y);
-    return Vectorizers::Section(centre.x, box.yMin, centre.x, box.yMax);
+        s.mSection = Vectorizers::Section(box.xMin, centre.y, box.xMax, centre.y);
+    else
+        s.mSection = Vectorizers::Section(centre.x, box.yMin, centre.x, box.yMax);
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired("piece at " + Talvo::Rules::at(box.xMin, box.yMin),
+                                "point -> line of " + std::to_string(s.mSection.length));
+    return true;
+}
+
+const Talvo::Rules::Rule<DashPiece> kDashPieceRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/fixers/DashPiecesRules.def"
+};
+
+} // namespace
+
+Vectorizers::Section dashAxis(const ComposedBondBuilders::ComposingLine& dash)
+{
+    DashPiece piece{&dash, dash.mSection};
+    Talvo::Rules::runUntilOneFires(kDashPieceRules, piece);
+    return piece.mSection;
 }
 
 void takeDashShape(BondLineItem& line, const ComposedBondBuilders::ComposingLine& dash)

@@ -1,6 +1,6 @@
 #include "batch/fixers/LetterFixers.h"
 
-#include "batch/chemtext/SuperAtomInfo.h"
+#include "batch/fixers/LetterFixerRules.h"
 
 #include "batch/ctbuilders/PairMetrics.h"
 #include "batch/fixers/AtomValencePerceiver.h"
@@ -20,21 +20,6 @@ namespace CtBuilders {
 namespace {
 
 typedef BondLineItemNeighbour Entries;
-
-int boxWidth(const BasicBox<int>& box)
-{
-    return box.xMax - box.xMin + 1;
-}
-
-int boxHeight(const BasicBox<int>& box)
-{
-    return box.yMax - box.yMin + 1;
-}
-
-int boxSize(const BasicBox<int>& box)
-{
-    return std::max(boxWidth(box), boxHeight(box));
-}
 
 // a / b, or a itself when b is (nearly) zero.
 float ratio(float a, float b)
@@ -99,64 +84,9 @@ int labelLength(const AtomItem* atom)
     return atom ? static_cast<int>(atom->mLabel.size()) : 0;
 }
 
-float characterSize()
-{
-    return MetricsMetaData<float>::characterSize();
-}
-
-int maxDotSize()
-{
-    return static_cast<int>(MetricsMetaData<float>::getMaxDotSize() + 0.5f);
-}
-
-// The component was read as a stroke character: I, l, 1 or a bar.
-bool readsAsStroke(const CCX* ccx)
-{
-    return ccx && ccx->character != 0 && std::strchr("Il1|", ccx->character);
-}
-
-// Some label of the store has character boxes. Without one the mean
-// character size is only an estimate from the bond lengths.
-bool hasLabelCharacters()
-{
-    const AtomItemStore* atoms = CtItemStoreHolderFactory::create()->mpAtomItemStore;
-    if (!atoms)
-        return false;
-    for (const auto& entry : *atoms)
-        if (!entry.second.mCharacterBoxes.empty())
-            return true;
-    return false;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- common stroke letter
-
-namespace {
-
-// A stray pixel or two, not a stroke of a letter.
-bool isSpeckPiece(const ComposedBondBuilders::ComposingLine& piece)
-{
-    return boxSize(piece.mBox) <= 2;
-}
-
-// A short stroke standing on the base line right of a lone character that
-// is a worn B (read 8, 6, 9, D, O or not at all): the r of Br. At 150 dpi the
-// r is a few pixels and is read as a stroke, f or F.
-bool isBromineStroke(char first, const BasicBox<int>& character, const BasicBox<int>& stroke)
-{
-    if (first == '\0' || !std::strchr("B8690DOob?*R", first))
-        return false;
-    const int h = boxHeight(character);
-    if (h < 6 || stroke.xMin <= character.xMax || stroke.xMin - character.xMax > h / 2)
-        return false;
-    // Lower case: its top below the capital's (the arm of an r rises a little
-    // above the x-height), its foot on the base line.
-    return 5 * (stroke.yMin - character.yMin) >= h && 3 * (stroke.yMin - character.yMin) <= 2 * h
-           && std::abs(stroke.yMax - character.yMax) <= std::max(1, h / 6) && boxWidth(stroke) <= h / 2 + 1;
-}
-
-} // namespace
 
 bool BaseBondLineItemLetterPerceiver::isLetter(BondLineItem* item)
 {
@@ -175,17 +105,10 @@ bool BaseBondLineItemLetterPerceiver::isLetter(BondLineItem* item)
     // Specks left out do not count to the size.
     const BasicBox<int>* measured = &item->mBox;
     if (bond && bond->mComposingLines.size() > 1) {
-        // A letter composed with a speck beside it is still one stroke.
-        dash = nullptr;
-        for (const ComposedBondBuilders::ComposingLine* piece : bond->mComposingLines) {
-            if (piece && isSpeckPiece(*piece))
-                continue;
-            if (dash || !piece)
-                return false;
-            dash = piece;
-        }
-        if (!dash)
+        LetterPieces pieces{item, bond, nullptr};
+        if (!runLetterPieceRules(pieces))
             return false;
+        dash = pieces.mpStroke;
         measured = &dash->mBox;
     }
     if (boxSize(*measured) >= static_cast<int>(1.33f * characterSize()))
@@ -342,8 +265,8 @@ void BaseBondLineItemLetterPerceiver::buildSymbol(const BasicBox<int>& box)
         }
     } else if (k >= n) {
         mLabel = label + mLetter;
-        if (n == 1 && isBromineStroke(label[0], mCharacterBox, box))
-            mLabel = "Br";
+        StrokeLetterLabel after{this, &label, &box};
+        runStrokeLetterLabelRules(after);
     } else if (k <= 0) {
         mLabel = mLetter + label;
     } else {
@@ -511,16 +434,14 @@ bool VerticalLetterPerceiver::calcLetter()
 bool VerticalLetterPerceiver::isIodine()
 {
     const float avg = MetricsMetaData<float>::mAtomItemAvgCharacterSize;
-    if (avg > 10 && boxHeight(mBondLineItem.mBox) < static_cast<int>(0.75f * avg + 0.5f)
-        && !(readsAsStroke(mBondLineItem.mpCcx) && !hasLabelCharacters()))
-        return false;
+    const bool tooShort = avg > 10 && boxHeight(mBondLineItem.mBox) < static_cast<int>(0.75f * avg + 0.5f);
     const BondLineItemNeighbour& record = mBondLineItemNeighbour;
     if (record.line(Entries::Parallel) || record.line(Entries::Crossing))
         return false;
-    // A piece of a line cut by light pixels is no label.
-    for (int entry : {Entries::StartCollinear, Entries::EndCollinear})
-        if (record.line(entry) && isCutByGap(mBondLineItem, *record.line(entry)))
-            return false;
+    LoneIodine lone{this, tooShort, false};
+    runLoneIodineRules(lone);
+    if (lone.mTooShort || lone.mRefused)
+        return false;
     if (isLineNearer(Entries::StartCollinear, Entries::StartAtom)
         && isLineNearer(Entries::EndCollinear, Entries::EndAtom))
         return true;
@@ -713,48 +634,17 @@ bool HorizontalLetterPerceiver::isLetter(BondLineItem* item)
     // Between two atoms with one label beside it the stroke is a bond.
     if (record.atom(Entries::StartAtom) && record.atom(Entries::EndAtom) && !mpSecondAtomItem)
         return false;
-    // A speck no larger than a dot is a sign only right against its label.
-    const int half = static_cast<int>(MetricsMetaData<float>::getHalfAvgCharacterSize() + 0.5f);
-    if (boxSize(bw) <= maxDotSize() && mpFirstAtomItem->mBox.Abs_Dist(bw) > half / 2)
+    MinusSign sign{this};
+    if (runMinusSignRules(sign))
         return false;
     mLetter = '-';
     calcLetterId(mpItem->mBox);
     buildLabel();
-    if (mAtomCode < 0)
-        joinPrefixedLabel();
+    if (mAtomCode < 0) {
+        HyphenatedLabel hyphenated{this};
+        runHyphenatedLabelRules(hyphenated);
+    }
     return mAtomCode >= 0;
-}
-
-bool HorizontalLetterPerceiver::joinPrefixedLabel()
-{
-    // t-Bu, n-Pr, sec-Bu: a lower-case prefix, a hyphen and a group the
-    // database holds written without the hyphen.
-    if (!mpFirstAtomItem || !mpSecondAtomItem)
-        return false;
-    const std::string& prefix = mpFirstAtomItem->mLabel;
-    const std::string& group = mpSecondAtomItem->mLabel;
-    if (prefix.empty() || prefix.size() > 4 || group.empty()
-        || !std::isupper(static_cast<unsigned char>(group[0])))
-        return false;
-    for (char c : prefix)
-        if (!std::islower(static_cast<unsigned char>(c)))
-            return false;
-    const std::string joined = prefix + group;
-    // Elements end at 118; an abbreviation only, never an element symbol.
-    SuperAtomInfo* info = SuperAtomInfoFactory::get();
-    int code = -2;
-    if (!info || !info->Matches(joined.c_str(), code) || code <= 118)
-        return false;
-    const BasicBox<int> hyphen = mpItem->mBox;
-    mLabel = joined;
-    mCharacterBoxes.clear();
-    mLabelBox = BasicBox<int>();
-    copyCharacterBoxes(mpFirstAtomItem);
-    copyCharacterBoxes(mpSecondAtomItem);
-    if (!buildAtomType())
-        return false;
-    mLabelBox = mLabelBox + hyphen;
-    return true;
 }
 
 void HorizontalLetterPerceiver::calcLetterId(const BasicBox<int>& box)
@@ -784,15 +674,8 @@ bool DotPerceiver::isLetter(BondLineItem* item)
         mpFirstAtomItem = n.mpLeftAtomItem;
         const std::vector<BasicBox<int>>& boxes = mpFirstAtomItem->mCharacterBoxes;
         if (!boxes.empty()) {
-            const BasicBox<int>& last = boxes.back();
-            const std::string& label = mpFirstAtomItem->mLabel;
-            // A crumb level with the top of an r is the end of its arm.
-            const bool armOfR = !label.empty() && label.back() == 'r' && bw.yMin >= last.yMin - 1;
-            // A prime stands at superscript height: it reaches the top
-            // quarter of the character and does not float above it.
-            const int quarter = (last.yMax - last.yMin + 1) / 4;
-            const bool superscript = bw.yMin <= last.yMin + quarter && bw.yMax >= last.yMin - quarter;
-            if ((last.yMax + last.yMin) / 2 > bw.yMax && !armOfR && superscript) {
+            PrimeSpeck prime{this, &boxes.back()};
+            if ((boxes.back().yMax + boxes.back().yMin) / 2 > bw.yMax && !runPrimeRules(prime)) {
                 buildPrime();
                 return true;
             }
@@ -1373,100 +1256,22 @@ void WrongLetterFixer::removeFixedItems()
     mStrokeIds.clear();
 }
 
-namespace {
-
-// The stroke a one-character box draws: upright down its middle, or along
-// the diagonal nearer the direction of the line it lies beside.
-Vectorizers::Section strokeInBox(const BasicBox<int>& box, const Vectorizers::Section& beside)
-{
-    Vectorizers::Section stroke;
-    if (3 * boxWidth(box) <= boxHeight(box)) {
-        const int x = (box.xMin + box.xMax) / 2;
-        stroke.init(x, box.yMin, x, box.yMax);
-        return stroke;
-    }
-    const long long dx = static_cast<long long>(beside.second.x) - beside.first.x;
-    const long long dy = static_cast<long long>(beside.second.y) - beside.first.y;
-    // Falling to the right when the line's ends differ in both x and y the
-    // same way round.
-    if ((dx >= 0) == (dy >= 0))
-        stroke.init(box.xMin, box.yMin, box.xMax, box.yMax);
-    else
-        stroke.init(box.xMax, box.yMin, box.xMin, box.yMax);
-    return stroke;
-}
-
-} // namespace
-
-bool WrongLetterFixer::strokeOfMultipleBond(const AtomItem& item)
-{
-    CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
-    BondLineItemStore* lines = holder->mpBondLineItemStore;
-    AtomItemStore* atoms = holder->mpAtomItemStore;
-    if (!lines || !atoms || item.mLabel.size() != 1 || item.mCharacterBoxes.size() != 1
-        || !std::strchr("Il1|", item.mLabel[0]))
-        return false;
-    const BasicBox<int>& box = item.mCharacterBoxes.front();
-    // A letter of a word: another label on its text line close beside it.
-    const int size = std::max(1, static_cast<int>(MetricsMetaData<float>::characterSize()));
-    for (const auto& entry : *atoms) {
-        const AtomItem& other = entry.second;
-        if (&other == &item)
-            continue;
-        const int shared = std::min(other.mBox.yMax, box.yMax) - std::max(other.mBox.yMin, box.yMin) + 1;
-        const int gap = std::max(other.mBox.xMin - box.xMax, box.xMin - other.mBox.xMax);
-        if (2 * shared >= boxHeight(box) && gap <= size)
-            return false;
-    }
-    for (const auto& entry : *lines) {
-        const BondLineItem& line = entry.second;
-        if (line.mStyle != 0 || line.mDashed || line.mSection.length <= 0)
-            continue;
-        const Vectorizers::Section stroke = strokeInBox(box, line.mSection);
-        const double length = line.mSection.length;
-        if (stroke.length < 0.4 * length || stroke.length > 1.1 * length)
-            continue;
-        const int angle = Vectorizers::SectionPairMetrics::angle(stroke, line.mSection);
-        if (angle > 10 && angle < 170)
-            continue;
-        // Offset across the line and position along it of the stroke's ends.
-        const BasicPoint<int>& p = line.mSection.first;
-        const double ux = (line.mSection.second.x - p.x) / length;
-        const double uy = (line.mSection.second.y - p.y) / length;
-        double across = 0, low = 1e9, high = -1e9;
-        for (const BasicPoint<int>* end : {&stroke.first, &stroke.second}) {
-            const double ex = end->x - p.x, ey = end->y - p.y;
-            across += std::fabs(ux * ey - uy * ex) / 2;
-            low = std::min(low, ux * ex + uy * ey);
-            high = std::max(high, ux * ex + uy * ey);
-        }
-        // The strokes of a multiple bond lie a tenth to a third of a bond
-        // apart; the inner one spans most of the outer one.
-        const double overlap = std::min(high, length) - std::max(low, 0.0);
-        if (across < std::max(3.0, 0.1 * length) || across > 0.35 * length || overlap < 0.6 * stroke.length)
-            continue;
-        BondLineItem& made = lines->create();
-        made.setSection(stroke.first, stroke.second);
-        made.mStartFree = made.mEndFree = true;
-        made.mWidth = line.mWidth;
-        made.mStyle = 0;
-        mStrokeIds.push_back(item.getId());
-        return true;
-    }
-    return false;
-}
-
 bool WrongLetterFixer::fixItem()
 {
     if (!mpItem)
         return false;
     AtomItem& item = *mpItem;
-    if (strokeOfMultipleBond(item))
-        return true;
     mPerceiver.init(&item);
     mPerceiver.mBondLineItemId = -1;
-    if ((item.mAtomCode > 0 && item.mAtomCode != 560) || item.mLabel.size() < 2)
-        return false;
+    const bool read = !(item.mAtomCode > 0 && item.mAtomCode != 560) && item.mLabel.size() >= 2;
+    if (read && cutWrongLetter(item))
+        return true;
+    WrongLetterLabel label{this, &item, read};
+    return runWrongLetterRules(label);
+}
+
+bool WrongLetterFixer::cutWrongLetter(AtomItem& item)
+{
     if (mPerceiver.calcLetter()) {
         mPerceiver.buildLabel();
         if (mPerceiver.mAtomCode >= 1 && mPerceiver.mAtomCode != 560) {
@@ -1479,94 +1284,6 @@ bool WrongLetterFixer::fixItem()
     if (lines && mPerceiver.mBondLineItemId >= 0) {
         eraseBondLineItem(*lines, mPerceiver.mBondLineItemId);
         mPerceiver.mBondLineItemId = -1;
-    }
-    return splitAtInnerStroke(item);
-}
-
-namespace {
-
-// The atom code and accepted text of characters first..last-1 of a label;
-// false when they are no atom.
-bool labelPartAtom(const AtomItem& item, size_t first, size_t last, int& code, std::string& label, BasicBox<int>& box,
-                   std::vector<BasicBox<int>>& boxes)
-{
-    label = item.mLabel.substr(first, last - first);
-    boxes.assign(item.mCharacterBoxes.begin() + static_cast<std::ptrdiff_t>(first),
-                 item.mCharacterBoxes.begin() + static_cast<std::ptrdiff_t>(last));
-    box = boxes.front();
-    for (const BasicBox<int>& b : boxes) {
-        box.xMin = std::min(box.xMin, b.xMin);
-        box.yMin = std::min(box.yMin, b.yMin);
-        box.xMax = std::max(box.xMax, b.xMax);
-        box.yMax = std::max(box.yMax, b.yMax);
-    }
-    SuperatomAtomTypePerceiver& perceiver = *SuperatomAtomTypePerceiverFactory::create();
-    if (!perceiver.perceive(label, box, boxes))
-        return false;
-    code = perceiver.getAtomCode();
-    label = perceiver.getLabel();
-    return code >= 1 && code != 560;
-}
-
-// Two dashes one above the other, sharing most of their columns: the two
-// lines of a double bond.
-bool stackedDashes(const BasicBox<int>& a, const BasicBox<int>& b)
-{
-    const int shared = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin) + 1;
-    const int narrower = std::min(a.xMax - a.xMin, b.xMax - b.xMin) + 1;
-    return 2 * shared >= narrower && (a.yMax < b.yMin || b.yMax < a.yMin);
-}
-
-} // namespace
-
-bool WrongLetterFixer::splitAtInnerStroke(AtomItem& item)
-{
-    const size_t n = item.mLabel.size();
-    BondLineItemStore* lines = CtItemStoreHolderFactory::create()->mpBondLineItemStore;
-    AtomItemStore* atoms = getItemStore();
-    if (!lines || !atoms || n < 3 || item.mCharacterBoxes.size() != n)
-        return false;
-    for (size_t i = 1; i + 1 < n; ++i) {
-        const char c = item.mLabel[i];
-        if (c != '/' && c != '\\' && c != '-')
-            continue;
-        // The stroke, or the two dashes of a double bond, ends before next.
-        const size_t next = c == '-' && i + 2 < n && item.mLabel[i + 1] == '-'
-                                    && stackedDashes(item.mCharacterBoxes[i], item.mCharacterBoxes[i + 1])
-                                ? i + 2
-                                : i + 1;
-        int leftCode = 0;
-        int rightCode = 0;
-        std::string leftLabel;
-        std::string rightLabel;
-        BasicBox<int> leftBox;
-        BasicBox<int> rightBox;
-        std::vector<BasicBox<int>> leftBoxes;
-        std::vector<BasicBox<int>> rightBoxes;
-        if (!labelPartAtom(item, 0, i, leftCode, leftLabel, leftBox, leftBoxes)
-            || !labelPartAtom(item, next, n, rightCode, rightLabel, rightBox, rightBoxes))
-            continue;
-        for (size_t j = i; j < next; ++j) {
-            const BasicBox<int> stroke = item.mCharacterBoxes[j];
-            BasicPoint<int> start(stroke.xMin, (stroke.yMin + stroke.yMax) / 2);
-            BasicPoint<int> end(stroke.xMax, (stroke.yMin + stroke.yMax) / 2);
-            if (c == '/') {
-                start = BasicPoint<int>(stroke.xMax, stroke.yMin);
-                end = BasicPoint<int>(stroke.xMin, stroke.yMax);
-            } else if (c == '\\') {
-                start = BasicPoint<int>(stroke.xMin, stroke.yMin);
-                end = BasicPoint<int>(stroke.xMax, stroke.yMax);
-            }
-            BondLineItem& line = lines->create();
-            line.setSection(start, end);
-            line.mStartFree = line.mEndFree = true;
-            line.mWidth = 1;
-            line.mStyle = 0;
-        }
-        AtomItemBuilder::build(item, leftCode, leftLabel, leftBox, leftBoxes);
-        AtomItem& right = atoms->create();
-        AtomItemBuilder::build(right, rightCode, rightLabel, rightBox, rightBoxes);
-        return true;
     }
     return false;
 }

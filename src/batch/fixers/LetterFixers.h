@@ -139,9 +139,6 @@ public:
 
     bool isLetter(BondLineItem* item) override;
     void calcLetterId(const BasicBox<int>& box) override;
-
-private:
-    bool joinPrefixedLabel();
 };
 
 // A dot or tiny stroke: the dot of an i or j, a prime, or a full stop.
@@ -225,17 +222,9 @@ public:
     void clear() override;
     bool fixItem() override;
     void removeFixedItems() override;
-    // A label of one stroke character (I, l, 1, |) beside a bond line,
-    // parallel to it, a multiple bond's stroke spacing off and along most
-    // of it, with no other label on its text line: the inner stroke of a
-    // double bond, drawn apart and read as a letter. A line along the
-    // stroke takes its place.
-    bool strokeOfMultipleBond(const AtomItem& item);
-    // A stroke inside the label between two parts that are each an atom:
-    // two labels and the bond between them read as one word ("N/O",
-    // "HO-CH2"). The item keeps the part before the stroke, a new item takes
-    // the part after it and a line along the stroke joins them.
-    bool splitAtInnerStroke(AtomItem& item);
+    // The first or last character cut off when it is a bond's end and the
+    // rest is an atom; the rules of WrongLettersRules.def run after it.
+    bool cutWrongLetter(AtomItem& item);
 
     WrongLetterPerceiver mPerceiver;
     std::vector<int> mStrokeIds; // labels made lines, erased after the pass

@@ -291,6 +291,33 @@ TEST_F(LetterFixerTest, LoneStrokeShorterThanTheEstimatedCharacterSize)
     MetricsMetaData<float>::reset(-1);
 }
 
+// A stroke that a collinear line continues across a gap of a few light
+// pixels is a piece of that line, not an iodine beside it.
+TEST_F(LetterFixerTest, StrokeContinuingALineAcrossAGapIsNoIodine)
+{
+    struct Case {
+        const char* name;
+        int gap;
+        bool iodine;
+    };
+    const Case cases[] = {
+        {"cut by a gap of 3", 3, false},
+        {"cut by a gap of 2", 2, false},
+        {"apart by 8", 8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStore.mAtomItemStore.restart();
+        mStore.mBondLineItemStore.restart();
+        addLine(lines(), 200, 200, 200, 216);
+        addLine(lines(), 200, 216 + c.gap, 200, 260);
+        VerticalLetterFixer fixer;
+        EXPECT_EQ(c.iodine, fixer.fix());
+        EXPECT_EQ(c.iodine ? 1 : 2, lines().size());
+        EXPECT_EQ(c.iodine ? 1 : 0, atoms().size());
+    }
+}
+
 TEST_F(LetterFixerTest, StrokesThatStayLines)
 {
     struct Case {
@@ -462,6 +489,8 @@ TEST_F(LetterFixerTest, FlatStrokeNextToALabel)
         {"minus left of the label goes after it", 90, 96, 104, true, "O-"},
         {"a stroke too long for a sign", 114, 135, 104, false, "O"},
         {"a stroke far below the label", 114, 120, 130, false, "O"},
+        {"a dot-sized minus against the label", 113, 117, 108, true, "O-"},
+        {"a dot-sized speck apart from the label", 119, 123, 108, false, "O"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
