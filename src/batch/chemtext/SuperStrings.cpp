@@ -76,8 +76,8 @@ SuperAtomInfo& queries()
 }
 
 // The digit a character set lower than its label's capitals stands for:
-// small digits are misread as look-alike letters (a blurred 5 as s or g);
-// a thin 2 is read as a stroke, a 1, an s or a g.
+// small digits are misread as look-alike letters (a blurred 5 as s or g,
+// a 7 without its serif as T); a thin 2 is read as a stroke, a 1, an s or a g.
 char asSubscriptDigit(char c, bool thin)
 {
     switch (c) {
@@ -94,6 +94,8 @@ char asSubscriptDigit(char c, bool thin)
         return thin ? '2' : '5';
     case 'q':
         return '9';
+    case 'T':
+        return '7';
     case '\xf3': // an o with an acute accent: a small 6
         return '6';
     case 'g':
@@ -108,7 +110,7 @@ char asSubscriptDigit(char c, bool thin)
 // The text with its lowered characters read as digits (a digit read kept
 // as it is with keepDigits); empty when none is lowered or the reading
 // changes nothing. A lowered character is no taller than the tallest one,
-// starts below its middle and ends below it.
+// starts at its middle or below and ends below it.
 std::string withSubscriptDigits(const std::string& text, const std::vector<BasicBox<int>>& boxes, bool thin,
                                 bool keepDigits)
 {
@@ -127,7 +129,7 @@ std::string withSubscriptDigits(const std::string& text, const std::vector<Basic
     for (size_t j = 0; j < boxes.size(); ++j) {
         const BasicBox<int>& box = boxes[j];
         if (j == tallest || heightOf(box) >= heightOf(capital) || box.yMax <= capital.yMax
-            || 2LL * (box.yMin - capital.yMin) <= heightOf(capital))
+            || 2LL * (box.yMin - capital.yMin) < heightOf(capital))
             continue;
         if (keepDigits && std::isdigit(static_cast<unsigned char>(text[j])))
             continue;
@@ -929,11 +931,13 @@ void SuperStrings::FindAndRemove(const std::string& text)
 namespace {
 
 // The bonds are not known yet: a formula must take one single bond at some
-// character, or one at each end as a link inside a chain.
+// character, or one at each end as a link inside a chain, one of the two
+// maybe double (H2C=CHCOO- drawn as text around an equals sign).
 bool readsAsFormula(const std::string& text, ChemicalFormulas::ChemicalFormulaParser& parser)
 {
     const unsigned long long start = ChemicalFormulas::candidateWork();
-    for (size_t at = 0; at <= text.size(); ++at) {
+    const size_t links = text.size() + 3;
+    for (size_t at = 0; at < links; ++at) {
         // A text that has cost this much without a reading is given up.
         if (ChemicalFormulas::candidateWork() - start > SuperStrings::MaxFormulaWork)
             return false;
@@ -941,8 +945,9 @@ bool readsAsFormula(const std::string& text, ChemicalFormulas::ChemicalFormulaPa
         if (at < text.size()) {
             formula.characters[at].bondOrders.push_back(1);
         } else {
-            formula.characters.front().bondOrders.push_back(1);
-            formula.characters.back().bondOrders.push_back(1);
+            const size_t ends = at - text.size();
+            formula.characters.front().bondOrders.push_back(ends == 1 ? 2 : 1);
+            formula.characters.back().bondOrders.push_back(ends == 2 ? 2 : 1);
         }
         CT::SubMolCT reading;
         if (parser.parse(formula, reading))
@@ -1038,11 +1043,12 @@ bool SuperStrings::KeepScriptDigits(const std::string& text,
         || mCharBoxes[t].size() != text.size())
         return false;
     for (int thin = 0; thin < 2; ++thin) {
-        // Only the z and the s stand for digits here: a lowered q or a
-        // lowered letter of no look-alike makes a formula of no label (NH9).
+        // Only the z, the s and the T (a 7) stand for digits here: a lowered
+        // q or a lowered letter of no look-alike makes a formula of no label
+        // (NH9).
         std::string digits = withSubscriptDigits(text, mCharBoxes[t], thin != 0, true);
         for (size_t i = 0; i < digits.size(); ++i)
-            if (!std::strchr("zZsS\xf3", text[i]))
+            if (!std::strchr("zZsST\xf3", text[i]))
                 digits[i] = text[i];
         if (digits.empty() || digits == text)
             return false;

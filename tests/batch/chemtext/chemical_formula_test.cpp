@@ -9,7 +9,9 @@
 #include "batch/chemtext/ChemicalFormulaStore.h"
 #include "batch/chemtext/SubCTAdapter.h"
 #include "batch/chemtext/SubMolCTBuilder.h"
+#include "batch/chemtext/SuperStrings.h"
 #include "batch/frame/Application.h"
+#include "batch/ocr/MI_CharBox.h"
 #include "batch/structuretable/ChemStrucTable.h"
 #include "molgraph/mdl/MdlMolfileWriterImp.h"
 #include "molgraph/tables/Tables.h"
@@ -730,6 +732,44 @@ TEST_F(ChemicalFormulaTest, UnreadableLabelsLeaveNoReadingAndNoEntry)
     }
     EXPECT_EQ(before, store().size());
     sInterpreter->interpret(nullptr, nullptr, false);
+}
+
+// A text the database does not hold is kept when it reads as a formula
+// with its drawn bonds still unknown: one single bond, or one at each end,
+// one of the two maybe double (CHCOO of H2C=CHCOO- written around an
+// equals sign). A text no bonds read stays unresolved.
+TEST_F(ChemicalFormulaTest, UnresolvedTextsReadWithADoubleBondAtOneEnd)
+{
+    int words[2] = {0, 0};
+    struct Case {
+        const char* text;
+        bool formula;
+    };
+    const Case cases[] = {{"CHCOO", true}, {"CH2COO", true}, {"COOCH", true}, {"Xq", false}, {"C(", false}};
+    for (const Case& c : cases) {
+        std::vector<MI_CharBox> boxes;
+        const std::string texts[2] = {"Ph", c.text};
+        for (int w = 0; w < 2; ++w)
+            for (size_t i = 0; i < texts[w].size(); ++i) {
+                MI_CharBox box;
+                box.left = static_cast<unsigned short>(10 + 90 * w + 10 * static_cast<int>(i));
+                box.right = static_cast<unsigned short>(box.left + 9);
+                box.top = 10;
+                box.bottom = 29;
+                box.ch = static_cast<unsigned char>(texts[w][i]);
+                box.font_size = 20;
+                box.word = &words[w];
+                box.region = static_cast<short>(w);
+                boxes.push_back(box);
+            }
+        SuperStrings strings;
+        strings.createSuperAtomInfo(boxes.data(), static_cast<int>(boxes.size()));
+        strings.PickSuperAtom();
+        strings.ReplaceUnrecognised();
+        ASSERT_EQ(2, strings.size()) << c.text;
+        EXPECT_EQ(c.formula ? c.text : "?", strings.getSuperatomString(1)) << c.text;
+        EXPECT_EQ(c.formula ? SuperStrings::FormulaCode : 0, strings.getCode(1)) << c.text;
+    }
 }
 
 TEST_F(ChemicalFormulaTest, InterpreterTakesKindsAndDrawnBondOrdersFromTheLabel)

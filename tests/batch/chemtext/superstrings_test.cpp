@@ -587,16 +587,18 @@ TEST_F(SuperStringsTest, LoweredGOfAGroupIsAFive)
     }
 }
 
-// Subscript digits read as look-alike letters (a z for 2, an s for 5) in a
-// condensed label the database does not hold: lowered, the text reads with
-// the digits when that makes a formula or two labels joined by a bond; set
-// on the line, or making neither, the text stays unresolved.
+// Subscript digits read as look-alike letters (a z for 2, an s for 5, a T
+// for 7) in a condensed label the database does not hold: lowered (starting
+// at the capitals' middle or below), the text reads with the digits when that
+// makes a formula or two labels joined by a bond; set on the line, or making
+// neither, the text stays unresolved.
 TEST_F(SuperStringsTest, LoweredLookAlikesOfADigitMakeAFormula)
 {
     struct Case {
         const char* what;
         const char* text;
-        const char* lowered; // 'L' a lowered character, 'B' a bracket reaching below the line, '.' one on the line
+        const char* lowered; // 'L' a lowered character, 'M' one starting at the middle of the capitals,
+                             // 'B' a bracket reaching below the line, '.' one on the line
         const char* expected;
     };
     const Case cases[] = {
@@ -608,16 +610,20 @@ TEST_F(SuperStringsTest, LoweredLookAlikesOfADigitMakeAFormula)
         {"s of a repeat after a bracket", "(CF2)sH", "B..LBL.", "(CF2)5H"},
         {"accented o of a repeat after a bracket", "(CF2)\xf3H", "B..LBL.", "(CF2)6H"},
         {"lowered S inside brackets", "(C2HS)2N", "B.L.LBL.", "(C2H5)2N"},
+        {"T of a propyl", "C3HT", ".L.L", "C3H7"},
+        {"T of a propyl starting at the middle", "C3HT", ".M.M", "C3H7"},
+        {"T on the line", "C3HT", "....", "?"},
     };
     for (const Case& c : cases) {
         std::vector<MI_CharBox> boxes = word("Ph", 10, 10, 0, 0);
         int left = 100;
         for (size_t i = 0; c.text[i] != '\0'; ++i) {
-            const bool low = c.lowered[i] == 'L';
+            const bool low = c.lowered[i] == 'L' || c.lowered[i] == 'M';
             if (c.lowered[i] == 'B')
                 boxes.push_back(glyph(c.text[i], left, 8, 1, 1, 20, 6, 26));
             else
-                boxes.push_back(glyph(c.text[i], left, low ? 22 : 10, 1, 1, 20, low ? 8 : 10, low ? 12 : 20));
+                boxes.push_back(glyph(c.text[i], left, low ? (c.lowered[i] == 'M' ? 20 : 22) : 10, 1, 1, 20,
+                                      low ? 8 : 10, low ? 12 : 20));
             left += low ? 9 : 11;
         }
         SuperStrings strings;
