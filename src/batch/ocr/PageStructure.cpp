@@ -497,7 +497,8 @@ std::string lineWords(const CCX& component)
 }
 
 // Reads a letter found in the line; curvedOnly: only a capital with curves.
-// Whether it read one.
+// Whether it read one. Two strokes read as a V are two bonds meeting at an
+// atom (the F-C-F of a CF3), never a label's letter.
 bool readFound(LineLetters& s, const LetterOnLine& found, bool curvedOnly = false)
 {
     const int regionCount = static_cast<int>(s.out.regions.size());
@@ -506,7 +507,7 @@ bool readFound(LineLetters& s, const LetterOnLine& found, bool curvedOnly = fals
         return false;
     BasicBox<int> box;
     const unsigned char code = s.readLetter(s.component, found, box);
-    if (code == 0 || (curvedOnly && !CurvedCapital(code)))
+    if (code == 0 || code == 'V' || code == 'v' || (curvedOnly && !CurvedCapital(code)))
         return false;
     s.read.emplace_back(box, code);
     s.regions.push_back(region);

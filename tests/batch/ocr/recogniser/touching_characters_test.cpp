@@ -11,6 +11,8 @@
 
 #include "PageFixtures.h"
 #include "batch/imageanalysis/Ccx.h"
+#include "batch/imageanalysis/CcxImage.h"
+#include "batch/ocr/PageStructure.h"
 #include "batch/ocr/TouchingCharacters.h"
 #include "batch/ocr/support/GlyphComponents.h"
 
@@ -243,6 +245,56 @@ TEST(LetterOnLine, FindsTheStrokesOfALetterThatALineLeaves)
 // A speck cutting the N's top left joint shortens its left stem: the stem
 // still joins the letter while its end stays within four pixels of the
 // diagonal's.
+// The page structure keeps a letter found in a line as the reader reads it,
+// except a V: two strokes read as a V are two bonds meeting at an atom (the
+// F-C-F of a CF3), never a label's letter.
+TEST(LetterOnLine, TwoStrokesReadAsAVAreBondsNoLetter)
+{
+    for (const unsigned char code : {static_cast<unsigned char>('N'), static_cast<unsigned char>('V')}) {
+        // The line, and an O of the label size beside it.
+        std::vector<std::string> ascii = kLetterOnLine;
+        for (size_t row = 0; row < ascii.size(); ++row)
+            ascii[row] += row == 0 || row + 1 == ascii.size() ? "....##########" : "....##......##";
+        std::vector<CCX> components = GlyphTest::componentsFromAscii(ascii);
+        ASSERT_EQ(2u, components.size());
+        TinyLayout tiny;
+        tiny.graphic(box(0, 0, 999, 999));
+        Image::CcxImage image;
+        image.Init(nullptr);
+        for (CCX& c : components) {
+            if (c.xmin > 40)
+                tiny.graphicLetter(box(c.xmin, c.ymin, c.xmin + c.width - 1, c.ymin + c.height - 1));
+            image.addCCX(c);
+        }
+        image.finishCcxRegistration();
+        const int lineAt = image.getCcxAt(0)->xmin == 0 ? 0 : 1;
+        image.getCcxAt(1 - lineAt)->regionKind = 1;
+        image.getCcxAt(1 - lineAt)->CalcChar();
+        image.move(image.getCcxAt(lineAt), Image::Graphics);
+        CCX* line = nullptr;
+        for (int i = 0; i < image.componentCount(); ++i)
+            if (image.getCcxAt(i)->xmin == 0)
+                line = image.getCcxAt(i);
+        ASSERT_NE(nullptr, line);
+        line->regionKind = 1;
+        GivenShapes given{kLetterStrokes};
+        given.shapes.push_back(kLeavingLine);
+        giveShapes(*line, given);
+        int asked = 0;
+        const LetterOnLineReader reader = [code, &asked](CCX&, const LetterOnLine& letter, BasicBox<int>& extent) {
+            ++asked;
+            extent = letter.box;
+            return code;
+        };
+        PageStructure page;
+        createNewPageStructure(&image, &tiny.layout(), page, false, OCR_Phase1, reader);
+        EXPECT_GE(asked, 1) << code;
+        const long read = std::count_if(page.boxes.begin(), page.boxes.end(),
+                                        [code](const MI_CharBox& b) { return b.ch == code; });
+        EXPECT_EQ(code == 'V' ? 0 : 1, read) << code;
+    }
+}
+
 TEST(LetterOnLine, AStemCutShortAtItsJointStillJoinsTheLetter)
 {
     std::vector<CCX> components = GlyphTest::componentsFromAscii(kLetterOnLine);
