@@ -179,6 +179,17 @@ int reductionFactor(const Bitmap& bitmap)
     return stroke >= ReducedFromStrokePx ? stroke / ReducedStrokePx : 1;
 }
 
+int magnifyingFactor(const Bitmap& bitmap, int requested, int* strokePx)
+{
+    const int factor = requested == 2 || requested == 3 ? requested : 4;
+    const int stroke = medianStrokeWidthPx(bitmap);
+    if (strokePx)
+        *strokePx = stroke;
+    if (stroke <= 0)
+        return factor;
+    return std::max(1, std::min(factor, MaxMagnifiedStrokePx / stroke));
+}
+
 bool reduce(Bitmap& bitmap, int factor)
 {
     const int width = bitmap.getWidth();

@@ -49,6 +49,16 @@ static const int ReducedStrokePx = 3;
 static const int ReducedFromStrokePx = 10;
 int reductionFactor(const Bitmap& bitmap);
 
+// The magnification asked for (2, 3 or 4, anything else 4), lowered so
+// that the strokes grow to MaxMagnifiedStrokePx at most: magnified beyond
+// the working scale, a drawing's letters are filed as graphics and its
+// structure comes apart. 1 when even doubling would pass it; the factor
+// asked for on a bitmap without ink. strokePx, when given, receives the
+// stroke width measured. (One-pixel strokes tripled read worse than
+// doubled, on scans and on renders alike.)
+static const int MaxMagnifiedStrokePx = 2;
+int magnifyingFactor(const Bitmap& bitmap, int requested, int* strokePx = nullptr);
+
 // Reduces the raster factor times, each pixel the mean of its factor x
 // factor block (a partial block at the right and bottom edges averages what
 // it holds), keeping the background colour, threshold and resolution.

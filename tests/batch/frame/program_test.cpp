@@ -353,29 +353,38 @@ TEST_F(ProgramTest, WordsAfterAPathOptionAreNamed)
 }
 
 // The filter library and the many it needs cost a run more than a page
-// takes to read; the program opens it only to magnify.
+// takes to read; the program opens it only to magnify, and a drawing
+// already at the working scale is not magnified.
 TEST_F(ProgramTest, FilterLibraryIsLoadedOnlyToMagnify)
 {
-    // A copy in the scratch home: outputs go beside the input.
-    const fs::path image = home() / "chloroaniline-bw.png";
-    fs::copy_file(fs::path(TALVO_SOURCE_DIR) / "tests/data/bench/smoke/chloroaniline-bw.png", image);
+    // Copies in the scratch home: outputs go beside the input. The ring is
+    // drawn in one-pixel strokes, the smoke drawing in three-pixel ones.
+    const fs::path thin = home() / "small-ring.png";
+    fs::copy_file(fs::path(TALVO_SOURCE_DIR) / "tests/data/batch/imageanalysis/classification/small-ring.png", thin);
+    const fs::path drawn = home() / "chloroaniline-bw.png";
+    fs::copy_file(fs::path(TALVO_SOURCE_DIR) / "tests/data/bench/smoke/chloroaniline-bw.png", drawn);
     const std::map<std::string, std::string> trace = {{"LD_DEBUG", "files"}};
     struct Case {
         std::vector<std::string> args;
         bool loaded;
+        bool magnified;
     };
     const Case cases[] = {
-        {{"-h"}, false},
-        {{image.string(), "-o", "plain.sdf"}, false},
-        {{image.string(), "-o", "magnified.sdf", "--image-preprocessing-mode", "mb", "--image-magnifying-factor", "2"},
-         true},
+        {{"-h"}, false, false},
+        {{thin.string(), "-o", "plain.sdf"}, false, false},
+        {{thin.string(), "-o", "magnified.sdf", "--image-preprocessing-mode", "mb", "--image-magnifying-factor", "2"},
+         true, true},
+        {{drawn.string(), "-o", "kept.sdf", "--image-preprocessing-mode", "mb", "--image-magnifying-factor", "2"},
+         false, false},
     };
     for (const Case& c : cases) {
         const Result result = run(c.args, trace);
         EXPECT_EQ(0, result.status) << c.args.back() << "\n" << result.err.substr(0, 2000);
         EXPECT_EQ(c.loaded, result.err.find("libavfilter.so") != std::string::npos) << c.args.back();
-        EXPECT_EQ(std::string::npos, result.err.find("not magnified")) << result.err.substr(0, 2000);
+        const bool refused = result.err.find("WARNING: The page is not magnified by 2: its strokes are 3 pixels wide "
+                                             "already") != std::string::npos;
+        EXPECT_EQ(c.args.size() > 3 && !c.magnified, refused) << result.err.substr(0, 2000);
     }
-    EXPECT_TRUE(fs::exists(home() / "plain.sdf"));
-    EXPECT_TRUE(fs::exists(home() / "magnified.sdf"));
+    for (const char* name : {"plain.sdf", "magnified.sdf", "kept.sdf"})
+        EXPECT_TRUE(fs::exists(home() / name)) << name;
 }

@@ -132,4 +132,26 @@ TEST(WorkingScale, RefusesWhatItCannotScale)
     EXPECT_FALSE(WorkingScale::reduce(none, 3));
 }
 
+TEST(WorkingScale, MagnificationStopsAtTheWorkingStroke)
+{
+    struct Case {
+        int stroke; // 0: no ink
+        int requested;
+        int factor;
+    };
+    const Case cases[] = {{1, 2, 2}, {1, 3, 2}, {1, 4, 2}, {1, 7, 2}, {2, 2, 1}, {2, 4, 1},
+                          {3, 4, 1}, {5, 3, 1}, {0, 4, 4}, {0, 9, 4}, {0, 2, 2}};
+    for (const Case& c : cases) {
+        Bitmap bitmap;
+        if (c.stroke > 0)
+            bitmap = outline(200, c.stroke, false);
+        else
+            bitmap.init(200, 200);
+        int measured = -1;
+        EXPECT_EQ(WorkingScale::magnifyingFactor(bitmap, c.requested, &measured), c.factor)
+            << c.stroke << " " << c.requested;
+        EXPECT_EQ(measured, c.stroke);
+    }
+}
+
 } // namespace

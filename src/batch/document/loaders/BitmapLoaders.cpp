@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <new>
 #include <string>
@@ -372,8 +373,28 @@ void preprocessBitmap(Bitmap* bitmap)
         return;
     const Options::OptionStore* options = Options::OptionStoreFactory::create();
     BitmapPreprocessor* preprocessor = BitmapPreprocessorFactory::create();
-    preprocessor->setMode(options->mImagePreprocessingMode);
-    preprocessor->setMagnifyingFactor(options->mImageMagnifyingFactor);
+    int mode = options->mImagePreprocessingMode;
+    const bool magnifying = mode == BitmapPreprocessor::Magnify || mode == BitmapPreprocessor::BinarizeMagnify
+                            || mode == BitmapPreprocessor::MagnifyBinarize;
+    int factor = options->mImageMagnifyingFactor;
+    if (magnifying) {
+        // A page magnified beyond the working scale comes apart: its letters
+        // are filed as graphics. The factor stops where the strokes reach it.
+        const int requested = factor == 2 || factor == 3 ? factor : 4;
+        int stroke = 0;
+        factor = WorkingScale::magnifyingFactor(*bitmap, requested, &stroke);
+        if (factor < 2) {
+            std::cerr << "WARNING: The page is not magnified by " << requested << ": its strokes are " << stroke
+                      << " pixels wide already" << std::endl;
+            mode = mode == BitmapPreprocessor::Magnify ? -1 : BitmapPreprocessor::Binarize;
+        } else if (factor < requested) {
+            std::cerr << "WARNING: The page is magnified by " << factor << ", not " << requested
+                      << ": its strokes of " << stroke << (stroke == 1 ? " pixel" : " pixels")
+                      << " would grow beyond " << WorkingScale::MaxMagnifiedStrokePx << " pixels" << std::endl;
+        }
+    }
+    preprocessor->setMode(mode);
+    preprocessor->setMagnifyingFactor(factor);
     // Without a magnification asked for, a picture of one-pixel strokes is
     // enlarged to the working scale before its threshold is chosen.
     if (options->mImagePreprocessingMode == BitmapPreprocessor::Binarize)

@@ -158,3 +158,63 @@ TEST_F(ExtractionProgramTest, NoisePageGivesNoSoundStructure)
             EXPECT_EQ("YES", sdf[i + 1]) << "record " << records;
         }
 }
+
+namespace {
+
+// The SD records without their time-stamped header lines.
+std::vector<std::string> recordsWithoutStamps(const std::vector<std::string>& sdf)
+{
+    std::vector<std::string> kept;
+    bool header = true;
+    int line = 0;
+    for (const std::string& text : sdf) {
+        if (!(header && line == 1))
+            kept.push_back(text);
+        ++line;
+        if (text == "$$$$") {
+            header = true;
+            line = 0;
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
+// A page of ten patent-sized two-level drawings reads as ten structures,
+// magnified or not: magnified beyond the scale the recognition reads, each
+// drawing came apart into several structures.
+TEST_F(ExtractionProgramTest, MagnifiedPageGivesOneStructurePerDrawing)
+{
+    const fs::path page = mDir / "home" / "sheet.png";
+    const std::string make =
+        "/usr/bin/python3 '" + (fs::path(TALVO_SOURCE_DIR) / "tests" / "batch" / "document" / "extraction" /
+                                "drawing_sheet.py").string() +
+        "' '" + (fs::path(TALVO_SOURCE_DIR) / "tests" / "data" / "bench" / "smoke").string() + "' '" +
+        page.string() + "' --scale 1.5";
+    ASSERT_EQ(0, std::system(make.c_str())) << make;
+    const std::vector<std::vector<std::string>> runs = {
+        {},
+        {"--image-preprocessing-mode=mb", "--image-magnifying-factor=4"},
+        {"--image-preprocessing-mode=bm", "--image-magnifying-factor=2"},
+    };
+    std::vector<std::string> plain;
+    for (const std::vector<std::string>& options : runs) {
+        const std::string what = options.empty() ? "plain" : options[0];
+        std::vector<std::string> args = {"sheet.png", "-f", "sdf"};
+        args.insert(args.end(), options.begin(), options.end());
+        const Result result = run(args);
+        EXPECT_EQ(0, result.status) << what << result.err;
+        const std::vector<std::string> sdf = lines(frametest::readFile(mDir / "home" / "sheet.sdf"));
+        EXPECT_EQ(10, countStarting(sdf, "$$$$")) << what;
+        if (options.empty()) {
+            plain = recordsWithoutStamps(sdf);
+            continue;
+        }
+        EXPECT_NE(std::string::npos, result.err.find("WARNING: The page is not magnified by " +
+                                                     options[1].substr(options[1].find('=') + 1) +
+                                                     ": its strokes are "))
+            << what << result.err;
+        EXPECT_TRUE(plain == recordsWithoutStamps(sdf)) << what << ": other records than the page read as it is";
+    }
+}

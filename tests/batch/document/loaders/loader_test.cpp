@@ -328,24 +328,35 @@ TEST_F(LoaderTest, PageRangesGoToTheFirstLoadOnly)
     }
 }
 
+// A drawing of one-pixel strokes is magnified to two-pixel ones at most; one
+// already drawn in wider strokes is left at its scale.
 TEST_F(LoaderTest, PreprocessingOptionsApplyToTheLoadedPicture)
 {
-    const fs::path path = mScratch.copy("molecule.png", "molecule.png");
+    const fs::path drawn = mScratch.copy("molecule.png", "molecule.png");
+    const fs::path thin = mScratch.path() / "thin.png";
+    Bitmap lines;
+    lines.init(120, 90);
+    for (int y = 10; y < 80; y += 10)
+        lines.draw(10, y, 110, y + 5, 0x000000);
+    ASSERT_TRUE(lines.write(thin.string(), "png"));
     struct Case {
+        const fs::path* path;
         int mode;
         int factor;
         int scale;
     };
-    const Case cases[] = {{0, 4, 1}, {2, 3, 3}, {1, 2, 2}, {3, 4, 4}, {7, 3, 1}};
+    const Case cases[] = {{&thin, 0, 4, 1}, {&thin, 2, 3, 2}, {&thin, 1, 2, 2},  {&thin, 3, 4, 2},
+                          {&thin, 7, 3, 1}, {&drawn, 3, 4, 1}, {&drawn, 1, 2, 1}, {&drawn, 0, 4, 1}};
     for (const Case& c : cases) {
+        const std::string what = c.path->filename().string() + " " + std::to_string(c.mode);
         mpOptions->mImagePreprocessingMode = c.mode;
         mpOptions->mImageMagnifyingFactor = c.factor;
         Document document;
-        ASSERT_EQ(-1, load(path, document)) << c.mode;
+        ASSERT_EQ(-1, load(*c.path, document)) << what;
         Page* image = document.getImagePage(0, 0);
-        EXPECT_EQ(120 * c.scale, image->getPixelWidth()) << c.mode;
-        EXPECT_EQ(90 * c.scale, image->getPixelHeight()) << c.mode;
-        EXPECT_EQ(120 * c.scale, image->getBitmap().getWidth()) << c.mode;
+        EXPECT_EQ(120 * c.scale, image->getPixelWidth()) << what;
+        EXPECT_EQ(90 * c.scale, image->getPixelHeight()) << what;
+        EXPECT_EQ(120 * c.scale, image->getBitmap().getWidth()) << what;
     }
 }
 
