@@ -272,7 +272,7 @@ def read_floor():
 
 
 class RealBenchFloor(unittest.TestCase):
-    """The installed program on a fixed sample of every real set, beside a floor."""
+    """The installed program on a fixed sample of each fold of every real set, beside its floor."""
 
     def test_exact_share_on_the_fixed_sample_stays_above_the_floor(self):
         folder = realbench_dir()
@@ -287,22 +287,28 @@ class RealBenchFloor(unittest.TestCase):
         # TALVO_REALBENCH_PROGRAM scores another program tree's talvo-batch.
         root, program = install_tree("realbench")
         program = os.environ.get("TALVO_REALBENCH_PROGRAM") or program
-        out = os.path.join(root, "out")
-        command = [PYTHON, os.path.join(TOOLS, "score"), "--out", out, "--program", program,
-                   "--home", os.path.join(root, "home"), "--sample", str(int(floor["sample"])),
-                   "--seed", str(int(floor["seed"])), "-j", os.environ.get("TALVO_REALBENCH_JOBS", "2")]
-        for name in SETS:
-            command += ["--real", os.path.join(folder, name)]
-        result = run(command)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        print(result.stdout)
-        found = summaries(result.stdout)
-        self.assertEqual(found["all"]["pictures"], len(SETS) * int(floor["sample"]))
-        crashed = [r["set"] + "/" + r["picture"] for r in real_rows(out)
-                   if not r["status"].isdigit() or int(r["status"]) not in score.DOCUMENTED_STATUSES]
-        self.assertEqual(found["all"]["crashes"], 0, "crashed: %s (see %s/<set>/<picture>/stderr.txt)" % (
-            crashed, out))
-        self.assertGreaterEqual(found["all"]["share"], floor["exact_percent"], "see %s/real.tsv" % out)
+        # Each fold of documents has its own floor: fold B, never studied,
+        # tells whether what was made on fold A holds.
+        for fold in realset.FOLDS:
+            with self.subTest(fold=fold):
+                out = os.path.join(root, "out-" + fold)
+                command = [PYTHON, os.path.join(TOOLS, "score"), "--out", out, "--program", program,
+                           "--home", os.path.join(root, "home"), "--fold", fold,
+                           "--sample", str(int(floor["sample"])), "--seed", str(int(floor["seed"])),
+                           "-j", os.environ.get("TALVO_REALBENCH_JOBS", "2")]
+                for name in SETS:
+                    command += ["--real", os.path.join(folder, name)]
+                result = run(command)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                print(result.stdout)
+                found = summaries(result.stdout)
+                self.assertEqual(found["all"]["pictures"], len(SETS) * int(floor["sample"]))
+                crashed = [r["set"] + "/" + r["picture"] for r in real_rows(out)
+                           if not r["status"].isdigit() or int(r["status"]) not in score.DOCUMENTED_STATUSES]
+                self.assertEqual(found["all"]["crashes"], 0, "crashed: %s (see %s/<set>/<picture>/stderr.txt)" % (
+                    crashed, out))
+                self.assertGreaterEqual(found["all"]["share"], floor["exact_percent_" + fold],
+                                        "see %s/real.tsv" % out)
 
 
 if __name__ == "__main__":
