@@ -443,6 +443,44 @@ class Generator(unittest.TestCase):
         check_makers(self, "makers",
                      (("rdkit-outlines", None), ("cairo-outlines", None), ("obabel", "DejaVuSans-Bold")))
 
+    def test_scanner_steps_give_the_same_bytes_twice_and_move_the_truth_with_the_ink(self):
+        # Each picture draws its turn, blur, JPEG quality ... from its name;
+        # the truth's letters are turned and scaled with the picture.
+        root = scratch("scanner")
+        manifest = os.path.join(root, "scanner.json")
+        with open(manifest, "w", encoding="utf-8") as handle:
+            json.dump({"name": "scanner", "strict": True,
+                       "molecules": [{"id": "chloroaniline", "smiles": "Nc1ccc(Cl)cc1"}],
+                       "styles": [{"name": "turned", "scanner": ["turn", "halve", "blur", "salt-pepper", "jpeg"]},
+                                  {"name": "lit", "scanner": ["thicken", "grey-paper", "uneven-light"]},
+                                  {"name": "obabel", "scanner": ["thin", "turn"], "vector": True,
+                                   "maker": "obabel", "crossed": False}]}, handle)
+        outs = []
+        for attempt in ("a", "b"):
+            out = os.path.join(root, attempt)
+            result = run([PYTHON, os.path.join(TOOLS, "make-set"), manifest, "--out", out, "--quiet"])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            outs.append(out)
+        self.assertEqual(sorted(os.listdir(outs[0])), sorted(os.listdir(outs[1])))
+        for name in os.listdir(outs[0]):
+            with open(os.path.join(outs[0], name), "rb") as a, open(os.path.join(outs[1], name), "rb") as b:
+                self.assertEqual(a.read(), b.read(), name)
+        with open(os.path.join(outs[0], "chloroaniline-turned.json"), encoding="utf-8") as handle:
+            record = json.load(handle)
+        self.assertEqual(record["image"], "chloroaniline-turned.jpg")
+        self.assertEqual(record["dpi"], 150)
+        self.assertTrue(0.3 <= abs(record["scanner"]["turn"]) <= 2.0)
+        self.assertIn(record["scanner"]["jpeg"], (30, 45, 60, 75, 90))
+        for style in ("turned", "lit"):
+            with open(os.path.join(outs[0], "chloroaniline-%s.json" % style), encoding="utf-8") as handle:
+                record = json.load(handle)
+            ink = render.ink_mask(os.path.join(outs[0], record["image"]))
+            self.assertEqual(ink.shape, (record["height"], record["width"]))
+            for atom in record["atoms"]:
+                for char in atom["chars"]:
+                    x0, y0, x1, y1 = char["box"]
+                    self.assertTrue(ink[y0:y1 + 1, x0:x1 + 1].any(), "%s %s" % (style, char))
+
     def test_a_maker_needs_a_vector_style(self):
         with self.assertRaises(molecules.SetError):
             render.style_of({"name": "x", "maker": "obabel"})

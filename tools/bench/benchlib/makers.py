@@ -35,6 +35,8 @@ def obabel_pdf(drawn, style, pdf, run):
     rsvg-convert: labels as text (bold sans, NH2 and HN as it writes them),
     round line caps, its own bond spacing."""
     block = Chem.MolToMolBlock(drawn, kekulize=True)
+    if not style["crossed"]:
+        block = plain_double_bonds(block)
     svg = run(["obabel", "-imol", "-osvg", "-xu", "-xC"], input=block.encode("ascii")).decode("utf-8")
     ET.register_namespace("", "http://www.w3.org/2000/svg")
     root = ET.fromstring(svg)
@@ -50,6 +52,19 @@ def obabel_pdf(drawn, style, pdf, run):
     body = ET.tostring(inner, encoding="unicode")
     run(["rsvg-convert", "-f", "pdf", "--dpi-x", str(style["dpi"]), "--dpi-y", str(style["dpi"]), "-o", pdf],
         input=body.encode("utf-8"))
+
+
+def plain_double_bonds(block):
+    """The molfile with no double bond marked as either (drawn crossed): each
+    is drawn as laid out, with the E/Z of its coordinates."""
+    lines = block.split("\n")
+    counts = lines[3]
+    atoms, bonds = int(counts[0:3]), int(counts[3:6])
+    for i in range(4 + atoms, 4 + atoms + bonds):
+        line = lines[i]
+        if line[6:9].strip() == "2" and line[9:12].strip() == "3":
+            lines[i] = line[:9] + "  0" + line[12:]
+    return "\n".join(lines)
 
 
 def svg_size(text_svg):

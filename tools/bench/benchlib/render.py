@@ -12,7 +12,7 @@ from rdkit import Chem
 from rdkit.Chem import rdAbbreviations, rdDepictor
 from rdkit.Chem.Draw import rdMolDraw2D
 
-from . import components, groups, makers, svgpaths
+from . import components, groups, makers, scanner, svgpaths
 from .molecules import SetError, canonical
 
 FONTS = {
@@ -33,10 +33,12 @@ DEFAULT_STYLE = {
     "label_ratio": 0.6,    # font size over bond length
     "colour": False,
     "degrade": [],         # in order: scan, speckle, skew, bilevel
+    "scanner": [],         # scanner.STEPS, each drawn per image from its seed
     "abbreviations": False,
     "wavy": False,
     "vector": False,       # also a PDF with the labels as text
     "maker": "ours",       # the program whose PDF the vector style writes (makers.MAKERS)
+    "crossed": True,       # obabel: a double bond of open stereo drawn crossed, else as laid out
     "legible": False,      # refuse a drawing with an atom or label on another bond (illegible)
 }
 
@@ -61,6 +63,11 @@ def style_of(entry):
     for step in style["degrade"]:
         if step not in ("scan", "speckle", "skew", "bilevel"):
             raise SetError("unknown degradation %s" % step)
+    for step in style["scanner"]:
+        if step not in scanner.STEPS:
+            raise SetError("unknown scanner step %s" % step)
+    if style["scanner"] and style["degrade"]:
+        raise SetError("a style degrades by degrade or by scanner, not both")
     return style
 
 
@@ -336,6 +343,27 @@ def degrade(source, target, steps, seed, colour):
     run(command + [target])
 
 
+def scan(source, target, values, seed, dpi, scratch):
+    """The clean drawing through the scanner steps (scanner.parameters);
+    target's extension gives the format."""
+    with Image.open(source) as image:
+        width, height = image.size
+    moved = os.path.splitext(target)[0] + ".moved.png"
+    moved = os.path.join(scratch, os.path.basename(moved))
+    run(["convert", source, "-alpha", "off", "-colorspace", "Gray"]
+        + scanner.geometric_arguments(values, width, height) + PNG_CLEAN + [moved])
+    with Image.open(moved) as image:
+        width, height = image.size
+    command = ["convert", moved] + scanner.photometric_arguments(values, seed, width, height)
+    command += ["-colorspace", "Gray", "-type", "Grayscale", "-units", "PixelsPerInch",
+                "-density", "%g" % (dpi * scanner.scale(values))]
+    if "jpeg" in values:
+        command += ["-quality", str(values["jpeg"]), "-strip"]
+    else:
+        command += PNG_CLEAN
+    run(command + [target])
+
+
 def skew_point(x, y, width, height, degrees=1.5):
     """Where -distort SRT turns a point: about the image centre, clockwise on screen."""
     angle = math.radians(degrees)
@@ -352,6 +380,12 @@ class Geometry:
         self.height = height
         self.skewed = skewed
 
+    def moves(self):
+        return self.skewed
+
+    def arguments(self):
+        return ["-virtual-pixel", "white", "-distort", "SRT", "1.5"]
+
     def point(self, x, y):
         return skew_point(x, y, self.width, self.height) if self.skewed else (x, y)
 
@@ -364,6 +398,28 @@ class Geometry:
         right = min(self.width - 1, int(math.ceil(max(xs))) - 1)
         bottom = min(self.height - 1, int(math.ceil(max(ys))) - 1)
         return [left, top, max(left, right), max(top, bottom)]
+
+
+class ScannedGeometry:
+    """Maps drawing coordinates to the pixels of a picture the scanner steps made."""
+
+    def __init__(self, width, height, values):
+        self.values = values
+        self.clean_width = width
+        self.clean_height = height
+        self.width, self.height = scanner.size(values, width, height)
+
+    def moves(self):
+        return any(step in self.values for step in scanner.GEOMETRIC)
+
+    def arguments(self):
+        return ["-colorspace", "Gray"] + scanner.geometric_arguments(self.values, self.clean_width,
+                                                                     self.clean_height)
+
+    def point(self, x, y):
+        return scanner.point(self.values, self.clean_width, self.clean_height, x, y)
+
+    box = Geometry.box
 
 
 def source_positions(mol, drawn, coordinates):
@@ -590,17 +646,26 @@ def make_image(out_dir, name, source, mol, style, scratch):
         width, height = image.size
 
     steps = style["degrade"]
-    extension = ".jpg" if "scan" in steps and "bilevel" not in steps else ".png"
-    image_path = os.path.join(out_dir, name + extension)
     seed = seed_of(name)
-    degrade(clean, image_path, steps, seed, style["colour"])
-
-    skewed = "skew" in steps
-    geometry = Geometry(width, height, skewed)
+    scanned = scanner.parameters(style["scanner"], seed)
+    if scanned:
+        extension = ".jpg" if "jpeg" in scanned else ".png"
+        image_path = os.path.join(out_dir, name + extension)
+        scan(clean, image_path, scanned, seed, style["dpi"], scratch)
+        geometry = ScannedGeometry(width, height, scanned)
+    else:
+        extension = ".jpg" if "scan" in steps and "bilevel" not in steps else ".png"
+        image_path = os.path.join(out_dir, name + extension)
+        degrade(clean, image_path, steps, seed, style["colour"])
+        geometry = Geometry(width, height, "skew" in steps)
     shown = drawn_double_bond_stereo(mol, drawn, coordinates, style)
     record = truth(source, mol, shown, drawn, abbreviations, svg, text_svg, coordinates, style, geometry,
                    median_bond(drawn, coordinates))
     record["image"] = os.path.basename(image_path)
+    if scanned:
+        record["scanner"] = scanned
+        record["dpi"] = _round(style["dpi"] * scanner.scale(scanned))
+        record["bond_px"] = _round(record["bond_px"] * scanner.scale(scanned))
     if style["legible"]:
         reason = illegible(record)
         if reason:
@@ -613,12 +678,12 @@ def make_image(out_dir, name, source, mol, style, scratch):
         for kind, part in (("glyphs", svgpaths.glyphs_only(svg)), ("bonds", svgpaths.bonds_only(svg))):
             raw = os.path.join(scratch, "%s.%s.png" % (name, kind))
             rasterise(part, raw)
-            if skewed:
-                moved = os.path.join(scratch, "%s.%s.skew.png" % (name, kind))
-                run(["convert", raw, "-virtual-pixel", "white", "-distort", "SRT", "1.5"] + PNG_CLEAN + [moved])
+            if geometry.moves():
+                moved = os.path.join(scratch, "%s.%s.moved.png" % (name, kind))
+                run(["convert", raw] + geometry.arguments() + PNG_CLEAN + [moved])
                 raw = moved
             masks.append(ink_mask(raw))
-        degraded = bool(set(steps) & {"scan", "speckle", "skew"})
+        degraded = bool(set(steps) & {"scan", "speckle", "skew"}) or bool(scanned)
         rows = components.analyse(ink_mask(image_path), masks[0], masks[1], record,
                                   tolerance=2 if degraded else 0)
     else:
