@@ -1015,6 +1015,32 @@ class RealProgram(unittest.TestCase):
         for row in rows:
             self.assertEqual(row[2], "exact", "see %s/%s/stderr.txt" % (out, os.path.splitext(row[0])[0]))
 
+    def test_scans_turned_speckled_halved_and_unevenly_lit_read(self):
+        # Turned, blurred JPEG scans joined letters to their bonds through
+        # the blur.
+        root, program = install_tree("scans")
+        manifest = os.path.join(root, "scans.json")
+        with open(manifest, "w", encoding="utf-8") as handle:
+            json.dump({"name": "scans", "strict": True, "drop_stereo": True,
+                       "molecules": [{"id": "ester", "smiles": "COC(=O)c1ccc(NC2=NC(=C3C=CC=CC3=O)NC(C)=C2)cc1"},
+                                     {"id": "pyrazolone", "smiles": "CC1=NN(c2nc3ccccc3s2)C(=O)C1=C(C)NCc1ccco1"}],
+                       "styles": [{"name": "scan", "bond_inch": 0.1333, "scanner": ["turn", "blur", "jpeg"]},
+                                  {"name": "specks", "bond_inch": 0.1333, "scanner": ["turn", "salt-pepper"]},
+                                  {"name": "halved", "bond_inch": 0.1333, "scanner": ["halve"]},
+                                  {"name": "unevenlight", "bond_inch": 0.1333, "scanner": ["uneven-light"]}]},
+                      handle)
+        drawings = os.path.join(root, "set")
+        result = run([PYTHON, os.path.join(TOOLS, "make-set"), manifest, "--out", drawings, "--quiet"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = os.path.join(root, "out")
+        result = run([PYTHON, os.path.join(TOOLS, "score"), drawings, "--out", out, "--program", program,
+                      "--home", os.path.join(root, "home")], timeout=900)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        _, rows = report_rows(out)
+        self.assertEqual(len(rows), 8)
+        for row in rows:
+            self.assertEqual(row[2], "exact", "see %s/%s/stderr.txt" % (out, os.path.splitext(row[0])[0]))
+
     def test_one_drawing_reads_alike_at_every_size(self):
         # Pictures of one-pixel strokes lost labels and bonds; outlined
         # labels of a large vector drawing, rendered for the bitmap route,

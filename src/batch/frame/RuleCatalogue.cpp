@@ -15,7 +15,13 @@ std::vector<RuleStage> makeCatalogue()
 
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW
+#include "batch/imageanalysis/PageLightingRules.def"
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
 #include "batch/imageanalysis/ScanCleanUpRules.def"
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
+#include "batch/imageanalysis/InkEdgesRules.def"
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW
 #include "batch/imageanalysis/ClassificationRepairRules.def"

@@ -16,6 +16,7 @@
 
 #include <dlfcn.h>
 
+#include "batch/imageanalysis/WorkingScale.h"
 #include "batch/settings/RecognitionRules.h"
 
 extern "C" {
@@ -93,6 +94,45 @@ const double HalftoneDotMinShare = 0.2;
 // beyond the lone dots at least lies in such blocks. A thin drawing among
 // specks has next to none.
 const double HalftoneSolidMinShare = 0.5;
+
+// Uneven lighting: the paper's level in each block of LightingBlockPx
+// square is the level that LightingPaperShare of the block's pixels do not
+// exceed, so that ink covering less than the rest of a block, and lone
+// light specks, leave it alone.
+const int LightingBlockPx = 16;
+const double LightingPaperShare = 0.8;
+// A quadratic surface is fitted to the blocks' paper levels, leaving out,
+// fit after fit, the blocks darker than it by more than this (ink fills
+// them).
+const double LightingInlierLevels = 12;
+const int LightingFits = 4;
+// The page is lit unevenly when the surface falls by this many levels at
+// least across the page and this share of the blocks lies within the
+// inlier reach of it; a photograph or a page of dark areas follows no
+// such surface.
+const double LightingMinFallLevels = 24;
+const double LightingMinInlierShare = 0.6;
+// Surfaces darker than this somewhere are not paper.
+const double LightingMinPaperLevel = 48;
+
+// On a grey page, the blur around a stroke reaches the next stroke or letter
+// a pixel or two away and, darker than the threshold, joins them. Ink
+// lighter than this share of the darkest ink within HaloReach pixels (by
+// distance from the background) is that halo; a thin grey line is its own
+// darkest ink and stays.
+const float HaloCoreShare = 0.65f;
+const int HaloReach = 2;
+// A blurred page: its faint ink, beyond FaintInkShare of the way from the
+// background to its ink level, spreads this many times as far as its ink
+// beyond half way. A sharp antialiased render gives some 1.3, a blur of half
+// a pixel or more 1.55 and up. The ink level is the one InkLevelShare of the
+// inked pixels reach.
+const double BlurSpreadRatio = 1.5;
+const double FaintInkShare = 0.15;
+const double InkLevelShare = 0.05;
+// Strokes of one pixel (a small picture, enlarged or not) are their own
+// grey, not a blurred core; along an aliased line the darkness varies.
+const int HaloMinStrokePx = 2;
 
 // The bitmap's width and height when it has pixels for all of them.
 bool pixelExtent(const Bitmap* bitmap, int& width, int& height)
@@ -454,6 +494,222 @@ int labelPieces(int width, int height, In in, std::vector<int>& label, Visit vis
 }
 
 } // namespace
+
+namespace {
+
+// The six terms of a quadratic surface at (u, v).
+void quadraticTerms(double u, double v, double terms[6])
+{
+    terms[0] = 1;
+    terms[1] = u;
+    terms[2] = v;
+    terms[3] = u * u;
+    terms[4] = u * v;
+    terms[5] = v * v;
+}
+
+double quadraticAt(const double coefficients[6], double u, double v)
+{
+    double terms[6];
+    quadraticTerms(u, v, terms);
+    double value = 0;
+    for (int k = 0; k < 6; ++k)
+        value += coefficients[k] * terms[k];
+    return value;
+}
+
+// Least squares of the surface through the points `use` marks; false when
+// they do not fix it.
+bool fitQuadratic(const std::vector<double>& us, const std::vector<double>& vs, const std::vector<double>& levels,
+                  const std::vector<char>& use, double coefficients[6])
+{
+    double normal[6][7] = {};
+    for (size_t i = 0; i < levels.size(); ++i) {
+        if (!use[i])
+            continue;
+        double terms[6];
+        quadraticTerms(us[i], vs[i], terms);
+        for (int r = 0; r < 6; ++r) {
+            for (int c = 0; c < 6; ++c)
+                normal[r][c] += terms[r] * terms[c];
+            normal[r][6] += terms[r] * levels[i];
+        }
+    }
+    // Gaussian elimination with partial pivoting.
+    for (int col = 0; col < 6; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < 6; ++r)
+            if (std::fabs(normal[r][col]) > std::fabs(normal[pivot][col]))
+                pivot = r;
+        if (std::fabs(normal[pivot][col]) < 1e-9)
+            return false;
+        for (int c = 0; c < 7; ++c)
+            std::swap(normal[col][c], normal[pivot][c]);
+        for (int r = 0; r < 6; ++r) {
+            if (r == col)
+                continue;
+            const double factor = normal[r][col] / normal[col][col];
+            for (int c = col; c < 7; ++c)
+                normal[r][c] -= factor * normal[col][c];
+        }
+    }
+    for (int k = 0; k < 6; ++k)
+        coefficients[k] = normal[k][6] / normal[k][k];
+    return true;
+}
+
+} // namespace
+
+bool BitmapPreprocessor::evenLighting()
+{
+    int width = 0, height = 0;
+    if (!pixelExtent(mpBitmap, width, height))
+        return false;
+    const int columns = width / LightingBlockPx, rows = height / LightingBlockPx;
+    // Fewer blocks than the surface has terms, many times over, fix nothing.
+    if (columns < 4 || rows < 4)
+        return false;
+    unsigned char* pixels = mpBitmap->getBuffer();
+    std::vector<double> us, vs, levels;
+    std::vector<int> histogram(256);
+    for (int by = 0; by < rows; ++by) {
+        for (int bx = 0; bx < columns; ++bx) {
+            std::fill(histogram.begin(), histogram.end(), 0);
+            for (int y = by * LightingBlockPx; y < (by + 1) * LightingBlockPx; ++y) {
+                const unsigned char* pixel = pixels + 3 * (static_cast<long long>(y) * width + bx * LightingBlockPx);
+                for (int x = 0; x < LightingBlockPx; ++x, pixel += 3)
+                    ++histogram[(pixel[0] + pixel[1] + pixel[2]) / 3];
+            }
+            const int wanted = static_cast<int>(LightingPaperShare * LightingBlockPx * LightingBlockPx);
+            int level = 0;
+            for (int seen = 0; level < 255; ++level) {
+                seen += histogram[level];
+                if (seen >= wanted)
+                    break;
+            }
+            us.push_back((bx + 0.5) * LightingBlockPx / width);
+            vs.push_back((by + 0.5) * LightingBlockPx / height);
+            levels.push_back(level);
+        }
+    }
+    std::vector<char> inlier(levels.size(), 1);
+    double coefficients[6] = {};
+    for (int fit = 0; fit < LightingFits; ++fit) {
+        if (!fitQuadratic(us, vs, levels, inlier, coefficients))
+            return false;
+        for (size_t i = 0; i < levels.size(); ++i)
+            inlier[i] = levels[i] >= quadraticAt(coefficients, us[i], vs[i]) - LightingInlierLevels;
+    }
+    double lowest = 255, highest = 0;
+    long long within = 0;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const double fitted = quadraticAt(coefficients, us[i], vs[i]);
+        lowest = std::min(lowest, fitted);
+        highest = std::max(highest, fitted);
+        within += std::fabs(levels[i] - fitted) <= LightingInlierLevels ? 1 : 0;
+    }
+    if (highest - lowest < LightingMinFallLevels || lowest < LightingMinPaperLevel
+        || static_cast<double>(within) < LightingMinInlierShare * static_cast<double>(levels.size()))
+        return false;
+    const double top = std::min(255.0, highest);
+    for (int y = 0; y < height; ++y) {
+        const double v = (y + 0.5) / height;
+        unsigned char* pixel = pixels + 3 * static_cast<long long>(y) * width;
+        for (int x = 0; x < width; ++x, pixel += 3) {
+            const double paper = std::max(LightingMinPaperLevel, quadraticAt(coefficients, (x + 0.5) / width, v));
+            const double gain = top / paper;
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = static_cast<unsigned char>(std::min(255.0, std::floor(pixel[c] * gain + 0.5)));
+        }
+    }
+    return true;
+}
+
+int BitmapPreprocessor::clearStrokeHalo()
+{
+    int width = 0, height = 0;
+    if (!pixelExtent(mpBitmap, width, height))
+        return 0;
+    const long long count = static_cast<long long>(width) * height;
+    unsigned char* pixels = mpBitmap->getBuffer();
+    // A page of two colours has no halo.
+    bool third = false;
+    for (long long i = 1, second = -1; i < count && !third; ++i) {
+        if (std::memcmp(pixels + 3 * i, pixels, 3) == 0)
+            continue;
+        if (second < 0)
+            second = i;
+        else
+            third = std::memcmp(pixels + 3 * i, pixels + 3 * second, 3) != 0;
+    }
+    bool grey = true;
+    if (!third || scannedPage(pixels, count, grey))
+        return 0;
+    const int strokePx = mStrokeWidthPx > 0 ? mStrokeWidthPx : WorkingScale::medianStrokeWidthPx(*mpBitmap);
+    if (strokePx < HaloMinStrokePx)
+        return 0;
+    const unsigned long background = mpBitmap->getBackgroundColor();
+    const int channels[3] = {static_cast<int>(GetCOLORComponent(background, COLOR_RED)),
+                             static_cast<int>(GetCOLORComponent(background, COLOR_GREEN)),
+                             static_cast<int>(GetCOLORComponent(background, COLOR_BLUE))};
+    std::vector<unsigned short> distance(static_cast<size_t>(count));
+    for (long long i = 0; i < count; ++i) {
+        const unsigned char* pixel = pixels + 3 * i;
+        distance[i] = static_cast<unsigned short>(std::abs(pixel[0] - channels[0]) + std::abs(pixel[1] - channels[1])
+                                                  + std::abs(pixel[2] - channels[2]));
+    }
+    // Only on a blurred page: a sharp render's thin letter parts are lighter
+    // than the stems beside them too.
+    std::vector<long long> levels(3 * 255 + 1, 0);
+    for (unsigned short d : distance)
+        ++levels[d];
+    long long inked = 0;
+    for (int d = 3 * 255; d > 3 * 255 / 10; --d)
+        inked += levels[d];
+    int inkLevel = 3 * 255;
+    for (long long seen = 0; inkLevel > 0 && static_cast<double>(seen) < InkLevelShare * static_cast<double>(inked);
+         --inkLevel)
+        seen += levels[inkLevel];
+    long long faint = 0, dark = 0;
+    for (int d = 0; d <= 3 * 255; ++d) {
+        faint += d > FaintInkShare * inkLevel ? levels[d] : 0;
+        dark += d > 0.5 * inkLevel ? levels[d] : 0;
+    }
+    if (dark == 0 || static_cast<double>(faint) < BlurSpreadRatio * static_cast<double>(dark))
+        return 0;
+    // The darkest ink around each pixel: along the rows, then the columns.
+    std::vector<unsigned short> across(static_cast<size_t>(count));
+    for (int y = 0; y < height; ++y) {
+        const unsigned short* row = distance.data() + static_cast<long long>(y) * width;
+        unsigned short* out = across.data() + static_cast<long long>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            unsigned short most = 0;
+            for (int nx = std::max(0, x - HaloReach); nx <= std::min(width - 1, x + HaloReach); ++nx)
+                most = std::max(most, row[nx]);
+            out[x] = most;
+        }
+    }
+    const int threshold = mpBitmap->getBinaryThreshold();
+    std::vector<long long> halo;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const long long i = static_cast<long long>(y) * width + x;
+            if (distance[i] <= threshold)
+                continue;
+            unsigned short most = 0;
+            for (int ny = std::max(0, y - HaloReach); ny <= std::min(height - 1, y + HaloReach); ++ny)
+                most = std::max(most, across[static_cast<long long>(ny) * width + x]);
+            if (distance[i] < HaloCoreShare * most)
+                halo.push_back(i);
+        }
+    }
+    for (long long i : halo) {
+        unsigned char* pixel = pixels + 3 * i;
+        for (int c = 0; c < 3; ++c)
+            pixel[c] = static_cast<unsigned char>(channels[c]);
+    }
+    return static_cast<int>(halo.size());
+}
 
 // ---------------------------------------------------------------- analyzer
 
@@ -1036,6 +1292,7 @@ struct ScanCleanUp {
     BitmapPreprocessor& preprocessor;
     unsigned long background;
     unsigned long ink;
+    bool fringeKept = false; // the fringe threshold stands, its letters not cut free
 };
 
 std::string thresholdWords(const Bitmap& bitmap)
@@ -1063,9 +1320,10 @@ bool fringeLetters(ScanCleanUp& s)
     Bitmap& bitmap = *s.preprocessor.getBitmap();
     const int fringe = bitmap.getBinaryThreshold();
     bitmap.setBinaryThreshold(BitmapColorAnalyzer::inkThreshold(s.background, s.ink, UpperThresholdFactor));
-    if (!s.preprocessor.separateBlurredLetters(s.background, s.ink))
+    if (!s.preprocessor.separateBlurredLetters(s.background, s.ink)) {
         bitmap.setBinaryThreshold(fringe);
-    else if (Talvo::Rules::loggingRules())
+        s.fringeKept = true;
+    } else if (Talvo::Rules::loggingRules())
         Talvo::Rules::ruleFired("page", "fringe threshold " + std::to_string(fringe) + " -> letters cut free, "
                                             + thresholdWords(bitmap));
     return true;
@@ -1099,6 +1357,44 @@ bool sharpenedScan(ScanCleanUp& s)
     return true;
 }
 
+// What the lighting rules of one page share: the preprocessor holding it.
+struct PageLighting {
+    BitmapPreprocessor& preprocessor;
+};
+
+bool evenLighting(PageLighting& s)
+{
+    if (!s.preprocessor.evenLighting())
+        return false;
+    Talvo::Rules::ruleFired("page", "uneven lighting -> paper at one level");
+    return true;
+}
+
+const Talvo::Rules::Rule<PageLighting> kPageLightingRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/imageanalysis/PageLightingRules.def"
+};
+
+// What the ink rules of one page share: the preprocessor holding it.
+struct InkEdges {
+    BitmapPreprocessor& preprocessor;
+};
+
+bool strokeHalo(InkEdges& s)
+{
+    const int cleared = s.preprocessor.clearStrokeHalo();
+    if (cleared == 0)
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired("page", std::to_string(cleared) + " halo pixels -> background");
+    return true;
+}
+
+const Talvo::Rules::Rule<InkEdges> kInkEdgesRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/imageanalysis/InkEdgesRules.def"
+};
+
 const Talvo::Rules::Rule<ScanCleanUp> kScanCleanUpRules[] = {
 #define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
 #include "batch/imageanalysis/ScanCleanUpRules.def"
@@ -1110,6 +1406,8 @@ void BitmapPreprocessor::binarize()
 {
     if (!mpBitmap)
         return;
+    PageLighting lighting{*this};
+    Talvo::Rules::runEach(kPageLightingRules, lighting);
     chooseThreshold();
     const int background = mAnalyzer.getBackgroundIndex();
     if (background < 0 || !mAnalyzer.isBlackWhite())
@@ -1117,6 +1415,11 @@ void BitmapPreprocessor::binarize()
     ScanCleanUp page{*this, mAnalyzer.get(background).getColor(),
                      mAnalyzer.get(mAnalyzer.getForegroundIndex()).getColor()};
     Talvo::Rules::runUntilOneFires(kScanCleanUpRules, page);
+    // Its halo is what the fringe threshold, where it stands, takes in.
+    if (page.fringeKept) {
+        InkEdges edges{*this};
+        Talvo::Rules::runEach(kInkEdgesRules, edges);
+    }
 }
 
 bool BitmapPreprocessor::sharpenScan(std::vector<unsigned char>* inkBefore)

@@ -189,6 +189,20 @@ public:
     // tip and the ring it points at) is the darkened blur in the gap between
     // them, and is cleared. Returns the pixels cleared.
     int clearAddedBridges(const std::vector<unsigned char>& inkBefore);
+    // On a page whose paper grows darker across it (a scan lit unevenly, a
+    // photograph), brings the paper to its brightest level: every pixel is
+    // divided by the paper's level there, a smooth surface fitted to the
+    // brightest levels of the page's blocks. False, and nothing changed, on a
+    // page lit evenly or whose blocks follow no such surface.
+    bool evenLighting();
+    // On a grey page of more than two colours and strokes of two pixels or
+    // more, after its threshold: clears the ink lighter than a share of the
+    // darkest ink near it: the blur that joins a stroke to the next.
+    // Returns the pixels cleared.
+    int clearStrokeHalo();
+    // The stroke width of the picture as it came, before it was brought to
+    // the working scale; 0, the default, measures the bitmap.
+    void setStrokeWidthPx(int strokePx) { mStrokeWidthPx = strokePx; }
     // The colour clusters, the background, the ink and the threshold:
     // binarize's first step, and again after a clean-up that changes the
     // pixels.
@@ -200,6 +214,7 @@ private:
     int mMagnifyingFactor;
     BitmapColorAnalyzer mAnalyzer;
     int mGreyTolerance;
+    int mStrokeWidthPx = 0;
     BitmapMagnifier mMagnifier;
 };
 

@@ -1231,3 +1231,129 @@ TEST(Magnification, FactorFallsBackToTheLargestThatFits)
         }
     }
 }
+
+namespace {
+
+// The picture lit from one corner: each pixel times a light falling
+// linearly from 1 at the top left to `far` at the bottom right.
+void lightUnevenly(Bitmap& bitmap, double far)
+{
+    const int width = bitmap.getWidth(), height = bitmap.getHeight();
+    unsigned char* pixels = bitmap.getBuffer();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double light = 1.0 - (1.0 - far) * (static_cast<double>(x) / width + static_cast<double>(y) / height) / 2;
+            unsigned char* pixel = pixels + 3 * (static_cast<long long>(y) * width + x);
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = static_cast<unsigned char>(std::lround(pixel[c] * light));
+        }
+}
+
+} // namespace
+
+TEST(Binarization, UnevenLightingIsEvenedOut)
+{
+    // The paper falls from white to about 150 across the page: thresholded
+    // against one paper level, the dark corner was ink, or the light one.
+    Bitmap clean;
+    Bitmap lit;
+    ASSERT_TRUE(loadImage(fixturePath("clean.png"), clean));
+    ASSERT_TRUE(loadImage(fixturePath("clean.png"), lit));
+    lightUnevenly(lit, 0.6);
+    binarise(clean);
+    binarise(lit);
+    const std::vector<bool> cleanInk = inkMask(clean);
+    const std::vector<bool> litInk = inkMask(lit);
+    const int width = clean.getWidth(), height = clean.getHeight();
+    EXPECT_GE(shareNear(litInk, cleanInk, width, height), 0.99);
+    EXPECT_GE(shareNear(cleanInk, litInk, width, height), 0.99);
+}
+
+TEST(Binarization, EvenOrDarkAreaPagesKeepTheirLighting)
+{
+    struct Case {
+        const char* what;
+        bool darkHalf; // the lower half of the page one dark area
+    };
+    for (const Case& c : {Case{"an evenly lit drawing", false}, Case{"a drawing beside a dark area", true}}) {
+        SCOPED_TRACE(c.what);
+        Bitmap bitmap;
+        ASSERT_TRUE(loadImage(fixturePath("clean.png"), bitmap));
+        if (c.darkHalf)
+            for (int y = bitmap.getHeight() / 2; y < bitmap.getHeight(); ++y)
+                bitmap.horizontal(y, 0, bitmap.getWidth() - 1, 0x303030);
+        Bitmap before;
+        before.init(bitmap.getWidth(), bitmap.getHeight());
+        std::memcpy(before.getBuffer(), bitmap.getBuffer(), static_cast<size_t>(bitmap.getPixelCount()) * 3);
+        BitmapPreprocessor preprocessor;
+        preprocessor.setBitmap(&bitmap);
+        EXPECT_FALSE(preprocessor.evenLighting());
+        EXPECT_TRUE(sameRaster(bitmap, before));
+    }
+}
+
+namespace {
+
+// The box of the 8-connected ink holding (x, y): x min, y min, x max, y max.
+std::vector<int> inkPieceBox(Bitmap& bitmap, int x, int y)
+{
+    const int width = bitmap.getWidth(), height = bitmap.getHeight();
+    std::vector<char> seen(static_cast<size_t>(width) * height, 0);
+    std::vector<std::pair<int, int>> stack{{x, y}};
+    std::vector<int> box{x, y, x, y};
+    seen[static_cast<size_t>(y) * width + x] = 1;
+    while (!stack.empty()) {
+        const auto [px, py] = stack.back();
+        stack.pop_back();
+        box = {std::min(box[0], px), std::min(box[1], py), std::max(box[2], px), std::max(box[3], py)};
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = px + dx, ny = py + dy;
+                if (nx < 0 || ny < 0 || nx >= width || ny >= height || seen[static_cast<size_t>(ny) * width + nx]
+                    || !bitmap.is_set(nx, ny))
+                    continue;
+                seen[static_cast<size_t>(ny) * width + nx] = 1;
+                stack.emplace_back(nx, ny);
+            }
+    }
+    return box;
+}
+
+} // namespace
+
+TEST(Binarization, BlurredLetterStandsFreeOfItsBond)
+{
+    // The blur between the B of Br and the end of its bond, two pixels
+    // apart, was darker than the threshold and joined them.
+    Bitmap bitmap;
+    ASSERT_TRUE(loadImage(fixturePath("blur300.png"), bitmap));
+    binarise(bitmap);
+    const std::vector<int> letter{285, 104, 297, 121};
+    // The stem of the B.
+    int x = letter[0], y = (letter[1] + letter[3]) / 2;
+    while (x <= letter[2] && !bitmap.is_set(x, y))
+        ++x;
+    ASSERT_LE(x, letter[2]);
+    const std::vector<int> box = inkPieceBox(bitmap, x, y);
+    EXPECT_GE(box[0], letter[0] - 2);
+    EXPECT_GE(box[1], letter[1] - 2);
+    EXPECT_LE(box[2], letter[2] + 2);
+    EXPECT_LE(box[3], letter[3] + 2);
+}
+
+TEST(Binarization, ThinStrokesKeepTheirGrey)
+{
+    // One-pixel strokes are their own grey: along an aliased line the
+    // darkness varies as much as across a halo, and nothing is cleared.
+    Bitmap bitmap;
+    ASSERT_TRUE(loadImage(fixturePath("blur300.png"), bitmap));
+    BitmapPreprocessor preprocessor;
+    preprocessor.setBitmap(&bitmap);
+    preprocessor.binarize();
+    Bitmap again;
+    ASSERT_TRUE(loadImage(fixturePath("blur300.png"), again));
+    preprocessor.setBitmap(&again);
+    preprocessor.setStrokeWidthPx(1);
+    preprocessor.chooseThreshold();
+    EXPECT_EQ(0, preprocessor.clearStrokeHalo());
+}

@@ -397,11 +397,13 @@ void preprocessBitmap(Bitmap* bitmap)
     preprocessor->setMagnifyingFactor(factor);
     // Without a magnification asked for, a picture of one-pixel strokes is
     // enlarged to the working scale before its threshold is chosen.
+    preprocessor->setStrokeWidthPx(WorkingScale::medianStrokeWidthPx(*bitmap));
     if (options->mImagePreprocessingMode == BitmapPreprocessor::Binarize)
         WorkingScale::enlarge(*bitmap, WorkingScale::workingScaleFactor(*bitmap));
     preprocessor->setBitmap(bitmap);
     preprocessor->preprocess();
     // The preprocessor outlives the bitmap.
+    preprocessor->setStrokeWidthPx(0);
     preprocessor->setBitmap(nullptr);
     preprocessor->getMagnifier().setBitmap(nullptr);
     preprocessor->getAnalyzer().reset(nullptr);

@@ -26,6 +26,10 @@ hashscan.jpg not drawn here: egfr-ZINC03815356-scan.jpg of
 letterscan.jpg not drawn here: egfr-ZINC04617798-scan.jpg of
             `tools/bench/make-set stereostyles --split tune`, a 300-dpi
             scan whose N labels stand a few pixels from their bond lines
+blur300.png not drawn here: egfr-ZINC02640583-blur-rdkit.png of
+            `tools/bench/make-set scans --split tune`, a 300-dpi drawing
+            blurred by 0.57 px whose B of Br, in (285, 104)-(297, 121),
+            stands 2 px from its bond
 
 Needs python3-rdkit and ImageMagick's convert. Run from any directory:
     /usr/bin/python3 tests/data/batch/imageanalysis/make_fixtures.py
