@@ -7,6 +7,7 @@
 #include "batch/chemtext/SuperAtomInfo.h"
 #include "batch/chemtext/SuperAtomKey.h"
 #include "batch/chemtext/SuperStringParser.h"
+#include "batch/document/extraction/RecognitionLinks.h"
 #include "batch/settings/AppSettings.h"
 #include "batch/settings/Options.h"
 #include "batch/settings/Parameters.h"
@@ -83,22 +84,12 @@ inline void makeProgramTree(const fs::path& root)
     writeEmptyDatabase(root / "data");
 }
 
-// The database's answers to atom naming, as the program's start-up
-// installs them.
-inline void installDatabaseLinks()
-{
-    AtomNaming::setSuperAtomLookup(&SuperAtomInfo::databaseLookup());
-    AtomNaming::setLabelChemistry(&SuperAtomInfo::labelChemistry());
-    AtomNaming::setSuperAtomCards(&SuperAtomInfo::databaseCards());
-    AtomNaming::setCondensedFormulaParser(&parseCondensedFormula);
-}
-
 // Points the path table at a program tree and forgets every database object;
-// the database answers atom naming.
+// the links of the recognition chain are installed as at start-up, so the
+// database answers atom naming.
 inline void openSettings(const fs::path& root)
 {
     scratchHome();
-    installDatabaseLinks();
     SuperAtomInfoFactory::destroy();
     Utility::BaseSingletonFactory<SuperAtomDBase>::destroy();
     Utility::BaseSingletonFactory<SuperAtomAdFile>::destroy();
@@ -110,6 +101,7 @@ inline void openSettings(const fs::path& root)
     GError* error = nullptr;
     Configurations::AppSettings::init((root / "bin" / "talvo-batch").c_str(), &error);
     ASSERT_EQ(nullptr, error) << error->message;
+    Talvo::ExtractionEngine::installRecognitionLinks();
 }
 
 inline void closeSettings()

@@ -51,7 +51,6 @@ protected:
     static void SetUpTestSuite()
     {
         ShippedDatabase::open();
-        setCtBuilderLinks(std::unique_ptr<CtBuilderLinks>(new FixerBuilderLinks()));
     }
     static void TearDownTestSuite()
     {

@@ -1,6 +1,7 @@
 #include "../ctbuilders/builder_helpers.h"
 #include "../ctbuilders/item_helpers.h"
 
+#include "batch/document/extraction/RecognitionLinks.h"
 #include "batch/fixers/ItemStoreFixer.h"
 #include "batch/fixers/LetterFixers.h"
 #include "batch/fixers/SuperatomFixers.h"
@@ -141,7 +142,7 @@ TEST_F(LetterFixerTest, BuildAtomTypeTakesTheCheckedCode)
 
 TEST_F(LetterFixerTest, BuilderMakesTheLabelCheckAndFreesIt)
 {
-    setCtBuilderLinks(std::unique_ptr<CtBuilderLinks>(new FixerBuilderLinks()));
+    Talvo::ExtractionEngine::installRecognitionLinks();
     SuperatomAtomTypePerceiverFactory::destroy();
     CtItemStore store;
     {

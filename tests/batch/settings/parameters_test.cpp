@@ -2,11 +2,16 @@
 // folder of an installed program tree.
 
 #include "../frame/program_tree.h"
+#include "batch/chemtext/SuperAtomFiles.h"
+#include "batch/chemtext/SuperAtomInfo.h"
+#include "batch/ctbuilders/BuilderLinks.h"
+#include "batch/document/extraction/RecognitionLinks.h"
 #include "batch/ocr/CharBitmap.h"
 #include "batch/ocr/RecognitionData.h"
 #include "batch/settings/AppSettings.h"
 #include "batch/settings/Options.h"
 #include "batch/settings/Parameters.h"
+#include "utility/BaseSingletonFactory.h"
 #include "utility/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -40,10 +45,16 @@ protected:
         GError* error = nullptr;
         AppSettings::init((mRoot / "bin" / "talvo-batch").c_str(), &error);
         ASSERT_EQ(nullptr, error) << error->message;
-        Parameters::setRecognitionDataMaker(&RecognitionTables::make);
+        Talvo::ExtractionEngine::installRecognitionLinks();
     }
     void TearDown() override
     {
+        // The links read this tree's superatom database: the next tree
+        // opens its own.
+        CtBuilders::setCtBuilderLinks(nullptr);
+        SuperAtomInfoFactory::destroy();
+        Utility::BaseSingletonFactory<SuperAtomDBase>::destroy();
+        Utility::BaseSingletonFactory<SuperAtomAdFile>::destroy();
         ParametersFactory::destroy();
         AppSettings::shutdown();
         ProgramTreeTest::TearDown();
