@@ -1092,6 +1092,34 @@ class RealProgram(unittest.TestCase):
         self.assertLessEqual(fields["Y"] + fields["HEIGHT"], truth["height"] + 1)
         self.assertGreater(fields["WIDTH"], truth["width"] // 2)
 
+    def test_long_bonds_beside_labels_of_a_capped_font(self):
+        # A drawing program draws its labels no larger than its largest font
+        # while the bonds grow with the canvas: at 1500 px the double bonds'
+        # inner lines, farther from their bonds than a label is tall, were
+        # lost and the rings came out saturated.
+        from rdkit.Chem.Draw import rdMolDraw2D
+        root, program = install_tree("capped-labels")
+        home = os.path.join(root, "home")
+        os.makedirs(home)
+        for name, smiles in (("methylfurfural", "Cc1ccc(C=O)o1"), ("diazepam", "CN1C(=O)CN=C(c2ccccc2)c2cc(Cl)ccc21"),
+                             ("purine", "CC(C)C(=O)COc1nc(N)nc2[nH]cnc12")):
+            for side, width in ((700, 2.5), (1500, 5)):
+                with self.subTest(drawing=name, side=side):
+                    drawer = rdMolDraw2D.MolDraw2DCairo(side, side)
+                    drawer.drawOptions().bondLineWidth = width
+                    drawer.DrawMolecule(Chem.MolFromSmiles(smiles))
+                    drawer.FinishDrawing()
+                    picture = os.path.join(root, "%s-%d.png" % (name, side))
+                    with open(picture, "wb") as handle:
+                        handle.write(drawer.GetDrawingText())
+                    out = os.path.join(root, "%s-%d" % (name, side))
+                    os.makedirs(out)
+                    result = run([program, picture, "-d", out], timeout=300, env=dict(os.environ, HOME=home))
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    records = [m for m in Chem.SDMolSupplier(os.path.join(out, "%s-%d.sdf" % (name, side))) if m]
+                    self.assertEqual(len(records), 1)
+                    self.assertEqual(Chem.MolToSmiles(records[0]), Chem.MolToSmiles(Chem.MolFromSmiles(smiles)))
+
     def stage_dump(self):
         return stage_dump_program()
 

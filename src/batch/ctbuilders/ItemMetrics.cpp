@@ -9,6 +9,9 @@ namespace {
 
 const float kNone = -1;
 const int kFar = 65536;
+// The character size is at least this share of the mean length of the lines
+// joined at both ends (the bonds between two atoms).
+const float LeastCharacterShareOfBond = 0.27f;
 
 // Capitals and the lower-case letters that reach above the x-height or
 // below the line.
@@ -149,6 +152,13 @@ template <typename T> void MetricsMetaData<T>::setBuildStartValues(CtItemStoreHo
         else
             mAtomItemAvgCharacterSize = std::max(T(0), T(lines.mAvgBothEndsFreeLength));
     }
+
+    // A drawing program's labels stop growing at its largest font while its
+    // bonds and their double-bond offsets grow on: beside long bonds the
+    // tolerances on lines follow the bonds.
+    if (lines.mNoEndFreeCount > 0)
+        mAtomItemAvgCharacterSize =
+            std::max(mAtomItemAvgCharacterSize, T(LeastCharacterShareOfBond) * T(lines.mAvgNoEndFreeLength));
 
     mMaxNoiseBondLength = std::max(T(7), T(0.6) * characterSize());
     if (lines.mNoEndFreeCount > 0)
