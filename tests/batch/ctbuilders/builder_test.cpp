@@ -1079,6 +1079,31 @@ TEST_F(GroupBuilding, PiecesBetweenAMultipleBondAndItsAtomAreContracted)
     }
 }
 
+// Read whole: a bond meets the inner stroke of a double bond beside the
+// stroke's atom; the short piece from there on to the atom is no bond, and
+// the built group keeps both strokes and the bond on one atom.
+TEST_F(GroupBuilding, BuiltGroupsContractThePiecesBetweenAMultipleBondAndItsAtom)
+{
+    addLabel(mStore.mAtomItemStore, "O", 0, 142).mIsLabel = false;
+    const int lines[][4] = {{100, -100, 10, 2}, {10, 2, 2, 0}, {2, 0, 2, 140}, {10, 2, 10, 140}};
+    for (const auto& l : lines)
+        addLine(mStore.mBondLineItemStore, l[0], l[1], l[2], l[3]);
+    CtItemStoreHolderFactory::create()->resetMetrics();
+    CtItemGroupStoreBuilder().build();
+    ASSERT_EQ(1, mGroups.size());
+    const CtItemGroup& group = mGroups.get(0);
+    int live = 0;
+    for (const auto& atom : group.mAtomItemGroupMemberStore)
+        live += atom.second.mBondLineItemGroupMemberIds.empty() ? 0 : 1;
+    EXPECT_EQ(3, live);
+    // The piece is taken out; both strokes start on the atom the bond ends at.
+    const auto& members = group.mBondLineItemGroupMemberStore;
+    EXPECT_EQ(-1, members.get(0).mAtomItemGroupMemberIds[0]);
+    const int atom = members.get(1).mAtomItemGroupMemberIds[1];
+    EXPECT_EQ(atom, members.get(2).mAtomItemGroupMemberIds[0]);
+    EXPECT_EQ(atom, members.get(3).mAtomItemGroupMemberIds[0]);
+}
+
 // A line of one group drawn to a label of the other: its end at the label
 // maps onto the label's member, both ways round.
 // A ring side of the destination meets the next side of the source at a
