@@ -33,7 +33,13 @@ std::vector<RuleStage> makeCatalogue()
 #include "batch/ocr/LettersOnLinesRules.def"
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW
+#include "batch/ocr/LetterReadingRules.def"
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
 #include "batch/ocr/GlyphCutRules.def"
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
+#include "batch/ocr/GlyphReadingRules.def"
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW
 #include "batch/ocr/WideGlyphRules.def"

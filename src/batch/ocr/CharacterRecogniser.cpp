@@ -508,6 +508,89 @@ struct CharacterRecogniser::WideGlyphCuts {
     }
 };
 
+namespace {
+
+// The glyph reader's code of a box, which a rule may doubt: settle it, or
+// leave it to the filter classifier with what that must confirm.
+struct GlyphReading {
+    MI_CharBox* box;
+    CCX& component;
+    bool graphical;
+    char code = 0;
+    bool settled = false;
+    char rare = 0;
+    char doubtful = 0;
+    bool barredN = false;
+    // The rule that left the code to the classifier.
+    const char* doubtedBy = nullptr;
+
+    bool doubted()
+    {
+        doubtedBy = Talvo::Rules::runningRule();
+        return true;
+    }
+
+    static bool windingEight(GlyphReading& s)
+    {
+        if (!s.graphical || s.box->cont != 3 || !windingReading(s.code))
+            return false;
+        s.box->ch = '8';
+        s.settled = true;
+        if (Talvo::Rules::loggingRules())
+            Talvo::Rules::ruleFired(boxWords(*s.box), std::string("'") + s.code + "' -> '8'");
+        return true;
+    }
+    static bool doubtfulInDrawing(GlyphReading& s)
+    {
+        if (!s.graphical || !isDoubtfulInDrawing(s.code))
+            return false;
+        s.doubtful = s.code;
+        return s.doubted();
+    }
+    // A scanned H whose bar blurs into its stems reads N too: the filter
+    // classifier decides.
+    static bool hWithBlurredBar(GlyphReading& s)
+    {
+        if (!s.graphical || s.code != 'N')
+            return false;
+        CharBitmap plain(&s.component);
+        if (!middleInkIsABar(plain))
+            return false;
+        s.barredN = true;
+        return s.doubted();
+    }
+    static bool rareSymbol(GlyphReading& s)
+    {
+        if (!isRareSymbol(s.code))
+            return false;
+        s.rare = s.code;
+        return s.doubted();
+    }
+
+    // Logs, under the rule that doubted the code, the code the box ends
+    // with when that differs.
+    class Outcome {
+    public:
+        explicit Outcome(const GlyphReading& reading) : mReading(reading) { }
+        ~Outcome()
+        {
+            const GlyphReading& s = mReading;
+            if (!s.doubtedBy || !Talvo::Rules::loggingRules() || s.box->ch == static_cast<unsigned char>(s.code))
+                return;
+            const Talvo::Rules::RunningRule running(s.doubtedBy);
+            const std::string after = s.box->ch ? std::string("'") + static_cast<char>(s.box->ch) + "'" : "cut";
+            Talvo::Rules::ruleFired(boxWords(*s.box), std::string("'") + s.code + "' -> " + after);
+        }
+        Outcome(const Outcome&) = delete;
+        Outcome& operator=(const Outcome&) = delete;
+
+    private:
+        const GlyphReading& mReading;
+    };
+};
+
+} // namespace
+
 void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
 {
     Talvo::Utils::RecognitionTables* data = tables();
@@ -526,9 +609,11 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
     GlyphCuts cuts{*this, box};
     if (graphical && Talvo::Rules::runUntilOneFires(kGlyphCutRules, cuts))
         return;
-    char rare = 0;
-    char doubtful = 0;
-    bool barredN = false;
+    static const Talvo::Rules::Rule<GlyphReading> kGlyphReadingRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &GlyphReading::function},
+#include "batch/ocr/GlyphReadingRules.def"
+    };
+    GlyphReading reading{box, component, graphical};
     if (box->pos_in_line != 3) {
         CharBitmap S(&component);
         if (S.columns < 18 && S.rows < 18)
@@ -536,26 +621,16 @@ void CharacterRecogniser::CalcChar(MI_CharBox* box, const MI_RegionBox* regions)
         char code = 0;
         if (OCR::read_glyph(S, code)) {
             box->ch = static_cast<unsigned char>(code);
-            if (graphical && box->cont == 3 && windingReading(code)) {
-                box->ch = '8';
+            reading.code = code;
+            // Unless a rule doubts it, the glyph reader's code stands.
+            if (!Talvo::Rules::runUntilOneFires(kGlyphReadingRules, reading) || reading.settled)
                 return;
-            }
-            if (graphical && isDoubtfulInDrawing(code)) {
-                doubtful = code;
-            } else if (graphical && code == 'N') {
-                // A scanned H whose bar blurs into its stems reads N too: the
-                // filter classifier decides.
-                CharBitmap plain(&component);
-                if (!middleInkIsABar(plain))
-                    return;
-                barredN = true;
-            } else if (!isRareSymbol(code)) {
-                return;
-            } else {
-                rare = code;
-            }
         }
     }
+    const GlyphReading::Outcome outcome(reading);
+    const char rare = reading.rare;
+    const char doubtful = reading.doubtful;
+    const bool barredN = reading.barredN;
     G.CalculateCharacter(data->mCharFilterSet.filters.data(), data->mCharFilterSet.GetFilterNum(),
                          data->mHelpFilterSet.filters.data(), data->mHelpFilterSet.GetFilterNum(), &box->filter,
                          box->cont == 0 ? 1 : box->cont, box->pos_in_line, data->mSideFuncTypes,
@@ -621,6 +696,65 @@ char capitalOfLookalike(char read, const CharFilter& filter)
     return read;
 }
 
+// A letter on a line being read: its strokes and the lines leaving it, the
+// ink read as the letter, and the readings of both classifiers.
+struct LetterReading {
+    const LetterOnLine& letter;
+    LetterOnLine whole;
+    char read = 0;
+    const CharFilter* filter = nullptr;
+
+    std::string letterWords() const { return "letter at " + Talvo::Rules::at(letter.box.xMin, letter.box.yMin); }
+};
+
+// A line that carries a stem of an N is the letter's ink.
+bool stemInALine(LetterReading& s)
+{
+    const int stem = LineStandingForStem(s.letter);
+    if (stem < 0)
+        return false;
+    s.whole.strokes.push_back(s.letter.leaving[static_cast<size_t>(stem)]);
+    s.whole.leaving.erase(s.whole.leaving.begin() + stem);
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(s.letterWords(), "line " + std::to_string(stem) + " -> stem of the letter");
+    return true;
+}
+
+// An N the feature reader misses stands when N is among the classifier's
+// readings and the strokes hold its falling diagonal and a stem: the line
+// touching it may have taken the other stem or cut it short, and the
+// classifier reads a thin N as M or H too.
+bool nFromItsStrokes(LetterReading& s)
+{
+    if ((s.read >= 'A' && s.read <= 'Z') || !s.filter->IsInFilter('N') || !StrokesDrawPartOfN(s.letter))
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(s.letterWords(), std::string("'") + (s.read ? s.read : '?') + "' -> 'N'");
+    s.read = 'N';
+    return true;
+}
+
+// A bold H the classifiers miss: its strokes, two uprights and the bar.
+bool hFromItsStrokes(LetterReading& s)
+{
+    if ((s.read >= 'A' && s.read <= 'Z') || !StrokesDrawH(s.letter))
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(s.letterWords(), std::string("'") + (s.read ? s.read : '?') + "' -> 'H'");
+    s.read = 'H';
+    return true;
+}
+
+enum LetterReadingRow {
+#define TALVO_RULE(name, order, function, meaning, test) name##Row,
+#include "batch/ocr/LetterReadingRules.def"
+};
+
+const Talvo::Rules::Rule<LetterReading> kLetterReadingRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/ocr/LetterReadingRules.def"
+};
+
 } // namespace
 
 unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const LetterOnLine& letter,
@@ -629,13 +763,9 @@ unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const 
     Talvo::Utils::RecognitionTables* data = tables();
     if (!data)
         return 0;
-    // A line that carries a stem of an N is the letter's ink.
-    LetterOnLine whole = letter;
-    const int stem = LineStandingForStem(letter);
-    if (stem >= 0) {
-        whole.strokes.push_back(letter.leaving[static_cast<size_t>(stem)]);
-        whole.leaving.erase(whole.leaving.begin() + stem);
-    }
+    LetterReading reading{letter, letter};
+    Talvo::Rules::runRow(kLetterReadingRules[StemInALineRow], reading);
+    const LetterOnLine& whole = reading.whole;
     const CharBitmap glyph = GlyphOfLetter(component, whole, extent);
     if (glyph.rows < 8 || glyph.columns < 4)
         return 0;
@@ -646,15 +776,11 @@ unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const 
         return read != 0 && std::strchr("Oo0", read) ? 'O' : 0;
     // A small letter drawn as its capital is that capital on a line.
     read = capitalOfLookalike(read, filter);
-    // An N the feature reader misses stands when N is among the
-    // classifier's readings and the strokes hold its falling diagonal and a
-    // stem: the line touching it may have taken the other stem or cut it
-    // short, and the classifier reads a thin N as M or H too.
-    if ((read < 'A' || read > 'Z') && filter.IsInFilter('N') && StrokesDrawPartOfN(letter))
-        read = 'N';
-    // A bold H the classifiers miss: its strokes, two uprights and the bar.
-    if ((read < 'A' || read > 'Z') && StrokesDrawH(letter))
-        return 'H';
+    reading.read = read;
+    reading.filter = &filter;
+    for (LetterReadingRow row : {NFromItsStrokesRow, HFromItsStrokesRow})
+        if (Talvo::Rules::runRow(kLetterReadingRules[row], reading))
+            return static_cast<unsigned char>(reading.read);
     // Only a capital that no stroke of a line reads as, confirmed by both
     // classifiers.
     const auto confirmed = [](char code, const CharFilter& both) {

@@ -92,6 +92,9 @@ public:
     static signed char CalcStyle(const MI_SubCharBox* piece, float bold, const Font_Info* fonts);
     int Get_CharsMax_Height() const;
 
+    // A letter drawn touching a line (see LetterOnLineReader).
+    unsigned char ReadLetterOnLine(const CCX& component, const LetterOnLine& letter, BasicBox<int>& extent);
+
     Talvo::Document::Page* getPage() const { return mpPage; }
     // The recognition data; made from the parameters on first use.
     void setTables(Talvo::Utils::RecognitionTables* tables) { mpTables = tables; }
@@ -109,8 +112,6 @@ private:
     // Cuts the drawings' glyphs that are two touching letters read as one
     // (see ReadWideGlyph), measured against the page's other capitals.
     void SplitWideGlyphs(MI_CharBox* boxes, int nChars, const MI_RegionBox* regions);
-    // A letter drawn touching a line (see LetterOnLineReader).
-    unsigned char ReadLetterOnLine(const CCX& component, const LetterOnLine& letter, BasicBox<int>& extent);
     // The glyph reader's answer for one letter's glyph (0 when none), and
     // the filter classifier's readings in filter.
     char ReadBothWays(const CharBitmap& glyph, int contours, CharFilter& filter);

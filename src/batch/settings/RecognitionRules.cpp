@@ -54,6 +54,11 @@ RunningRule::~RunningRule()
     tRule = mpPrevious;
 }
 
+const char* runningRule()
+{
+    return tRule;
+}
+
 bool loggingRules()
 {
     return tLog != nullptr;

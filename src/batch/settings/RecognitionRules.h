@@ -102,6 +102,9 @@ private:
     const char* mpPrevious;
 };
 
+// The rule running on this thread, or null.
+const char* runningRule();
+
 // Whether a log takes fired rules: build the words only then.
 bool loggingRules();
 // Logs a change of the running rule; nothing without a log.
@@ -123,6 +126,16 @@ template <typename State, std::size_t N> int runEach(const Rule<State> (&rules)[
             ++fired;
     }
     return fired;
+}
+
+// Runs one row unless it is switched off, for a host that asks its rules at
+// different steps; whether it changed something.
+template <typename State> bool runRow(const Rule<State>& rule, State& state)
+{
+    if (ruleDisabled(rule.row.name))
+        return false;
+    RunningRule running(rule.row.name);
+    return rule.apply(state);
 }
 
 // Runs the rows in order until one changes something; false when none did.

@@ -133,3 +133,26 @@ TEST_F(RuleSwitches, SinksNestAndNothingIsLoggedWithoutOne)
     EXPECT_EQ("Outer", inner[2].rule);
     EXPECT_EQ("c -> d", inner[2].change);
 }
+
+// A host that asks its rules at different steps runs one row at a time: a
+// switched-off row is skipped, and the row's name is the running rule only
+// while it runs.
+TEST_F(RuleSwitches, OneRowRunsUnlessSwitchedOffAndNamesItself)
+{
+    FiredRuleLog log;
+    FiredRuleSink sink(&log);
+    Trail trail;
+    EXPECT_EQ(nullptr, runningRule());
+    EXPECT_TRUE(runRow(kRules[1], trail));
+    EXPECT_FALSE(runRow(kRules[0], trail));
+    EXPECT_EQ(nullptr, runningRule());
+    disableRule("FiresC");
+    EXPECT_FALSE(runRow(kRules[2], trail));
+    EXPECT_EQ((std::vector<std::string>{"FiresB", "KeepsA"}), trail.ran);
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ("FiresB", log[0].rule);
+    {
+        RunningRule running("Outer");
+        EXPECT_STREQ("Outer", runningRule());
+    }
+}

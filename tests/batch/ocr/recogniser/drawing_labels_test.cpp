@@ -22,6 +22,7 @@
 #include "batch/imageanalysis/CcxImage.h"
 #include "batch/ocr/CharacterRecogniser.h"
 #include "batch/ocr/PageStructure.h"
+#include "batch/ocr/TouchingCharacters.h"
 #include "batch/ocr/support/GlyphComponents.h"
 #include "batch/settings/RecognitionRules.h"
 
@@ -368,6 +369,129 @@ TEST(DrawingLabels, ScannedSWithOpenEndsReadsS)
     expectEachReads(glyphs, "S");
 }
 
+// The C and l of NaCl in a caption set with negative tracking touch: the
+// glyph reader answers '#' for the pair, and the rare symbol is cut into the
+// C and the stroke the line's context later reads l; kept as it reads, it
+// would stand.
+TEST(DrawingLabels, ARareSymbolFromTheGlyphReaderIsCheckedByACut)
+{
+    std::vector<CCX> parts = GlyphTest::componentsFromFile(std::string(TALVO_SOURCE_DIR)
+                                                           + "/tests/data/ocr/captions/tracked-caption.png");
+    CCX* pair = nullptr;
+    for (CCX& part : parts)
+        if (part.xmin == 571 && part.ymin == 118)
+            pair = &part;
+    ASSERT_NE(nullptr, pair);
+    Talvo::Utils::RecognitionTables tables;
+    ASSERT_TRUE(loadTables(tables));
+    for (bool off : {false, true}) {
+        Talvo::Rules::enableAllRules();
+        if (off)
+            Talvo::Rules::disableRule("RareSymbol");
+        CharacterRecogniser recogniser{OcrPageLinks()};
+        recogniser.setTables(&tables);
+        MI_CharBox b = charBox(pair->xmin, pair->ymin, pair->width, pair->height, 0);
+        b.ccx = pair;
+        b.filter.InitAllValues();
+        MI_RegionBox text;
+        recogniser.CalcChar(&b, &text);
+        std::string read;
+        if (b.ch == 0)
+            for (const MI_SubCharBox* piece = b.pieces; piece; piece = piece->next)
+                read += static_cast<char>(piece->ch);
+        else
+            read = std::string(1, static_cast<char>(b.ch));
+        dispose_SubCharBoxes(&b, 1);
+        EXPECT_EQ(off ? "#" : "C|", read) << (off ? "the rule off" : "the rule on");
+    }
+    Talvo::Rules::enableAllRules();
+}
+
+CcxVectorShape strokeOf(int x1, int y1, int x2, int y2)
+{
+    CcxVectorShape s;
+    s.first = BasicPoint<int>(x1, y1);
+    s.second = BasicPoint<int>(x2, y2);
+    s.length = s.first.distance(s.second);
+    s.width = 3;
+    return s;
+}
+
+// An N of `stem`-pixel stems and a `diagonal`-pixel diagonal from the top
+// left to the bottom right, width x height.
+std::vector<std::string> drawnN(int width, int height, int stem, int diagonal)
+{
+    std::vector<std::string> rows;
+    for (int y = 0; y < height; ++y) {
+        std::string row(static_cast<size_t>(width), '.');
+        for (int x = 0; x < stem; ++x) {
+            row[static_cast<size_t>(x)] = '#';
+            row[static_cast<size_t>(width - 1 - x)] = '#';
+        }
+        const int centre = stem / 2 + y * (width - stem) / (height - 1);
+        for (int x = centre - diagonal / 2; x < centre - diagonal / 2 + diagonal; ++x)
+            if (x >= 0 && x < width)
+                row[static_cast<size_t>(x)] = '#';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Letters found on lines, read from their ink and strokes: an N whose right
+// stem runs on into a bond, so that the stem is the line's vector; an N
+// whose right stem a line took half of; a bold H with the diagonal of the N
+// under it in its lower half. Each reads only while its rule is on.
+TEST(DrawingLabels, LettersOnLinesReadFromTheirStrokes)
+{
+    Talvo::Utils::RecognitionTables tables;
+    ASSERT_TRUE(loadTables(tables));
+    std::vector<std::string> hOverN;
+    for (int y = 0; y < 24; ++y)
+        hOverN.push_back(y == 11 || y == 12 ? "###############" : "###.........###");
+    for (int y = 14; y < 24; ++y)
+        hOverN[static_cast<size_t>(y)][static_cast<size_t>(3 + (y - 14) * 9 / 10)] = '#';
+    struct Case {
+        const char* rule;
+        std::vector<std::string> glyph;
+        std::vector<CcxVectorShape> strokes;
+        std::vector<CcxVectorShape> leaving;
+        char read;
+    };
+    const Case cases[] = {
+        {"StemInALine", drawnN(16, 24, 3, 3), {strokeOf(1, 23, 1, 0), strokeOf(1, 0, 14, 23)},
+         {strokeOf(14, 23, 15, -30)}, 'N'},
+        {"NFromItsStrokes", drawnN(16, 24, 2, 2), {strokeOf(1, 23, 1, 0), strokeOf(1, 0, 14, 23)},
+         {strokeOf(14, 23, 14, 12)}, 'N'},
+        {"HFromItsStrokes", hOverN, {strokeOf(1, 0, 1, 23), strokeOf(1, 11, 13, 11), strokeOf(13, 0, 13, 23)}, {},
+         'H'},
+    };
+    for (const Case& c : cases) {
+        std::vector<CCX> parts = GlyphTest::componentsFromAscii(c.glyph);
+        ASSERT_EQ(1u, parts.size()) << c.rule;
+        LetterOnLine letter;
+        letter.box = box(0, 0, parts[0].width - 1, parts[0].height - 1);
+        letter.strokes = c.strokes;
+        letter.leaving = c.leaving;
+        for (bool off : {false, true}) {
+            Talvo::Rules::enableAllRules();
+            if (off)
+                Talvo::Rules::disableRule(c.rule);
+            Talvo::Rules::FiredRuleLog fired;
+            const Talvo::Rules::FiredRuleSink sink(&fired);
+            CharacterRecogniser recogniser{OcrPageLinks()};
+            recogniser.setTables(&tables);
+            BasicBox<int> extent;
+            const unsigned char read = recogniser.ReadLetterOnLine(parts[0], letter, extent);
+            EXPECT_EQ(off ? 0 : c.read, read) << c.rule << (off ? ", off" : "");
+            const bool named = std::any_of(fired.begin(), fired.end(), [&c](const Talvo::Rules::FiredRule& rule) {
+                return rule.rule == c.rule && rule.object == "letter at (0, 0)";
+            });
+            EXPECT_EQ(!off, named) << c.rule;
+        }
+    }
+    Talvo::Rules::enableAllRules();
+}
+
 // Small subscript 8s of repeated groups, (CF2)8: the glyph reader takes
 // such an 8 for an s; its two closed holes make it an 8.
 TEST(DrawingLabels, SmallEightWithTwoHolesReadsEight)
@@ -479,6 +603,12 @@ TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
         ASSERT_TRUE(page.readGlyphs({*k.glyph}, words)) << k.what;
         const std::string found = wordsAt(words, 0);
         EXPECT_EQ(k.label, found) << k.what;
+        // The flat C's r is left to the filter classifier, which reads C.
+        const auto doubted = std::remove_if(fired.begin(), fired.end(), [](const Talvo::Rules::FiredRule& rule) {
+            return rule.rule == "DoubtfulInDrawing";
+        });
+        EXPECT_EQ(k.glyph == &flatC ? 1 : 0, fired.end() - doubted) << k.what;
+        fired.erase(doubted, fired.end());
         if (std::string(k.label) == "Cl") {
             ASSERT_EQ(1u, page.strokesTaken.size()) << k.what;
             const BasicBox<int>& l = page.strokesTaken.front();
