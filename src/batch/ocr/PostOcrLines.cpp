@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "batch/ocr/CharBoxGeometry.h"
 #include "batch/ocr/PageStructure.h"
+#include "batch/settings/RecognitionRules.h"
 
 namespace {
 
@@ -497,45 +499,173 @@ void CapitalsAmongSubscripts(int a, int last, MI_CharBox* boxes)
 
 } // namespace
 
+namespace {
+
+// A graphical line's label under repair: its boxes, the first and last, the
+// first alphanumeric box and the box a rule of the loop looks at.
+struct GraphicalLabel {
+    MI_CharBox* boxes;
+    int first, last;
+    int a = 0, i = 0;
+
+    MI_CharBox& F() const { return boxes[first]; }
+    bool logged(const MI_CharBox& box, unsigned char before) const
+    {
+        if (Talvo::Rules::loggingRules())
+            Talvo::Rules::ruleFired("label at " + Talvo::Rules::at(boxes[first].left, boxes[first].top),
+                                    std::string("'") + static_cast<char>(before) + "' -> '"
+                                        + static_cast<char>(box.ch) + "' at "
+                                        + std::to_string(&box - boxes - first));
+        return true;
+    }
+    bool rewrite(MI_CharBox& box, unsigned char to) const
+    {
+        const unsigned char before = box.ch;
+        box.ch = to;
+        return logged(box, before);
+    }
+};
+
+// No label is DH: an O whose ring a bond flattened on the left.
+bool dhIsOH(GraphicalLabel& s)
+{
+    return s.last - s.first == 1 && s.F().ch == 'D' && s.boxes[s.last].ch == 'H' && s.rewrite(s.F(), 'O');
+}
+
+// A label starts with an element, never a lone digit: S and O.
+bool labelStartsWithAnElement(GraphicalLabel& s)
+{
+    MI_CharBox& F = s.F();
+    if ((F.ch != '5' && F.ch != '0') || (s.last != s.first && std::isdigit(s.boxes[s.first + 1].ch)))
+        return false;
+    return s.rewrite(F, F.ch == '5' ? 'S' : 'O');
+}
+
+// No element begins with J: a speck-worn S.
+bool noElementBeginsWithJ(GraphicalLabel& s)
+{
+    return s.F().ch == 'J' && (s.last == s.first || !std::islower(s.boxes[s.first + 1].ch)) && s.rewrite(s.F(), 'S');
+}
+
+// A worn B and the few pixels of its r (its stem alone reads as a stroke,
+// with its foot as L): no other label reads so.
+bool wornBAndItsR(GraphicalLabel& s)
+{
+    MI_CharBox& F = s.F();
+    MI_CharBox& R = s.boxes[s.last];
+    if (s.last != s.first + 1 || !among(F.ch, "B8690DRb") || !among(R.ch, "rfFtIlL|\\") || !SmallLetterAfter(F, R))
+        return false;
+    s.rewrite(F, 'B');
+    return s.rewrite(R, 'r');
+}
+
+// A serif C whose bowl thins at the back, before the stem of an l.
+bool serifCBeforeL(GraphicalLabel& s)
+{
+    return s.F().ch == '<' && s.last > s.first && among(s.boxes[s.first + 1].ch, "l|1I") && s.rewrite(s.F(), 'C');
+}
+
+// No label is Gl: a C before the l of a glyph cut in two.
+bool glIsCl(GraphicalLabel& s)
+{
+    if (s.F().ch != 'G' || s.last <= s.first)
+        return false;
+    const MI_CharBox& next = s.boxes[s.first + 1];
+    return next.ch == 0 && next.pieces && next.pieces->ch == 'l' && s.rewrite(s.F(), 'C');
+}
+
+// No element is Bc: a serif r whose arm curls down.
+bool bcIsBr(GraphicalLabel& s)
+{
+    MI_CharBox& B = s.boxes[s.i];
+    return B.ch == 'c' && s.boxes[s.i - 1].ch == 'B' && s.i == s.a + 1 && s.rewrite(B, 'r');
+}
+
+// The l of Cl whose foot a speck lengthened.
+bool bracketAfterCIsL(GraphicalLabel& s)
+{
+    MI_CharBox& B = s.boxes[s.i];
+    return B.ch == '[' && s.boxes[s.i - 1].ch == 'C' && s.i == s.last && s.rewrite(B, 'l');
+}
+
+bool capitalsAmongLoweredCounts(GraphicalLabel& s)
+{
+    if (!std::isupper(s.boxes[s.a].ch))
+        return false;
+    std::vector<unsigned char> before;
+    for (int i = s.first; i <= s.last; ++i)
+        before.push_back(s.boxes[i].ch);
+    CapitalsAmongSubscripts(s.a, s.last, s.boxes);
+    bool changed = false;
+    for (int i = s.first; i <= s.last; ++i)
+        if (s.boxes[i].ch != before[static_cast<size_t>(i - s.first)])
+            changed = s.logged(s.boxes[i], before[static_cast<size_t>(i - s.first)]);
+    return changed;
+}
+
+// A charge drawn over the subscript digit before it is read after it:
+// NH3+, not NH+3.
+bool chargeAfterItsDigit(GraphicalLabel& s)
+{
+    bool changed = false;
+    for (int i = s.first; i < s.last; ++i) {
+        MI_CharBox& sign = s.boxes[i];
+        MI_CharBox& digit = s.boxes[i + 1];
+        if ((sign.ch == '+' || sign.ch == '-') && std::isdigit(digit.ch) && sign.word == digit.word
+            && sign.bottom < digit.top
+            && 2 * CharBoxGeometry::columnOverlap(sign, digit)
+                   >= std::min(CharBoxGeometry::widthOf(sign), CharBoxGeometry::widthOf(digit))) {
+            std::swap(sign, digit);
+            changed = true;
+            if (Talvo::Rules::loggingRules())
+                Talvo::Rules::ruleFired("label at " + Talvo::Rules::at(s.boxes[s.first].left, s.boxes[s.first].top),
+                                        std::string("'") + static_cast<char>(digit.ch) + static_cast<char>(sign.ch)
+                                            + "' -> '" + static_cast<char>(sign.ch) + static_cast<char>(digit.ch)
+                                            + "'");
+        }
+    }
+    return changed;
+}
+
+enum GraphicalLabelRow {
+#define TALVO_RULE(name, order, function, meaning, test) name##Row,
+#include "batch/ocr/GraphicalLabelRules.def"
+};
+
+const Talvo::Rules::Rule<GraphicalLabel> kGraphicalLabelRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/ocr/GraphicalLabelRules.def"
+};
+
+} // namespace
+
 void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
 {
     const int first = line->first_ind;
     const int last = line->last_ind;
+    GraphicalLabel label{boxes, first, last};
     MI_CharBox& F = boxes[first];
     if (Lower_Upper_Eq(F.ch) && F.pos_in_line == 7)
         F.ch = toUpper(F.ch);
-    else if (last - first == 1 && (F.ch == 'a' || F.ch == 'D') && boxes[last].ch == 'H')
-        // No label is DH: an O whose ring a bond flattened on the left.
+    else if (last - first == 1 && F.ch == 'a' && boxes[last].ch == 'H')
         F.ch = 'O';
     else if (last == first && F.ch == 'Q')
         F.ch = 'O';
     else if (F.ch == 'l' || F.ch == '|')
         F.ch = 'I';
-    else if ((F.ch == '5' || F.ch == '0') && (last == first || !std::isdigit(boxes[first + 1].ch)))
-        // A label starts with an element, never a lone digit: S and O.
-        F.ch = F.ch == '5' ? 'S' : 'O';
-    else if (F.ch == 'J' && (last == first || !std::islower(boxes[first + 1].ch)))
-        // No element begins with J: a speck-worn S.
-        F.ch = 'S';
-    else if (last == first + 1 && among(F.ch, "B8690DRb") && among(boxes[last].ch, "rfFtIlL|\\")
-             && SmallLetterAfter(F, boxes[last])) {
-        // A worn B and the few pixels of its r (its stem alone reads as a
-        // stroke, with its foot as L): no other label reads so.
-        F.ch = 'B';
-        boxes[last].ch = 'r';
-    } else if (F.ch == '<' && last > first && among(boxes[first + 1].ch, "l|1I"))
-        // A serif C whose bowl thins at the back, before the stem of an l.
-        F.ch = 'C';
-    else if (F.ch == 'G' && last > first && boxes[first + 1].ch == 0 && boxes[first + 1].pieces
-             && boxes[first + 1].pieces->ch == 'l')
-        // No label is Gl: a C before the l of a glyph cut in two.
-        F.ch = 'C';
+    else
+        for (GraphicalLabelRow row :
+             {DHIsOHRow, LabelStartsWithAnElementRow, NoElementBeginsWithJRow, WornBAndItsRRow, SerifCBeforeLRow,
+              GlIsClRow})
+            if (Talvo::Rules::runRow(kGraphicalLabelRules[row], label))
+                break;
 
     int a = first;
     while (a <= last && !std::isalnum(boxes[a].ch))
         ++a;
     if (a > last)
         a = first;
+    label.a = a;
     const MI_CharBox& A = boxes[a];
     for (int i = a + 1; i <= last; ++i) {
         MI_CharBox& B = boxes[i];
@@ -562,12 +692,9 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
             B.ch = 'C';
         else if ((B.ch == '@' || B.ch == 'a') && Q.ch == 'M')
             B.ch = 'e';
-        else if (B.ch == 'c' && Q.ch == 'B' && i == a + 1)
-            // No element is Bc: a serif r whose arm curls down.
-            B.ch = 'r';
-        if (B.ch == '[' && Q.ch == 'C' && i == last)
-            // The l of Cl whose foot a speck lengthened.
-            B.ch = 'l';
+        label.i = i;
+        for (GraphicalLabelRow row : {BcIsBrRow, BracketAfterCIsLRow})
+            Talvo::Rules::runRow(kGraphicalLabelRules[row], label);
         if (among(B.ch, "l|1I")) {
             if (B.pos_in_line == 7 && !among(Q.ch, "ACT"))
                 B.ch = 'I';
@@ -577,17 +704,6 @@ void Grap_LinePostProcess(const MI_LineBox* line, MI_CharBox* boxes)
                 B.ch = 'l';
         }
     }
-    if (std::isupper(A.ch))
-        CapitalsAmongSubscripts(a, last, boxes);
-    // A charge drawn over the subscript digit before it is read after it:
-    // NH3+, not NH+3.
-    for (int i = first; i < last; ++i) {
-        MI_CharBox& sign = boxes[i];
-        MI_CharBox& digit = boxes[i + 1];
-        if ((sign.ch == '+' || sign.ch == '-') && std::isdigit(digit.ch) && sign.word == digit.word
-            && sign.bottom < digit.top
-            && 2 * CharBoxGeometry::columnOverlap(sign, digit)
-                   >= std::min(CharBoxGeometry::widthOf(sign), CharBoxGeometry::widthOf(digit)))
-            std::swap(sign, digit);
-    }
+    for (GraphicalLabelRow row : {CapitalsAmongLoweredCountsRow, ChargeAfterItsDigitRow})
+        Talvo::Rules::runRow(kGraphicalLabelRules[row], label);
 }

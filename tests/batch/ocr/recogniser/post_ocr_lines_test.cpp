@@ -307,6 +307,38 @@ TEST(PostOcrGraphicalLine, SmallCAfterB)
     }
 }
 
+// A G before a glyph cut in two whose first piece is an l is the C of Cl;
+// before a box of its own, or first of a longer cut, it is left.
+TEST(PostOcrGraphicalLine, GBeforeTheLOfACutGlyphIsC)
+{
+    struct Case {
+        const char* what;
+        char piece; // the first piece of the second box, or 0 for a box of its own
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the l of a cut glyph", 'l', "C"},
+        {"another piece", 'N', "G"},
+        {"an l of its own", 0, "Gl"},
+    };
+    for (const Case& c : cases) {
+        int word = 0;
+        std::vector<MI_CharBox> boxes = {charBox(0, 100, 18, 25, 'G'), charBox(20, 100, 12, 25, 'l')};
+        MI_SubCharBox piece;
+        if (c.piece) {
+            piece.ch = static_cast<unsigned char>(c.piece);
+            boxes[1].ch = 0;
+            boxes[1].pieces = &piece;
+        }
+        for (MI_CharBox& b : boxes)
+            b.word = &word;
+        MI_LineBox line = lineOver(0, 1);
+        Grap_LinePostProcess(&line, boxes.data());
+        boxes[1].pieces = nullptr;
+        EXPECT_EQ(c.expected, textOf(boxes).substr(0, c.piece ? 1 : 2)) << c.what;
+    }
+}
+
 // A worn B read as a look-alike before the small stroke of its r.
 TEST(PostOcrGraphicalLine, WornBAndItsR)
 {
