@@ -30,6 +30,9 @@ std::vector<RuleStage> makeCatalogue()
 #include "batch/imageanalysis/NoiseRules.def"
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW
+#include "batch/document/extraction/ReadingDirectionRules.def"
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
 #include "batch/ocr/LettersOnLinesRules.def"
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW

@@ -348,6 +348,42 @@ void Bitmap::exchange(Bitmap& other)
     std::swap(mpPixelOwner, other.mpPixelOwner);
 }
 
+bool Bitmap::turn(int quarterTurns)
+{
+    const int turns = ((quarterTurns % 4) + 4) % 4;
+    if (turns == 0 || !mpPixels || mWidth <= 0 || mHeight <= 0)
+        return true;
+    const int width = turns == 2 ? mWidth : mHeight;
+    const int height = turns == 2 ? mHeight : mWidth;
+    Bitmap turned;
+    turned.init(width, height);
+    if (turned.mWidth != width || turned.mHeight != height || !turned.mpPixels)
+        return false;
+    for (int y = 0; y < mHeight; ++y) {
+        const unsigned char* source = mpPixels + static_cast<long long>(y) * mWidth * 3;
+        for (int x = 0; x < mWidth; ++x, source += 3) {
+            int tx = x;
+            int ty = y;
+            if (turns == 1) {
+                tx = mHeight - 1 - y;
+                ty = x;
+            } else if (turns == 2) {
+                tx = mWidth - 1 - x;
+                ty = mHeight - 1 - y;
+            } else {
+                tx = y;
+                ty = mWidth - 1 - x;
+            }
+            std::memcpy(turned.mpPixels + (static_cast<long long>(ty) * width + tx) * 3, source, 3);
+        }
+    }
+    turned.mResolution = mResolution;
+    turned.mBackgroundColor = mBackgroundColor;
+    turned.mBinaryThreshold = mBinaryThreshold;
+    exchange(turned);
+    return true;
+}
+
 bool Bitmap::adoptPixels(unsigned char* pixels, int width, int height, PixelRelease release, void* owner)
 {
     destroy();

@@ -88,6 +88,10 @@ public:
     bool hasPixels() const;
     // Swaps rasters and settings with other without allocating.
     void exchange(Bitmap& other);
+    // Turns the raster clockwise by quarter turns (taken modulo 4), keeping
+    // its settings; false, changing nothing, when the turned raster cannot
+    // be allocated.
+    bool turn(int quarterTurns);
     // Takes over a decoder's buffer of at least 3 x width x height bytes,
     // rows without padding, instead of copying it: release(owner) frees it
     // (null release: the buffer came from malloc). Settings go back to the

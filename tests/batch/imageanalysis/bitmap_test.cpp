@@ -680,3 +680,34 @@ TEST(ChangeByteOrder, ReversesBytesInPlace)
     ChangeByteOrder(&value, sizeof value);
     EXPECT_EQ(0x01020304, value);
 }
+
+TEST(Bitmap, TurnGoesClockwiseByQuarterTurnsAndKeepsTheSettings)
+{
+    // A 3 x 2 raster with its top-left pixel black and its top-right grey.
+    struct Case {
+        int turns;
+        int width, height;
+        int blackX, blackY, greyX, greyY;
+    };
+    const Case cases[] = {{0, 3, 2, 0, 0, 2, 0},  {1, 2, 3, 1, 0, 1, 2},  {2, 3, 2, 2, 1, 0, 1},
+                          {3, 2, 3, 0, 2, 0, 0},  {4, 3, 2, 0, 0, 2, 0},  {-1, 2, 3, 0, 2, 0, 0}};
+    for (const Case& c : cases) {
+        Bitmap bitmap;
+        bitmap.init(3, 2);
+        bitmap.draw_pixel(0, 0, Black);
+        bitmap.draw_pixel(2, 0, 0x808080);
+        bitmap.setResolution(576);
+        bitmap.setBinaryThreshold(99);
+        ASSERT_TRUE(bitmap.turn(c.turns)) << c.turns;
+        EXPECT_EQ(c.width, bitmap.getWidth()) << c.turns;
+        EXPECT_EQ(c.height, bitmap.getHeight()) << c.turns;
+        EXPECT_EQ(6, bitmap.getPixelCount()) << c.turns;
+        EXPECT_TRUE(bitmap.is_color(c.blackX, c.blackY, Black)) << c.turns;
+        EXPECT_TRUE(bitmap.is_color(c.greyX, c.greyY, 0x808080)) << c.turns;
+        EXPECT_EQ(576, bitmap.getResolution()) << c.turns;
+        EXPECT_EQ(99, bitmap.getBinaryThreshold()) << c.turns;
+    }
+    Bitmap empty;
+    EXPECT_TRUE(empty.turn(1));
+    EXPECT_EQ(0, empty.getWidth());
+}

@@ -291,7 +291,8 @@ bool UnsoundMolCTChecker::splitPieces(const CT::InterpretedMolCT& first, const C
     return nearestAtoms(first, second) <= SplitReach * bond;
 }
 
-std::vector<UnsoundMolCTChecker::Finding> UnsoundMolCTChecker::analyze(PageExtractionDataHolder* holder)
+std::vector<UnsoundMolCTChecker::Finding> UnsoundMolCTChecker::analyze(PageExtractionDataHolder* holder,
+                                                                       bool unclearDirection)
 {
     std::vector<Finding> findings;
     if (!holder)
@@ -325,6 +326,8 @@ std::vector<UnsoundMolCTChecker::Finding> UnsoundMolCTChecker::analyze(PageExtra
                     reason = "it lies within about a bond length of another structure of the drawing";
                     break;
                 }
+        if (reason.empty() && unclearDirection)
+            reason = "the letters of its drawing read clearly neither upright nor turned";
         if (reason.empty())
             continue;
         molecule.setFaulty(true);

@@ -103,8 +103,10 @@ public:
     static constexpr float SplitReach = 1.25f;
 
     // Marks the unsound molecules of the holder that are neither read from a
-    // file nor rejected; one finding per marked molecule.
-    static std::vector<Finding> analyze(PageExtractionDataHolder* holder);
+    // file nor rejected; one finding per marked molecule. With
+    // unclearDirection (the drawing's letters read no way up clearly) every
+    // such molecule is unsound.
+    static std::vector<Finding> analyze(PageExtractionDataHolder* holder, bool unclearDirection = false);
     // Whether the two pieces lie within SplitReach bond lengths (the median
     // of their bonds) of each other and
     // neither reads as a separate molecule (an ion, a lone atom, an acid).

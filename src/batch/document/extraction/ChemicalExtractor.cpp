@@ -10,8 +10,10 @@
 #include "batch/imageanalysis/CcxImageMetricsMeta.h"
 #include "batch/imageanalysis/RegionDetection.h"
 #include "batch/ocr/CharacterRecogniser.h"
+#include "batch/ocr/ReadingDirection.h"
 #include "batch/ocr/TextPage.h"
 #include "batch/settings/Options.h"
+#include "batch/settings/RecognitionRules.h"
 #include "batch/settings/TalvoTracer.h"
 #include "batch/vectorgraphics/VgExtractionEngine.h"
 #include "utility/AppReporter.h"
@@ -135,13 +137,76 @@ void PageChemicalExtractor::segmentImage(Document::Page* page)
     record->mpRegionDetection->segmentPage(*record->mpCcxImage, OCR_Phase1);
 }
 
-void PageChemicalExtractor::classifyConnectedComponents(Document::Page* page)
+void PageChemicalExtractor::classifyComponents(Document::Page* page)
 {
     ExtractionData::ExtractionDataHolder* record = data(page);
     record->mpCcxImage->segmentCCXs(page);
     record->mpCcxImage->separate(page);
     record->mpCcxImage->sortSpecialGraphics(record->mSpecialGraphicsStrings);
     record->mpRegionDetection->MergeCloseGraphicalBlocks(record->mpCcxImage);
+}
+
+struct PageChemicalExtractor::ReadingDirectionRules {
+    Document::Page* page;
+
+    // The turn the drawings read before on the same page clearly took, when
+    // more of them took it than read clearly upright; 0 otherwise. A figure
+    // turned sideways turns all its drawings alike.
+    static int turnOfOtherDrawings(Document::Page* page)
+    {
+        Document::Page* parent = page->getParentPage();
+        if (!parent)
+            return 0;
+        int votes[4] = {0, 0, 0, 0};
+        for (int i = 0; i < parent->getImagePageCount(); ++i) {
+            const Document::Page* other = parent->getImagePage(i);
+            if (other && other != page && other->isReadingDirectionClear())
+                ++votes[other->getQuarterTurns() & 3];
+        }
+        int turns = 0;
+        for (int k = 1; k < 4; ++k)
+            if (votes[k] > votes[turns])
+                turns = k;
+        return turns;
+    }
+
+    // A drawing shown turned (a sideways figure, a turned page) is read
+    // from its bitmap turned upright: the components, the layout and their
+    // classes are made again from the turned picture.
+    static bool turnedLetters(ReadingDirectionRules& s)
+    {
+        Document::Page* page = s.page;
+        if (page->getQuarterTurns() != 0)
+            return false;
+        const Ocr::ReadingDirection direction =
+            Ocr::findReadingDirection(*data(page)->mpCcxImage, turnOfOtherDrawings(page));
+        page->setReadingDirectionClear(direction.quarterTurns != 0 || direction.clearlyUpright, direction.unclear);
+        if (direction.quarterTurns == 0 || !page->getBitmap().turn(direction.quarterTurns))
+            return false;
+        page->setQuarterTurns(direction.quarterTurns);
+        if (Rules::loggingRules())
+            Rules::ruleFired("drawing", "letters read " + std::to_string(direction.read[0]) + " upright, " +
+                                            std::to_string(direction.read[direction.quarterTurns]) + " turned " +
+                                            std::to_string(90 * direction.quarterTurns) + " degrees clockwise");
+        page->getPageExtractionDataHolder()->getExtractionDataHolders().clear();
+        if (extractConnectedComponents(page)) {
+            segmentImage(page);
+            classifyComponents(page);
+        }
+        return true;
+    }
+};
+
+void PageChemicalExtractor::classifyConnectedComponents(Document::Page* page)
+{
+    classifyComponents(page);
+    static const Rules::Rule<ReadingDirectionRules> kRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test)                                                               \
+    {{#name, order, meaning, test}, &ReadingDirectionRules::function},
+#include "batch/document/extraction/ReadingDirectionRules.def"
+    };
+    ReadingDirectionRules state{page};
+    Rules::runEach(kRules, state);
 }
 
 void PageChemicalExtractor::buildDashedBonds(Document::Page* page)
@@ -382,7 +447,8 @@ void PageChemicalExtractor::markUnsoundMolecules(Document::Page* page)
     if (page->isObjectPage() || !page->hasPageExtractionDataHolder())
         return;
     const std::vector<ExtractionData::UnsoundMolCTChecker::Finding> findings =
-        ExtractionData::UnsoundMolCTChecker::analyze(page->getPageExtractionDataHolder());
+        ExtractionData::UnsoundMolCTChecker::analyze(page->getPageExtractionDataHolder(),
+                                                     page->isReadingDirectionUnclear());
     if (findings.empty())
         return;
     Document::Page* documentPage = page->getDocumentPage();

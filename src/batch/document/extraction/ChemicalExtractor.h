@@ -102,6 +102,9 @@ private:
     static bool runStep(Document::Page* page);
     static void segmentVectorGraphics(Document::Page* page);
     static void segmentImage(Document::Page* page);
+    static void classifyComponents(Document::Page* page);
+    // The rules run once a picture's components are classified.
+    struct ReadingDirectionRules;
 };
 
 } // namespace ExtractionEngine

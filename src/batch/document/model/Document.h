@@ -120,6 +120,20 @@ public:
         mDocumentY = y;
     }
 
+    // Clockwise quarter turns (0 to 3) the bitmap was given to read its
+    // drawing upright; the pixel size stays the picture's own.
+    int getQuarterTurns() const { return mQuarterTurns; }
+    void setQuarterTurns(int turns) { mQuarterTurns = turns; }
+    // The drawing's letters told its reading direction clearly (upright or
+    // turned); or they read better turned, but not clearly so.
+    bool isReadingDirectionClear() const { return mReadingDirectionClear; }
+    bool isReadingDirectionUnclear() const { return mReadingDirectionUnclear; }
+    void setReadingDirectionClear(bool clear, bool unclear)
+    {
+        mReadingDirectionClear = clear;
+        mReadingDirectionUnclear = unclear;
+    }
+
     bool isMadeFromNoninterpretableVectorGraphics() const { return mFromNoninterpretableVectorGraphics; }
     void setMadeFromNoninterpretableVectorGraphics(bool made) { mFromNoninterpretableVectorGraphics = made; }
     int getState() const { return mState; }
@@ -171,6 +185,9 @@ private:
     int mDocumentX;
     int mDocumentY;
     bool mFromNoninterpretableVectorGraphics;
+    int mQuarterTurns = 0;
+    bool mReadingDirectionClear = false;
+    bool mReadingDirectionUnclear = false;
     int mState;
     bool mSelected;
     Bitmap mBitmap;

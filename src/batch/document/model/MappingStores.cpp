@@ -7,6 +7,9 @@
 #include "utility/FileHandlers.h"
 #include "utility/StringHandlers.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Talvo {
 namespace Document {
 
@@ -156,6 +159,43 @@ void MoleculeMappingStore::createMappings(int index)
     addMoleculeMappings(page, scale, index);
 }
 
+namespace {
+
+// Bounds read from a bitmap turned to read its drawing upright, back in the
+// picture's own pixels.
+Graphics::Primitives::Rectangle<float> unturned(const Page* page, const Graphics::Primitives::Rectangle<float>& bounds)
+{
+    const int turns = page->getQuarterTurns() & 3;
+    if (turns == 0)
+        return bounds;
+    const float width = static_cast<float>(page->getPixelWidth());
+    const float height = static_cast<float>(page->getPixelHeight());
+    float xs[2] = {bounds.x, bounds.x + bounds.width};
+    float ys[2] = {bounds.y, bounds.y + bounds.height};
+    for (int i = 0; i < 2; ++i) {
+        const float tx = xs[i];
+        const float ty = ys[i];
+        if (turns == 1) {
+            xs[i] = ty;
+            ys[i] = height - tx;
+        } else if (turns == 2) {
+            xs[i] = width - tx;
+            ys[i] = height - ty;
+        } else {
+            xs[i] = width - ty;
+            ys[i] = tx;
+        }
+    }
+    Graphics::Primitives::Rectangle<float> result = bounds;
+    result.x = std::min(xs[0], xs[1]);
+    result.y = std::min(ys[0], ys[1]);
+    result.width = std::fabs(xs[1] - xs[0]);
+    result.height = std::fabs(ys[1] - ys[0]);
+    return result;
+}
+
+} // namespace
+
 void MoleculeMappingStore::addMoleculeMappings(Page* page, float scale, int index)
 {
     if (!page)
@@ -165,7 +205,7 @@ void MoleculeMappingStore::addMoleculeMappings(Page* page, float scale, int inde
     const float offsetY = page->isDocumentPage() ? 0.0f : static_cast<float>(page->getDocumentY());
     const bool normalised = results->hasNormalisedBounds();
     for (const CT::InterpretedMolCT& molecule : results->getMolecules()) {
-        const Graphics::Primitives::Rectangle<float> bounds = molecule.getBounds();
+        const Graphics::Primitives::Rectangle<float> bounds = unturned(page, molecule.getBounds());
         float x = bounds.x * scale + offsetX;
         float y = bounds.y * scale + offsetY;
         float width = bounds.width * scale;
