@@ -368,7 +368,7 @@ TEST_F(CheckerTest, MergedAtomKeepsTheMoreTellingProperties)
 // Structures no drawing shows are marked faulty with a finding each: an
 // element past uranium, an atom over its valence, and the pieces of a split
 // drawing lying within a bond length of each other, unless one piece reads
-// as a separate molecule (an ion, a lone atom).
+// as a separate molecule (an ion, a lone atom, an acid: a salt's parts).
 TEST_F(CheckerTest, UnsoundStructuresAreMarkedFaulty)
 {
     struct Piece {
@@ -376,6 +376,7 @@ TEST_F(CheckerTest, UnsoundStructuresAreMarkedFaulty)
         int x;
         int y;
         int charge; // on the first atom
+        bool doubleFirst = false; // the first bond is double
     };
     struct Case {
         const char* what;
@@ -397,6 +398,10 @@ TEST_F(CheckerTest, UnsoundStructuresAreMarkedFaulty)
          {false, false}, ""},
         {"a lone atom beside a structure", {{{8, 6, 6, 7}, 0, 0, 0}, {{17}, 115, 0, 0}}, false, {false, false},
          ""},
+        {"an acid beside a structure", {{{8, 6, 6, 7}, 0, 0, 0}, {{8, 6, 8}, 115, 0, 0, true}}, false,
+         {false, false}, ""},
+        {"an ester beside a structure", {{{8, 6, 6, 7}, 0, 0, 0}, {{8, 6, 8, 6}, 115, 0, 0, true}}, false,
+         {true, true}, "bond length"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -414,6 +419,12 @@ TEST_F(CheckerTest, UnsoundStructuresAreMarkedFaulty)
                     t.bond(0, static_cast<int>(i));
                 }
                 t.box(70, 70, 130, 130);
+            } else if (piece.doubleFirst) {
+                for (size_t i = 0; i < piece.elements.size(); ++i)
+                    t.row(piece.elements[i], piece.x + static_cast<int>(i) * 30, piece.y);
+                for (size_t i = 0; i + 1 < piece.elements.size(); ++i)
+                    t.bond(static_cast<int>(i), static_cast<int>(i + 1), i == 0 ? 2 : 1);
+                t.box(piece.x, 0, piece.x + static_cast<int>(piece.elements.size() - 1) * 30, 10);
             } else {
                 t = chain(piece.elements, piece.x, 30);
                 for (AtomInStr& row : t.table.atoms)
