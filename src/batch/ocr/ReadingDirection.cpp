@@ -40,10 +40,10 @@ char letterOf(const GlyphReading& reading)
 }
 
 // Whether a letter read tells the turn apart from the picture as it is: an
-// H, I, N, S read alike upside down, so they tell no half turn.
+// H, I, N read alike upside down, so they tell no half turn.
 bool tellsTurn(char letter, int turns)
 {
-    return letter != 0 && (turns != 2 || !std::strchr("HINS", letter));
+    return letter != 0 && (turns != 2 || !std::strchr("HIN", letter));
 }
 
 } // namespace
@@ -123,11 +123,15 @@ ReadingDirection findReadingDirection(Image::CcxImage& image, int preferredTurns
         ++direction.glyphs;
         const CharBitmap glyph(component);
         std::array<char, 4> row{};
-        for (int turns = 0; turns < 4; ++turns) {
+        for (int turns = 0; turns < 4; ++turns)
             row[static_cast<size_t>(turns)] = letterOf(readGlyph(turnedGlyph(glyph, turns), component->nc));
+        // An S reads alike upside down and as an N a quarter turned: it
+        // tells no turn.
+        if (std::find(row.begin(), row.end(), 'S') != row.end())
+            continue;
+        for (int turns = 0; turns < 4; ++turns)
             if (row[static_cast<size_t>(turns)])
                 ++direction.read[turns];
-        }
         tells.push_back(row);
     }
     const int preferred = preferredTurns >= 1 && preferredTurns <= 3 && !tells.empty() ? preferredTurns : 0;
@@ -149,7 +153,7 @@ ReadingDirection findReadingDirection(Image::CcxImage& image, int preferredTurns
         if (lead >= needed && (lead > bestLead || (lead == bestLead && turns == preferred))) {
             bestLead = lead;
             direction.quarterTurns = turns;
-        } else if (lead > 0 && gained >= kLeastGain) {
+        } else if (lead > 0 && gained > kLeastGain) {
             direction.unclear = true;
         }
     }
