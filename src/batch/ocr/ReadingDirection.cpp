@@ -148,12 +148,16 @@ ReadingDirection findReadingDirection(Image::CcxImage& image, int preferredTurns
         }
         uprightLead = std::min(uprightLead, lost - gained);
         const int lead = gained - lost;
+        // A turned drawing loses few letters it read upright; a page of
+        // upright text gains some turned letters but loses as many.
+        const bool outweighs = gained >= 2 * lost;
         // With no letter telling either way, the page's turn holds.
         const int needed = turns == preferred ? 0 : kLeastGain;
-        if (lead >= needed && (lead > bestLead || (lead == bestLead && turns == preferred))) {
+        if (lead >= needed && (turns == preferred || outweighs)
+            && (lead > bestLead || (lead == bestLead && turns == preferred))) {
             bestLead = lead;
             direction.quarterTurns = turns;
-        } else if (lead > 0 && gained > kLeastGain) {
+        } else if (lead > 0 && gained > kLeastGain && outweighs) {
             direction.unclear = true;
         }
     }
