@@ -3,6 +3,7 @@
 #include "batch/document/loaders/BitmapLoaders.h"
 #include "batch/imageanalysis/Bitmap.h"
 #include "batch/imageanalysis/BitmapPreprocessor.h"
+#include "batch/settings/RecognitionRules.h"
 #include "batch/imageanalysis/CcxExtractor.h"
 #include "batch/imageanalysis/CcxImage.h"
 #include "batch/ocr/CharBitmap.h"
@@ -211,6 +212,15 @@ Grey variantOf(const Grey& clean, int variant, int baselineRow, Random& random)
 
 void binarise(Bitmap& bitmap)
 {
+    // The glyphs are binarised as drawn, without the repairs meant for
+    // scanned pages (uneven light, blur halo): the noise added to them
+    // stands for print, not for a scanner's light.
+    static const bool asDrawn = [] {
+        Talvo::Rules::disableRule("EvenLighting");
+        Talvo::Rules::disableRule("StrokeHalo");
+        return true;
+    }();
+    (void)asDrawn;
     BitmapPreprocessor preprocessor;
     preprocessor.setMode(BitmapPreprocessor::Binarize);
     preprocessor.setBitmap(&bitmap);
