@@ -73,6 +73,10 @@ def report_rows(out):
     return lines[0].split("\t"), [line.split("\t") for line in lines[1:]]
 
 
+def overlap(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
 def install_tree(name):
     """The program tree from cmake --install, as users get it."""
     root = scratch(name)
@@ -548,6 +552,52 @@ class Generator(unittest.TestCase):
             self.assertTrue(ink[box[1]:box[3] + 1, box[0]:box[2] + 1].any())
 
 
+    def test_make_vector_page_sets_text_around_drawings_of_journal_size(self):
+        root = scratch("make-vector-page")
+        zones = set()
+        for paper, size in (("a4", (595.276, 841.89)), ("letter", (612.0, 792.0)), ("landscape", (841.89, 595.276))):
+            with self.subTest(paper=paper):
+                pages = []
+                for copy in ("a", "b"):
+                    path = os.path.join(root, copy, paper + ".pdf")
+                    os.makedirs(os.path.dirname(path), exist_ok=True)
+                    result = run([PYTHON, os.path.join(TOOLS, "make-vector-page"), SMOKE, "--out", path, "--seed", "3",
+                                  "--paper", paper, "--drawings", "4"])
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    pages.append(path)
+                self.assertTrue(filecmp.cmp(pages[0], pages[1], shallow=False))
+                self.assertTrue(filecmp.cmp(pages[0][:-4] + ".json", pages[1][:-4] + ".json", shallow=False))
+                info = run(["pdfinfo", pages[0]]).stdout
+                self.assertIn("Page size:       %g x %g pts" % size, info)
+                with open(pages[0][:-4] + ".json", encoding="utf-8") as handle:
+                    truth = json.load(handle)
+                # The body text and captions are text in a font, not outlines.
+                fonts = run(["pdffonts", pages[0]]).stdout
+                self.assertIn("LiberationSerif", fonts)
+                text = run(["pdftotext", pages[0], "-"]).stdout
+                body = [l for l in truth["lines"] if l["role"] == "body"]
+                self.assertGreater(len(body), 40)
+                for line in body[:5] + body[-5:]:
+                    self.assertIn(line["text"].split()[0], text)
+                drawings = truth["drawings"]
+                self.assertEqual(len(drawings), 4)
+                self.assertEqual(len({d["pdf"] for d in drawings}), 4)
+                for number, drawing in enumerate(drawings, 1):
+                    x0, y0, x1, y1 = drawing["box"]
+                    zones.add(drawing["zone"])
+                    self.assertTrue(0 < x0 < x1 < size[0] and 0 < y0 < y1 < size[1], drawing)
+                    self.assertTrue(5.0 <= drawing["label_pt"] <= 9.0, drawing)
+                    self.assertEqual(drawing["drawer"], "ours")
+                    self.assertIn("Figure %d." % number, drawing["caption"]["text"])
+                    self.assertGreaterEqual(drawing["caption"]["box"][1], y1)
+                    for line in body:
+                        self.assertFalse(overlap(line["box"], drawing["box"]), (line, drawing))
+                    for other in drawings[number:]:
+                        self.assertFalse(overlap(other["box"], drawing["box"]))
+        # Corners and the lowest band are among the places taken.
+        self.assertTrue(zones & {"top-left", "top-right", "bottom-left", "bottom-right"}, zones)
+        self.assertTrue(zones & {"bottom", "bottom-left", "bottom-right"}, zones)
+
 class OfficeMaker(unittest.TestCase):
     """The office program's drawings: one run of it per set, the same bytes
     every run (its own test, since an office start takes long on a loaded
@@ -849,6 +899,77 @@ class Scorer(unittest.TestCase):
         result = run([PYTHON, os.path.join(TOOLS, "score"), "--pages", page, "--out", out, "--program", failing])
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("crashes 1", result.stdout)
+
+    def test_vector_pages_count_each_drawer_beside_the_peer(self):
+        root = scratch("vector-pages")
+        # A second drawer: smoke drawings whose truth names Open Babel.
+        other = os.path.join(root, "obabel")
+        os.makedirs(other)
+        for name in ("chloroaniline-bw", "bromonitrophenol-bw"):
+            shutil.copy(os.path.join(SMOKE, name + ".pdf"), other)
+            with open(os.path.join(SMOKE, name + ".json"), encoding="utf-8") as handle:
+                truth = json.load(handle)
+            with open(os.path.join(other, name + ".json"), "w", encoding="utf-8") as handle:
+                json.dump(dict(truth, maker="obabel"), handle)
+        page = os.path.join(root, "page.pdf")
+        made = run([PYTHON, os.path.join(TOOLS, "make-vector-page"), SMOKE, other, "--out", page, "--seed", "1",
+                    "--drawings", "2"])
+        self.assertEqual(made.returncode, 0, made.stderr)
+        with open(os.path.join(root, "page.json"), encoding="utf-8") as handle:
+            truth = json.load(handle)
+        ours, theirs = truth["drawings"]
+        self.assertEqual((ours["drawer"], theirs["drawer"]), ("ours", "obabel"))
+
+        def sdf(name, records):
+            """records: (SMILES, box in points or None)."""
+            path = os.path.join(root, name + ".sdf")
+            writer = Chem.SDWriter(path)
+            for smiles, box in records:
+                mol = Chem.MolFromSmiles(smiles)
+                if box and name == "program":
+                    for key, value in (("PAGE.WIDTH", 612 * 2), ("PAGE.HEIGHT", 792 * 2), ("X", box[0] * 2),
+                                       ("Y", box[1] * 2), ("WIDTH", (box[2] - box[0]) * 2),
+                                       ("HEIGHT", (box[3] - box[1]) * 2)):
+                        mol.SetProp(key, str(int(value)))
+                elif box:
+                    mol.SetProp("Surrounding_box", "%dx%d-%dx%d" % tuple(int(v * 300 / 72) for v in box))
+                writer.write(mol)
+            writer.close()
+            return path
+
+        # The program reads the first drawing, the second wrong and a
+        # caption; the peer reads both and a word far from them.
+        middle = [(theirs["box"][0] + theirs["box"][2]) / 2] * 2 + [(theirs["box"][1] + theirs["box"][3]) / 2] * 2
+        middle = [middle[0] - 1, middle[2] - 1, middle[1] + 1, middle[3] + 1]
+        caption = ours["caption"]["box"]
+        program = self.program(root, "program", 'test "$6" = --indicate-coordinates=yes || exit 3\n'
+                               'cp %s "$4/page.sdf"' % sdf("program", [(ours["smiles"], ours["box"]),
+                                                                     ("c1ccccc1", middle), ("CCO", caption)]))
+        peer = self.program(root, "peer", 'case "$6" in *.png) ;; *) exit 3;; esac\ntest "$5" = -c || exit 3\n'
+                            'cp %s "$4"' % sdf("peer", [(theirs["smiles"], theirs["box"]),
+                                                       (ours["smiles"], ours["box"]), ("CCN", [1, 1, 30, 20])]))
+        out = os.path.join(root, "out")
+        result = run([PYTHON, os.path.join(TOOLS, "score"), "--pages", page, "--out", out, "--program", program,
+                      "--peer", "osra", "--peer-program", peer])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertIn("page page.pdf: 2 drawings; talvo-batch found 1, exact 1, extra 2 (1 on drawings);"
+                      " osra found 2, exact 2, extra 1", lines)
+        self.assertIn("drawer obabel: 1 drawings; talvo-batch found 0 (0.0%), exact 0 (0.0%), wrong records 1;"
+                      " osra found 1 (100.0%), exact 1 (100.0%), wrong records 0", lines)
+        self.assertIn("drawer ours: 1 drawings; talvo-batch found 1 (100.0%), exact 1 (100.0%), wrong records 0;"
+                      " osra found 1 (100.0%), exact 1 (100.0%), wrong records 0", lines)
+        # The peer read the page rasterised at 300 dpi.
+        info = run(["identify", "-format", "%w %h", os.path.join(out, "osra", "pictures", "page.png")])
+        for pixels, points in zip(info.stdout.split(), (truth["width"], truth["height"])):
+            self.assertAlmostEqual(int(pixels), points * 300 / 72, delta=1)
+        with open(os.path.join(out, "drawings.tsv"), encoding="utf-8") as handle:
+            rows = [line.rstrip("\n").split("\t") for line in handle]
+        self.assertEqual(rows[0], ["page", "drawing", "drawer", "set", "pdf", "label_pt", "zone", "verdict", "wrong",
+                                   "program"])
+        self.assertEqual([(r[2], r[7], r[8], r[9]) for r in rows[1:]],
+                         [("ours", "exact", "0", "talvo-batch"), ("obabel", "missed", "1", "talvo-batch"),
+                          ("ours", "exact", "0", "osra"), ("obabel", "exact", "0", "osra")])
 
     def test_verdicts_of_failing_programs(self):
         root = scratch("verdicts")

@@ -108,6 +108,90 @@ def drawing_files(set_dirs):
     return [names[i] for i in range(longest) for names in lists if i < len(names)]
 
 
+class FormPage:
+    """One PDF page built from the first pages of other PDFs, each copied
+    once as a form and placed any number of times."""
+
+    def __init__(self):
+        self.objects = {}
+        self.next_number = 1
+        self.forms = []
+        self.placed = {}
+        self.cache = {}
+
+    def new_number(self):
+        number = self.next_number
+        self.next_number += 1
+        return number
+
+    def drawing(self, path):
+        if path not in self.cache:
+            self.cache[path] = Drawing(path)
+        return self.cache[path]
+
+    def copy(self, drawing):
+        """Copies the objects the drawing's resources reach; returns its
+        resources renumbered."""
+        numbers = {number: self.new_number() for number in drawing.reached}
+        for number in drawing.reached:
+            item = drawing.objects[number]
+            if "stream" in item:
+                self.objects[numbers[number]] = {"stream": {"dict": _renumber(item["stream"]["dict"], numbers),
+                                                            "data": item["stream"]["data"]}}
+            else:
+                self.objects[numbers[number]] = {"value": _renumber(item["value"], numbers)}
+        return _renumber(drawing.value(drawing.resources), numbers)
+
+    def form(self, path):
+        """The name of the first page of path as a form of this page."""
+        if path not in self.placed:
+            drawing = self.drawing(path)
+            resources = self.copy(drawing)
+            form = self.new_number()
+            self.objects[form] = {"stream": {
+                "dict": {"/Type": "/XObject", "/Subtype": "/Form", "/BBox": drawing.box, "/Resources": resources},
+                "data": _encode(drawing.content)}}
+            self.placed[path] = "/D%d" % len(self.forms)
+            self.forms.append((self.placed[path], form))
+        return self.placed[path]
+
+    def place(self, path, scale, left, bottom):
+        """The content that draws the page of path scaled, its box's lower
+        left corner at (left, bottom)."""
+        name = self.form(path)
+        x0, y0 = self.drawing(path).box[:2]
+        return "q %s 0 0 %s %s %s cm %s Do Q" % (_num(scale), _num(scale), _num(left - x0 * scale),
+                                                   _num(bottom - y0 * scale), name)
+
+    def write(self, out, width, height, content, resources=None):
+        """Writes the page (content: text of its content stream) with qpdf;
+        resources are the page's own, to which the forms are added."""
+        resources = dict(resources or {})
+        resources["/XObject"] = {name: "%d 0 R" % form for name, form in self.forms}
+        page_content = self.new_number()
+        self.objects[page_content] = {"stream": {"dict": {}, "data": _encode(content)}}
+        pages = self.new_number()
+        page = self.new_number()
+        catalog = self.new_number()
+        self.objects[page] = {"value": {"/Type": "/Page", "/Parent": "%d 0 R" % pages,
+                                        "/MediaBox": [0, 0, width, height],
+                                        "/Contents": "%d 0 R" % page_content, "/Resources": resources}}
+        self.objects[pages] = {"value": {"/Type": "/Pages", "/Kids": ["%d 0 R" % page], "/Count": 1}}
+        self.objects[catalog] = {"value": {"/Type": "/Catalog", "/Pages": "%d 0 R" % pages}}
+        objects = self.objects
+        document = {"qpdf": [{"jsonversion": 2, "pdfversion": "1.5", "pushedinheritedpageresources": False,
+                              "calledgetallpages": False, "maxobjectid": self.next_number - 1},
+                             dict([("obj:%d 0 R" % number, objects[number]) for number in sorted(objects)]
+                                  + [("trailer", {"value": {"/Root": "%d 0 R" % catalog,
+                                                            "/Size": self.next_number}})])]}
+        with tempfile.TemporaryDirectory() as scratch:
+            source = os.path.join(scratch, "page.json")
+            with open(source, "w") as handle:
+                json.dump(document, handle)
+            subprocess.run(["qpdf", "--json-input", "--deterministic-id", "--compress-streams=y",
+                            "--object-streams=generate", source, out], check=True)
+
+
 def make_poster(set_dirs, out, count, size, cell):
     """Places count drawings of the sets row by row in cells of cell points
     on a page of size points square, each centred in its cell and shrunk to
@@ -117,68 +201,18 @@ def make_poster(set_dirs, out, count, size, cell):
     if columns < 1 or count > columns * columns:
         raise ValueError("%d drawings do not fit in %d-point cells on a %d-point page" % (count, cell, size))
     files = drawing_files(set_dirs)
-    cache = {}
-    objects = {}
-    next_number = [1]
-
-    def new_number():
-        number = next_number[0]
-        next_number[0] += 1
-        return number
-
-    forms = []
-    placed = {}
+    page = FormPage()
     content = []
     for index in range(count):
         path = files[index % len(files)]
-        if path not in cache:
-            cache[path] = Drawing(path)
-        drawing = cache[path]
-        if path not in placed:
-            numbers = {number: new_number() for number in drawing.reached}
-            for number in drawing.reached:
-                item = drawing.objects[number]
-                if "stream" in item:
-                    objects[numbers[number]] = {"stream": {"dict": _renumber(item["stream"]["dict"], numbers),
-                                                           "data": item["stream"]["data"]}}
-                else:
-                    objects[numbers[number]] = {"value": _renumber(item["value"], numbers)}
-            form = new_number()
-            objects[form] = {"stream": {
-                "dict": {"/Type": "/XObject", "/Subtype": "/Form", "/BBox": drawing.box,
-                         "/Resources": _renumber(drawing.value(drawing.resources), numbers)},
-                "data": _encode(drawing.content)}}
-            placed[path] = "/D%d" % len(forms)
-            forms.append((placed[path], form))
-        x0, y0, x1, y1 = drawing.box
+        x0, y0, x1, y1 = page.drawing(path).box
         width, height = x1 - x0, y1 - y0
         scale = min(1.0, 0.9 * cell / max(width, height, 1e-6))
         row, column = divmod(index, columns)
-        left = column * cell + (cell - width * scale) / 2 - x0 * scale
-        bottom = size - (row + 1) * cell + (cell - height * scale) / 2 - y0 * scale
-        content.append("q %s 0 0 %s %s %s cm %s Do Q" % (_num(scale), _num(scale), _num(left), _num(bottom),
-                                                           placed[path]))
-    page_content = new_number()
-    objects[page_content] = {"stream": {"dict": {}, "data": _encode(("\n".join(content) + "\n").encode("ascii"))}}
-    pages = new_number()
-    page = new_number()
-    catalog = new_number()
-    objects[page] = {"value": {"/Type": "/Page", "/Parent": "%d 0 R" % pages, "/MediaBox": [0, 0, size, size],
-                               "/Contents": "%d 0 R" % page_content,
-                               "/Resources": {"/XObject": {name: "%d 0 R" % form for name, form in forms}}}}
-    objects[pages] = {"value": {"/Type": "/Pages", "/Kids": ["%d 0 R" % page], "/Count": 1}}
-    objects[catalog] = {"value": {"/Type": "/Catalog", "/Pages": "%d 0 R" % pages}}
-    document = {"qpdf": [{"jsonversion": 2, "pdfversion": "1.5", "pushedinheritedpageresources": False,
-                          "calledgetallpages": False, "maxobjectid": next_number[0] - 1},
-                         dict([("obj:%d 0 R" % number, objects[number]) for number in sorted(objects)]
-                              + [("trailer", {"value": {"/Root": "%d 0 R" % catalog,
-                                                        "/Size": next_number[0]}})])]}
-    with tempfile.TemporaryDirectory() as scratch:
-        source = os.path.join(scratch, "poster.json")
-        with open(source, "w") as handle:
-            json.dump(document, handle)
-        subprocess.run(["qpdf", "--json-input", "--deterministic-id", "--compress-streams=y",
-                        "--object-streams=generate", source, out], check=True)
+        left = column * cell + (cell - width * scale) / 2
+        bottom = size - (row + 1) * cell + (cell - height * scale) / 2
+        content.append(page.place(path, scale, left, bottom))
+    page.write(out, size, size, ("\n".join(content) + "\n").encode("ascii"))
 
 
 def _num(value):

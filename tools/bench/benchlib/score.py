@@ -141,19 +141,21 @@ def parse_time(path):
     return seconds, peak, killed, cpu
 
 
-def command_for(runner, program, image_path, out_dir, truth_path):
+def command_for(runner, program, image_path, out_dir, truth_path, boxes=False):
+    """boxes: each record gives the box it was read from."""
     if runner == "talvo-batch":
         command = list(program) if isinstance(program, (list, tuple)) else [program]
-        return command + ["-x", "yes", "-d", out_dir, image_path]
+        return command + ["-x", "yes", "-d", out_dir, image_path] + (["--indicate-coordinates=yes"] if boxes else [])
     if runner == "osra":
-        return [program, "-f", "sdf", "-w", os.path.join(out_dir, stem(image_path) + ".sdf"), image_path]
+        return [program, "-f", "sdf", "-w", os.path.join(out_dir, stem(image_path) + ".sdf")] + (
+            ["-c"] if boxes else []) + [image_path]
     sdf = os.path.join(out_dir, stem(image_path) + ".sdf")
     flag = ["--drop-stereo"] if runner == "drop-stereo" else []
     return [sys.executable, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "score"),
             "--write-truth", truth_path, sdf] + flag
 
 
-def run_program(runner, program, image_path, out_dir, truth_path, timeout, env):
+def run_program(runner, program, image_path, out_dir, truth_path, timeout, env, boxes=False):
     """Runs one recogniser on one image into a fresh out_dir.
     Returns (status or None on timeout, seconds, peak KiB, signal or 0,
     processor seconds, records)."""
@@ -164,7 +166,7 @@ def run_program(runner, program, image_path, out_dir, truth_path, timeout, env):
     os.makedirs(out_dir)
     time_file = os.path.join(out_dir, "time.txt")
     command = ["/usr/bin/time", "-f", "%e %M %U %S", "-o", time_file] + command_for(
-        runner, program, image_path, out_dir, truth_path)
+        runner, program, image_path, out_dir, truth_path, boxes)
     with open(os.path.join(out_dir, "stdout.txt"), "wb") as out, open(os.path.join(out_dir, "stderr.txt"), "wb") as err:
         # A session of its own, so that a timeout ends the program, not only GNU time.
         process = subprocess.Popen(command, stdout=out, stderr=err, cwd=out_dir, env=env, start_new_session=True)
@@ -328,46 +330,166 @@ def style_lines(set_dir, name, rows, peer=None, peer_rows=()):
     return lines
 
 
-# Pages made by make-page: several drawings among body text, captions and a table.
+# Pages made by make-page or make-vector-page: several drawings among body
+# text, captions and a table.
 PAGE_HEADER = ("page\tdrawings\texact\tblind\tphantom\trecords\tverdict\tseconds\tpeak_kib\tstatus\tprogram"
                "\tcpu_seconds")
+DRAWING_HEADER = "page\tdrawing\tdrawer\tset\tpdf\tlabel_pt\tzone\tverdict\twrong\tprogram"
+# The resolution OSRA reads a PDF page at: Debian's OSRA reads PDFs through
+# ghostscript, which the bench does not need, so the page is rasterised first.
+PEER_PAGE_DPI = 300
+
+
+def sdf_fields(sdf_path):
+    """Per record of the SDfile, its data fields {name: first value line}."""
+    try:
+        with open(sdf_path, encoding="utf-8", errors="replace") as handle:
+            text = handle.read()
+    except OSError:
+        return []
+    records = []
+    for block in text.split("$$$$")[:-1]:
+        lines = block.splitlines()
+        fields = {}
+        for i, line in enumerate(lines[:-1]):
+            if line.startswith(">") and "<" in line and ">" in line[1:]:
+                fields[line[line.index("<") + 1:line.rindex(">")]] = lines[i + 1].strip()
+        records.append(fields)
+    return records
+
+
+def _number(fields, name):
+    try:
+        return float(fields[name])
+    except (KeyError, ValueError):
+        return None
+
+
+def record_box(fields, page_size):
+    """A record's box as shares of the page, [x0, y0, x1, y1] y down, or None:
+    talvo-batch's X, Y, WIDTH and HEIGHT in the units of PAGE.WIDTH and
+    PAGE.HEIGHT (or IMAGE.WIDTH and IMAGE.HEIGHT), OSRA's Surrounding_box
+    (x0xy0-x1xy1) in the pixels of the page_size picture it read."""
+    box = fields.get("Surrounding_box")
+    if box and page_size:
+        try:
+            (x0, y0), (x1, y1) = [[float(v) for v in corner.split("x")] for corner in box.split("-")]
+        except ValueError:
+            return None
+        return [x0 / page_size[0], y0 / page_size[1], x1 / page_size[0], y1 / page_size[1]]
+    values = [_number(fields, name) for name in ("X", "Y", "WIDTH", "HEIGHT")]
+    width = _number(fields, "PAGE.WIDTH") or _number(fields, "IMAGE.WIDTH")
+    height = _number(fields, "PAGE.HEIGHT") or _number(fields, "IMAGE.HEIGHT")
+    if None in values or not width or not height:
+        return None
+    x, y, w, h = values
+    return [x / width, y / height, (x + w) / width, (y + h) / height]
+
+
+def on_drawing(box, drawings, page_size):
+    """The index of the drawing (box in the page's units) whose box holds
+    the centre of a record's box (shares of the page), or None."""
+    if box is None or not page_size:
+        return None
+    x, y = (box[0] + box[2]) / 2 * page_size[0], (box[1] + box[3]) / 2 * page_size[1]
+    for index, drawing in enumerate(drawings):
+        x0, y0, x1, y1 = drawing["box"]
+        if x0 <= x <= x1 and y0 <= y <= y1:
+            return index
+    return None
+
+
+def match_page(records, drawings, boxes=None, page_size=None):
+    """Per drawing "exact", "found" (its molecule once stereo is dropped from
+    both) or "missed", each record standing for one drawing at most (exact
+    matches first); and the number of records that are no drawing of the
+    page (read from text, captions or the table, or a drawing read wrong).
+    With the records' boxes (shares of the page) and the page size, a third
+    list counts per drawing the records of the second kind on it (wrong or
+    split reads)."""
+    exact = [canonical_or_none(m, True) for m in records]
+    flat = [canonical_or_none(m, False) for m in records]
+    wanted = []
+    for drawing in drawings:
+        mol = Chem.MolFromSmiles(drawing["smiles"])
+        wanted.append((canonical_or_none(mol, True), canonical_or_none(mol, False)))
+    verdicts = ["missed"] * len(drawings)
+    claimed = set()
+    for index, (want_exact, _) in enumerate(wanted):
+        match = next((i for i, s in enumerate(exact) if i not in claimed and s == want_exact), None)
+        if match is not None:
+            verdicts[index] = "exact"
+            claimed.add(match)
+    for index, (_, want_flat) in enumerate(wanted):
+        if verdicts[index] != "missed":
+            continue
+        match = next((i for i, s in enumerate(flat) if i not in claimed and s == want_flat), None)
+        if match is not None:
+            verdicts[index] = "found"
+            claimed.add(match)
+    wrong = [0] * len(drawings)
+    for i in range(len(records)):
+        if i not in claimed and boxes and i < len(boxes):
+            index = on_drawing(boxes[i], drawings, page_size)
+            if index is not None:
+                wrong[index] += 1
+    if boxes is None:
+        return verdicts, len(records) - len(claimed)
+    return verdicts, len(records) - len(claimed), wrong
 
 
 def judge_page(records, drawings):
-    """(exact, stereo-blind or better, phantom): drawings whose truth is among
-    the records, and records that are no drawing of the page (read from text,
-    captions or the table, or a drawing read wrong)."""
-    exact = [canonical_or_none(m, True) for m in records]
-    flat = [canonical_or_none(m, False) for m in records]
-    found_exact = found_blind = 0
-    claimed = set()
-    for drawing in drawings:
-        mol = Chem.MolFromSmiles(drawing["smiles"])
-        want_exact, want_flat = canonical_or_none(mol, True), canonical_or_none(mol, False)
-        match = next((i for i, s in enumerate(exact) if i not in claimed and s == want_exact), None)
-        if match is not None:
-            found_exact += 1
-        else:
-            match = next((i for i, s in enumerate(flat) if i not in claimed and s == want_flat), None)
-        if match is not None:
-            found_blind += 1
-            claimed.add(match)
-    phantom = len(records) - len(claimed)
-    return found_exact, found_blind, phantom
+    """(exact, stereo-blind or better, phantom) of match_page."""
+    verdicts, phantom = match_page(records, drawings)
+    return verdicts.count("exact"), len(verdicts) - verdicts.count("missed"), phantom
+
+
+def rasterise_page(page_path, folder):
+    """A PDF page as the grey 300-dpi PNG a peer reads; other pages as they are."""
+    if not page_path.lower().endswith(".pdf"):
+        return page_path
+    os.makedirs(folder, exist_ok=True)
+    target = os.path.join(folder, stem(page_path))
+    subprocess.run(["pdftoppm", "-r", str(PEER_PAGE_DPI), "-gray", "-png", "-singlefile", page_path, target],
+                   check=True)
+    return target + ".png"
 
 
 def score_page(runner, program, page_path, out_root, timeout, env):
     with open(os.path.splitext(page_path)[0] + ".json", encoding="utf-8") as handle:
-        drawings = json.load(handle)["drawings"]
+        truth = json.load(handle)
+    drawings = truth["drawings"]
+    # Vector pages give their size in points; the records' boxes are placed
+    # on it to tell a drawing read wrong from a structure made of text.
+    page_size = (truth["width"], truth["height"]) if truth.get("unit") == "pt" else None
     out_dir = os.path.join(out_root, stem(page_path))
-    status, seconds, peak, killed, cpu, records = run_program(runner, program, os.path.abspath(page_path), out_dir,
-                                                              None, timeout, env)
+    source = os.path.abspath(page_path)
+    picture_size = None
+    if runner in PEERS:
+        source = rasterise_page(source, os.path.join(out_root, "pictures"))
+        if page_size:
+            from PIL import Image
+            with Image.open(source) as picture:
+                picture_size = picture.size
+    status, seconds, peak, killed, cpu, records = run_program(runner, program, source, out_dir, None, timeout, env,
+                                                              bool(page_size))
     verdict = run_verdict(runner, status, killed)
-    exact, blind, phantom = judge_page(records, drawings) if verdict is None else (0, 0, 0)
-    return {"image": os.path.basename(page_path), "drawings": len(drawings), "exact": exact, "blind": blind,
-            "phantom": phantom, "records": len(records), "verdict": verdict or "read", "seconds": seconds,
-            "peak_kib": peak, "status": status_field(status, killed),
-            "program": runner if runner in PEERS else "talvo-batch", "cpu_seconds": cpu}
+    wrong = [0] * len(drawings)
+    if verdict is None and page_size:
+        fields = sdf_fields(os.path.join(out_dir, stem(source) + ".sdf"))
+        boxes = [record_box(f, picture_size) for f in fields] if len(fields) == len(records) else []
+        verdicts, phantom, wrong = match_page(records, drawings, boxes, page_size)
+    elif verdict is None:
+        verdicts, phantom = match_page(records, drawings)
+    else:
+        verdicts, phantom = ["missed"] * len(drawings), 0
+    exact = verdicts.count("exact")
+    return {"image": os.path.basename(page_path), "drawings": len(drawings), "exact": exact,
+            "blind": len(verdicts) - verdicts.count("missed"), "phantom": phantom, "records": len(records),
+            "verdict": verdict or "read", "seconds": seconds, "peak_kib": peak,
+            "status": status_field(status, killed), "program": runner if runner in PEERS else "talvo-batch",
+            "cpu_seconds": cpu,
+            "per_drawing": [dict(d, verdict=v, wrong=w) for d, v, w in zip(drawings, verdicts, wrong)]}
 
 
 def page_summary(name, rows):
@@ -388,6 +510,48 @@ def page_summary(name, rows):
                                                                       crashes, c["median"], c["peak"]))
 
 
+def _page_counts(row):
+    text = "found %d, exact %d, extra %d" % (row["blind"], row["exact"], row["phantom"])
+    on_drawings = sum(d.get("wrong", 0) for d in row["per_drawing"])
+    if on_drawings:
+        text += " (%d on drawings)" % on_drawings
+    if row["verdict"] != "read":
+        text += " (%s)" % row["verdict"]
+    return text
+
+
+def page_lines(rows, peer=None, peer_rows=()):
+    """One line per page and one per drawer (the drawers pages name): the
+    program's drawings found, exact and extra records beside the peer's.
+    Extra records are those that are no drawing of the page; those whose
+    box lies on a drawing (a drawing read wrong or split) count as wrong
+    records of its drawer."""
+    by_page = {r["image"]: r for r in peer_rows}
+    lines = []
+    for row in rows:
+        line = "page %s: %d drawings; talvo-batch %s" % (row["image"], row["drawings"], _page_counts(row))
+        if peer and row["image"] in by_page:
+            line += "; %s %s" % (peer, _page_counts(by_page[row["image"]]))
+        lines.append(line)
+    drawers = sorted({d.get("drawer") for r in rows for d in r["per_drawing"] if d.get("drawer")})
+    for drawer in drawers:
+        parts = []
+        for program, program_rows in (("talvo-batch", rows), (peer, peer_rows)):
+            if not program or not program_rows:
+                continue
+            drawn = [d for r in program_rows for d in r["per_drawing"] if d.get("drawer") == drawer]
+            verdicts = [d["verdict"] for d in drawn]
+            count = len(verdicts)
+            found = count - verdicts.count("missed")
+            exact = verdicts.count("exact")
+            parts.append("%s found %d (%.1f%%), exact %d (%.1f%%), wrong records %d" % (
+                program, found, 100.0 * found / count, exact, 100.0 * exact / count,
+                sum(d.get("wrong", 0) for d in drawn)))
+        count = sum(1 for r in rows for d in r["per_drawing"] if d.get("drawer") == drawer)
+        lines.append("drawer %s: %d drawings; %s" % (drawer, count, "; ".join(parts)))
+    return lines
+
+
 def write_page_report(path, rows):
     with open(path, "w", encoding="utf-8") as handle:
         handle.write(PAGE_HEADER + "\n")
@@ -397,18 +561,37 @@ def write_page_report(path, rows):
                 r["seconds"], r["peak_kib"], r["status"], r["program"], r["cpu_seconds"]))
 
 
-def run_pages(pages, out_root, program, timeout, home, peer=None, peer_program=None):
-    """Scores every page; returns (rows, peer rows) and writes <out>/pages.tsv."""
+def write_drawing_report(path, rows):
+    with open(path, "w", encoding="utf-8") as handle:
+        handle.write(DRAWING_HEADER + "\n")
+        for r in rows:
+            for index, d in enumerate(r["per_drawing"], 1):
+                handle.write("\t".join(str(v) for v in (
+                    r["image"], index, d.get("drawer", ""), d.get("set", ""), d.get("pdf", d.get("image", "")),
+                    d.get("label_pt", ""), d.get("zone", ""), d["verdict"], d.get("wrong", 0), r["program"])) + "\n")
+
+
+def run_pages(pages, out_root, program, timeout, home, peer=None, peer_program=None, jobs=1):
+    """Scores every page, jobs pages at once, the peer on each page right
+    after the program; returns (rows, peer rows) in the order of the pages
+    and writes <out>/pages.tsv and <out>/drawings.tsv."""
     os.makedirs(out_root, exist_ok=True)
     env = dict(os.environ)
     if home:
         os.makedirs(home, exist_ok=True)
         env["HOME"] = home
-    rows, peer_rows = [], []
-    for page in pages:
-        rows.append(score_page("talvo-batch", program, page, out_root, timeout, env))
+
+    def score_both(page):
+        row = score_page("talvo-batch", program, page, out_root, timeout, env)
+        peer_row = None
         if peer:
-            peer_rows.append(score_page(peer, peer_program or peer, page, os.path.join(out_root, peer), timeout,
-                                        env))
+            peer_row = score_page(peer, peer_program or peer, page, os.path.join(out_root, peer), timeout, env)
+        return row, peer_row
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        results = list(pool.map(score_both, pages))
+    rows = [r for r, _ in results]
+    peer_rows = [p for _, p in results if p is not None]
     write_page_report(os.path.join(out_root, "pages.tsv"), rows + peer_rows)
+    write_drawing_report(os.path.join(out_root, "drawings.tsv"), rows + peer_rows)
     return rows, peer_rows
