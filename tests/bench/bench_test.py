@@ -1324,6 +1324,71 @@ class RealProgram(unittest.TestCase):
                     self.assertIn(label, text)
 
 
+class VectorPage(unittest.TestCase):
+    """Whole vector pages through the installed talvo-batch: three drawings,
+    one each of ours (labels as text), Open Babel (text labels) and RDKit
+    with outlined labels, among body text on a Letter page."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root, cls.program = install_tree("vector-page")
+
+    def read_page(self, name, seed, drawings, zones):
+        """Makes the page of the seed with the drawings ((drawer, molecule),
+        placed in the zones) and returns the score's page lines."""
+        root = os.path.join(self.root, name)
+        folders = []
+        for maker, molecule in drawings:
+            manifest = os.path.join(root, maker + ".json")
+            os.makedirs(root, exist_ok=True)
+            with open(manifest, "w", encoding="utf-8") as handle:
+                json.dump({"name": maker, "strict": True, "molecules": [molecule],
+                           "styles": [{"name": maker, "vector": True, "maker": maker, "degrade": ["bilevel"]}]},
+                          handle)
+            folders.append(os.path.join(root, maker))
+            result = run([PYTHON, os.path.join(TOOLS, "make-set"), manifest, "--out", folders[-1], "--quiet"])
+            self.assertEqual(result.returncode, 0, result.stderr)
+        page = os.path.join(root, "page.pdf")
+        result = run([PYTHON, os.path.join(TOOLS, "make-vector-page")] + folders +
+                     ["--out", page, "--seed", str(seed), "--paper", "letter", "--drawings", "3"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(root, "page.json"), encoding="utf-8") as handle:
+            truth = json.load(handle)
+        self.assertEqual([d["drawer"] for d in truth["drawings"]], [maker for maker, _ in drawings])
+        self.assertEqual([d["zone"] for d in truth["drawings"]], zones)
+        for drawing in truth["drawings"]:
+            self.assertTrue(5.0 <= drawing["label_pt"] <= 9.0)
+        out = os.path.join(root, "out")
+        result = run([PYTHON, os.path.join(TOOLS, "score"), "--pages", page, "--out", out, "--program", self.program,
+                      "--home", os.path.join(root, "home")], timeout=600)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return [line for line in result.stdout.splitlines() if line.startswith("page ")], out
+
+    def test_drawings_in_corners_and_the_lowest_band_read_exactly(self):
+        # A charged drawing of ours, a wedged one of Open Babel.
+        lines, out = self.read_page("corners", 1, [
+            ("ours", {"id": "nitroanisole", "smiles": "COc1ccc(cc1)[N+](=O)[O-]"}),
+            ("rdkit-outlines", {"id": "cyclopropylfluorobenzamide", "smiles": "O=C(NC1CC1)c1ccc(F)cc1"}),
+            ("obabel", {"id": "ethylphenylethanol", "smiles": "C[C@@H](O)c1ccc(CC)cc1"})],
+            ["top-left", "top-right", "bottom-left"])
+        self.assertEqual(lines, ["page page.pdf: 3 drawings; talvo-batch found 3, exact 3, extra 0"],
+                         "see %s/page/stderr.txt and drawings.tsv" % out)
+
+    @unittest.expectedFailure
+    def test_labels_beside_wrapped_text_and_captions_and_charges_of_text_labels(self):
+        # Misses of the program: the Cl of a drawing in the lower right
+        # corner lies inside the box of the text block that flows around
+        # it and is left out of the drawing's region; Open Babel's O with a
+        # superscript minus loses its charge; an outlined O just above the
+        # caption falls outside the drawing's region.
+        lines, out = self.read_page("misses", 2, [
+            ("ours", {"id": "chlorophenylethanol", "smiles": "C[C@@H](O)c1ccc(Cl)cc1"}),
+            ("obabel", {"id": "nitroanisole", "smiles": "COc1ccc(cc1)[N+](=O)[O-]"}),
+            ("rdkit-outlines", {"id": "cyclopropylfluorobenzamide", "smiles": "O=C(NC1CC1)c1ccc(F)cc1"})],
+            ["bottom-right", "bottom", "top"])
+        self.assertEqual(lines, ["page page.pdf: 3 drawings; talvo-batch found 3, exact 3, extra 0"],
+                         "see %s/page/stderr.txt and drawings.tsv" % out)
+
 def parameter_values(text):
     """name -> value as the program reads the file: '#' lines skipped, the
     value up to a blank or '#'."""

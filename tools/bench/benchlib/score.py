@@ -578,8 +578,9 @@ def run_pages(pages, out_root, program, timeout, home, peer=None, peer_program=N
     os.makedirs(out_root, exist_ok=True)
     env = dict(os.environ)
     if home:
+        # The programs run in their output folders.
         os.makedirs(home, exist_ok=True)
-        env["HOME"] = home
+        env["HOME"] = os.path.abspath(home)
 
     def score_both(page):
         row = score_page("talvo-batch", program, page, out_root, timeout, env)
