@@ -1329,25 +1329,36 @@ class VectorPage(unittest.TestCase):
     one each of ours (labels as text), Open Babel (text labels) and RDKit
     with outlined labels, among body text on a Letter page."""
 
+    MAKERS = ("ours", "obabel", "rdkit-outlines")
+    # One make-set run draws them all, the makers in turn.
+    MOLECULES = [{"id": "nitroanisole", "smiles": "COc1ccc(cc1)[N+](=O)[O-]"},
+                 {"id": "ethylphenylethanol", "smiles": "C[C@@H](O)c1ccc(CC)cc1"},
+                 {"id": "cyclopropylfluorobenzamide", "smiles": "O=C(NC1CC1)c1ccc(F)cc1"},
+                 {"id": "chlorophenylethanol", "smiles": "C[C@@H](O)c1ccc(Cl)cc1"},
+                 {"id": "nitroanisole-b", "smiles": "COc1ccc(cc1)[N+](=O)[O-]"}]
+
     @classmethod
     def setUpClass(cls):
         cls.root, cls.program = install_tree("vector-page")
+        manifest = os.path.join(cls.root, "drawings.json")
+        with open(manifest, "w", encoding="utf-8") as handle:
+            json.dump({"name": "drawings", "strict": True, "styles_in_turn": True, "molecules": cls.MOLECULES,
+                       "styles": [{"name": m, "vector": True, "maker": m, "degrade": ["bilevel"]}
+                                  for m in cls.MAKERS]}, handle)
+        cls.drawings = os.path.join(cls.root, "drawings")
+        cls.made = run([PYTHON, os.path.join(TOOLS, "make-set"), manifest, "--out", cls.drawings, "--quiet"])
 
     def read_page(self, name, seed, drawings, zones):
-        """Makes the page of the seed with the drawings ((drawer, molecule),
-        placed in the zones) and returns the score's page lines."""
+        """Makes the page of the seed with the drawings ((drawer, drawing
+        name), placed in the zones) and returns the score's page lines."""
+        self.assertEqual(self.made.returncode, 0, self.made.stderr)
         root = os.path.join(self.root, name)
         folders = []
-        for maker, molecule in drawings:
-            manifest = os.path.join(root, maker + ".json")
-            os.makedirs(root, exist_ok=True)
-            with open(manifest, "w", encoding="utf-8") as handle:
-                json.dump({"name": maker, "strict": True, "molecules": [molecule],
-                           "styles": [{"name": maker, "vector": True, "maker": maker, "degrade": ["bilevel"]}]},
-                          handle)
+        for maker, drawing in drawings:
             folders.append(os.path.join(root, maker))
-            result = run([PYTHON, os.path.join(TOOLS, "make-set"), manifest, "--out", folders[-1], "--quiet"])
-            self.assertEqual(result.returncode, 0, result.stderr)
+            os.makedirs(folders[-1])
+            for extension in (".pdf", ".json"):
+                shutil.copy(os.path.join(self.drawings, drawing + extension), folders[-1])
         page = os.path.join(root, "page.pdf")
         result = run([PYTHON, os.path.join(TOOLS, "make-vector-page")] + folders +
                      ["--out", page, "--seed", str(seed), "--paper", "letter", "--drawings", "3"])
@@ -1366,26 +1377,24 @@ class VectorPage(unittest.TestCase):
 
     def test_drawings_in_corners_and_the_lowest_band_read_exactly(self):
         # A charged drawing of ours, a wedged one of Open Babel.
-        lines, out = self.read_page("corners", 1, [
-            ("ours", {"id": "nitroanisole", "smiles": "COc1ccc(cc1)[N+](=O)[O-]"}),
-            ("rdkit-outlines", {"id": "cyclopropylfluorobenzamide", "smiles": "O=C(NC1CC1)c1ccc(F)cc1"}),
-            ("obabel", {"id": "ethylphenylethanol", "smiles": "C[C@@H](O)c1ccc(CC)cc1"})],
-            ["top-left", "top-right", "bottom-left"])
+        lines, out = self.read_page("corners", 1, [("ours", "nitroanisole-ours"),
+                                                   ("rdkit-outlines", "cyclopropylfluorobenzamide-rdkit-outlines"),
+                                                   ("obabel", "ethylphenylethanol-obabel")],
+                                    ["top-left", "top-right", "bottom-left"])
         self.assertEqual(lines, ["page page.pdf: 3 drawings; talvo-batch found 3, exact 3, extra 0"],
                          "see %s/page/stderr.txt and drawings.tsv" % out)
 
     @unittest.expectedFailure
     def test_labels_beside_wrapped_text_and_captions_and_charges_of_text_labels(self):
         # Misses of the program: the Cl of a drawing in the lower right
-        # corner lies inside the box of the text block that flows around
-        # it and is left out of the drawing's region; Open Babel's O with a
-        # superscript minus loses its charge; an outlined O just above the
-        # caption falls outside the drawing's region.
-        lines, out = self.read_page("misses", 2, [
-            ("ours", {"id": "chlorophenylethanol", "smiles": "C[C@@H](O)c1ccc(Cl)cc1"}),
-            ("obabel", {"id": "nitroanisole", "smiles": "COc1ccc(cc1)[N+](=O)[O-]"}),
-            ("rdkit-outlines", {"id": "cyclopropylfluorobenzamide", "smiles": "O=C(NC1CC1)c1ccc(F)cc1"})],
-            ["bottom-right", "bottom", "top"])
+        # corner is made a text block of its own, left out of the drawing's
+        # region, as on most pages with labels at a drawing's edge; Open
+        # Babel's O with a superscript minus loses its charge; an outlined O
+        # just above the caption falls outside the drawing's region.
+        lines, out = self.read_page("misses", 2, [("ours", "chlorophenylethanol-ours"),
+                                                  ("obabel", "nitroanisole-b-obabel"),
+                                                  ("rdkit-outlines", "cyclopropylfluorobenzamide-rdkit-outlines")],
+                                    ["bottom-right", "bottom", "top"])
         self.assertEqual(lines, ["page page.pdf: 3 drawings; talvo-batch found 3, exact 3, extra 0"],
                          "see %s/page/stderr.txt and drawings.tsv" % out)
 
