@@ -176,7 +176,11 @@ int workingScaleFactor(Bitmap& bitmap)
 int reductionFactor(const Bitmap& bitmap)
 {
     const int stroke = medianStrokeWidthPx(bitmap);
-    return stroke >= ReducedFromStrokePx ? stroke / ReducedStrokePx : 1;
+    if (stroke >= ReducedFromStrokePx)
+        return stroke / ReducedStrokePx;
+    if (stroke >= 2 * HalvedMinStrokePx && bondLengthPx(bitmap, stroke) > HalvedAboveBondPx)
+        return 2;
+    return 1;
 }
 
 int magnifyingFactor(const Bitmap& bitmap, int requested, int* strokePx)

@@ -43,10 +43,16 @@ int workingScaleFactor(Bitmap& bitmap);
 
 // The factor that brings a drawing rendered at a fixed resolution (a vector
 // drawing the bitmap route reads) to the working scale: strokes of
-// ReducedFromStrokePx or more are reduced to about ReducedStrokePx; 1 for
-// thinner strokes (reduced from eight pixels, an S was read as C).
+// ReducedFromStrokePx or more are reduced to about ReducedStrokePx. Thinner
+// strokes on bonds estimated longer than HalvedAboveBondPx are halved when
+// they keep HalvedMinStrokePx: the drawing's letters would stand taller than
+// the page analysis takes letters to be (30-pt bonds of 0.6-pt lines at
+// 576 dpi). 1 otherwise (reduced from eight pixels on 22-pt bonds, an S was
+// read as C).
 static const int ReducedStrokePx = 3;
 static const int ReducedFromStrokePx = 10;
+static const int HalvedAboveBondPx = 140;
+static const int HalvedMinStrokePx = 2;
 int reductionFactor(const Bitmap& bitmap);
 
 // The magnification asked for (2, 3 or 4, anything else 4), lowered so

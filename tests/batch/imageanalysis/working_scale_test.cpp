@@ -64,6 +64,24 @@ TEST(WorkingScale, MeasuresTheStrokeWidthAndScalesAsItSays)
     EXPECT_EQ(WorkingScale::workingScaleFactor(twoLevel), 1);
 }
 
+TEST(WorkingScale, ThinStrokesOnLongBondsAreHalved)
+{
+    // Bonds of side / 8: halved above 140 px while the strokes keep two
+    // pixels; thick strokes go by their width alone.
+    struct Case {
+        int side;
+        int stroke;
+        int reduction;
+    };
+    const Case cases[] = {{1200, 3, 1}, {1200, 4, 2}, {1200, 6, 2}, {1200, 9, 2}, {1200, 12, 4},
+                          {1100, 6, 1}, {1000, 9, 1}, {2400, 5, 2}};
+    for (const Case& c : cases) {
+        Bitmap bitmap = outline(c.side, c.stroke);
+        EXPECT_EQ(WorkingScale::medianStrokeWidthPx(bitmap), c.stroke) << c.side << " " << c.stroke;
+        EXPECT_EQ(WorkingScale::reductionFactor(bitmap), c.reduction) << c.side << " " << c.stroke;
+    }
+}
+
 TEST(WorkingScale, LoneDotsAndPaleGreyDoNotThinTheStrokes)
 {
     Bitmap bitmap = outline(200, 3);

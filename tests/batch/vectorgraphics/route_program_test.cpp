@@ -267,6 +267,18 @@ TEST_F(VgRouteProgramTest, OutlinedLabelsAreReadFromARenderingOfTheDrawing)
     EXPECT_EQ(2u, rows.size());
 }
 
+TEST_F(VgRouteProgramTest, ALargeOutlinedDrawingIsReadAtTheWorkingScale)
+{
+    // 30-pt bonds of 0.6-pt strokes, hashed wedges and an outlined OH: at
+    // 576 dpi its letters are larger than the page analysis takes letters
+    // to be; one structure, OH included.
+    const Result result = runLogged("outlined-menthol.pdf");
+    ASSERT_EQ(0, result.status) << result.err;
+    EXPECT_NE(std::string::npos,
+              logOf("outlined-menthol.pdf").find("Image derived from non-interpretable vector graphics"));
+    EXPECT_EQ("CC(C)[C@H]1CC[C@@H](C)C[C@@H]1O", rdkitSmiles(home() / "outlined-menthol.sdf"));
+}
+
 TEST_F(VgRouteProgramTest, APageWithTextAndOutlinedLabelsGivesBothStructures)
 {
     const Result result = runLogged("text-and-outlined.pdf");

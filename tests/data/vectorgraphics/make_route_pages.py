@@ -30,6 +30,11 @@ rdkit-<name>.pdf: RDKit drawings in the bench's vector style (0.2-inch
 outlined-<name>.pdf: the same style drawn with cairo, every label a filled
   glyph outline and no text: chlorobenzene, anisole; outlined-smiles.tsv
   lists name and SMILES.
+outlined-menthol.pdf: not written by this script, kept as it came: a
+  menthol stereoisomer drawn by a newer RDKit than Debian's as SVG (a 200 x
+  152-px canvas: 30-pt bonds, 0.6-pt lines, hashed wedges of 0.3-pt
+  strokes, a red OH as glyph outlines), turned into PDF by rsvg-convert on
+  an A4 page. Its wedges draw CC(C)[C@H]1CC[C@@H](C)C[C@@H]1O.
 hexagon-far-cl.pdf: a hexagon of 30-pt bonds and a seventh bond leaving its
   right vertex that stops 9 pt short of the text origin of "Cl" (10 pt), as
   Open Babel leaves room around its labels.
