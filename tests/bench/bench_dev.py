@@ -27,7 +27,8 @@ from benchlib import score  # noqa: E402
 # set name, run on the PDFs of the vector style; styles, degraded and charges get a row per style
 SETS = [("default", False), ("styles", False), ("stereo", False), ("wavy", False), ("labels", False),
         ("abbrev", False), ("simple", False), ("degraded", False),
-        ("simplevector", True), ("charges", False), ("inline", False), ("triple", False), ("bridged", False)]
+        ("simplevector", True), ("stereovector", True), ("charges", False), ("inline", False), ("triple", False),
+        ("bridged", False)]
 TABLE_HEADER = ("set\timages\ttalvo_exact\ttalvo_blind\tosra_exact\tosra_blind\ttalvo_median_s\tosra_median_s"
                 "\ttalvo_max_mib\tosra_max_mib\ttalvo_median_cpu_s\tosra_median_cpu_s")
 
