@@ -16,7 +16,7 @@ public:
         ChemStrucTableStoreFactory::destroy();
         CtItemGroupStoreHolderFactory::destroy();
         CtItemStoreHolderFactory::destroy();
-        ctBuilderLinks().destroyAtomTypePerceiver();
+        getCtBuilderLinks().destroyAtomTypePerceiver();
     }
 
     // Both stores are named.
@@ -32,7 +32,7 @@ public:
         CtItemStoreHolder& holder = *CtItemStoreHolderFactory::create();
         holder.resetMetrics();
         MetricsMetaData<float>::setBuildStartValues(holder);
-        ctBuilderLinks().fixItems();
+        getCtBuilderLinks().fixItems();
         mpGroupStoreBuilder->build();
         mGroupStoreFixer.fix();
         mTableStoreBuilder.build();
@@ -54,7 +54,7 @@ void CtBuilder::setCtItemStore(CtItemStore* store)
 {
     CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
     holder->setCtItemStore(store);
-    ctBuilderLinks().setAtomTypeBondLineItemStore(holder->mpBondLineItemStore);
+    getCtBuilderLinks().setAtomTypeBondLineItemStore(holder->mpBondLineItemStore);
 }
 
 void CtBuilder::setCtItemGroupStore(CtItemGroupStore* store)
@@ -111,7 +111,7 @@ void CtBuilder::build(const SuperStrings& strings, VectorGraphics::Groups::VgGro
 {
     std::vector<PrimitiveLine> primitives;
     float avgCharacterSize = -1;
-    if (!ctBuilderLinks().readVectorGroup(group, primitives, avgCharacterSize)) {
+    if (!getCtBuilderLinks().readVectorGroup(group, primitives, avgCharacterSize)) {
         ChemStrucTableStoreFactory::create()->clear();
         return;
     }

@@ -12,7 +12,7 @@ std::unique_ptr<CtBuilderLinks>& installed()
 
 } // namespace
 
-const CtBuilderLinks& ctBuilderLinks()
+const CtBuilderLinks& getCtBuilderLinks()
 {
     static const CtBuilderLinks base;
     const std::unique_ptr<CtBuilderLinks>& links = installed();

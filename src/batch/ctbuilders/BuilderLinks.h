@@ -67,7 +67,7 @@ public:
 };
 
 // The installed links, or the base answers when none are installed.
-const CtBuilderLinks& ctBuilderLinks();
+const CtBuilderLinks& getCtBuilderLinks();
 // Takes the links over; null goes back to the base answers.
 void setCtBuilderLinks(std::unique_ptr<CtBuilderLinks> links);
 

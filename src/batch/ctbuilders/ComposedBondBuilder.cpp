@@ -878,7 +878,7 @@ void ComposedBondBuilder::buildVectorGroup(VectorGraphics::Groups::VgGroup* grou
     std::vector<CtBuilders::PrimitiveLine> primitives;
     float avgCharacterSize = -1;
     // A group that cannot be read gives no pieces.
-    if (!CtBuilders::ctBuilderLinks().readVectorGroup(group, primitives, avgCharacterSize))
+    if (!CtBuilders::getCtBuilderLinks().readVectorGroup(group, primitives, avgCharacterSize))
         primitives.clear();
     mpImp->build(group ? &primitives : nullptr, avgCharacterSize);
 }

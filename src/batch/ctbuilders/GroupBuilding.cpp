@@ -737,7 +737,7 @@ bool CtItemGroupStoreBuilder::addAtomToGroups(const AtomItem* atom)
     selector.mpAtomItem = atom;
     selector.collectBondLines();
     // The atom items are the caller's; the free store names them const.
-    ctBuilderLinks().perceiveValence(const_cast<AtomItem&>(*atom), selector.mBondLineItemRecords);
+    getCtBuilderLinks().perceiveValence(const_cast<AtomItem&>(*atom), selector.mBondLineItemRecords);
     selector.selectBondLines();
     if (selector.mSelectedGroupCount == 0)
         return false;
@@ -862,7 +862,7 @@ void CtItemGroupStoreBuilder::mergeParallelPair(CtItemGroup& group, BondLineItem
             }
         }
     const int pair = Vectorizers::SectionPairMetrics::getDistanceRelation(a.mSection, b.mSection, true);
-    if (!ctBuilderLinks().isHollowWedged(a, b)) {
+    if (!getCtBuilderLinks().isHollowWedged(a, b)) {
         if (shared)
             return;
         // The neighbour test is the dear one: skipped when neither end

@@ -288,7 +288,7 @@ protected:
 class BaseCtItemGroupFixer {
 public:
     virtual ~BaseCtItemGroupFixer() = default;
-    virtual void fixGroup() { ctBuilderLinks().fixGroup(*mpCtItemGroup); }
+    virtual void fixGroup() { getCtBuilderLinks().fixGroup(*mpCtItemGroup); }
 
     CtItemGroup* mpCtItemGroup = nullptr; // not owned
 };

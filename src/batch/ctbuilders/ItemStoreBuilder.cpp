@@ -350,7 +350,7 @@ void CtItemStoreBuilder::addDotBonds(CtItemStore& store)
 
 void CtItemStoreBuilder::addAtomItems(CtItemStore& store, const SuperStrings& strings, bool strokeLines)
 {
-    const CtBuilderLinks& services = ctBuilderLinks();
+    const CtBuilderLinks& services = getCtBuilderLinks();
     for (int i = 0; i < strings.size(); ++i) {
         if (!(strings.isSuperatom(i) || strings.isSuperstring(i) || strings.isLabel(i)) ||
             !strings.hasSuperatomString(i))

@@ -11,20 +11,20 @@ namespace Image {
 
 namespace {
 
-CcxImage::Links& installedLinks()
+CcxImageLinks& installedLinks()
 {
-    static CcxImage::Links links;
+    static CcxImageLinks links;
     return links;
 }
 
 } // namespace
 
-void CcxImage::setLinks(const Links& links)
+void setCcxImageLinks(const CcxImageLinks& links)
 {
     installedLinks() = links;
 }
 
-const CcxImage::Links& CcxImage::getLinks()
+const CcxImageLinks& getCcxImageLinks()
 {
     return installedLinks();
 }

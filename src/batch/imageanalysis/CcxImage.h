@@ -165,15 +165,6 @@ public:
     static const unsigned int BigTableContourLimit = 600000;
     typedef void (*ComponentVectoriser)(CCX* component, CcxImage* image);
     void setComponentVectoriser(ComponentVectoriser vectoriser) { mComponentVectoriser = vectoriser; }
-    // The classification readers and the component vectoriser every new
-    // component image starts with.
-    struct Links {
-        ImageVectoriser vectoriser = nullptr;
-        GlyphReader glyphReader = nullptr;
-        ComponentVectoriser componentVectoriser = nullptr;
-    };
-    static void setLinks(const Links& links);
-    static const Links& getLinks();
     void selectCCXs(const std::list<BasicBox<int>>& boxes);
     // Joins line and head vectors into reaction arrows (defined by
     // vectorisation, CcxVectors.cpp).
@@ -278,5 +269,15 @@ private:
     bool runOrganizer(CcxOrganizerEnumType kind);
     int characterAverage(bool recalculate);
 };
+
+// The classification readers and the component vectoriser every new
+// component image starts with, installed by the layers above.
+struct CcxImageLinks {
+    CcxImage::ImageVectoriser vectoriser = nullptr;
+    CcxImage::GlyphReader glyphReader = nullptr;
+    CcxImage::ComponentVectoriser componentVectoriser = nullptr;
+};
+void setCcxImageLinks(const CcxImageLinks& links);
+const CcxImageLinks& getCcxImageLinks();
 
 } // namespace Image

@@ -47,13 +47,13 @@ void installRecognitionLinks()
 
     // imageanalysis <- vectorisation, ocr: the classification vectorises
     // and reads glyphs, the layout vectorises big components.
-    Image::CcxImage::Links imageLinks;
+    Image::CcxImageLinks imageLinks;
     imageLinks.vectoriser = [](Image::CcxImage* image, Image::CcxGroupMask mask, bool nonInterpretable) {
         image->vectorize(mask, nonInterpretable);
     };
     imageLinks.glyphReader = [](CCX* component) { component->CalcChar(); };
     imageLinks.componentVectoriser = [](CCX* component, Image::CcxImage* image) { component->vectorize(image, false); };
-    Image::CcxImage::setLinks(imageLinks);
+    Image::setCcxImageLinks(imageLinks);
 
     // ocr <- ctbuilders: a letter read inside a line leaves the line's vectors.
     CharacterRecogniser::setLetterStrokes(&CtBuilders::BondLineItemStoreBuilder::takeOutLetterStrokes);

@@ -34,7 +34,7 @@ TEST(RecognitionLinks, TheWiringFunctionInstallsEveryHook)
     Talvo::Application::AppInitializer::init(program.c_str());
 
     Talvo::Utils::Parameters::setRecognitionDataMaker(nullptr);
-    Image::CcxImage::setLinks(Image::CcxImage::Links());
+    Image::setCcxImageLinks(Image::CcxImageLinks());
     CharacterRecogniser::setLetterStrokes(nullptr);
     Ocr::setStructureTableLinks(nullptr);
     AtomNaming::setSuperAtomLookup(nullptr);
@@ -47,16 +47,16 @@ TEST(RecognitionLinks, TheWiringFunctionInstallsEveryHook)
 
     Talvo::ExtractionEngine::installRecognitionLinks();
 
-    const Image::CcxImage::Links& image = Image::CcxImage::getLinks();
+    const Image::CcxImageLinks& image = Image::getCcxImageLinks();
     struct Hook {
         const char* name;
         bool installed;
     };
     const Hook hooks[] = {
         {"Parameters::setRecognitionDataMaker", Talvo::Utils::Parameters::getRecognitionDataMaker() != nullptr},
-        {"CcxImage::setLinks vectoriser", static_cast<bool>(image.vectoriser)},
-        {"CcxImage::setLinks glyphReader", static_cast<bool>(image.glyphReader)},
-        {"CcxImage::setLinks componentVectoriser", static_cast<bool>(image.componentVectoriser)},
+        {"setCcxImageLinks vectoriser", static_cast<bool>(image.vectoriser)},
+        {"setCcxImageLinks glyphReader", static_cast<bool>(image.glyphReader)},
+        {"setCcxImageLinks componentVectoriser", static_cast<bool>(image.componentVectoriser)},
         {"CharacterRecogniser::setLetterStrokes", static_cast<bool>(CharacterRecogniser::letterStrokes())},
         {"Ocr::setStructureTableLinks", Ocr::getStructureTableLinks() != nullptr},
         {"AtomNaming::setSuperAtomLookup", AtomNaming::getSuperAtomLookup() != nullptr},
@@ -65,7 +65,7 @@ TEST(RecognitionLinks, TheWiringFunctionInstallsEveryHook)
         {"AtomNaming::setCondensedFormulaParser", AtomNaming::condensedFormulaParser() != nullptr},
         {"AtomNaming::setTextBlockOutline", AtomNaming::textBlockOutline() != nullptr},
         {"CtBuilders::setCtBuilderLinks",
-         dynamic_cast<const CtBuilders::FixerBuilderLinks*>(&CtBuilders::ctBuilderLinks()) != nullptr},
+         dynamic_cast<const CtBuilders::FixerBuilderLinks*>(&CtBuilders::getCtBuilderLinks()) != nullptr},
         {"VectorGraphics::Engine::setVgPageLinks", VectorGraphics::Engine::getVgPageLinks() != nullptr},
     };
     for (const Hook& hook : hooks)
