@@ -115,6 +115,46 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+bool isLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The ink of an underscore: the foot of its text box.
+BasicBox<float> underscoreInk(const BasicBox<float>& box)
+{
+    BasicBox<float> ink = box;
+    ink.yMin = box.yMax - heightOf(box) / 8;
+    return ink;
+}
+
+// Whether the ink stands raised at a corner of the letter's box, within
+// about a character: above its middle, no higher than a letter over its
+// top, and no wider than the letter, beside it or over its edge.
+bool raisedBeside(const BasicBox<float>& ink, const BasicBox<float>& letter)
+{
+    const float height = heightOf(letter);
+    const float width = widthOf(letter);
+    return ink.yMax <= yCentre(letter) && ink.yMax >= letter.yMin - height && widthOf(ink) <= 1.5f * width
+           && ink.xMax >= letter.xMin - width && ink.xMin <= letter.xMax + width
+           && (ink.xMax > letter.xMax || ink.xMin < letter.xMin);
+}
+
+// The box of the label's letters and digits: a sign raised beside them
+// does not stand between the label and what lies next to it.
+BasicBox<float> bodyBox(const VgAtomLabel& label)
+{
+    BasicBox<float> box;
+    bool first = true;
+    for (const VgCharacter* character : label.mCharacters) {
+        if (isFreeCharge(*character))
+            continue;
+        box = first ? character->mBox : box + character->mBox;
+        first = false;
+    }
+    return first ? label.mBox : box;
+}
+
 bool overlapVertically(const BasicBox<float>& a, const BasicBox<float>& b)
 {
     return a.YIntersection(b) != 0;
@@ -237,6 +277,32 @@ void VgAtomLabel::clear()
 
 // ---- Builder of one group -------------------------------------------------------------
 
+void VgGroupAtomLabelBuilder::readRaisedUnderscores()
+{
+    if (!mpGroup)
+        return;
+    std::list<VgCharacter*>& characters = mpGroup->mCharacters;
+    std::list<VgCharacter*> minuses;
+    for (auto it = characters.begin(); it != characters.end();) {
+        VgCharacter* underscore = *it;
+        const BasicBox<float> ink = underscore ? underscoreInk(underscore->mBox) : BasicBox<float>();
+        const bool raised = underscore && underscore->mCharacter == '_'
+                            && std::any_of(characters.begin(), characters.end(), [&ink](const VgCharacter* letter) {
+                                   return letter && isLetter(letter->mCharacter) && raisedBeside(ink, letter->mBox);
+                               });
+        if (!raised) {
+            ++it;
+            continue;
+        }
+        underscore->mCharacter = '-';
+        underscore->mBox = ink;
+        minuses.push_back(underscore);
+        it = characters.erase(it);
+    }
+    // Signs go last, as the group files them.
+    characters.splice(characters.end(), minuses);
+}
+
 void VgGroupAtomLabelBuilder::groupCharactersIntoLabels()
 {
     if (!mpGroup)
@@ -254,10 +320,18 @@ bool VgGroupAtomLabelBuilder::findAtomLabel(VgCharacter* character)
     if (!character)
         return false;
     const BasicBox<float>& box = character->mBox;
-    VgAtomLabel* best = nearestCandidate(mLabels, box, LabelMetrics::mClosenessTol, [&](const VgAtomLabel& label) {
+    // A sign raised beside a letter reaches it as far as a charge stroke does.
+    const float reach = isCharge(*character) ? std::max(LabelMetrics::mClosenessTol, LabelMetrics::mChargeClosenessTol)
+                                             : LabelMetrics::mClosenessTol;
+    VgAtomLabel* best = nearestCandidate(mLabels, box, reach, [&](const VgAtomLabel& label) {
         const bool single = label.mCharacters.size() == 1;
         const VgCharacter& first = *label.mCharacters.front();
-        if (isCharge(*character) || (single && isFreeCharge(first)))
+        if (isCharge(*character))
+            return std::any_of(label.mCharacters.begin(), label.mCharacters.end(), [&box](const VgCharacter* k) {
+                return k->mBox.Abs_Dist(box) <= LabelMetrics::mClosenessTol
+                       || (isLetter(k->mCharacter) && raisedBeside(box, k->mBox));
+            });
+        if (single && isFreeCharge(first))
             return true;
         const float factor = isDigit(character->mCharacter) || (single && isDigit(first.mCharacter))
                                  ? LabelMetrics::mAlignmentFactor3
@@ -322,7 +396,7 @@ void VgGroupAtomLabelBuilder::groupLabelsOnLines()
             if (&b == &a || b.empty() || !LabelMetrics::close(a, b)
                 || a.mBox.YIntersection(b.mBox)
                        < LabelMetrics::mAlignmentFactor1 * std::min(heightOf(a.mBox), heightOf(b.mBox))
-                || separatedUnion(a.mpGroup, a.mBox, b.mBox))
+                || separatedUnion(a.mpGroup, bodyBox(a), bodyBox(b)))
                 continue;
             a.merge(b);
         }
@@ -338,7 +412,7 @@ void VgGroupAtomLabelBuilder::groupLabelsVertically()
             if (b->empty() || !LabelMetrics::close(*a, *b)
                 || a->mBox.XIntersection(b->mBox)
                        < LabelMetrics::mAlignmentFactor1 * std::min(widthOf(a->mBox), widthOf(b->mBox))
-                || separatedUnion(a->mpGroup, a->mBox, b->mBox)
+                || separatedUnion(a->mpGroup, bodyBox(*a), bodyBox(*b))
                 || !(LabelMetrics::isolated(*a) || LabelMetrics::isolated(*b)))
                 continue;
             a->merge(*b);
@@ -363,6 +437,7 @@ void VgAtomLabelBuilder::buildAtomLabels()
             continue;
         std::unique_ptr<VgGroupAtomLabelBuilder> builder(new VgGroupAtomLabelBuilder(group));
         Metrics::VgMetrics<float>::adjustTolerances(group);
+        builder->readRaisedUnderscores();
         builder->groupCharactersIntoLabels();
         builder->addCharges();
         builder->groupLabelsOnLines();

@@ -40,6 +40,9 @@ class VgGroupAtomLabelBuilder {
 public:
     explicit VgGroupAtomLabelBuilder(Groups::VgGroup* group) : mpGroup(group) { }
 
+    // An underscore raised beside a letter is that letter's minus sign, as
+    // some drawers write it; it becomes a '-' with the box of its ink.
+    void readRaisedUnderscores();
     void groupCharactersIntoLabels();
     void addCharges();
     // Labels on one line whose characters stand close are joined.

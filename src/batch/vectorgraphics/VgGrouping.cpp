@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -383,6 +384,45 @@ bool VgGroupBuilder::addCharacters(Ocr::TextBlock* block)
     return taken;
 }
 
+namespace {
+
+// The character a text item stands for: its first byte, except that the
+// minus and plus signs of other code points read as '-' and '+'.
+char characterOf(const std::string& text)
+{
+    if (text.empty())
+        return ' ';
+    const unsigned char lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0xC0 || text.size() < 2)
+        return text[0];
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (text.size() < length)
+        return text[0];
+    unsigned long code = lead & (0xFF >> (length + 1));
+    for (size_t i = 1; i < length; ++i)
+        code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    switch (code) {
+    case 0x2010: // hyphen
+    case 0x2011: // non-breaking hyphen
+    case 0x2013: // en dash
+    case 0x207B: // superscript minus
+    case 0x2212: // minus sign
+    case 0x2296: // circled minus
+    case 0xFE63: // small hyphen-minus
+    case 0xFF0D: // fullwidth hyphen-minus
+        return '-';
+    case 0x207A: // superscript plus
+    case 0x2295: // circled plus
+    case 0xFE62: // small plus
+    case 0xFF0B: // fullwidth plus
+        return '+';
+    default:
+        return text[0];
+    }
+}
+
+} // namespace
+
 bool VgGroupBuilder::addCharacters(VgGroup& group, std::list<Ocr::TextChar*>& characters)
 {
     const size_t before = characters.size();
@@ -392,7 +432,7 @@ bool VgGroupBuilder::addCharacters(VgGroup& group, std::list<Ocr::TextChar*>& ch
         takenInPass = false;
         for (std::list<Ocr::TextChar*>::iterator it = characters.begin(); it != characters.end();) {
             VgCharacter character;
-            character.mCharacter = (*it)->getText()[0];
+            character.mCharacter = characterOf((*it)->getText());
             character.mBox = (*it)->getBox();
             if (!VgTouchingMetrics<float>::touching(group, character)) {
                 ++it;

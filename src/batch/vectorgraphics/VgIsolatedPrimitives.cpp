@@ -53,6 +53,28 @@ double squaredLength(const VgPrimitive& line)
     return squaredGap(line.getPoint(0), line.getPoint(1));
 }
 
+bool isSign(char c)
+{
+    return c == '+' || c == '-';
+}
+
+// Whether the flat stroke runs between two characters level with it, one on
+// each side: a short bond joining two labels, not a minus sign.
+bool betweenLetters(const BasicBox<float>& stroke, const Metrics::VgCharacterSet& characters)
+{
+    const float y = (stroke.yMin + stroke.yMax) / 2;
+    const float x = (stroke.xMin + stroke.xMax) / 2;
+    bool left = false;
+    bool right = false;
+    for (const VgCharacter* character : characters) {
+        if (!character || isSign(character->mCharacter) || y < character->mBox.yMin || y > character->mBox.yMax)
+            continue;
+        left = left || character->mBox.xMax <= x;
+        right = right || character->mBox.xMin >= x;
+    }
+    return left && right;
+}
+
 BasicPoint<float> midpoint(const BasicPoint<float>& a, const BasicPoint<float>& b)
 {
     return BasicPoint<float>((a.x + b.x) / 2, (a.y + b.y) / 2);
@@ -181,6 +203,8 @@ bool VgIsolatedPrimitiveGroupTypeCalculator::isNegativeCharge()
     if (characters.empty())
         return false;
     const BasicBox<float> box = VgPrimitiveMetricsListener::boundingBox(member);
+    if (betweenLetters(box, characters))
+        return false;
     std::vector<float> distances;
     for (const VgCharacter* character : characters)
         distances.push_back(box.Abs_Dist(character->mBox));
