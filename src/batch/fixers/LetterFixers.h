@@ -139,6 +139,11 @@ public:
 
     bool isLetter(BondLineItem* item) override;
     void calcLetterId(const BasicBox<int>& box) override;
+    // A label under the stroke, when the stroke stands raised at its upper
+    // right or left as a minus sign does: it becomes the first label.
+    bool initRaisedOverLabel();
+
+    bool mRaisedOverLabel = false;
 };
 
 // A dot or tiny stroke: the dot of an i or j, a prime, or a full stop.

@@ -38,6 +38,17 @@ bool hasGeometry(const AtomInStr* atom)
     return !isAllZero(atom->atom_label.getCharacterBox(0));
 }
 
+// A sign standing wholly above the character before it, no higher than that
+// character is tall: its raised charge, though their boxes do not meet.
+bool raisedSign(const AtomLabel& label, int k)
+{
+    if (k < 1 || (label.text[static_cast<size_t>(k)] != '+' && label.text[static_cast<size_t>(k)] != '-'))
+        return false;
+    const BasicBox<int>& sign = label.getCharacterBox(k);
+    const BasicBox<int>& before = label.getCharacterBox(k - 1);
+    return sign.yMax < before.yMin && sign.yMax >= before.yMin - (before.yMax - before.yMin + 1);
+}
+
 } // namespace
 
 bool AtomLabel::isBelowBaseLineCharacter(int index) const
@@ -70,7 +81,9 @@ void CharacterPositionAtomLabelAnalyzerImp::processHorizontalSegments()
     int first = 0;
     while (first < count) {
         int last = first;
-        while (last + 1 < count && label.getCharacterBox(last + 1).YIntersection(label.getCharacterBox(last)) != 0)
+        while (last + 1 < count
+               && (label.getCharacterBox(last + 1).YIntersection(label.getCharacterBox(last)) != 0
+                   || raisedSign(label, last + 1)))
             ++last;
         mSegmentFirst = first;
         mSegmentLast = last;
