@@ -251,6 +251,23 @@ TEST_F(VgRouteProgramTest, RdkitPagesSaveTheirMolecule)
     EXPECT_EQ(11u, rows.size());
 }
 
+TEST_F(VgRouteProgramTest, RaisedSignsChargeTheirAtomsInOpenBabelDrawingsAndPictures)
+{
+    // O- is an O with a raised underscore in the PDF and a flat stroke clear
+    // above the O's corner in the picture; N+ a raised plus.
+    const auto rows = pageTable("obabel-smiles.tsv");
+    ASSERT_FALSE(rows.empty());
+    for (const auto& row : rows)
+        for (const char* extension : {".pdf", ".png"}) {
+            const std::string name = "obabel-" + row.first + extension;
+            // Both inputs write one SDfile; the first one's must not stand in.
+            fs::remove(home() / ("obabel-" + row.first + ".sdf"));
+            const Result result = runLogged(name);
+            EXPECT_EQ(0, result.status) << name << result.err;
+            EXPECT_EQ(row.second, rdkitSmiles(home() / ("obabel-" + row.first + ".sdf"))) << name;
+        }
+}
+
 TEST_F(VgRouteProgramTest, OutlinedLabelsAreReadFromARenderingOfTheDrawing)
 {
     // Pages whose labels are glyph outlines: read as a bitmap, not as bonds

@@ -48,6 +48,10 @@ hexagon-crossed-ethylidene.pdf: a hexagon of 30-pt bonds whose right vertex
   carries a 30-pt double bond drawn as two crossing strokes, each from 2 pt
   beside one atom to 2 pt beside the other on the other side, and a 30-pt
   bond on from its far atom; no text.
+obabel-<name>.pdf, obabel-<name>.png: Open Babel's drawing as the bench's
+  obabel vector style makes it (its labels as text, O- written as an O with a
+  raised underscore), and that PDF as a bilevel 300-dpi picture: a
+  nitrobenzoate; obabel-smiles.tsv lists name and SMILES.
 crossed-text.pdf, crossed-outlined.pdf: 2-methyl-3,4,5,6-tetrahydro-2H-azepine
   drawn with its C=N as two crossing strokes (geometry left open), its "N"
   as text and as a glyph outline.
@@ -235,6 +239,25 @@ def rdkit_pages():
                            input=text_svg.encode("latin-1"), check=True, env=environment)
 
 
+OBABEL_MOLECULES = [
+    ("nitrobenzoate", "O=C([O-])c1ccc([N+](=O)[O-])cc1"),
+]
+
+
+def obabel_pages():
+    sys.path.insert(0, os.path.join(ROOT, "tools", "bench"))
+    import tempfile
+    from benchlib import render
+
+    style = render.style_of({"name": "obabel", "vector": True, "maker": "obabel", "degrade": ["bilevel"]})
+    with open(out("obabel-smiles.tsv"), "w") as table, tempfile.TemporaryDirectory() as scratch:
+        for name, smiles in OBABEL_MOLECULES:
+            table.write(f"{name}\t{smiles}\n")
+            render.make_image(scratch, name, "route pages", Chem.MolFromSmiles(smiles), style, scratch)
+            for extension in (".pdf", ".png"):
+                os.replace(os.path.join(scratch, name + extension), out(f"obabel-{name}{extension}"))
+
+
 def five_bond_carbon():
     surface, ctx = pdf("five-bond-carbon.pdf", 300, 300)
     corners = hexagon(ctx, 120, 150)
@@ -350,6 +373,7 @@ if __name__ == "__main__":
     circle_chain()
     hexagon_stream()
     rdkit_pages()
+    obabel_pages()
     outlined_pages()
     five_bond_carbon()
     hexagon_far_cl()
