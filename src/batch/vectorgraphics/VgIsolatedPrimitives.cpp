@@ -58,10 +58,11 @@ bool isSign(char c)
     return c == '+' || c == '-';
 }
 
-// Whether the flat stroke runs between two characters level with it, one on
-// each side: a short bond joining two labels, not a minus sign.
+// Whether both ends of the flat stroke reach a character level with it, one
+// on each side: a short bond joining two labels, not a minus sign.
 bool betweenLetters(const BasicBox<float>& stroke, const Metrics::VgCharacterSet& characters)
 {
+    const float reach = Metrics::VgTouchingMetrics<float>::mPointTouchingTol;
     const float y = (stroke.yMin + stroke.yMax) / 2;
     const float x = (stroke.xMin + stroke.xMax) / 2;
     bool left = false;
@@ -69,8 +70,9 @@ bool betweenLetters(const BasicBox<float>& stroke, const Metrics::VgCharacterSet
     for (const VgCharacter* character : characters) {
         if (!character || isSign(character->mCharacter) || y < character->mBox.yMin || y > character->mBox.yMax)
             continue;
-        left = left || character->mBox.xMax <= x;
-        right = right || character->mBox.xMin >= x;
+        const BasicBox<float>& box = character->mBox;
+        left = left || (box.xMax <= x && stroke.xMin - box.xMax <= reach);
+        right = right || (box.xMin >= x && box.xMin - stroke.xMax <= reach);
     }
     return left && right;
 }

@@ -297,6 +297,41 @@ TEST_F(VgGroupingTest, CharactersOfABlockJoinTheGroupTheyTouch)
     EXPECT_FALSE(builder.addCharacters(&empty));
 }
 
+TEST_F(VgGroupingTest, SignsOfOtherCodePointsReadAsPlusAndMinus)
+{
+    struct Case {
+        const char* text;
+        char read;
+    };
+    const Case cases[] = {
+        {"\xE2\x88\x92", '-'}, // minus sign
+        {"\xE2\x80\x93", '-'}, // en dash
+        {"\xE2\x81\xBB", '-'}, // superscript minus
+        {"\xE2\x8A\x96", '-'}, // circled minus
+        {"\xE2\x8A\x95", '+'}, // circled plus
+        {"\xEF\xBC\x8B", '+'}, // fullwidth plus
+        {"-", '-'},
+        {"\xC3\xA9", '\xC3'}, // any other keeps its first byte
+        {"\xE2\x88", '\xE2'}, // cut short
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        file({P(0, 0), P(100, 0)});
+        Interpreters::VgGroupBuilder builder;
+        builder.addPrimitives();
+        Ocr::TextBlock block(102, -6, 111, 6);
+        Ocr::TextLine line(102, -6, 111, 6);
+        Ocr::TextWord word(102, -6, 111, 6);
+        word.add(Ocr::TextChar(c.text, 102, -6, 111, 6));
+        line.add(word);
+        block.add(line);
+        ASSERT_TRUE(builder.addCharacters(&block)) << c.text;
+        ASSERT_EQ(1u, groupsOf(0).size());
+        ASSERT_EQ(1u, groupsOf(0)[0]->mCharacters.size());
+        EXPECT_EQ(c.read, groupsOf(0)[0]->mCharacters.front()->mCharacter) << c.text;
+    }
+}
+
 TEST_F(VgGroupingTest, DetectorsSendEachShapeToItsClass)
 {
     struct Case {

@@ -115,6 +115,27 @@ TEST_F(VgLabelsTest, AMinusStrokeNeedsItsNearestCharacterWellAheadOfTheNext)
     }
 }
 
+TEST_F(VgLabelsTest, AFlatStrokeWhoseEndsReachTwoLevelLettersIsABond)
+{
+    // O-N with a text minus raised at the O, touching the stroke's end: the
+    // minus is the nearest character, yet both ends reach a letter.
+    struct Case {
+        float oGap;
+        bool charge;
+    };
+    const Case cases[] = {{4, false}, {10, true}};
+    for (const Case& c : cases) {
+        SetUp();
+        VgGroup* group = newGroup();
+        VgPrimitive* stroke = addLine(group, 0, 0, 12, 0);
+        addCharacter(group, 'N', 14, -6, 23, 6);
+        addCharacter(group, 'O', -c.oGap - 9, -6, -c.oGap, 6);
+        addCharacter(group, '-', -4, -7, 0, 0);
+        analyze(group);
+        EXPECT_EQ(c.charge ? 11 : 0, stroke->mType) << c.oGap;
+    }
+}
+
 TEST_F(VgLabelsTest, TwoShortCrossingStrokesBecomeOnePlusOfFourPoints)
 {
     VgGroup* group = newGroup();
@@ -308,6 +329,35 @@ TEST_F(VgLabelsTest, ChargeStrokesJoinTheNearestLabelOrStandAlone)
     builder.groupCharactersIntoLabels();
     builder.addCharges();
     EXPECT_EQ((std::vector<std::string>{"N+", "-"}), labelsOf(builder));
+}
+
+TEST_F(VgLabelsTest, ARaisedUnderscoreIsTheMinusOfItsLetter)
+{
+    // The text box of an underscore stands a line high with its ink at its
+    // foot: raised over the O's corner, the ink lies just clear of its top.
+    struct Case {
+        const char* name;
+        float x;
+        float y;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {"upper right", 15.6f, 0, {"O-"}},
+        {"upper left", -7.5f, 0, {"O-"}},
+        {"on the base line", 21, 31.9f, {"O_"}},
+        {"two lines up", 15.6f, -30, {"_", "O"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        VgGroup* group = newGroup();
+        addCharacter(group, 'O', 0, 31.9f, 19.6f, 53.2f);
+        addCharacter(group, '_', c.x, c.y, c.x + 11.5f, c.y + 21.4f);
+        Interpreters::VgGroupAtomLabelBuilder builder(group);
+        builder.readRaisedUnderscores();
+        builder.groupCharactersIntoLabels();
+        builder.removeEmptyLabels();
+        EXPECT_EQ(c.labels, labelsOf(builder)) << c.name;
+    }
 }
 
 TEST_F(VgLabelsTest, AChargeBetweenTwoLettersKeepsItsPlace)
