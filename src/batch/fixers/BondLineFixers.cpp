@@ -1,9 +1,11 @@
 #include "batch/fixers/BondLineFixers.h"
 
 #include "batch/ctbuilders/PairMetrics.h"
+#include "batch/settings/RecognitionRules.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace CtBuilders {
 
@@ -54,6 +56,11 @@ int characterSizePx()
 BasicPoint<int> halfway(const BasicPoint<int>& p, const BasicPoint<int>& q)
 {
     return BasicPoint<int>((p.x + q.x) / 2, (p.y + q.y) / 2);
+}
+
+std::string lineWords(const BondLineItem& line)
+{
+    return "line " + std::to_string(line.getId()) + " at " + Talvo::Rules::at(line.mBox.xMin, line.mBox.yMin);
 }
 
 } // namespace
@@ -108,6 +115,45 @@ void BondLineItemPairMerger::merge(BondLineItem& line, const BondLineItem& other
 
 // ---------------------------------------------------------------- crossed line with a gap
 
+namespace {
+
+// A line and a collinear piece tested as its other half
+// (CrossedLinesRules.def).
+struct CrossedLine {
+    const BondLineItem* mpItem;
+    const BondLineItem* mpPiece;
+};
+
+// A piece shorter than the stroke is wide is a speck on the line's way, not
+// the line's other half.
+bool speckOnTheWay(CrossedLine& s)
+{
+    const BondLineItem& c = *s.mpPiece;
+    const BondLineItem& x = *s.mpItem;
+    if (std::min(c.mSection.length, x.mSection.length) >= std::max(c.mWidth, x.mWidth))
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(c), "piece of line " + std::to_string(x.getId()) + " -> speck");
+    return true;
+}
+
+const Talvo::Rules::Rule<CrossedLine> kCrossedLineRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/fixers/CrossedLinesRules.def"
+};
+
+enum CrossedLineRule {
+#define TALVO_RULE(name, order, function, meaning, test) k##name,
+#include "batch/fixers/CrossedLinesRules.def"
+};
+
+bool crossedLineRule(CrossedLineRule rule, CrossedLine& line)
+{
+    return Talvo::Rules::runRow(kCrossedLineRules[rule], line);
+}
+
+} // namespace
+
 bool CrossedBondLineWithGapFixer::fixItem()
 {
     if (!mpItem)
@@ -128,9 +174,8 @@ bool CrossedBondLineWithGapFixer::fixItem()
         BondLineItem* c = storedLine(candidate);
         if (!c || c->mSection.squaredLength == 0 || !BondLineItemPairMetrics<float>::similarStyled(*c, x))
             continue;
-        // A piece shorter than the stroke is wide is a speck on the line's
-        // way, not the line's other half.
-        if (std::min(c->mSection.length, x.mSection.length) < std::max(c->mWidth, x.mWidth))
+        CrossedLine line{&x, c};
+        if (crossedLineRule(kSpeckOnTheWay, line))
             continue;
         const int r = endRelation(c->mSection, x.mSection);
         const bool sameEnds = r == 0 || r == 3;
@@ -203,35 +248,100 @@ bool isCutByGap(const BondLineItem& line, const BondLineItem& other)
            && sectionsFollowOnOneLine(line.mSection, other.mSection);
 }
 
+namespace {
+
+// Two collinear pieces tested as one stroke split apart (SplitStrokesRules.def).
+struct SplitStroke {
+    const BondLineItem* mpItem;
+    const BondLineItem* mpLine;
+    const BondLineItem* mpTouching; // a line touching the junction, for HairAtSplit
+    int mRelation;                  // the facing ends, item's then line's
+    bool mItemFree;                 // the item's facing end is free
+    int mReach;                     // how far apart the facing ends may lie
+};
+
+bool hairAtSplit(SplitStroke& s)
+{
+    const BondLineItem& other = *s.mpTouching;
+    if (!isThinStub(other) && !isBlot(other))
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(other),
+                                "at the split of line " + std::to_string(s.mpItem->getId()) + " -> no junction");
+    return true;
+}
+
+// The bound ends of a stroke split where a hair or speck met it lie up to
+// one and a half times its width apart.
+bool splitStrokeReach(SplitStroke& s)
+{
+    if (s.mItemFree)
+        return false;
+    const int reach = std::max(3, std::max(s.mpItem->mWidth, s.mpLine->mWidth) * 3 / 2);
+    if (reach == s.mReach)
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(*s.mpItem),
+                                "reach " + std::to_string(s.mReach) + " -> " + std::to_string(reach));
+    s.mReach = reach;
+    return true;
+}
+
+// Bound ends meet at a shallow corner of a chain as well: a short end piece
+// lies within a few pixels of the other's line however it bends, so its
+// bend must be small. A short piece between two corners is the flat top of
+// a rounded corner and goes with either.
+bool shallowCornerKept(SplitStroke& s)
+{
+    const BondLineItem& x = *s.mpItem;
+    const BondLineItem& line = *s.mpLine;
+    const int r = s.mRelation;
+    const bool xShorter = x.mSection.length <= line.mSection.length;
+    const bool shorterFarFree =
+        xShorter ? (r < 2 ? x.mEndFree : x.mStartFree) : (r % 2 == 0 ? line.mEndFree : line.mStartFree);
+    if (s.mItemFree || !shorterFarFree || SectionPairs::angle(x.mSection, line.mSection) >= kMostBentSplitStroke)
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(x), "split from line " + std::to_string(line.getId()) + " -> corner");
+    return true;
+}
+
+const Talvo::Rules::Rule<SplitStroke> kSplitStrokeRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/fixers/SplitStrokesRules.def"
+};
+
+enum SplitStrokeRule {
+#define TALVO_RULE(name, order, function, meaning, test) k##name,
+#include "batch/fixers/SplitStrokesRules.def"
+};
+
+} // namespace
+
 bool BrokenBondLinePerceiver::isTouchingCollinear(const BondLineItem* line, bool atStart)
 {
     if (!line || !mpItem || !isPlainFamily(line->mStyle) || !isPlainFamily(mpItem->mStyle))
         return false;
+    const BondLineItem& x = *mpItem;
+    SplitStroke split{&x, line, nullptr, endRelation(x.mSection, line->mSection), false, 3};
     const BondLineItemNeighbour& record = mBondLineItemNeighbour;
     const int touching = atStart ? N::StartTouching : N::EndTouching;
     for (int entry : {touching, touching + 1})
-        if (const BondLineItem* other = record.line(entry))
-            if (!isThinStub(*other) && !isBlot(*other))
+        if (const BondLineItem* other = record.line(entry)) {
+            split.mpTouching = other;
+            if (!Talvo::Rules::runRow(kSplitStrokeRules[kHairAtSplit], split))
                 return false;
-    const BondLineItem& x = *mpItem;
-    const int r = endRelation(x.mSection, line->mSection);
-    const bool xFree = r < 2 ? x.mStartFree : x.mEndFree;
+        }
+    const int r = split.mRelation;
+    split.mItemFree = r < 2 ? x.mStartFree : x.mEndFree;
     const bool lineFree = r % 2 == 0 ? line->mStartFree : line->mEndFree;
     // Both facing ends bound (split where it met something) or both free
-    // (cut by a light pixel or two). The bound ends of a stroke split where a
-    // hair or speck met it lie up to one and a half times its width apart.
-    const int reach = xFree ? 3 : std::max(3, std::max(x.mWidth, line->mWidth) * 3 / 2);
-    if (xFree != lineFree || SectionPairs::pointDistance(x.mSection, line->mSection) > reach
+    // (cut by a light pixel or two).
+    Talvo::Rules::runRow(kSplitStrokeRules[kSplitStrokeReach], split);
+    if (split.mItemFree != lineFree || SectionPairs::pointDistance(x.mSection, line->mSection) > split.mReach
         || !sectionsFollowOnOneLine(x.mSection, line->mSection))
         return false;
-    // Bound ends meet at a shallow corner of a chain as well: a short end
-    // piece lies within a few pixels of the other's line however it bends,
-    // so its bend must be small. A short piece between two corners is
-    // the flat top of a rounded corner and goes with either.
-    const bool xShorter = x.mSection.length <= line->mSection.length;
-    const bool shorterFarFree = xShorter ? (r < 2 ? x.mEndFree : x.mStartFree)
-                                         : (r % 2 == 0 ? line->mEndFree : line->mStartFree);
-    if (!xFree && shorterFarFree && SectionPairs::angle(x.mSection, line->mSection) < kMostBentSplitStroke)
+    if (Talvo::Rules::runRow(kSplitStrokeRules[kShallowCornerKept], split))
         return false;
     mpCollinearLine = line;
     return true;
@@ -252,16 +362,13 @@ bool ExtraShortBondLinePerceiver::parallel(const BondLineItem* a, const BondLine
     return true;
 }
 
-bool ExtraShortBondLineFixer::fixItem()
-{
-    if (!mpItem)
-        return false;
-    if (fixBrokenLine(*mpItem) || fixCoveredLine(*mpItem))
-        return true;
-    return fixShortLine(*mpItem);
-}
-
 namespace {
+
+// A plain line tested as a piece of another (BrokenLinesRules.def).
+struct BrokenLine {
+    ExtraShortBondLineFixer* mpFixer;
+    BondLineItem* mpItem;
+};
 
 bool sameEnds(const Vectorizers::Section& a, const Vectorizers::Section& b)
 {
@@ -271,10 +378,12 @@ bool sameEnds(const Vectorizers::Section& a, const Vectorizers::Section& b)
     return (near(a.first, b.first) && near(a.second, b.second)) || (near(a.first, b.second) && near(a.second, b.first));
 }
 
-} // namespace
-
-bool ExtraShortBondLineFixer::fixCoveredLine(BondLineItem& x)
+// A line lying along a longer one within the width of a stroke, as the
+// vectoriser leaves a stroke traced twice from two junctions: the longer line
+// takes the span of both.
+bool lineTracedTwice(BrokenLine& s)
 {
+    BondLineItem& x = *s.mpItem;
     BondLineItemStore* store = bondLineStore();
     if (!store || (x.mStyle != 0 && !isBlot(x)) || x.mDashed || x.mSection.length <= 0)
         return false;
@@ -285,8 +394,8 @@ bool ExtraShortBondLineFixer::fixCoveredLine(BondLineItem& x)
     // lines filed that close are looked at, in id order.
     std::vector<const BondLineItem*> candidates;
     const int reach = static_cast<int>(std::min(std::ceil(near), 1e9)) + 2;
-    if (!BondLineItemNeighbourFinder::findNearBondLineItems(
-            *store, BasicBox<int>(x.mSection.first, x.mSection.second), reach, candidates))
+    if (!BondLineItemNeighbourFinder::findNearBondLineItems(*store, BasicBox<int>(x.mSection.first, x.mSection.second),
+                                                            reach, candidates))
         for (const auto& entry : *store)
             candidates.push_back(&entry.second);
     for (const BondLineItem* candidate : candidates) {
@@ -294,8 +403,8 @@ bool ExtraShortBondLineFixer::fixCoveredLine(BondLineItem& x)
         // A bold line or a solid wedge covers a line along it as well, one
         // at least half as wide: a thin one may be the inner stroke of a
         // double bond merged into the wedge.
-        if (&y == &x || isFixed(y.getId()) || !isPlainFamily(y.mStyle) || y.mDashed || y.mSection.length < length
-            || (y.mStyle != 0 && 2 * x.mWidth < y.mWidth))
+        if (&y == &x || s.mpFixer->isFixed(y.getId()) || !isPlainFamily(y.mStyle) || y.mDashed
+            || y.mSection.length < length || (y.mStyle != 0 && 2 * x.mWidth < y.mWidth))
             continue;
         const BasicPoint<int>& p = y.mSection.first;
         const double dx = y.mSection.second.x - p.x;
@@ -335,14 +444,17 @@ bool ExtraShortBondLineFixer::fixCoveredLine(BondLineItem& x)
         // A blot widens no stroke.
         if (!isBlot(x))
             y.mWidth = std::max(y.mWidth, x.mWidth);
+        if (Talvo::Rules::loggingRules())
+            Talvo::Rules::ruleFired(lineWords(x), "-> along line " + std::to_string(y.getId()));
         return true;
     }
     return false;
 }
 
-bool ExtraShortBondLineFixer::fixBrokenLine(BondLineItem& x)
+bool brokenLineRejoined(BrokenLine& s)
 {
-    BrokenBondLinePerceiver& perceiver = mBrokenBondLinePerceiver;
+    BondLineItem& x = *s.mpItem;
+    BrokenBondLinePerceiver& perceiver = s.mpFixer->mBrokenBondLinePerceiver;
     perceiver.clear();
     perceiver.reset();
     if (!isPlainFamily(x.mStyle))
@@ -363,7 +475,26 @@ bool ExtraShortBondLineFixer::fixBrokenLine(BondLineItem& x)
     if (!collinear)
         return false;
     BondLineItemPairMerger::merge(*collinear, x);
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(x), "-> joined into line " + std::to_string(collinear->getId()));
     return true;
+}
+
+const Talvo::Rules::Rule<BrokenLine> kBrokenLineRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/fixers/BrokenLinesRules.def"
+};
+
+} // namespace
+
+bool ExtraShortBondLineFixer::fixItem()
+{
+    if (!mpItem)
+        return false;
+    BrokenLine line{this, mpItem};
+    if (Talvo::Rules::runUntilOneFires(kBrokenLineRules, line))
+        return true;
+    return fixShortLine(*mpItem);
 }
 
 bool ExtraShortBondLineFixer::fixShortLine(BondLineItem& x)
@@ -634,6 +765,37 @@ void TripleSingleBondLineFixer::findCutPoints()
     }
 }
 
+namespace {
+
+// A line ending on a long line (TouchedLinesRules.def): how far off its end
+// touches it.
+struct TouchingLine {
+    const BondLineItem* mpLine;
+    int mTolerance;
+};
+
+// A hashed bond's axis ends at its last dash, a gap short of the atom.
+bool hashedEndReach(TouchingLine& s)
+{
+    if (s.mpLine->mStyle != 7 && s.mpLine->mStyle != 8)
+        return false;
+    const int hashed = std::max(s.mTolerance, static_cast<int>(Meta::getDashedBondDistanceTol() + 0.5f));
+    if (hashed == s.mTolerance)
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(*s.mpLine),
+                                "reach " + std::to_string(s.mTolerance) + " -> " + std::to_string(hashed));
+    s.mTolerance = hashed;
+    return true;
+}
+
+const Talvo::Rules::Rule<TouchingLine> kTouchingLineRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/fixers/TouchedLinesRules.def"
+};
+
+} // namespace
+
 void TouchedLongBondLineFixer::findCutPoints()
 {
     startCutPoints();
@@ -643,13 +805,13 @@ void TouchedLongBondLineFixer::findCutPoints()
     const BondLineItem& l = *mpItem;
     const float size = Meta::characterSize();
     const int solid = static_cast<int>(Meta::getPointDistanceTol() + 0.5f);
-    // A hashed bond's axis ends at its last dash, a gap short of the atom.
-    const int hashed = std::max(solid, static_cast<int>(Meta::getDashedBondDistanceTol() + 0.5f));
     for (auto& entry : *store) {
         BondLineItem& s = entry.second;
         if (&s == &l || l.mBox.Abs_Dist(s.mBox) > size || s.mSection.hasSameDirection(l.mSection, 14))
             continue;
-        const int t = s.mStyle == 7 || s.mStyle == 8 ? hashed : solid;
+        TouchingLine touching{&s, solid};
+        Talvo::Rules::runEach(kTouchingLineRules, touching);
+        const int t = touching.mTolerance;
         const bool startTouches = Vectorizers::SectionMetrics::lineDistance(l.mSection, s.mSection.first) <= t;
         const bool endTouches = Vectorizers::SectionMetrics::lineDistance(l.mSection, s.mSection.second) <= t;
         if (startTouches == endTouches)
@@ -755,19 +917,53 @@ bool NoiseBondLinePerceiver::belongsToAtom()
     return atom->mValence >= neighbour.mBondLineCount;
 }
 
-bool NoiseBondLineFixer::isSpur(const BondLineItem& x)
+namespace {
+
+// A short line tested as a speck (SpeckLinesRules.def).
+struct SpeckLine {
+    NoiseBondLineFixer* mpFixer;
+    const BondLineItem* mpItem;
+    float mMaxLength; // the longest speck
+};
+
+bool speckPairAnyGap(SpeckLine& s)
 {
-    if (mpComposedBond || !isThinStub(x))
+    if (!isSpeckPair(s.mpFixer->mpComposedBond))
         return false;
-    mPerceiver.findNeighbours(x);
-    const BondLineItemNeighbour& record = mPerceiver.mBondLineItemNeighbour;
-    if (record.atom(N::StartAtom) || record.atom(N::EndAtom) || record.line(N::Crossing))
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(*s.mpItem), "long -> pair of specks");
+    return true;
+}
+
+bool dotRowIsSpeck(SpeckLine& s)
+{
+    const ComposedBondBuilders::ComposedBond* bond = s.mpFixer->mpComposedBond;
+    if (!bond || !isSpeckPair(bond, bond->mComposingLines.size()))
         return false;
-    if (record.line(x.mStartFree ? N::EndTouching : N::StartTouching))
-        return true;
-    // A hair off the side of a stroke or out of a joint: its bound end on
-    // another line between that line's ends, within its half width and two
-    // pixels, or within its width of that line's end.
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(*s.mpItem),
+                                std::to_string(bond->mComposingLines.size()) + " dots -> row of specks");
+    return true;
+}
+
+bool spurOffLineEnd(SpeckLine& s)
+{
+    const BondLineItem& x = *s.mpItem;
+    const BondLineItem* line =
+        s.mpFixer->mPerceiver.mBondLineItemNeighbour.line(x.mStartFree ? N::EndTouching : N::StartTouching);
+    if (!line)
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(x), "stub at the end of line " + std::to_string(line->getId()) + " -> spur");
+    return true;
+}
+
+// A hair off the side of a stroke or out of a joint: its bound end on
+// another line between that line's ends, within its half width and two
+// pixels, or within its width of that line's end.
+bool hairOffStrokeSide(SpeckLine& s)
+{
+    const BondLineItem& x = *s.mpItem;
     const BondLineItemStore* store = bondLineStore();
     if (!store)
         return false;
@@ -777,17 +973,38 @@ bool NoiseBondLineFixer::isSpur(const BondLineItem& x)
         if (&y == &x || !isPlainFamily(y.mStyle) || y.mDashed || y.mSection.length <= 2 * x.mSection.length)
             continue;
         const float reach = std::max(1, y.mWidth) / 2.0f + 2.0f;
-        if (Vectorizers::SectionMetrics::betweenEnds(y.mSection, bound, static_cast<int>(reach) + 1)
-            && Vectorizers::SectionMetrics::lineDistance(y.mSection, bound) <= reach)
-            return true;
-        if (Vectorizers::SectionMetrics::pointDistance(y.mSection, bound) <= std::max(3, y.mWidth))
-            return true;
+        const bool onSide = Vectorizers::SectionMetrics::betweenEnds(y.mSection, bound, static_cast<int>(reach) + 1)
+                            && Vectorizers::SectionMetrics::lineDistance(y.mSection, bound) <= reach;
+        if (!onSide && Vectorizers::SectionMetrics::pointDistance(y.mSection, bound) > std::max(3, y.mWidth))
+            continue;
+        if (Talvo::Rules::loggingRules())
+            Talvo::Rules::ruleFired(lineWords(x), "stub on line " + std::to_string(y.getId()) + " -> hair");
+        return true;
     }
     return false;
 }
 
-bool NoiseBondLineFixer::joinsTwoLabels(const BondLineItem& x)
+// Two specks side by side beside a label hold each other up: the end of a
+// speck stands for no atom.
+bool specksBesideLabel(SpeckLine& s)
 {
+    const NoiseBondLinePerceiver& perceiver = s.mpFixer->mPerceiver;
+    bool virtualAtom = false;
+    for (int k = 0; k < perceiver.mNeighbouringAtomItemCount; ++k)
+        virtualAtom = virtualAtom || perceiver.mNeighbouringAtomItems[k].getId() == -1;
+    if (!virtualAtom || !touchesSpecksOnly(perceiver.mBondLineItemNeighbour, s.mMaxLength))
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(*s.mpItem), "between two atoms -> beside specks");
+    return true;
+}
+
+// A short line as wide as the bonds, alone between two labels, each end
+// within half a character of its own label: the bond drawn short between
+// them.
+bool shortBondBetweenLabels(SpeckLine& s)
+{
+    const BondLineItem& x = *s.mpItem;
     const AtomItemStore* atoms = CtItemStoreHolderFactory::create()->mpAtomItemStore;
     if (!atoms || x.mSection.length < 8 || 2 * x.mWidth < Meta::mAvgBondWidth)
         return false;
@@ -805,7 +1022,41 @@ bool NoiseBondLineFixer::joinsTwoLabels(const BondLineItem& x)
             }
         }
     }
-    return nearest[0] && nearest[1] && nearest[0] != nearest[1];
+    if (!nearest[0] || !nearest[1] || nearest[0] == nearest[1])
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(x),
+                                "speck -> bond between '" + nearest[0]->mLabel + "' and '" + nearest[1]->mLabel + "'");
+    return true;
+}
+
+const Talvo::Rules::Rule<SpeckLine> kSpeckRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/fixers/SpeckLinesRules.def"
+};
+
+enum SpeckRule {
+#define TALVO_RULE(name, order, function, meaning, test) k##name,
+#include "batch/fixers/SpeckLinesRules.def"
+};
+
+bool speckRule(SpeckRule rule, SpeckLine& line)
+{
+    return Talvo::Rules::runRow(kSpeckRules[rule], line);
+}
+
+} // namespace
+
+bool NoiseBondLineFixer::isSpur(const BondLineItem& x)
+{
+    if (mpComposedBond || !isThinStub(x))
+        return false;
+    mPerceiver.findNeighbours(x);
+    const BondLineItemNeighbour& record = mPerceiver.mBondLineItemNeighbour;
+    if (record.atom(N::StartAtom) || record.atom(N::EndAtom) || record.line(N::Crossing))
+        return false;
+    SpeckLine line{this, &x, Meta::mMaxNoiseBondLength};
+    return speckRule(kSpurOffLineEnd, line) || speckRule(kHairOffStrokeSide, line);
 }
 
 bool NoiseBondLineFixer::fixItem()
@@ -818,12 +1069,11 @@ bool NoiseBondLineFixer::fixItem()
     const DashedBondLineItemMap* dashed = CtItemStoreHolderFactory::create()->mpDashedBondLineItemMap;
     mpComposedBond = dashed ? dashed->find(&x) : nullptr;
     const float maxLength = Meta::mMaxNoiseBondLength;
-    // Two specks composed into a dashed bond are specks however far apart.
-    if (x.mSection.length > maxLength && !isSpeckPair(mpComposedBond))
+    SpeckLine line{this, &x, maxLength};
+    if (x.mSection.length > maxLength && !speckRule(kSpeckPairAnyGap, line))
         return false;
-    // Dots in a row no longer than a speck are a speck, however many.
-    if (mpComposedBond && !isSpeckPair(mpComposedBond, mpComposedBond->mComposingLines.size())
-        && (mpComposedBond->mComposingLines.size() > 2 || mpComposedBond->mWidth > maxLength))
+    if (mpComposedBond && (mpComposedBond->mComposingLines.size() > 2 || mpComposedBond->mWidth > maxLength)
+        && !speckRule(kDotRowIsSpeck, line))
         return false;
     if (x.mStartFree != x.mEndFree)
         return isSpur(x);
@@ -836,21 +1086,16 @@ bool NoiseBondLineFixer::fixItem()
     const int n = (record.atom(N::StartAtom) ? 1 : 0) + (record.atom(N::EndAtom) ? 1 : 0)
                   + BondLineItemNeighbourMetrics::lineCount(record);
     if (n == 0)
-        return !joinsTwoLabels(x);
+        return !speckRule(kShortBondBetweenLabels, line);
     mPerceiver.findNeighbouringAtoms();
-    // Two specks side by side beside a label hold each other up: the end of
-    // a speck stands for no atom.
-    bool virtualAtom = false;
-    for (int k = 0; k < mPerceiver.mNeighbouringAtomItemCount; ++k)
-        virtualAtom = virtualAtom || mPerceiver.mNeighbouringAtomItems[k].getId() == -1;
-    if (mPerceiver.mNeighbouringAtomItemCount == 2 && !(virtualAtom && touchesSpecksOnly(record, maxLength))
+    if (mPerceiver.mNeighbouringAtomItemCount == 2 && !speckRule(kSpecksBesideLabel, line)
         && AtomItemPairBondLineItemMetrics<float>::isBetweenTwoAtoms(x, mPerceiver.mNeighbouringAtomItems[0],
                                                                      mPerceiver.mNeighbouringAtomItems[1]))
         return mPerceiver.hasCloserNeighbour();
     if (x.mSection.length <= 5)
         return true;
     const int extent = std::max(x.mBox.xMax - x.mBox.xMin + 1, x.mBox.yMax - x.mBox.yMin + 1);
-    return !(extent > 5 && (mPerceiver.belongsToAtom() || joinsTwoLabels(x)));
+    return !(extent > 5 && (mPerceiver.belongsToAtom() || speckRule(kShortBondBetweenLabels, line)));
 }
 
 } // namespace CtBuilders

@@ -88,12 +88,7 @@ public:
     bool mApexAtStart = false;
 
 private:
-    bool fixBrokenLine(BondLineItem& line);
     bool fixShortLine(BondLineItem& line);
-    // A line lying along a longer one within the width of a stroke, as the
-    // vectoriser leaves a stroke traced twice from two junctions: the longer
-    // line takes the span of both.
-    bool fixCoveredLine(BondLineItem& line);
 };
 
 class BaseLongBondLineFixer : public BaseBondLineItemFixer {
@@ -160,13 +155,9 @@ class NoiseBondLineFixer : public BaseBondLineItemFixer {
 public:
     bool fixItem() override;
     bool fixItemReshapes() const override { return false; }
-    // A short thin line with one end on another line's end, or on the side
-    // of a line or at its end (a hair).
+    // A short thin line with one free end and nothing at its ends but
+    // lines, judged by the spur rules.
     bool isSpur(const BondLineItem& line);
-    // A short line as wide as the bonds, alone between two labels, each end
-    // within half a character of its own label: the bond drawn short
-    // between them.
-    static bool joinsTwoLabels(const BondLineItem& line);
 
     NoiseBondLinePerceiver mPerceiver;
     ComposedBondBuilders::ComposedBond* mpComposedBond = nullptr; // not owned

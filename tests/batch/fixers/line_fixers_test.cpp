@@ -467,6 +467,22 @@ TEST_F(LineFixerTest, ThinStubOffACornerIsRemoved)
     }
 }
 
+// A thin stub off the end of a line too short for the stub to be a hair
+// off its side is a spur of the stroke's contour all the same.
+TEST_F(LineFixerTest, StubOffAShortLinesEndIsRemoved)
+{
+    MetricsMetaData<float>::mMaxNoiseBondLength = 30;
+    MetricsMetaData<float>::mAvgBondWidth = 8;
+    addLine(mStore.mBondLineItemStore, 180, 200, 200, 200, 0, false, false).mWidth = 8;
+    BondLineItem& stub = addLine(mStore.mBondLineItemStore, 201, 199, 201, 187, 0, false, true);
+    stub.mWidth = 3;
+    const int id = stub.getId();
+    NoiseBondLineFixer fixer;
+    EXPECT_TRUE(fixer.fix());
+    EXPECT_FALSE(mStore.mBondLineItemStore.has(id));
+    EXPECT_EQ(1, mStore.mBondLineItemStore.size());
+}
+
 // The pieces of a broken line are joined although a hair sticks out where
 // the line was split; a line of a junction there keeps them apart.
 TEST_F(LineFixerTest, HairAtAJunctionLeavesTheBrokenLineJoinable)
@@ -888,6 +904,26 @@ TEST_F(LineFixerTest, ShortBondBetweenTwoLabelsIsKept)
         NoiseBondLineFixer fixer;
         fixer.fix();
         EXPECT_EQ(c.kept, mStore.mBondLineItemStore.size() == 1);
+    }
+}
+
+// A short line with a label beside each end, neither label in the line's
+// direction: the bond drawn short between them, kept; beside one label
+// only it is a speck.
+TEST_F(LineFixerTest, ShortLineWithALabelBesideEachEndIsKept)
+{
+    MetricsMetaData<float>::mMaxNoiseBondLength = 30;
+    MetricsMetaData<float>::mAvgBondWidth = 8;
+    for (bool second : {true, false}) {
+        SCOPED_TRACE(second);
+        mStore.clear();
+        addLabel(mStore.mAtomItemStore, "N", 140, 126);
+        if (second)
+            addLabel(mStore.mAtomItemStore, "S", 160, 158);
+        addLine(mStore.mBondLineItemStore, 150, 150, 162, 150).mWidth = 7;
+        NoiseBondLineFixer fixer;
+        fixer.fix();
+        EXPECT_EQ(second, mStore.mBondLineItemStore.size() == 1);
     }
 }
 
