@@ -4,10 +4,12 @@
 #include "batch/ctbuilders/PairMetrics.h"
 #include "batch/fixers/BondLineFixers.h"
 #include "batch/geometry/BoxGrid.h"
+#include "batch/settings/RecognitionRules.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -57,6 +59,75 @@ BondLineItem& newBondLineItem(const BasicPoint<int>& start, const BasicPoint<int
     line.mWidth = 1;
     line.mStyle = 0;
     return line;
+}
+
+// A vertex judged a crossing, or a group's crossing lines (CrossingsRules.def).
+struct CrossingCase {
+    CrossingAtomFixer* mpFixer;                  // the fixer, for the judging rules
+    PotentialCrossingAtomPerceiver* mpPotential; // the vertex's perceiver, for SemiGappedStubCarriedOn
+    const CrossingAtom* mpCrossing;
+    int mStub;         // the stub of a semi-gapped crossing
+    bool mStartFacing; // the stub's start faces the crossing
+    bool mConfirmed;   // the crossing is taken
+};
+
+std::string vertexWords(const CrossingAtom& crossing)
+{
+    return "vertex " + std::to_string(crossing.mpAtomMember ? crossing.mpAtomMember->getId() : -1);
+}
+
+bool semiGappedStubCarriedOn(CrossingCase& s)
+{
+    if (!s.mpPotential->isSemiGappedWithCollinearAtom(s.mStub, s.mStartFacing))
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(vertexWords(*s.mpCrossing), "three lines -> crossing, stub carried on");
+    return true;
+}
+
+// Four halves none of them short are four bonds drawn to one atom, however
+// long some are: a line passing over another is cut short on one side at
+// least. Without other lines there is no measure.
+bool fourLongHalvesAreBonds(CrossingCase& s)
+{
+    const CrossingAtomPerceiver& judge = s.mpFixer->mCrossingAtomPerceiver;
+    if (!s.mConfirmed || s.mpCrossing->mpGapAtomMember || judge.mShortBondLineLength <= 0 || judge.hasShortHalf())
+        return false;
+    s.mConfirmed = false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(vertexWords(*s.mpCrossing), "crossing -> four bonds");
+    return true;
+}
+
+// The strokes of a crossed double bond are joined like any crossing.
+bool crossedDoubleBondCrossing(CrossingCase& s)
+{
+    if (s.mConfirmed || !s.mpFixer->isCrossedDoubleBond(*s.mpCrossing))
+        return false;
+    s.mConfirmed = true;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(vertexWords(*s.mpCrossing), "atom -> crossing of a double bond's strokes");
+    return true;
+}
+
+bool crossedDoubleBondJoined(CrossingCase& s)
+{
+    return s.mpFixer->joinCrossedDoubleBondLines();
+}
+
+const Talvo::Rules::Rule<CrossingCase> kCrossingRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/fixers/CrossingsRules.def"
+};
+
+enum CrossingRule {
+#define TALVO_RULE(name, order, function, meaning, test) k##name,
+#include "batch/fixers/CrossingsRules.def"
+};
+
+bool crossingRule(CrossingRule rule, CrossingCase& crossing)
+{
+    return Talvo::Rules::runRow(kCrossingRules[rule], crossing);
 }
 
 } // namespace
@@ -179,7 +250,8 @@ bool PotentialCrossingAtomPerceiver::hasSemiGappedCrossingBondLines()
             return true;
         }
     }
-    return isSemiGappedWithCollinearAtom(stub, startFacing);
+    CrossingCase semiGapped{nullptr, this, mpCrossingAtom, stub, startFacing, false};
+    return crossingRule(kSemiGappedStubCarriedOn, semiGapped);
 }
 
 bool PotentialCrossingAtomPerceiver::isSemiGappedWithCollinearAtom(int stubIndex, bool startFacing)
@@ -515,8 +587,9 @@ void CrossingAtomFixer::lineEnds(const BondLineItemGroupMember& line, LineEnd en
 // Finds the pairs of crossing lines that are crossed double bonds and moves
 // their loose ends onto the atoms they stop beside, so both lines join the
 // same two atoms.
-void CrossingAtomFixer::joinCrossedDoubleBondLines()
+bool CrossingAtomFixer::joinCrossedDoubleBondLines()
 {
+    bool joined = false;
     AtomItemGroupMemberStore& atoms = mpCtItemGroup->mAtomItemGroupMemberStore;
     BondLineItemGroupMemberStore& lines = mpCtItemGroup->mBondLineItemGroupMemberStore;
     std::vector<BondLineItemGroupMember*> plain;
@@ -566,8 +639,14 @@ void CrossingAtomFixer::joinCrossedDoubleBondLines()
                 atoms.get(atomIds[side]).mBondLineItemGroupMemberIds.insert(lineId);
             }
             looseAtom.clear();
+            joined = true;
+            if (Talvo::Rules::loggingRules())
+                Talvo::Rules::ruleFired("lines " + std::to_string(plain[i]->getId()) + " and "
+                                            + std::to_string(plain[j]->getId()),
+                                        "atom " + std::to_string(looseId) + " -> " + std::to_string(atomIds[side]));
         }
     }
+    return joined;
 }
 
 // ---------------------------------------------------------------- fixing
@@ -611,8 +690,9 @@ void CrossingAtomFixer::fixGroup()
             finder.mPotentialCrossingAtoms.add(crossing);
         }
     }
+    CrossingCase lines{this, &potential, nullptr, -1, false, false};
     if (finder.mPotentialCrossingAtoms.size() == 0) {
-        joinCrossedDoubleBondLines();
+        crossingRule(kCrossedDoubleBondJoined, lines);
         return;
     }
 
@@ -626,18 +706,12 @@ void CrossingAtomFixer::fixGroup()
     for (int p = 0; p < finder.mPotentialCrossingAtoms.size(); ++p) {
         const CrossingAtom& crossing = finder.mPotentialCrossingAtoms.get(p);
         judge.mpCrossingAtom = &crossing;
-        bool confirmed = crossing.mpGapAtomMember != nullptr;
-        for (int k = 0; k < 4 && !confirmed; ++k)
-            confirmed = judge.isShortLongBondLine(crossing.mpBondLineMembers[k]);
-        // Four halves none of them short are four bonds drawn to one atom,
-        // however long some are: a line passing over another is cut short
-        // on one side at least. Without other lines there is no measure.
-        if (confirmed && !crossing.mpGapAtomMember && judge.mShortBondLineLength > 0 && !judge.hasShortHalf())
-            confirmed = false;
-        // The strokes of a crossed double bond are joined like any crossing.
-        if (!confirmed)
-            confirmed = isCrossedDoubleBond(crossing);
-        if (confirmed) {
+        CrossingCase judged{this, &potential, &crossing, -1, false, crossing.mpGapAtomMember != nullptr};
+        for (int k = 0; k < 4 && !judged.mConfirmed; ++k)
+            judged.mConfirmed = judge.isShortLongBondLine(crossing.mpBondLineMembers[k]);
+        crossingRule(kFourLongHalvesAreBonds, judged);
+        crossingRule(kCrossedDoubleBondCrossing, judged);
+        if (judged.mConfirmed) {
             finder.mCrossingAtoms.add(crossing);
             continue;
         }
@@ -663,7 +737,7 @@ void CrossingAtomFixer::fixGroup()
             if (crossing.mpBondLineMembers[k])
                 crossing.mpBondLineMembers[k]->clear();
     }
-    joinCrossedDoubleBondLines();
+    crossingRule(kCrossedDoubleBondJoined, lines);
 }
 
 void CrossingAtomFixer::fixCrossingAtom(const CrossingAtom& crossing, int line)

@@ -85,7 +85,8 @@ public:
     // A crossing whose two lines are the strokes of one double bond drawn
     // crossed.
     bool isCrossedDoubleBond(const CrossingAtom& crossing) const;
-    void joinCrossedDoubleBondLines();
+    // Whether it joined a pair.
+    bool joinCrossedDoubleBondLines();
 
     struct LineEnd {
         int atomId = -1;

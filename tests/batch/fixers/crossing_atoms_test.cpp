@@ -366,6 +366,40 @@ TEST_F(CrossingAtomTest, ASecondStrokeCrossingABondJoinsItsAtomsOnlyWhenItEndsBe
     }
 }
 
+// The crossed double bond of the test above with both strokes cut where
+// they cross, at (50, 50): four halves of about a bond each, none short,
+// meet at a vertex. They are the two strokes again, joined to A and B.
+TEST_F(CrossingAtomTest, CrossedDoubleBondStrokesAreJoinedThroughTheirCrossing)
+{
+    BondLineItemStore& lines = mStore.mBondLineItemStore;
+    AtomItemGroupMemberStore& atoms = mGroup.mAtomItemGroupMemberStore;
+    AtomItemGroupMember& a = atoms.create();
+    AtomItemGroupMember& b = atoms.create();
+    AtomItemGroupMember& vertex = atoms.create();
+    AtomItemGroupMember& loose = atoms.create();
+    AtomItemGroupMember& beforeA = atoms.create();
+    AtomItemGroupMember& afterB = atoms.create();
+    CtItemGroupBuilder builder;
+    const BondLineItemGroupMember& first =
+        builder.createBondLine(mGroup, &addLine(lines, 0, 47, 50, 50, 0, false, false), a, vertex);
+    builder.createBondLine(mGroup, &addLine(lines, 50, 50, 100, 53, 0, false, false), vertex, b);
+    const BondLineItemGroupMember& second =
+        builder.createBondLine(mGroup, &addLine(lines, 0, 53, 50, 50, 0, false, false), a, vertex);
+    builder.createBondLine(mGroup, &addLine(lines, 50, 50, 96, 47, 0, false, true), vertex, loose);
+    builder.createBondLine(mGroup, &addLine(lines, -25, 93, 0, 50, 0, true, false), beforeA, a);
+    builder.createBondLine(mGroup, &addLine(lines, 100, 50, 125, 7, 0, false, true), b, afterB);
+    CrossingAtomFixer fixer;
+    fixer.mpCtItemGroup = &mGroup;
+    fixer.fixGroup();
+    EXPECT_EQ(1, fixer.mCrossingAtomFinder.mCrossingAtoms.size());
+    EXPECT_TRUE(atoms.get(vertex.getId()).mBondLineItemGroupMemberIds.empty());
+    EXPECT_TRUE(atoms.get(loose.getId()).mBondLineItemGroupMemberIds.empty());
+    for (const BondLineItemGroupMember* stroke : {&first, &second})
+        EXPECT_EQ((std::set<int>{a.getId(), b.getId()}),
+                  std::set<int>(stroke->mAtomItemGroupMemberIds, stroke->mAtomItemGroupMemberIds + 2))
+            << stroke->getId();
+}
+
 // The same crossed double bond beyond a dense field of short separate
 // strokes, as a page of hatching gives: it is still joined, and the fixer
 // looks at the strokes near each one only: every pair of the 202 500
