@@ -3,10 +3,12 @@
 #include "batch/ctbuilders/ComposingLines.h"
 #include "batch/ctbuilders/PairMetrics.h"
 #include "batch/fixers/BondLineFixers.h"
+#include "batch/settings/RecognitionRules.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace CtBuilders {
 
@@ -288,6 +290,201 @@ bool speckPairBond(const ComposedBondBuilders::ComposedBond& bond, const PlainLi
     return false;
 }
 
+std::string lineWords(const BondLineItem& line)
+{
+    return "line " + std::to_string(line.getId()) + " at " + Talvo::Rules::at(line.mBox.xMin, line.mBox.yMin);
+}
+
+// Moves the end of x along its axis to a pixel or two from the letter.
+bool reachLabel(BondLineItem& x, bool atStart, const BasicBox<int>& label)
+{
+    const SectionEnd axis = sectionEnd(x.mSection, atStart);
+    const BasicPoint<int>& end = axis.end;
+    const float dx = axis.dx, dy = axis.dy, length = axis.length;
+    if (length < 1.0f)
+        return false;
+    const int steps = label.Abs_Dist(end) + std::max(label.xMax - label.xMin, label.yMax - label.yMin) + 1;
+    for (int i = 1; i <= steps; ++i) {
+        const BasicPoint<int> p(static_cast<int>(std::lround(end.x + dx * i / length)),
+                                static_cast<int>(std::lround(end.y + dy * i / length)));
+        if (label.Abs_Dist(p) <= 2) {
+            moveBondLineEnd(x, atStart, p);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- wrong dashes
+
+// A composed bond tested as a dashed bond (WrongDashesRules.def).
+struct DashedBondCase {
+    DashedBondPerceiver* mpPerceiver;
+    const ComposedBondBuilders::ComposedBond* mpBond;
+    bool mFreeAtStart;  // for SpeckRowOffLineEnd: the start has no line or atom
+    int mEndDashLength; // the longer of the first and last pieces
+};
+
+bool leaderRemoved(DashedBondCase& s)
+{
+    if (!WrongDashedBondFixer::isLeader(*s.mpBond))
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(*s.mpPerceiver->mpItem), "dashed bond -> leader");
+    return true;
+}
+
+bool speckPairKept(DashedBondCase& s)
+{
+    PlainLines lines;
+    SpeckPairBond pair;
+    if (!collectPlainLines(lines) || !speckPairBond(*s.mpBond, lines, labelBoxes(), pair))
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(*s.mpPerceiver->mpItem), "two specks -> hashed wedge");
+    return true;
+}
+
+// A small hashed wedge drawn with lines a pixel wide keeps a row of specks
+// off a line end, pointing at the line end or label of its other atom.
+bool speckRowOffLineEnd(DashedBondCase& s)
+{
+    const BondLineItem& x = *s.mpPerceiver->mpItem;
+    const ComposedBondBuilders::ComposedBond& bond = *s.mpBond;
+    if (bond.mComposingLines.size() < 3 || s.mEndDashLength > kMaxSpeckRowDashLength || Meta::mAvgBondWidth <= 0
+        || Meta::mAvgBondWidth >= kMaxSpeckRowLineWidth || !piecesOnAxis(bond, x.mSection))
+        return false;
+    PlainLines lines;
+    float nearest = 0;
+    bool found = collectPlainLines(lines) && lineEndOnAxis(lines, x.mSection, s.mFreeAtStart, nearest);
+    if (!found) {
+        const float reach = BondLineItemPairMetrics<float>::getDistanceTol(x, x);
+        found = labelOnAxis(labelBoxes(), x.mSection, s.mFreeAtStart, reach) != nullptr;
+    }
+    if (found && Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(x), std::to_string(bond.mComposingLines.size()) + " specks -> hashed wedge");
+    return found;
+}
+
+const Talvo::Rules::Rule<DashedBondCase> kWrongDashRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/fixers/WrongDashesRules.def"
+};
+
+enum WrongDashRule {
+#define TALVO_RULE(name, order, function, meaning, test) k##name,
+#include "batch/fixers/WrongDashesRules.def"
+};
+
+bool wrongDashRule(WrongDashRule rule, DashedBondCase& bond)
+{
+    return Talvo::Rules::runRow(kWrongDashRules[rule], bond);
+}
+
+// ---------------------------------------------------------------- lost dashes
+
+// A dashed bond that may take a line as its lost dash (LostDashesRules.def).
+struct LostDashCase {
+    LostDashPerceiver* mpPerceiver;
+    BondLineItem* mpBondLine;
+    ComposedBondBuilders::ComposedBond* mpBond;
+};
+
+bool speckDashTakesNoDash(LostDashCase& s)
+{
+    if (!isSpeckDash(*s.mpBond))
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(*s.mpBondLine), "one-dash bond -> speck, takes no dash");
+    return true;
+}
+
+// Two pieces may be a plain line broken apart, which the wrong-dash fixer
+// takes apart next: such a bond must not swallow a line of it first and
+// carry it off as a dash.
+bool brokenLineTakesNoDash(LostDashCase& s)
+{
+    if (s.mpBond->mComposingLines.size() != 2)
+        return false;
+    DashedBondPerceiver& perceiver = s.mpPerceiver->mDashedBondPerceiver;
+    perceiver.mpItem = s.mpBondLine;
+    perceiver.reset();
+    perceiver.mpComposedBond = s.mpBond;
+    if (perceiver.isDashedBond())
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(*s.mpBondLine), "two pieces -> broken line, takes no dash");
+    return true;
+}
+
+const Talvo::Rules::Rule<LostDashCase> kLostDashRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/fixers/LostDashesRules.def"
+};
+
+enum LostDashRule {
+#define TALVO_RULE(name, order, function, meaning, test) k##name,
+#include "batch/fixers/LostDashesRules.def"
+};
+
+bool lostDashRule(LostDashRule rule, LostDashCase& bond)
+{
+    return Talvo::Rules::runRow(kLostDashRules[rule], bond);
+}
+
+// ---------------------------------------------------------------- short dashed bonds
+
+// A dashed bond, or one end of it, made whole (ShortDashedBondsRules.def).
+struct ShortDashedBond {
+    BondLineItem* mpItem;
+    const ComposedBondBuilders::ComposedBond* mpBond;
+    const PlainLines* mpLines;
+    const std::vector<BasicBox<int>>* mpLabels;
+    bool mAtStart;    // the end, for EndCarriedToLabel
+    float mTolerance; // the bond's joining tolerance
+};
+
+bool speckPairHashedWedge(ShortDashedBond& s)
+{
+    SpeckPairBond pair;
+    if (!s.mpBond || !speckPairBond(*s.mpBond, *s.mpLines, *s.mpLabels, pair))
+        return false;
+    BondLineItem& x = *s.mpItem;
+    x.setSection(pair.lineEnd, pair.labelEnd);
+    x.mStyle = 7;
+    x.mDashed = false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(x), "two specks -> hashed wedge");
+    return true;
+}
+
+bool endCarriedToLabel(ShortDashedBond& s)
+{
+    BondLineItem& x = *s.mpItem;
+    const BasicPoint<int> end = s.mAtStart ? x.mSection.first : x.mSection.second;
+    const BasicBox<int>* label = labelOnAxis(*s.mpLabels, x.mSection, s.mAtStart, s.mTolerance);
+    if (!label || label->Abs_Dist(end) <= Meta::getBoxDistanceTol() || !reachLabel(x, s.mAtStart, *label))
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(lineWords(x), "end " + Talvo::Rules::at(end.x, end.y) + " -> at the label");
+    return true;
+}
+
+const Talvo::Rules::Rule<ShortDashedBond> kShortDashedBondRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/fixers/ShortDashedBondsRules.def"
+};
+
+enum ShortDashedBondRule {
+#define TALVO_RULE(name, order, function, meaning, test) k##name,
+#include "batch/fixers/ShortDashedBondsRules.def"
+};
+
+bool shortDashedBondRule(ShortDashedBondRule rule, ShortDashedBond& bond)
+{
+    return Talvo::Rules::runRow(kShortDashedBondRules[rule], bond);
+}
+
 } // namespace
 
 std::vector<std::pair<BondLineItem*, ComposedBondBuilders::ComposedBond*>>
@@ -370,9 +567,8 @@ bool DashedBondPerceiver::isDashedBond()
             return false;
     if (n == 1)
         return isOneDashBond(*mpComposedBond->mComposingLines.front());
-    PlainLines lines;
-    SpeckPairBond pair;
-    if (n == 2 && collectPlainLines(lines) && speckPairBond(*mpComposedBond, lines, labelBoxes(), pair))
+    DashedBondCase bond{this, mpComposedBond, false, 0};
+    if (n == 2 && wrongDashRule(kSpeckPairKept, bond))
         return true;
     return isShortDashedBond();
 }
@@ -454,19 +650,9 @@ bool DashedBondPerceiver::isShortDashedBond()
     }
     if (!startOccupied && !endOccupied)
         return false;
-    // A small hashed wedge drawn with lines a pixel wide keeps a row of
-    // specks off a line end, pointing at the line end or label of its other
-    // atom.
-    if (mpComposedBond->mComposingLines.size() >= 3 && o <= kMaxSpeckRowDashLength && Meta::mAvgBondWidth > 0
-        && Meta::mAvgBondWidth < kMaxSpeckRowLineWidth && piecesOnAxis(*mpComposedBond, x.mSection)) {
-        PlainLines lines;
-        float nearest = 0;
-        if (collectPlainLines(lines) && lineEndOnAxis(lines, x.mSection, !startOccupied, nearest))
-            return true;
-        const float reach = BondLineItemPairMetrics<float>::getDistanceTol(x, x);
-        if (labelOnAxis(labelBoxes(), x.mSection, !startOccupied, reach))
-            return true;
-    }
+    DashedBondCase bond{this, mpComposedBond, !startOccupied, o};
+    if (wrongDashRule(kSpeckRowOffLineEnd, bond))
+        return true;
     return !mTrialNeighbour.isCovered(true) && !mTrialNeighbour.isCovered(false);
 }
 
@@ -486,11 +672,12 @@ bool WrongDashedBondFixer::fixItem()
             return false;
         return true;
     }
+    // A leader goes as a whole: its dashes are no bonds either.
+    DashedBondCase bond{&mPerceiver, mpComposedBond, false, 0};
+    if (wrongDashRule(kLeaderRemoved, bond))
+        return true;
     // A bond without pieces cannot be judged, and replacing it by its
     // pieces would lose the bond: it is kept.
-    // A leader goes as a whole: its dashes are no bonds either.
-    if (isLeader(*mpComposedBond))
-        return true;
     if (mpComposedBond->mComposingLines.empty() || mPerceiver.isDashedBond())
         return false;
     createBondLinesFromDashes(mpComposedBond);
@@ -584,24 +771,15 @@ bool LostDashPerceiver::findDashedBond()
         // added to its bond would be lost with it.
         if (s == &x || !entry.second || (mpFixedItemIds && mpFixedItemIds->count(s->getId())))
             continue;
-        // A speck taken for a one-dash bond would carry off a piece of a
-        // line cut next to it.
-        if (isSpeckDash(*entry.second) || !isCandidate(*entry.second))
+        LostDashCase bond{this, s, entry.second};
+        if (lostDashRule(kSpeckDashTakesNoDash, bond) || !isCandidate(*entry.second))
             continue;
         if (startAtom && separatedByLabel(x, *s, *startAtom))
             continue;
         if (endAtom && BondLineItemPairMetrics<float>::separated(x, *s, *endAtom))
             continue;
-        // Two pieces may be a plain line broken apart, which the wrong-dash
-        // fixer takes apart next: such a bond must not swallow a line of it
-        // first and carry it off as a dash.
-        if (entry.second->mComposingLines.size() == 2) {
-            mDashedBondPerceiver.mpItem = s;
-            mDashedBondPerceiver.reset();
-            mDashedBondPerceiver.mpComposedBond = entry.second;
-            if (!mDashedBondPerceiver.isDashedBond())
-                continue;
-        }
+        if (lostDashRule(kBrokenLineTakesNoDash, bond))
+            continue;
         mpDashedBondLineItem = s;
         mpComposedBond = entry.second;
         return true;
@@ -657,26 +835,6 @@ bool LostDashFixer::fixItem()
 
 // ---------------------------------------------------------------- short dashed bonds
 
-bool ShortDashedBondFixer::reachLabel(BondLineItem& x, bool atStart, const BasicBox<int>& label)
-{
-    const SectionEnd axis = sectionEnd(x.mSection, atStart);
-    const BasicPoint<int>& end = axis.end;
-    const float dx = axis.dx, dy = axis.dy, length = axis.length;
-    if (length < 1.0f)
-        return false;
-    // Step along the axis until a pixel or two from the letter.
-    const int steps = label.Abs_Dist(end) + std::max(label.xMax - label.xMin, label.yMax - label.yMin) + 1;
-    for (int i = 1; i <= steps; ++i) {
-        const BasicPoint<int> p(static_cast<int>(std::lround(end.x + dx * i / length)),
-                                static_cast<int>(std::lround(end.y + dy * i / length)));
-        if (label.Abs_Dist(p) <= 2) {
-            moveBondLineEnd(x, atStart, p);
-            return true;
-        }
-    }
-    return false;
-}
-
 bool ShortDashedBondFixer::fix()
 {
     const CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
@@ -689,11 +847,8 @@ bool ShortDashedBondFixer::fix()
     bool fixed = false;
     for (const auto& entry : dashedEntriesInIdOrder(*holder->mpDashedBondLineItemMap)) {
         BondLineItem& x = *entry.first;
-        SpeckPairBond pair;
-        if (entry.second && speckPairBond(*entry.second, lines, labels, pair)) {
-            x.setSection(pair.lineEnd, pair.labelEnd);
-            x.mStyle = 7;
-            x.mDashed = false;
+        ShortDashedBond bond{&x, entry.second, &lines, &labels, false, 0};
+        if (shortDashedBondRule(kSpeckPairHashedWedge, bond)) {
             fixed = true;
             continue;
         }
@@ -701,19 +856,19 @@ bool ShortDashedBondFixer::fix()
             || !piecesOnAxis(*entry.second, x.mSection))
             continue;
         const float tolerance = BondLineItemPairMetrics<float>::getDistanceTol(x, x);
+        bond.mTolerance = tolerance;
         for (const bool atStart : {true, false}) {
             float nearest = 0;
             const BasicPoint<int>* target = lineEndOnAxis(lines, x.mSection, atStart, nearest);
-            // An end at a label has its atom; one short of the label's
-            // reach on the axis is carried on to the label.
+            // An end at a label has its atom.
             const BasicPoint<int> end = atStart ? x.mSection.first : x.mSection.second;
             bool atLabel = false;
             for (const BasicBox<int>& box : labels)
                 if (box.Abs_Dist(end) <= tolerance)
                     atLabel = true;
             if (atLabel) {
-                const BasicBox<int>* label = labelOnAxis(labels, x.mSection, atStart, tolerance);
-                if (label && label->Abs_Dist(end) > Meta::getBoxDistanceTol() && reachLabel(x, atStart, *label))
+                bond.mAtStart = atStart;
+                if (shortDashedBondRule(kEndCarriedToLabel, bond))
                     fixed = true;
                 continue;
             }

@@ -102,9 +102,6 @@ public:
 class ShortDashedBondFixer {
 public:
     bool fix();
-
-private:
-    static bool reachLabel(BondLineItem& x, bool atStart, const BasicBox<int>& label);
 };
 
 } // namespace CtBuilders
