@@ -3,11 +3,13 @@
 #include "batch/chemtext/SuperAtomInfo.h"
 #include "batch/ctbuilders/PairMetrics.h"
 #include "batch/fixers/AtomValencePerceiver.h"
+#include "batch/settings/RecognitionRules.h"
 #include "batch/structuretable/BondLineStyleType.h"
 
 #include <algorithm>
 #include <cstring>
 #include <list>
+#include <string>
 
 namespace CtBuilders {
 
@@ -426,6 +428,59 @@ bool SuperatomPerceiver::perceive()
 
 // ---------------------------------------------------------------- punctuation
 
+namespace {
+
+// A label ending in J, / or 7 (PunctuatedLabelsRules.def).
+struct PunctuatedLabel {
+    const AtomItem* mpItem;
+};
+
+std::string labelWords(const AtomItem& atom)
+{
+    return "'" + atom.mLabel + "' at " + Talvo::Rules::at(atom.mBox.xMin, atom.mBox.yMin);
+}
+
+// Only a low one: a quarter of the first character's height down.
+bool lowMarkIsComma(PunctuatedLabel& s)
+{
+    const std::string& label = s.mpItem->mLabel;
+    const std::vector<BasicBox<int>>& boxes = s.mpItem->mCharacterBoxes;
+    if (boxes.empty())
+        return false;
+    const BasicBox<int>& first = boxes.front();
+    const BasicBox<int>& lastBox = boxes.size() >= label.size() ? boxes[label.size() - 1] : boxes.front();
+    const int q = height(first) / 4;
+    if (lastBox.yMin < first.yMin + q || lastBox.yMax < first.yMax + q)
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(labelWords(*s.mpItem), "low '" + std::string(1, label.back()) + "' -> comma");
+    return true;
+}
+
+// A low 7 of a label that reads with it is its count: C3H7.
+bool countSevenKept(PunctuatedLabel& s)
+{
+    const AtomItem& item = *s.mpItem;
+    if (item.mLabel.back() != '7'
+        || !SuperatomAtomTypePerceiverFactory::create()->perceive(item.mLabel, item.mBox, item.mCharacterBoxes))
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired(labelWords(item), "low '7' -> count");
+    return true;
+}
+
+const Talvo::Rules::Rule<PunctuatedLabel> kPunctuatedLabelRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/fixers/PunctuatedLabelsRules.def"
+};
+
+enum PunctuatedLabelRule {
+#define TALVO_RULE(name, order, function, meaning, test) k##name,
+#include "batch/fixers/PunctuatedLabelsRules.def"
+};
+
+} // namespace
+
 PunctuatedSuperatomPerceiver::PunctuatedSuperatomPerceiver()
 {
     mLabel.reserve(15);
@@ -444,16 +499,9 @@ bool PunctuatedSuperatomPerceiver::isPunctuated()
     const std::vector<BasicBox<int>>& boxes = mpItem->mCharacterBoxes;
     const char last = label.back();
     if (std::strchr("J/7", last)) {
-        // Only a low one: a quarter of the first character's height down.
-        if (boxes.empty())
-            return false;
-        const BasicBox<int>& first = boxes.front();
-        const BasicBox<int>& lastBox = boxes.size() >= label.size() ? boxes[label.size() - 1] : boxes.front();
-        const int q = height(first) / 4;
-        if (lastBox.yMin < first.yMin + q || lastBox.yMax < first.yMax + q)
-            return false;
-        // A low 7 of a label that reads with it is its count: C3H7.
-        if (last == '7' && SuperatomAtomTypePerceiverFactory::create()->perceive(label, mpItem->mBox, boxes))
+        PunctuatedLabel punctuated{mpItem};
+        if (!Talvo::Rules::runRow(kPunctuatedLabelRules[kLowMarkIsComma], punctuated)
+            || Talvo::Rules::runRow(kPunctuatedLabelRules[kCountSevenKept], punctuated))
             return false;
     } else if (!std::strchr(",.;ij", last)) {
         return false;

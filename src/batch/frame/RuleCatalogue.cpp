@@ -84,6 +84,9 @@ std::vector<RuleStage> makeCatalogue()
 #include "batch/fixers/HyphenatedLabelsRules.def"
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW
+#include "batch/fixers/PunctuatedLabelsRules.def"
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
 #include "batch/fixers/WrongLettersRules.def"
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW

@@ -765,6 +765,7 @@ TEST_F(LetterFixerTest, TrailingPunctuationIsCut)
         {"low seven", "Br7", 104, "Br"},
         {"seven on the line", "Br7", 100, "Br7"},
         {"a low seven counting the hydrogens", "C3H7", 104, "C3H7"},
+        {"a low seven numbering a group", "R7", 104, "R7"},
         {"one character", ",", 100, ","},
     };
     for (const Case& c : cases) {
