@@ -39,10 +39,16 @@ std::vector<RuleStage> makeCatalogue()
 #include "batch/ocr/LetterReadingRules.def"
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW
+#include "batch/ocr/LettersReadAloneRules.def"
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
 #include "batch/ocr/GlyphCutRules.def"
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW
 #include "batch/ocr/GlyphReadingRules.def"
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
+#include "batch/ocr/ClassifiedLetterRules.def"
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW
 #include "batch/ocr/WideGlyphRules.def"

@@ -91,6 +91,36 @@ bool inkAtTopRight(const CCX& c)
     return false;
 }
 
+// A classified box of a line, with the boxes after it and the regions.
+struct ClassifiedLetter {
+    MI_CharBox* boxes;
+    int i;
+    const MI_LineBox& line;
+    const MI_RegionBox* regions;
+};
+
+// The l of Cl is looked for in the line only after a C-like capital, so the
+// capital before an l found there is that C. A worn C the classifier reads
+// as L (then "Li") is one too.
+bool capitalOfCl(ClassifiedLetter& s)
+{
+    MI_CharBox& box = s.boxes[s.i];
+    const bool beforeL = s.i < s.line.last_ind && !s.boxes[s.i + 1].ccx && s.boxes[s.i + 1].ch == 'l';
+    if (!box.ccx || box.ch == 0 || box.ch == 'C'
+        || !(beforeL || (box.ch == 'L' && s.regions && s.regions[box.region].type != 0 && inkAtTopRight(*box.ccx))))
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired("box at " + Talvo::Rules::at(box.left, box.top),
+                                std::string("'") + static_cast<char>(box.ch) + "' -> 'C'");
+    box.ch = 'C';
+    return true;
+}
+
+const Talvo::Rules::Rule<ClassifiedLetter> kClassifiedLetterRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/ocr/ClassifiedLetterRules.def"
+};
+
 // The ink of the glyph's middle columns (the middle two fifths) spans at most
 // a third of its rows: the bar of an H, where an N's diagonal falls across
 // half its height or more.
@@ -393,13 +423,8 @@ int CharacterRecogniser::CcxsClassifying(MI_CharBox* boxes, int nChars, MI_LineB
                 box.filter.InitAllValues();
                 CalcChar(&box, regions);
             }
-            // The l of Cl is looked for in the line only after a C-like
-            // capital, so the capital before an l found there is that C. A
-            // worn C the classifier reads as L (then "Li") is one too.
-            if (box.ccx && box.ch != 0 && box.ch != 'C'
-                && ((i < line.last_ind && !boxes[i + 1].ccx && boxes[i + 1].ch == 'l')
-                    || (box.ch == 'L' && regions && regions[box.region].type != 0 && inkAtTopRight(*box.ccx))))
-                box.ch = 'C';
+            ClassifiedLetter classified{boxes, i, line, regions};
+            Talvo::Rules::runEach(kClassifiedLetterRules, classified);
         }
     }
     SplitWideGlyphs(boxes, nChars, regions);
@@ -687,13 +712,42 @@ bool endsSymbolAfter(unsigned char before, char small)
     return small == 'r' && std::strchr("BCFIKPSZ", capital) != nullptr;
 }
 
-// A small letter drawn as its capital (c, o, s, v, w, x, z) read alone, out
-// of its line: the capital when the filter classifier reads that too.
-char capitalOfLookalike(char read, const CharFilter& filter)
+// A letter read alone, out of its line: its code and the filter
+// classifier's readings, and where it stands for the trace.
+struct LetterReadAlone {
+    char read;
+    const CharFilter& filter;
+    int x;
+    int y;
+};
+
+// A small letter drawn as its capital (c, o, s, v, w, x, z): the capital
+// when the filter classifier reads that too.
+bool capitalOfLookalike(LetterReadAlone& s)
 {
-    if (read != 0 && std::strchr("cosvwxz", read) && filter.IsInFilter(static_cast<char>(read - 'a' + 'A')))
-        return static_cast<char>(read - 'a' + 'A');
-    return read;
+    if (s.read == 0 || !std::strchr("cosvwxz", s.read))
+        return false;
+    const char capital = static_cast<char>(s.read - 'a' + 'A');
+    if (!s.filter.IsInFilter(capital))
+        return false;
+    if (Talvo::Rules::loggingRules())
+        Talvo::Rules::ruleFired("letter at " + Talvo::Rules::at(s.x, s.y),
+                                std::string("'") + s.read + "' -> '" + capital + "'");
+    s.read = capital;
+    return true;
+}
+
+const Talvo::Rules::Rule<LetterReadAlone> kLettersReadAloneRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/ocr/LettersReadAloneRules.def"
+};
+
+// The code of a letter read alone at (x, y), after its rules.
+char readAlone(char read, const CharFilter& filter, int x, int y)
+{
+    LetterReadAlone state{read, filter, x, y};
+    Talvo::Rules::runEach(kLettersReadAloneRules, state);
+    return state.read;
 }
 
 // A letter on a line being read: its strokes and the lines leaving it, the
@@ -775,7 +829,7 @@ unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const 
     if (letter.ring)
         return read != 0 && std::strchr("Oo0", read) ? 'O' : 0;
     // A small letter drawn as its capital is that capital on a line.
-    read = capitalOfLookalike(read, filter);
+    read = readAlone(read, filter, extent.xMin, extent.yMin);
     reading.read = read;
     reading.filter = &filter;
     for (LetterReadingRow row : {NFromItsStrokesRow, HFromItsStrokesRow})
@@ -796,7 +850,8 @@ unsigned char CharacterRecogniser::ReadLetterOnLine(const CCX& component, const 
     const CharBitmap wholeGlyph = GlyphOfLetter(component, BlobWithLineEnds(component, letter), wholeExtent);
     if (wholeGlyph.rows < 8 || wholeGlyph.columns < 4)
         return 0;
-    read = capitalOfLookalike(ReadBothWays(wholeGlyph, NumOfContours(component, wholeExtent), filter), filter);
+    read = readAlone(ReadBothWays(wholeGlyph, NumOfContours(component, wholeExtent), filter), filter, wholeExtent.xMin,
+                     wholeExtent.yMin);
     if (!confirmed(read, filter))
         return 0;
     extent = wholeExtent;
@@ -920,7 +975,7 @@ bool CharacterRecogniser::ReadCutPieces(const CCX& component, const CharBitmap& 
             return false;
         // Read alone, out of its line: a small letter drawn as its capital
         // (the O of a touching OH) is that capital.
-        half.code = capitalOfLookalike(read, filter);
+        half.code = readAlone(read, filter, half.box.xMin, half.box.yMin);
     }
     return true;
 }
@@ -1012,7 +1067,8 @@ bool CharacterRecogniser::ReadSignOnLetter(MI_CharBox* box)
     if (letter.rows < 8 || letter.columns < 4)
         return false;
     CutPiece pieces[2] = {{0, 0, 0, onPage(extent)}, {0, 0, sign.sign, onPage(sign.box)}};
-    pieces[0].code = capitalOfLookalike(ReadBothWays(letter, NumOfContours(component, pieces[0].box), filter), filter);
+    pieces[0].code = readAlone(ReadBothWays(letter, NumOfContours(component, pieces[0].box), filter), filter,
+                               pieces[0].box.xMin, pieces[0].box.yMin);
     if (!isCapital(static_cast<unsigned char>(pieces[0].code)) || pieces[0].code == 'I'
         || !filter.IsInFilter(pieces[0].code))
         return false;

@@ -546,7 +546,8 @@ TEST(DrawingLabels, ScannedHWithABlurredBarReadsH)
 // The l of Cl drawn into the bond that leaves it, a pixel or two right of
 // the C: the l is read from the line's ink beside the C and its strokes are
 // taken out of the line, so that they make no bond; a line starting farther
-// away holds no l and keeps its strokes.
+// away holds no l and keeps its strokes. A worn C the classifier reads L is
+// the C before that l.
 TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
 {
     const std::vector<std::string> c = {".....###.", "...######", ".###....#", ".##......", "###......",
@@ -585,6 +586,7 @@ TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
         {"a worn C the classifier reads L", 1, "Cl", &wornC, nullptr},
         {"one blank column, the rule off", 1, "C", &c, "LetterAfterCapital"},
         {"one blank column, another rule off", 1, "Cl", &c, "LettersOnLines"},
+        {"a worn C, the C of Cl off", 1, "LI", &wornC, "CapitalOfCl"},
     };
     for (const Case& k : cases) {
         Talvo::Rules::enableAllRules();
@@ -609,7 +611,17 @@ TEST(DrawingLabels, AnLInTheBondAfterACReadsWithIt)
         });
         EXPECT_EQ(k.glyph == &flatC ? 1 : 0, fired.end() - doubted) << k.what;
         fired.erase(doubted, fired.end());
-        if (std::string(k.label) == "Cl") {
+        // The capital the classifiers read c, or L when worn, becomes the C
+        // before its l.
+        const auto capital = std::stable_partition(
+            fired.begin(), fired.end(), [](const Talvo::Rules::FiredRule& rule) { return rule.rule != "CapitalOfCl"; });
+        const bool repaired = std::string(k.label) == "Cl" && k.glyph != &flatC;
+        EXPECT_EQ(repaired ? 1 : 0, fired.end() - capital) << k.what;
+        if (repaired && capital != fired.end()) {
+            EXPECT_EQ(k.glyph == &wornC ? "'L' -> 'C'" : "'c' -> 'C'", capital->change) << k.what;
+        }
+        fired.erase(capital, fired.end());
+        if (std::string(k.label).size() == 2) {
             ASSERT_EQ(1u, page.strokesTaken.size()) << k.what;
             const BasicBox<int>& l = page.strokesTaken.front();
             EXPECT_EQ(29 + k.gap, l.xMin) << k.what;
@@ -1036,17 +1048,33 @@ TEST(DrawingLabels, AChargeSignTouchingItsLetterReadsAsLetterAndSign)
         const std::vector<std::string>* glyph;
         const char* text;
         char sign; // the last piece's reading, 0 when the glyph stays whole
+        const char* off; // a rule switched off, or null
     };
+    // The O beside the minus, read alone, is a small o drawn as its capital.
     const Case cases[] = {
-        {"N+", &nPlus, "N+", '+'},
-        {"O-", &oMinus, "O-", '-'},
-        {"F", &f, "F", 0},
+        {"N+", &nPlus, "N+", '+', nullptr},
+        {"O-", &oMinus, "O-", '-', nullptr},
+        {"F", &f, "F", 0, nullptr},
+        {"O-, its small o kept", &oMinus, "@", 0, "CapitalOfLookalike"},
     };
     for (const Case& c : cases) {
+        Talvo::Rules::enableAllRules();
+        if (c.off)
+            Talvo::Rules::disableRule(c.off);
+        Talvo::Rules::FiredRuleLog fired;
+        const Talvo::Rules::FiredRuleSink sink(&fired);
         DrawingLabels page;
         std::multimap<int, std::string> words;
         ASSERT_TRUE(page.readGlyphs({*c.glyph}, words)) << c.what;
         EXPECT_EQ(c.text, wordsAt(words, 0)) << c.what;
+        const auto capital = std::find_if(fired.begin(), fired.end(), [](const Talvo::Rules::FiredRule& rule) {
+            return rule.rule == "CapitalOfLookalike";
+        });
+        if (c.glyph == &oMinus && !c.off) {
+            ASSERT_TRUE(capital != fired.end()) << c.what;
+            EXPECT_EQ("'o' -> 'O'", capital->change) << c.what;
+            EXPECT_EQ(0u, capital->object.find("letter at (")) << c.what;
+        }
         const CCX& component = page.components.front();
         for (const MI_CharBox& b : page.structure.boxes) {
             if (b.left != component.xmin || b.top != component.ymin)
@@ -1070,4 +1098,5 @@ TEST(DrawingLabels, AChargeSignTouchingItsLetterReadsAsLetterAndSign)
             EXPECT_LT(b.pieces->left, sign->left) << c.what;
         }
     }
+    Talvo::Rules::enableAllRules();
 }
