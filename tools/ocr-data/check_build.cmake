@@ -5,7 +5,7 @@
 # the build's optimisation fails here as well.
 set(names OCR_CharFilter.txt OCR_CharFilter_help.txt OCR_CharFilter_line.txt OCR_CharAttr.matrix
   OCR_SideFuncTypes.matrix OCR_CharComp_times.matrix OCR_CharComp_helvetica.matrix OCR_CharRules.txt
-  OCR_NonStd_CharSet.txt OCR_FontConf.txt OCR_LineConf.txt)
+  OCR_NonStd_CharSet.txt OCR_FontConf.txt OCR_LineConf.txt OCR_Rewrites.txt)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${TOOL} build ${SOURCE}/data/sources/ocr/sheets ${SOURCE}/data/sources/ocr ${WORK}

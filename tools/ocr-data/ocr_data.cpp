@@ -1,5 +1,5 @@
 // ocr-data build <sheet folder> <source folder> <output folder>
-//   writes the eleven character recognition data files from the glyph
+//   writes the twelve character recognition data files from the glyph
 //   sheets (tools/ocr-data/render) and the hand-written sources.
 // ocr-data score <data folder> <glyph set folder> [<glyph set folder>...]
 //   reads the single-component glyphs of rendered glyph sets
@@ -11,6 +11,7 @@
 #include "batch/ocr/CharBitmap.h"
 #include "batch/ocr/CharCompare.h"
 #include "batch/ocr/CharFilter.h"
+#include "batch/ocr/LabelRewrites.h"
 
 #include <algorithm>
 #include <array>
@@ -906,6 +907,60 @@ bool fontConfText(const std::string& path, std::string& text)
     return true;
 }
 
+// The rewrite table: the rows of the tab-separated source (kind, from, to,
+// meaning; a header row first) as "kind from to" lines, read back with the
+// program's own reader so that a row it would refuse stops the build.
+bool rewritesText(const std::string& path, std::string& text)
+{
+    std::ifstream in(path);
+    if (!in) {
+        std::cerr << "ocr-data: cannot read " << path << "\n";
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    bool header = false;
+    std::vector<int> lineOfRow;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> columns;
+        for (std::size_t start = 0;;) {
+            const std::size_t tab = line.find('\t', start);
+            columns.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos)
+                break;
+            start = tab + 1;
+        }
+        if (!header) {
+            if (columns != std::vector<std::string>{"kind", "from", "to", "meaning"}) {
+                std::cerr << "ocr-data: " << path << ":" << number << ": the header is not kind, from, to, meaning\n";
+                return false;
+            }
+            header = true;
+            continue;
+        }
+        if (columns.size() != 4 || columns[3].empty()) {
+            std::cerr << "ocr-data: " << path << ":" << number << ": a row is kind, from, to and meaning\n";
+            return false;
+        }
+        text += columns[0] + " " + columns[1] + " " + columns[2] + "\n";
+        lineOfRow.push_back(number);
+    }
+    LabelRewrites table;
+    if (!table.Parse(text)) {
+        const Utility::DataFault& fault = table.fault();
+        const std::size_t row = static_cast<std::size_t>(std::count(
+            text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(fault.offset(), text.size())),
+            '\n'));
+        std::cerr << "ocr-data: " << path << ":" << (row < lineOfRow.size() ? lineOfRow[row] : number) << ": "
+                  << fault.field() << ": " << fault.problem() << "\n";
+        return false;
+    }
+    return true;
+}
+
 int build(const std::string& sheets, const std::string& sources, const std::string& out)
 {
     std::vector<Cell> cells;
@@ -938,14 +993,13 @@ int build(const std::string& sheets, const std::string& sources, const std::stri
     std::sort(faces.begin(), faces.end());
     const StrokeShares strokeShares =
         chooseStrokeShares(samples, serif, sans, distances, prototypes, reach, margin, log);
-    std::string rules, symbols, fontConf;
+    std::string rules, symbols, fontConf, rewrites;
     if (!readSource(sources + "/CharRules.txt", rules) || !readSource(sources + "/NonStd_CharSet.txt", symbols)
-        || !fontConfText(sources + "/FontConf.txt", fontConf))
+        || !fontConfText(sources + "/FontConf.txt", fontConf) || !rewritesText(sources + "/Rewrites.tsv", rewrites))
         return 1;
     const std::pair<const char*, std::string> files[] = {
-        {"OCR_CharFilter.txt",
-         filterFileText("classifier filters by feature bin",
-                        classifierFilters(samples, distances, prototypes, reach, strokeShares))},
+        {"OCR_CharFilter.txt", filterFileText("classifier filters by feature bin",
+                                              classifierFilters(samples, distances, prototypes, reach, strokeShares))},
         {"OCR_CharFilter_help.txt", helpFilterText(metrics)},
         {"OCR_CharFilter_line.txt", lineFilterText(samples, fontIndices(fonts, metricFonts))},
         {"OCR_CharAttr.matrix", attributeText(samples, false, margin)},
@@ -956,6 +1010,7 @@ int build(const std::string& sheets, const std::string& sources, const std::stri
         {"OCR_NonStd_CharSet.txt", symbols},
         {"OCR_FontConf.txt", fontConf},
         {"OCR_LineConf.txt", lineConfText(metrics)},
+        {"OCR_Rewrites.txt", rewrites},
     };
     for (const auto& file : files)
         if (!writeFile(out + "/" + file.first, file.second))

@@ -7,6 +7,7 @@
 #include "batch/chemtext/SuperAtomInfo.h"
 
 #include "batch/ocr/MI_CharBox.h"
+#include "batch/ocr/RecognitionData.h"
 #include "batch/settings/Parameters.h"
 #include "batch/settings/RecognitionRules.h"
 #include "utility/StringHandlers.h"
@@ -75,36 +76,15 @@ SuperAtomInfo& queries()
     return *SuperAtomInfoFactory::create();
 }
 
-// The digit a character set lower than its label's capitals stands for:
-// small digits are misread as look-alike letters (a blurred 5 as s or g,
-// a 7 without its serif as T); a thin 2 is read as a stroke, a 1, an s or a g.
-char asSubscriptDigit(char c, bool thin)
+// The digit a character set lower than its label's capitals stands for, by
+// the rewrite table: small digits are misread as look-alike letters (a
+// blurred 5 as s or g, a 7 without its serif as T); a thin 2 is read as a
+// stroke, a 1, an s or a g.
+char asSubscriptDigit(char c, bool thin, const BasicBox<int>& box)
 {
-    switch (c) {
-    case 'o':
-    case 'O':
-        return '0';
-    case 'i':
-    case 'I':
-    case 'l':
-    case '|':
-        return thin ? '2' : '1';
-    case 's':
-    case 'S':
-        return thin ? '2' : '5';
-    case 'q':
-        return '9';
-    case 'T':
-        return '7';
-    case '\xf3': // an o with an acute accent: a small 6
-        return '6';
-    case 'g':
-        return thin ? '2' : '5';
-    case '1':
-        return thin ? '2' : c;
-    default:
-        return c >= '0' && c <= '9' ? c : '2';
-    }
+    return Talvo::Utils::RecognitionTables::rewrites().rewrite(
+        thin ? LabelRewrites::ThinLoweredDigit : LabelRewrites::LoweredDigit, c,
+        [&box] { return "character at " + Talvo::Rules::at(box.xMin, box.yMin); });
 }
 
 // The text with its lowered characters read as digits (a digit read kept
@@ -133,7 +113,7 @@ std::string withSubscriptDigits(const std::string& text, const std::vector<Basic
             continue;
         if (keepDigits && std::isdigit(static_cast<unsigned char>(text[j])))
             continue;
-        result[j] = asSubscriptDigit(text[j], thin);
+        result[j] = asSubscriptDigit(text[j], thin, box);
     }
     return result == text ? std::string() : result;
 }
@@ -592,8 +572,9 @@ void SuperStrings::createSuperAtomInfo(const MI_CharBox* boxes, int count)
     allocate(static_cast<int>(built.size()));
     for (size_t t = 0; t < built.size(); ++t) {
         BuiltText& text = built[t];
-        if (text.text == "E")
-            text.text = "Et";
+        Talvo::Utils::RecognitionTables::rewrites().rewrite(LabelRewrites::Label, text.text, [&text] {
+            return "text at " + Talvo::Rules::at(text.box.xMin, text.box.yMin);
+        });
         mFlags[t] = SUPERSTRING;
         mStrings[t] = text.text;
         mBoxes[t] = text.box;

@@ -60,6 +60,9 @@ std::vector<RuleStage> makeCatalogue()
 #include "batch/ocr/feature/LineContextRules.def"
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW
+#include "batch/ocr/LabelRewriteRules.def"
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
 #include "batch/chemtext/TextStartRules.def"
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW

@@ -130,7 +130,9 @@ bool RecognitionTables::loadCharSet()
     mFailedPath.clear();
     mFailure.clear();
     return loaded(mNonStdCharSet.Load(path(AppSettings::OcrNonStdCharSetFile)), AppSettings::OcrNonStdCharSetFile,
-                  mNonStdCharSet.fault());
+                  mNonStdCharSet.fault())
+           && loaded(mLabelRewrites.Load(path(AppSettings::OcrRewritesFile)), AppSettings::OcrRewritesFile,
+                     mLabelRewrites.fault());
 }
 
 std::unique_ptr<Parameters::RecognitionData> RecognitionTables::make()
@@ -141,6 +143,13 @@ std::unique_ptr<Parameters::RecognitionData> RecognitionTables::make()
 RecognitionTables* RecognitionTables::get()
 {
     return static_cast<RecognitionTables*>(ParametersFactory::create()->getRecognitionData());
+}
+
+const LabelRewrites& RecognitionTables::rewrites()
+{
+    static const LabelRewrites none;
+    const RecognitionTables* tables = get();
+    return tables ? tables->mLabelRewrites : none;
 }
 
 } // namespace Utils

@@ -6,6 +6,7 @@
 #include "batch/ocr/CharCompare.h"
 #include "batch/ocr/CharFilter.h"
 #include "batch/ocr/CharRules.h"
+#include "batch/ocr/LabelRewrites.h"
 #include "batch/settings/AppSettings.h"
 #include "batch/settings/Parameters.h"
 
@@ -30,6 +31,9 @@ public:
     // The tables of the process-wide parameters object, made on first use;
     // null when that object was made before the maker was installed.
     static RecognitionTables* get();
+    // The label rewrites of those tables; an empty table when there are
+    // none.
+    static const LabelRewrites& rewrites();
 
     FilterSet mCharFilterSet;
     FilterSet mHelpFilterSet;
@@ -39,6 +43,7 @@ public:
     int mSideFuncMinDistances[SideFuncTypeCount];
     CharCompare mCharCompare;
     CharRules mCharRules;
+    LabelRewrites mLabelRewrites;
     NonStd_CharSet_Handler mNonStdCharSet;
 
 private:

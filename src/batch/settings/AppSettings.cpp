@@ -67,6 +67,7 @@ const DataFile kDataFiles[] = {
     {42, "OCR_NonStd_CharSet.txt", "Could not open OCR non-standard character set file at '%s'"},
     {43, "OCR_FontConf.txt", "Could not open OCR font config file at '%s'"},
     {44, "OCR_LineConf.txt", "Could not open OCR line config file at '%s'"},
+    {45, "OCR_Rewrites.txt", "Could not open OCR rewrites file at '%s'"},
 };
 
 // The preferences hold no option until one is set; every other data file
@@ -168,8 +169,8 @@ std::string damageOf(int id, const std::string& file)
 {
     const bool database = id == AppSettings::SuperAtomDatabaseFile;
     const bool index = id >= AppSettings::SuperAtomIndexFile0 && id <= AppSettings::SuperAtomIndexFile6;
-    const bool text = id == AppSettings::PeriodicTableFile || id == AppSettings::OcrCharFilterFile ||
-                      id == AppSettings::OcrNonStdCharSetFile;
+    const bool text = id == AppSettings::PeriodicTableFile || id == AppSettings::OcrCharFilterFile
+                      || id == AppSettings::OcrNonStdCharSetFile || id == AppSettings::OcrRewritesFile;
     const bool preferences = id == AppSettings::PreferencesFile;
     if (!database && !index && !text && !preferences)
         return std::string();

@@ -47,12 +47,13 @@ public:
         OcrNonStdCharSetFile = 42,
         OcrFontConfFile = 43,
         OcrLineConfFile = 44,
-        PathHistoryFile = 45,
-        PopplerDataDir = 46,
-        FontsDir = 47,
+        OcrRewritesFile = 45,
+        PathHistoryFile = 46,
+        PopplerDataDir = 47,
+        FontsDir = 48,
         FirstDataFile = ParameterFile,
-        LastDataFile = OcrLineConfFile,
-        PathCount = 48
+        LastDataFile = OcrRewritesFile,
+        PathCount = 49
     };
 
     static const char* const ConfigFileName; // "talvo.ini"
@@ -81,7 +82,7 @@ public:
     static std::string getFileNameWithoutPath(const PathIdType& id, GError** error);
     static const char* getConfigFileName() { return mpConfigFileName; }
 
-    // File name of a data file id (13 to 44); null for any other id.
+    // File name of a data file id (13 to 45); null for any other id.
     static const char* getDataFileName(int id);
 
     // Frees the settings file and its name. The table stays.

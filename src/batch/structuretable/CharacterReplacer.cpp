@@ -1,5 +1,6 @@
 #include "batch/structuretable/CharacterReplacer.h"
 
+#include "batch/ocr/RecognitionData.h"
 #include "batch/settings/RecognitionRules.h"
 
 #include <algorithm>
@@ -573,10 +574,10 @@ bool RgroupLabelFixer::fix()
             return false;
     }
     mText = text.substr(0, 1);
-    for (size_t i = 1; i < text.size(); ++i) {
-        const auto digit = mDigits.find(text[i]);
-        mText += digit == mDigits.end() ? text[i] : digit->second;
-    }
+    const LabelRewrites& rewrites = Talvo::Utils::RecognitionTables::rewrites();
+    for (size_t i = 1; i < text.size(); ++i)
+        mText += rewrites.rewrite(LabelRewrites::RgroupDigit, text[i],
+                                  [&text, i] { return "label '" + text + "' character " + std::to_string(i); });
     if (mText == text)
         return false;
     for (size_t i = 1; i < mText.size(); ++i)

@@ -183,7 +183,8 @@ private:
     PerceiverStore mPerceivers;
 };
 
-// A short unrecognised label read as an R-group name: RI becomes R1.
+// A short unrecognised label read as an R-group name: RI becomes R1, its
+// number's characters read as digits by the rewrite table.
 class RgroupLabelFixer {
 public:
     bool fix();
@@ -191,8 +192,6 @@ public:
     AtomInStr* mpAtom = nullptr;      // not owned
     AtomLabel* mpAtomLabel = nullptr; // not owned
     std::string mRgroupLetters = "RLMXYZABCD";
-    std::map<char, char> mDigits = {{'O', '0'}, {'o', '0'}, {'I', '1'}, {'l', '1'}, {'|', '1'}, {'z', '2'}, {'Z', '2'},
-                                    {'s', '5'}, {'S', '5'}, {'b', '6'}, {'B', '8'}, {'g', '9'}, {'q', '9'}};
     std::string mText;
 };
 

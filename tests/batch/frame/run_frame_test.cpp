@@ -23,14 +23,14 @@ using frametest::writeFile;
 
 namespace {
 
-// The data files the path table checks (ids 13 to 16, 18 to 24, 32 to 44).
+// The data files the path table checks (ids 13 to 16, 18 to 24, 32 to 45).
 const std::vector<std::string> kCheckedDataFiles = {
     "talvo_parameters.txt", "talvo_preferences.txt", "PeriodicTable.txt", "SuperAtom.dat",
     "SuperAtom.ind0", "SuperAtom.ind1", "SuperAtom.ind2", "SuperAtom.ind3", "SuperAtom.ind4", "SuperAtom.ind5",
     "SuperAtom.ind6", "ScoreTable_Line.txt", "ScoreTable_Curve.txt", "OCR_CharFilter.txt",
     "OCR_CharFilter_help.txt", "OCR_CharFilter_line.txt", "OCR_CharAttr.matrix", "OCR_SideFuncTypes.matrix",
     "OCR_CharComp_times.matrix", "OCR_CharComp_helvetica.matrix", "OCR_CharRules.txt", "OCR_NonStd_CharSet.txt",
-    "OCR_FontConf.txt", "OCR_LineConf.txt"};
+    "OCR_FontConf.txt", "OCR_LineConf.txt", "OCR_Rewrites.txt"};
 
 const std::string kNoInputFile = "\nERROR: No input file is specified\nExiting with an exit code of 64...\n";
 

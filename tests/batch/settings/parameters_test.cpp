@@ -138,7 +138,7 @@ TEST_F(ParametersTest, FirstUserLoadsTheShippedDataFiles)
 TEST_F(ParametersTest, MissingDataFileAfterStartUpEndsWithCode12)
 {
     for (const char* name : {"talvo_parameters.txt", "OCR_CharRules.txt", "ScoreTable_Line.txt",
-                             "OCR_SideFuncTypes.matrix", "OCR_NonStd_CharSet.txt"}) {
+                             "OCR_SideFuncTypes.matrix", "OCR_NonStd_CharSet.txt", "OCR_Rewrites.txt"}) {
         const fs::path file = mRoot / "data" / name;
         const fs::path saved = mDir / "saved";
         fs::rename(file, saved);
@@ -167,6 +167,7 @@ TEST_F(ParametersTest, EmptyOrMalformedDataFileAfterStartUpEndsWithCode12NamingI
         {"OCR_CharRules.txt", "rule S S=1\nprob p 1l\nrule S S=l\n"},
         {"ScoreTable_Curve.txt", ""},
         {"OCR_NonStd_CharSet.txt", "arrow x\n"},
+        {"OCR_Rewrites.txt", "label E Et\nlowered-digit o\n"},
     };
     for (const Case& c : cases) {
         const fs::path file = mRoot / "data" / c.name;

@@ -113,15 +113,16 @@ TEST_F(SettingsTest, PathTableOfAWriteableProgramDirectory)
         {31, root + "/data/SuperAtom.ind6.bk"},
         {32, root + "/data/ScoreTable_Line.txt"},
         {44, root + "/data/OCR_LineConf.txt"},
-        {45, ""},
-        {46, root + "/share/poppler"},
-        {47, root + "/share/fonts"},
+        {45, root + "/data/OCR_Rewrites.txt"},
+        {46, ""},
+        {47, root + "/share/poppler"},
+        {48, root + "/share/fonts"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, path(c.id)) << "path id " << c.id;
     EXPECT_EQ("talvo_parameters.txt", AppSettings::getFileNameWithoutPath(AppSettings::ParameterFile, nullptr));
     EXPECT_EQ("", path(-1));
-    EXPECT_EQ("", path(48));
+    EXPECT_EQ("", path(49));
 
     ASSERT_NE(nullptr, AppSettings::getConfigFileName());
     EXPECT_EQ(root + "/etc/talvo-batch-5.13.16/talvo.ini", AppSettings::getConfigFileName());
@@ -146,7 +147,7 @@ TEST_F(SettingsTest, SettingsFileRenamesFoldersBelowTheirBase)
     EXPECT_EQ((mRoot / "mydata").string(), path(5));
     EXPECT_EQ((mRoot / "mydata" / "OCR_CharRules.txt").string(), path(41));
     EXPECT_EQ((mRoot / "doc/help").string(), path(6));
-    EXPECT_EQ((mRoot / "share/myfonts").string(), path(47));
+    EXPECT_EQ((mRoot / "share/myfonts").string(), path(48));
     EXPECT_EQ(workDir().string(), path(10));
 
     // Open settings: a second init changes nothing.
@@ -226,7 +227,7 @@ TEST_F(SettingsTest, WithoutAnErrorPointerNothingIsChecked)
 {
     fs::remove_all(mRoot / "share");
     AppSettings::init((mRoot / "bin" / "talvo-batch").c_str(), nullptr);
-    EXPECT_EQ((mRoot / "share" / "poppler").string(), path(46));
+    EXPECT_EQ((mRoot / "share" / "poppler").string(), path(47));
     EXPECT_FALSE(fs::exists(workDir()));
 
     // A check after start-up reports what is missing.
@@ -272,6 +273,7 @@ TEST_F(SettingsTest, EmptyDataFileEndsLikeAMissingOne)
         {"OCR_CharAttr.matrix", "Could not open OCR character attribute file at '" + data + "/OCR_CharAttr.matrix'"},
         {"OCR_NonStd_CharSet.txt",
          "Could not open OCR non-standard character set file at '" + data + "/OCR_NonStd_CharSet.txt'"},
+        {"OCR_Rewrites.txt", "Could not open OCR rewrites file at '" + data + "/OCR_Rewrites.txt'"},
         {"SuperAtom.ind2",
          "Could not open Super Atom Database index file at '" + data + "/SuperAtom.ind2'"},
         // Empty preferences hold no option.

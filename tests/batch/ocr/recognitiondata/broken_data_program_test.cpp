@@ -45,6 +45,7 @@ TEST_F(BrokenDataTest, MalformedFileEndsTheRunWithCode12)
         {"OCR_CharRules.txt", "def d 01\nrule dSd S=1\nprob p 1l\nrule dSd S=1\n"},
         {"OCR_CharFilter.txt", "0_a ab\n1_b " + std::string(300, 'c') + "\n"},
         {"OCR_CharComp_times.matrix", record + record.substr(0, record.size() / 2)},
+        {"OCR_Rewrites.txt", "label E Et\nlowered-digit o 0\nlowered-digit o 6\n"},
     };
     for (const Case& c : cases) {
         const fs::path file = mRoot / "data" / c.name;
