@@ -60,7 +60,7 @@ TEST_F(DataFilesTest, DamagedDataFileIsNamedWithItsFieldAndNeverRebuilt)
     for (fs::directory_iterator entry(mRoot / "data"), end; entry != end; ++entry)
         files.push_back(entry->path());
     std::sort(files.begin(), files.end());
-    ASSERT_GE(files.size(), 24u);
+    ASSERT_GE(files.size(), 25u);
     std::map<fs::path, std::string> shipped;
     for (const fs::path& file : files)
         shipped[file] = frametest::readFile(file);
