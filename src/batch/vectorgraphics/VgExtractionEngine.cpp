@@ -159,6 +159,7 @@ template <> void VgExtractionEngine<float>::markGraphicalBlocks(Ocr::TextPage* t
 {
     if (!textPage)
         return;
+    VgGraphicalTextBlockDetector::splitLabelLines(*textPage);
     for (Ocr::TextBlock& block : textPage->blocks)
         if (isShortBlock(block, 30))
             block.graphical = VgGraphicalTextBlockDetector::isGraphicalBlock(&block);

@@ -3,12 +3,15 @@
 #include "batch/imageanalysis/RegionDetection.h"
 #include "batch/ocr/TextPage.h"
 #include "batch/structuretable/ChemStrucTable.h"
+#include "batch/vectorgraphics/VgExtractionEngine.h"
 #include "batch/vectorgraphics/VgGrouping.h"
 #include "batch/vectorgraphics/VgMetrics.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <list>
+#include <vector>
 
 namespace VectorGraphics {
 
@@ -51,7 +54,101 @@ bool endPointsInto(const Primitives::VgPrimitive& primitive, const BasicBox<floa
     return false;
 }
 
+// Each word starts with a capital, a digit or a charge sign and holds only
+// letters, digits and signs; a few characters in all: an atom label.
+bool isLabelLine(const Ocr::TextLine& line)
+{
+    const int MostWords = 3;
+    const int MostCharacters = 6;
+    if (line.words.empty() || line.wordCount() > MostWords || line.charCount() > MostCharacters)
+        return false;
+    const auto sign = [](unsigned char c) { return c == '+' || c == '-'; };
+    for (const Ocr::TextWord& word : line.words) {
+        bool first = true;
+        for (const Ocr::TextChar& character : word.chars) {
+            if (character.text.size() != 1)
+                return false;
+            const unsigned char c = static_cast<unsigned char>(character.text[0]);
+            if (first && !std::isupper(c) && !std::isdigit(c) && !sign(c))
+                return false;
+            if (!std::isalnum(c) && !sign(c))
+                return false;
+            first = false;
+        }
+        if (first)
+            return false;
+    }
+    return true;
+}
+
+Ocr::TextBlock blockOfLine(const Ocr::TextLine& line)
+{
+    Ocr::TextBlock block;
+    const BasicBox<float> box = line.getBox();
+    block.SetBBox(box.xMin, box.yMin, box.xMax, box.yMax);
+    block.add(line);
+    return block;
+}
+
 } // namespace
+
+void VgGraphicalTextBlockDetector::splitLabelLines(Ocr::TextPage& page)
+{
+    const float tolerance = Metrics::VgClosenessMetrics<float>::mBoxClosenessTol;
+    std::vector<Ocr::TextBlock> labels;
+    for (Ocr::TextBlock& block : page.blocks) {
+        if (block.graphical || block.lineCount() < 2 || isShortBlock(block, 30))
+            continue;
+        // 1 on the drawings, 0 a label line not yet placed, -1 body text.
+        std::vector<int> state(block.lines.size(), -1);
+        std::vector<BasicBox<float>> placed;
+        for (size_t i = 0; i < block.lines.size(); ++i) {
+            if (!isLabelLine(block.lines[i]))
+                continue;
+            Ocr::TextBlock label = blockOfLine(block.lines[i]);
+            state[i] = isGraphicalBlock(&label) ? 1 : 0;
+            if (state[i] == 1)
+                placed.push_back(label.getBox());
+        }
+        if (placed.empty())
+            continue;
+        // A stacked H or a charge beside a placed label goes with it.
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (size_t i = 0; i < block.lines.size(); ++i) {
+                if (state[i] != 0)
+                    continue;
+                const BasicBox<float> box = block.lines[i].getBox();
+                for (const BasicBox<float>& other : placed)
+                    if (other.Abs_Dist(box) <= tolerance) {
+                        state[i] = 1;
+                        placed.push_back(box);
+                        grown = true;
+                        break;
+                    }
+            }
+        }
+        std::vector<Ocr::TextLine> kept;
+        for (size_t i = 0; i < block.lines.size(); ++i) {
+            if (state[i] != 1) {
+                kept.push_back(block.lines[i]);
+                continue;
+            }
+            labels.push_back(blockOfLine(block.lines[i]));
+            labels.back().graphical = true;
+        }
+        block.lines.swap(kept);
+        BasicBox<float> box = block.lines.front().getBox();
+        for (const Ocr::TextLine& line : block.lines)
+            box = box + line.getBox();
+        block.SetBBox(box.xMin, box.yMin, box.xMax, box.yMax);
+        block.avgCharSize = -1;
+        block.accumulatedCharSize = -1;
+        block.accumulatedCharCount = 0;
+    }
+    for (Ocr::TextBlock& label : labels)
+        page.add(label);
+}
 
 bool VgGraphicalTextBlockDetector::isGraphicalBlock(Ocr::TextBlock* block)
 {

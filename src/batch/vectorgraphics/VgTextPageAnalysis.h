@@ -23,6 +23,9 @@ class VgGraphicalTextBlockDetector {
 public:
     // Some raw primitive lies close to the block.
     static bool isGraphicalBlock(Ocr::TextBlock* block);
+    // Moves each atom-label line of a long block that lies on the drawings,
+    // or beside a label line so moved, to a graphical block of its own.
+    static void splitLabelLines(Ocr::TextPage& page);
 };
 
 } // namespace Engine
