@@ -188,9 +188,18 @@ template <> void VgExtractionEngine<float>::analyze(Ocr::TextPage* textPage)
         for (Ocr::TextBlock* block : textPage->GetGraphicalBlocks())
             if (!builder.addCharacters(block))
                 builder.mPostponedBlocks.push_back(block);
-        for (Ocr::TextBlock* block : builder.mPostponedBlocks)
+        // The page's size is a mean over its drawings: a label larger than
+        // that is measured by its own size.
+        for (Ocr::TextBlock* block : builder.mPostponedBlocks) {
+            const float own = block->GetAvgCharSize();
+            const bool larger = own > DocumentMeta::mAvgCharacterSize && std::isfinite(own);
+            if (larger)
+                Metrics::VgMetrics<float>::adjustTolerances(own, 1.0f, false);
             if (!builder.addCharacters(block))
                 block->graphical = false;
+            if (larger)
+                Metrics::VgMetrics<float>::resetTolerances();
+        }
     }
     builder.mPostponedBlocks.clear();
     builder.mergeTouchingGroups();
