@@ -202,6 +202,84 @@ TEST_F(VgEngineTest, ALineAimedAtABlockReachesItWithinItsCharacterSize)
     }
 }
 
+// A PDF's text layout may set a drawing's labels in the paragraph beside
+// it: label lines on the drawing leave the long block, with a label stacked
+// on them; body lines, and label-like lines away from the drawing, stay.
+TEST_F(VgEngineTest, LabelLinesOfAParagraphOnTheDrawingBecomeBlocksOfTheirOwn)
+{
+    file({P(0, 105), P(96, 105)}, -1);
+    file({P(0, 205), P(96, 205)}, -1);
+    struct Line {
+        std::vector<WordInput> words;
+        bool moved;
+    };
+    const Line lines[] = {
+        {{{"the", 200, 60, 230, 70}, {"mixture", 235, 60, 305, 70}, {"was", 310, 60, 340, 70}}, false},
+        {{{"stirred", 200, 75, 270, 85}, {"overnight", 275, 75, 365, 85}}, false},
+        {{{"Cl", 98, 100, 110, 110}}, true},
+        {{{"H", 98, 112, 104, 122}}, true},
+        {{{"N", 300, 100, 306, 110}}, false},
+        {{{"of", -14, 100, -2, 110}}, false},
+        {{{"NH", 98, 200, 110, 210}, {"2", 110, 206, 114, 212}}, true},
+        {{{"58.", 40, 90, 58, 100}}, false},
+    };
+    Ocr::TextBlock paragraph;
+    for (const Line& line : lines)
+        paragraph.add(makeBlock(line.words).lines.front());
+    paragraph.SetBBox(-14, 60, 365, 212);
+    text().add(paragraph);
+    VgEngine::init(&text(), false, false);
+    VgEngine::markGraphicalBlocks(&text());
+
+    std::vector<std::string> kept;
+    for (const Line& line : lines)
+        if (!line.moved)
+            kept.push_back(makeBlock(line.words).getText());
+    std::vector<std::string> moved;
+    for (const Line& line : lines)
+        if (line.moved)
+            moved.push_back(makeBlock(line.words).getText());
+    ASSERT_EQ(1 + moved.size(), static_cast<size_t>(text().blockCount()));
+    const Ocr::TextBlock& rest = *text().getBlock(0);
+    EXPECT_FALSE(rest.graphical);
+    ASSERT_EQ(kept.size(), rest.lines.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i], rest.lines[i].getText());
+    // The paragraph's box shrinks to its lines.
+    EXPECT_EQ(-14.0f, rest.x0);
+    EXPECT_EQ(365.0f, rest.x1);
+    EXPECT_EQ(110.0f, rest.y1);
+    for (size_t i = 0; i < moved.size(); ++i) {
+        Ocr::TextBlock& label = *text().getBlock(static_cast<int>(i) + 1);
+        EXPECT_TRUE(label.graphical) << moved[i];
+        EXPECT_EQ(moved[i], label.getText());
+        EXPECT_EQ(1, label.lineCount());
+    }
+}
+
+// A short block is judged whole, as before; a paragraph far from any
+// drawing keeps its label-like lines.
+TEST_F(VgEngineTest, ShortBlocksAndParagraphsOffTheDrawingAreNotSplit)
+{
+    file({P(0, 105), P(96, 105)}, -1);
+    Ocr::TextBlock shortBlock = makeBlock({{"Cl", 98, 100, 110, 110}});
+    shortBlock.add(makeBlock({{"see", 120, 100, 150, 110}}).lines.front());
+    shortBlock.SetBBox(98, 100, 150, 110);
+    text().add(shortBlock);
+    Ocr::TextBlock far = makeBlock({{"the", 600, 60, 630, 70}, {"mixture", 635, 60, 705, 70}, {"was", 710, 60, 740, 70},
+                                    {"stirred", 745, 60, 815, 70}});
+    far.add(makeBlock({{"Cl", 600, 75, 612, 85}}).lines.front());
+    far.SetBBox(600, 60, 815, 85);
+    text().add(far);
+    VgEngine::init(&text(), false, false);
+    VgEngine::markGraphicalBlocks(&text());
+    ASSERT_EQ(2, text().blockCount());
+    EXPECT_TRUE(text().getBlock(0)->graphical);
+    EXPECT_EQ(2, text().getBlock(0)->lineCount());
+    EXPECT_FALSE(text().getBlock(1)->graphical);
+    EXPECT_EQ(2, text().getBlock(1)->lineCount());
+}
+
 TEST_F(VgEngineTest, SmallBlocksNearTheDrawingAreMarkedInTwoPasses)
 {
     file({P(0, 105), P(96, 105)}, -1);
