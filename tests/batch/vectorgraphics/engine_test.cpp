@@ -280,6 +280,37 @@ TEST_F(VgEngineTest, ShortBlocksAndParagraphsOffTheDrawingAreNotSplit)
     EXPECT_EQ(2, text().getBlock(1)->lineCount());
 }
 
+// Drawings of two scales on one page: the page's size is the mean of all
+// labels, and a large label whose bond stops short of it by more than that
+// mean is still joined, within its own size.
+TEST_F(VgEngineTest, ALargeLabelIsJoinedWithinItsOwnSize)
+{
+    struct Case {
+        const char* name;
+        float gap;
+        bool joined;
+    };
+    const Case cases[] = {
+        {"30 short, past the page's mean, within 40", 30, true},
+        {"45 short, past its own size", 45, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (float x : {0.0f, 200.0f, 400.0f}) {
+            file({P(x, 0), P(x + 100, 0)}, -1);
+            text().add(wordBlock("O", x + 102, -5, x + 110, 5));
+            text().blocks.back().graphical = true;
+        }
+        file({P(265 - c.gap, 1000), P(300 - c.gap, 1000)}, -1);
+        text().add(wordBlock("Cl", 300, 980, 340, 1020));
+        text().blocks.back().graphical = true;
+        VgEngine::init(&text(), true, false);
+        ASSERT_LT(Meta::VgDocumentMetaData<float>::mAvgCharacterSize, c.gap) << c.name;
+        VgEngine::analyze(&text());
+        EXPECT_EQ(c.joined, text().blocks.back().graphical) << c.name;
+    }
+}
+
 TEST_F(VgEngineTest, SmallBlocksNearTheDrawingAreMarkedInTwoPasses)
 {
     file({P(0, 105), P(96, 105)}, -1);
