@@ -3,6 +3,7 @@
 the scorer and stage-dump. Run by CTest with TALVO_SOURCE_DIR,
 TALVO_BINARY_DIR and TALVO_CMAKE_COMMAND set."""
 
+import csv
 import filecmp
 import json
 import os
@@ -1384,17 +1385,24 @@ class VectorPage(unittest.TestCase):
         self.assertEqual(lines, ["page page.pdf: 3 drawings; talvo-batch found 3, exact 3, extra 0"],
                          "see %s/page/stderr.txt and drawings.tsv" % out)
 
+    MISSES = [("ours", "chlorophenylethanol-ours"), ("obabel", "nitroanisole-b-obabel"),
+              ("rdkit-outlines", "cyclopropylfluorobenzamide-rdkit-outlines")]
+
+    def test_a_label_set_in_the_wrapped_text_stays_with_its_drawing(self):
+        # The page's text layout puts the Cl of the drawing in the lower
+        # right corner in the paragraph beside it.
+        _, out = self.read_page("edge-label", 2, self.MISSES, ["bottom-right", "bottom", "top"])
+        with open(os.path.join(out, "drawings.tsv"), encoding="utf-8") as handle:
+            rows = [row for row in csv.DictReader(handle, delimiter="\t") if row["program"] == "talvo-batch"]
+        self.assertEqual([(row["pdf"], row["verdict"]) for row in rows if row["drawer"] == "ours"],
+                         [("chlorophenylethanol-ours.pdf", "exact")], "see %s/page/stderr.txt" % out)
+
     @unittest.expectedFailure
-    def test_labels_beside_wrapped_text_and_captions_and_charges_of_text_labels(self):
-        # Misses of the program: the Cl of a drawing in the lower right
-        # corner is made a text block of its own, left out of the drawing's
-        # region, as on most pages with labels at a drawing's edge; Open
-        # Babel's O with a superscript minus loses its charge; an outlined O
-        # just above the caption falls outside the drawing's region.
-        lines, out = self.read_page("misses", 2, [("ours", "chlorophenylethanol-ours"),
-                                                  ("obabel", "nitroanisole-b-obabel"),
-                                                  ("rdkit-outlines", "cyclopropylfluorobenzamide-rdkit-outlines")],
-                                    ["bottom-right", "bottom", "top"])
+    def test_labels_beside_captions_and_charges_of_text_labels(self):
+        # Misses of the program: Open Babel's O with a superscript minus
+        # loses its charge; an outlined O just above the caption falls
+        # outside the drawing's region.
+        lines, out = self.read_page("misses", 2, self.MISSES, ["bottom-right", "bottom", "top"])
         self.assertEqual(lines, ["page page.pdf: 3 drawings; talvo-batch found 3, exact 3, extra 0"],
                          "see %s/page/stderr.txt and drawings.tsv" % out)
 
