@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cmath>
 #include <list>
 #include <vector>
@@ -136,6 +137,12 @@ void VgGraphicalTextBlockDetector::splitLabelLines(Ocr::TextPage& page)
             }
             labels.push_back(blockOfLine(block.lines[i]));
             labels.back().graphical = true;
+        }
+        // A block of labels alone keeps the first of them.
+        if (kept.empty()) {
+            kept.push_back(labels[labels.size() - placed.size()].lines.front());
+            labels.erase(labels.end() - static_cast<std::ptrdiff_t>(placed.size()));
+            block.graphical = true;
         }
         block.lines.swap(kept);
         BasicBox<float> box = block.lines.front().getBox();

@@ -257,6 +257,28 @@ TEST_F(VgEngineTest, LabelLinesOfAParagraphOnTheDrawingBecomeBlocksOfTheirOwn)
     }
 }
 
+// A long block of nothing but labels stays a block, of its first label.
+TEST_F(VgEngineTest, ABlockOfLabelsAloneKeepsItsFirstLabel)
+{
+    file({P(0, 105), P(96, 105)}, -1);
+    Ocr::TextBlock labels;
+    for (int i = 0; i < 10; ++i) {
+        const float y = 100 + 12 * static_cast<float>(i);
+        labels.add(makeBlock({{"NH", 98, y, 110, y + 10}, {"2", 110, y + 5, 114, y + 11}}).lines.front());
+    }
+    labels.SetBBox(98, 100, 114, 219);
+    text().add(labels);
+    VgEngine::init(&text(), false, false);
+    VgEngine::markGraphicalBlocks(&text());
+    ASSERT_EQ(10, text().blockCount());
+    for (int i = 0; i < 10; ++i) {
+        const Ocr::TextBlock& block = *text().getBlock(i);
+        EXPECT_TRUE(block.graphical) << i;
+        EXPECT_EQ(1, block.lineCount()) << i;
+        EXPECT_EQ(100.0f + 12 * static_cast<float>(i), block.getBox().yMin) << i;
+    }
+}
+
 // A short block is judged whole, as before; a paragraph far from any
 // drawing keeps its label-like lines.
 TEST_F(VgEngineTest, ShortBlocksAndParagraphsOffTheDrawingAreNotSplit)
