@@ -1398,9 +1398,8 @@ class VectorPage(unittest.TestCase):
                          [("chlorophenylethanol-ours.pdf", "exact")], "see %s/page/stderr.txt" % out)
 
     @unittest.expectedFailure
-    def test_labels_beside_captions_and_charges_of_text_labels(self):
-        # Misses of the program: Open Babel's O with a superscript minus
-        # loses its charge; an outlined O just above the caption falls
+    def test_an_outlined_label_just_above_its_caption(self):
+        # A miss of the program: an outlined O just above the caption falls
         # outside the drawing's region.
         lines, out = self.read_page("misses", 2, self.MISSES, ["bottom-right", "bottom", "top"])
         self.assertEqual(lines, ["page page.pdf: 3 drawings; talvo-batch found 3, exact 3, extra 0"],
