@@ -223,16 +223,25 @@ TEST(ExportUtility, ClipboardObjectAsOleIsAWholeCompoundFile)
     const std::string cdx = std::string("VjCD0100\x04\x03\x02\x01\0\0", 14);
     const WinCompat::ClipboardObject object = drawingObject(u"CONTENTS", cdx);
     ASSERT_TRUE(WinCompat::copyToClipboard(&object, nullptr));
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    const std::vector<std::string> before = OfficeComTest::folderEntries(here);
+    // A working folder of its own: other tests write in the build folder
+    // while this one runs.
+    char home[4096];
+    ASSERT_NE(getcwd(home, sizeof home), nullptr);
+    char pattern[] = "/tmp/officecom-cwd-XXXXXX";
+    const char* here = mkdtemp(pattern);
+    ASSERT_NE(here, nullptr);
+    ASSERT_EQ(chdir(here), 0);
 
     std::stringstream out;
-    ASSERT_TRUE(Implementation::ExportUtility::exportEmbeddedObjectFromClipboard(
-        out, Plugins::Base::Engine::STREAM_DATA_FORMAT_OLE, ""));
+    const bool exported = Implementation::ExportUtility::exportEmbeddedObjectFromClipboard(
+        out, Plugins::Base::Engine::STREAM_DATA_FORMAT_OLE, "");
+    const std::vector<std::string> made = OfficeComTest::folderEntries(here);
+    ASSERT_EQ(chdir(home), 0);
+    rmdir(here);
+    ASSERT_TRUE(exported);
     EXPECT_FALSE(embeddedObjectOnClipboard());
     EXPECT_TRUE(temp.entries().empty()) << "the compound file is gone";
-    EXPECT_EQ(OfficeComTest::folderEntries(here), before) << "nothing is made in the working folder";
+    EXPECT_TRUE(made.empty()) << "nothing is made in the working folder";
     const std::string bytes = out.str();
     ASSERT_GE(bytes.size(), 512u);
     EXPECT_EQ(bytes.substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
