@@ -919,7 +919,7 @@ bool NoiseBondLinePerceiver::belongsToAtom()
 
 namespace {
 
-// A short line tested as a speck (SpeckLinesRules.def).
+// A short line tested as a speck (StrayLinesRules.def).
 struct SpeckLine {
     NoiseBondLineFixer* mpFixer;
     const BondLineItem* mpItem;
@@ -1032,12 +1032,12 @@ bool shortBondBetweenLabels(SpeckLine& s)
 
 const Talvo::Rules::Rule<SpeckLine> kSpeckRules[] = {
 #define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
-#include "batch/fixers/SpeckLinesRules.def"
+#include "batch/fixers/StrayLinesRules.def"
 };
 
 enum SpeckRule {
 #define TALVO_RULE(name, order, function, meaning, test) k##name,
-#include "batch/fixers/SpeckLinesRules.def"
+#include "batch/fixers/StrayLinesRules.def"
 };
 
 bool speckRule(SpeckRule rule, SpeckLine& line)

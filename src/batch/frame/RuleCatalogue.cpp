@@ -123,7 +123,7 @@ std::vector<RuleStage> makeCatalogue()
 #include "batch/fixers/TouchedLinesRules.def"
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW
-#include "batch/fixers/SpeckLinesRules.def"
+#include "batch/fixers/StrayLinesRules.def"
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW
 #include "batch/fixers/CrossingsRules.def"
