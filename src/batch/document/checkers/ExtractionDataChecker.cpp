@@ -266,6 +266,31 @@ float nearestAtoms(const CT::InterpretedMolCT& first, const CT::InterpretedMolCT
     return nearest;
 }
 
+// An N+ with a double-bonded oxygen and a lone uncharged oxygen on a single
+// bond, and no O- beside them: a nitro group whose minus was not read.
+bool nitroWithoutMinus(const CT::InterpretedMolCT& molecule, int atom)
+{
+    if (molecule.getAtomElement(atom) != 7 || molecule.getAtomCharge(atom) != 1)
+        return false;
+    bool oxo = false;
+    bool lone = false;
+    CT::MolCT::BondRangeType bonds = molecule.attachedBonds(atom);
+    for (CT::MolCT::BondIterator bond = bonds.first; bond != bonds.second; ++bond) {
+        const int other = molecule.bondToOtherAtom(*bond, atom).first;
+        if (molecule.getAtomElement(other) != 8)
+            continue;
+        const int charge = molecule.getAtomCharge(other);
+        if (charge < 0)
+            return false;
+        if (charge != 0 || molecule.attachedBondCount(other) != 1)
+            continue;
+        const int order = molecule.getBondOrder(*bond);
+        oxo = oxo || order == 2;
+        lone = lone || order == 1;
+    }
+    return oxo && lone;
+}
+
 bool checked(const CT::InterpretedMolCT& molecule)
 {
     return !molecule.isReadFromFile() && !isRejected(molecule);
@@ -318,6 +343,8 @@ std::vector<UnsoundMolCTChecker::Finding> UnsoundMolCTChecker::analyze(PageExtra
                 reason = element >= 1 ? std::string("its atom ") + CT::Tables::symbolFromAtomicNumber(element) +
                                             " is over its valence"
                                       : std::string("an atom is over its valence");
+            } else if (nitroWithoutMinus(molecule, *atom)) {
+                reason = "its N+ holds an uncharged O with one bond, a nitro group without its minus";
             }
         }
         if (reason.empty())

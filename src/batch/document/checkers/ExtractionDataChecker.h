@@ -88,7 +88,7 @@ public:
 };
 
 // A structure no drawing shows: an element past uranium, an atom over its
-// valence, or one of the pieces of a drawing that came out split, lying
+// valence, a nitro group without its minus, or one of the pieces of a drawing that came out split, lying
 // within a bond length of another piece. Such a structure is marked faulty,
 // never dropped.
 class UnsoundMolCTChecker {

@@ -375,8 +375,9 @@ TEST_F(CheckerTest, UnsoundStructuresAreMarkedFaulty)
         std::vector<int> elements;
         int x;
         int y;
-        int charge; // on the first atom
+        int charge; // on the first atom, or on chargeAt
         bool doubleFirst = false; // the first bond is double
+        int chargeAt = 0;
     };
     struct Case {
         const char* what;
@@ -402,6 +403,9 @@ TEST_F(CheckerTest, UnsoundStructuresAreMarkedFaulty)
          {false, false}, ""},
         {"an ester beside a structure", {{{8, 6, 6, 7}, 0, 0, 0}, {{8, 6, 8, 6}, 115, 0, 0, true}}, false,
          {true, true}, "bond length"},
+        {"a nitro group without its minus", {{{8, 7, 8}, 0, 0, 1, true, 1}}, false, {true}, "nitro group"},
+        {"an N+ whose single-bonded O goes on", {{{8, 7, 8, 6}, 0, 0, 1, true, 1}}, false, {false}, ""},
+        {"an uncharged N with O= and O", {{{8, 7, 8}, 0, 0, 0, true}}, false, {false}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -430,7 +434,7 @@ TEST_F(CheckerTest, UnsoundStructuresAreMarkedFaulty)
                 for (AtomInStr& row : t.table.atoms)
                     row.atom_coord.y = piece.y;
             }
-            t.table.atoms[0].atom_code.charge = piece.charge;
+            t.table.atoms[static_cast<size_t>(piece.chargeAt)].atom_code.charge = piece.charge;
             page->getChemStrucTables().push_back(t.table);
         }
         std::list<CT::InterpretedMolCT>& molecules = check(page, 12);
