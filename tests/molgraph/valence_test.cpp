@@ -72,6 +72,9 @@ TEST(AtomValence, RadicalsAndDrawnHydrogensCountLikeBonds)
         {2, 35, 0, 0, 0, 0, true},  {2, 17, 0, 0, 0, 0, true},  {2, 53, 0, 0, 0, 0, true},
         {1, 35, 0, 0, 1, 0, true},  {4, 17, 0, 0, 0, 0, true},  {2, 35, 1, 0, 0, 0, false},
         {3, 17, 0, 0, 0, 0, false}, {1, 35, 0, 0, 0, 0, false}, {2, 25, 0, 0, 0, 0, false},
+        // A halide ion pairs up alone or with two bonds, not with one.
+        {0, 17, -1, 0, 0, 0, false}, {1, 17, -1, 0, 0, 0, true}, {2, 53, -1, 0, 0, 0, false},
+        {1, 9, -1, 0, 0, 0, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CT::Atom::calculateImplicitHydrogenCount(c.bondSum, c.element, c.charge, c.radicals, c.localH),

@@ -25,6 +25,7 @@ using Primitives::VgType;
 namespace {
 
 const float FarDistance = 65536.0f;
+const float MinusLeast = 0.2f;
 
 float averageCharacterSize()
 {
@@ -195,7 +196,11 @@ bool VgIsolatedPrimitiveGroupTypeCalculator::isNegativeCharge()
     if (!mpMembers || mpMembers->size() != 1)
         return false;
     VgPrimitive* member = mpMembers->front();
-    if (!VgPrimitiveMetricsListener::horizontal(member) || !(lengthOf(member) < averageCharacterSize()))
+    // A minus is at least a fifth of a character wide; a point left by a
+    // path's end is none.
+    const float length = lengthOf(member);
+    if (!VgPrimitiveMetricsListener::horizontal(member) || !(length < averageCharacterSize()) ||
+        !(length >= MinusLeast * averageCharacterSize()))
         return false;
     Metrics::VgGroupElementsMetrics* record = elementRecordOf(mpGroup);
     if (!record)

@@ -50,12 +50,16 @@ namespace {
 
 // A neutral halogen takes no hydrogens beyond its one bond: drawn with an
 // even count of bonds (and drawn hydrogens) it keeps an electron unpaired,
-// which only a radical or a charge accounts for.
+// which only a radical or a charge accounts for. A halide ion keeps one with
+// an odd count (Cl- with a bond).
 bool isUnpairedHalogen(int explicitBondOrderSum, int element, int charge, int radicalCount, int localHydrogenCount)
 {
     const int bonds = explicitBondOrderSum + localHydrogenCount;
-    return Tables::bondingElectrons(element) == 7 && !Tables::isMetal(element) && charge == 0 && radicalCount == 0 &&
-           bonds > 1 && bonds % 2 == 0;
+    if (Tables::bondingElectrons(element) != 7 || Tables::isMetal(element) || radicalCount != 0)
+        return false;
+    if (charge == 0)
+        return bonds > 1 && bonds % 2 == 0;
+    return charge == -1 && bonds % 2 == 1;
 }
 
 } // namespace

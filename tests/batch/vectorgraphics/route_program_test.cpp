@@ -224,6 +224,14 @@ TEST_F(VgRouteProgramTest, AMinusStrokeAtALabelChargesItsAtom)
     EXPECT_EQ("C1CC[N-]CC1", rdkitSmiles(home() / "hexagon-n-minus.sdf"));
 }
 
+TEST_F(VgRouteProgramTest, APointAtABondEndIsNoMinus)
+{
+    // A large drawing whose path leaves a point at the end of the bond to Cl.
+    const Result result = runLogged("ours-delorazepam-45pt.pdf");
+    ASSERT_EQ(0, result.status) << result.err;
+    EXPECT_EQ("O=C1CN=C(c2ccccc2Cl)c2cc(Cl)ccc2N1", rdkitSmiles(home() / "ours-delorazepam-45pt.sdf"));
+}
+
 // The (name, SMILES) rows of a page table: the name of each page and its
 // molecule's canonical SMILES, tab-separated.
 std::vector<std::pair<std::string, std::string>> pageTable(const std::string& file)
