@@ -173,6 +173,41 @@ bool primeOffSuperscript(PrimeSpeck& s)
 
 // ---------------------------------------------------------------- minus signs
 
+// Clear of the label's top by no more than its height, and reaching past the
+// middle of its first or last character to that side.
+bool minusAtLabelCorner(RaisedMinus& s)
+{
+    HorizontalLetterPerceiver& p = *s.mpPerceiver;
+    AtomItemStore* atoms = CtItemStoreHolderFactory::create()->mpAtomItemStore;
+    if (!atoms)
+        return false;
+    const BasicBox<int>& stroke = p.mBondLineItem.mBox;
+    const int centre = (stroke.xMin + stroke.xMax) / 2;
+    for (auto& entry : *atoms) {
+        AtomItem& label = entry.second;
+        if (label.mCharacterBoxes.empty())
+            continue;
+        const BasicBox<int>& first = label.mCharacterBoxes.front();
+        const BasicBox<int>& last = label.mCharacterBoxes.back();
+        const int height = boxHeight(label.mBox);
+        const bool right = centre > (last.xMin + last.xMax) / 2 && stroke.xMax > last.xMax
+                           && stroke.xMin <= last.xMax + boxWidth(last) / 2;
+        const bool left = centre < (first.xMin + first.xMax) / 2 && stroke.xMin < first.xMin
+                          && stroke.xMax >= first.xMin - boxWidth(first) / 2;
+        if ((!right && !left) || stroke.yMax >= label.mBox.yMin || label.mBox.yMin - stroke.yMax > height
+            || boxWidth(stroke) > boxWidth(last) + boxWidth(last) / 2)
+            continue;
+        p.mpFirstAtomItem = &label;
+        p.mpSecondAtomItem = nullptr;
+        p.mRaisedOverLabel = true;
+        if (Talvo::Rules::loggingRules())
+            Talvo::Rules::ruleFired(lineWords(p.mBondLineItem), "raised at the " + std::string(right ? "right" : "left")
+                                                                    + " of " + labelWords(label) + " -> its minus");
+        return true;
+    }
+    return false;
+}
+
 // A speck no larger than a dot is a sign only right against its label.
 bool minusSpeckAwayFromLabel(MinusSign& s)
 {
@@ -435,6 +470,11 @@ const Talvo::Rules::Rule<PrimeSpeck> kPrimeRules[] = {
 #include "batch/fixers/PrimesRules.def"
 };
 
+const Talvo::Rules::Rule<RaisedMinus> kRaisedMinusRules[] = {
+#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
+#include "batch/fixers/RaisedMinusRules.def"
+};
+
 const Talvo::Rules::Rule<MinusSign> kMinusSignRules[] = {
 #define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
 #include "batch/fixers/MinusSignsRules.def"
@@ -470,6 +510,11 @@ void runLoneIodineRules(LoneIodine& state)
 bool runPrimeRules(PrimeSpeck& state)
 {
     return Talvo::Rules::runUntilOneFires(kPrimeRules, state);
+}
+
+bool runRaisedMinusRules(RaisedMinus& state)
+{
+    return Talvo::Rules::runUntilOneFires(kRaisedMinusRules, state);
 }
 
 bool runMinusSignRules(MinusSign& state)

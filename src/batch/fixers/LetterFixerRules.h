@@ -73,6 +73,14 @@ struct PrimeSpeck {
 };
 bool runPrimeRules(PrimeSpeck& state);
 
+// A short flat stroke no label stands beside (RaisedMinusRules.def): the
+// first rule that finds the label it is the minus of makes that label the
+// perceiver's first and ends the look.
+struct RaisedMinus {
+    HorizontalLetterPerceiver* mpPerceiver;
+};
+bool runRaisedMinusRules(RaisedMinus& state);
+
 // A short flat stroke with its merge partners found, about to be read as a
 // minus sign (MinusSignsRules.def); the first rule that refuses it ends the
 // look.

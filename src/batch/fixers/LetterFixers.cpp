@@ -630,7 +630,8 @@ bool HorizontalLetterPerceiver::isLetter(BondLineItem* item)
         || isLineNearer(Entries::EndCollinear, Entries::EndAtom))
         return false;
     mRaisedOverLabel = false;
-    if (!initAtomItems() && !initRaisedOverLabel())
+    RaisedMinus raised{this};
+    if (!initAtomItems() && !runRaisedMinusRules(raised))
         return false;
     // Between two atoms with one label beside it the stroke is a bond.
     if (record.atom(Entries::StartAtom) && record.atom(Entries::EndAtom) && !mpSecondAtomItem)
@@ -646,37 +647,6 @@ bool HorizontalLetterPerceiver::isLetter(BondLineItem* item)
         runHyphenatedLabelRules(hyphenated);
     }
     return mAtomCode >= 0;
-}
-
-bool HorizontalLetterPerceiver::initRaisedOverLabel()
-{
-    AtomItemStore* atoms = CtItemStoreHolderFactory::create()->mpAtomItemStore;
-    if (!atoms)
-        return false;
-    const BasicBox<int>& stroke = mBondLineItem.mBox;
-    const int centre = (stroke.xMin + stroke.xMax) / 2;
-    for (auto& entry : *atoms) {
-        AtomItem& label = entry.second;
-        if (label.mCharacterBoxes.empty())
-            continue;
-        // Clear of the label's top by no more than a character, and reaching
-        // past the middle of its first or last character to that side.
-        const BasicBox<int>& first = label.mCharacterBoxes.front();
-        const BasicBox<int>& last = label.mCharacterBoxes.back();
-        const int height = boxHeight(label.mBox);
-        const bool right = centre > (last.xMin + last.xMax) / 2 && stroke.xMax > last.xMax
-                           && stroke.xMin <= last.xMax + boxWidth(last) / 2;
-        const bool left = centre < (first.xMin + first.xMax) / 2 && stroke.xMin < first.xMin
-                          && stroke.xMax >= first.xMin - boxWidth(first) / 2;
-        if ((!right && !left) || stroke.yMax >= label.mBox.yMin || label.mBox.yMin - stroke.yMax > height
-            || boxWidth(stroke) > boxWidth(last) + boxWidth(last) / 2)
-            continue;
-        mpFirstAtomItem = &label;
-        mpSecondAtomItem = nullptr;
-        mRaisedOverLabel = true;
-        return true;
-    }
-    return false;
 }
 
 void HorizontalLetterPerceiver::calcLetterId(const BasicBox<int>& box)

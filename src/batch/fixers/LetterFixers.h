@@ -139,10 +139,8 @@ public:
 
     bool isLetter(BondLineItem* item) override;
     void calcLetterId(const BasicBox<int>& box) override;
-    // A label under the stroke, when the stroke stands raised at its upper
-    // right or left as a minus sign does: it becomes the first label.
-    bool initRaisedOverLabel();
-
+    // Set by the raised minus rules: the first label is the one the stroke
+    // stands raised over.
     bool mRaisedOverLabel = false;
 };
 

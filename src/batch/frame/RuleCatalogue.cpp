@@ -87,6 +87,9 @@ std::vector<RuleStage> makeCatalogue()
 #include "batch/fixers/PrimesRules.def"
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW
+#include "batch/fixers/RaisedMinusRules.def"
+#define TALVO_RULE_STAGE CATALOGUE_STAGE
+#define TALVO_RULE CATALOGUE_ROW
 #include "batch/fixers/MinusSignsRules.def"
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW

@@ -6,9 +6,11 @@
 #include "batch/fixers/LetterFixers.h"
 #include "batch/fixers/SuperatomFixers.h"
 #include "batch/imageanalysis/Ccx.h"
+#include "batch/settings/RecognitionRules.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -505,6 +507,58 @@ TEST_F(LetterFixerTest, FlatStrokeNextToALabel)
         ASSERT_EQ(1, atoms().size());
         EXPECT_EQ(c.label, atomList().front()->mLabel);
         EXPECT_EQ(c.read ? 1 : 2, lines().size());
+    }
+}
+
+// A flat stroke clear above a label's upper right or left corner, with no
+// label beside it, is the label's minus, written after it; one above the
+// middle of the label, too high or too wide is not, and neither is one at
+// the corner with the rule off.
+TEST_F(LetterFixerTest, FlatStrokeRaisedAtALabelsCornerIsItsMinus)
+{
+    struct Case {
+        const char* name;
+        int x1, x2;
+        int y;
+        bool off;
+        const char* label;
+    };
+    // A label NH from x 100 to 123, y 100 to 115; a long bond far away sets
+    // the mean line length.
+    const Case cases[] = {
+        {"raised at the upper right", 121, 128, 92, false, "NH-"},
+        {"raised at the upper left", 95, 102, 92, false, "NH-"},
+        {"raised at the upper right, the rule off", 121, 128, 92, true, "NH"},
+        {"above the middle of the label", 108, 115, 92, false, "NH"},
+        {"higher above the label than its height", 121, 128, 80, false, "NH"},
+        {"wider than a character and a half", 116, 136, 92, false, "NH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restartWithCharacterSize(20);
+        CtItemStoreHolderFactory::create()->resetMetrics();
+        addLabel(atoms(), "NH", 100, 100, 16, -2);
+        addLine(lines(), 300, 300, 340, 300);
+        addLine(lines(), c.x1, c.y, c.x2, c.y);
+        if (c.off)
+            Talvo::Rules::disableRule("MinusAtLabelCorner");
+        Talvo::Rules::FiredRuleLog fired;
+        bool read = false;
+        {
+            const Talvo::Rules::FiredRuleSink sink(&fired);
+            HorizontalLetterFixer fixer;
+            read = fixer.fix();
+        }
+        Talvo::Rules::enableAllRules();
+        const bool minus = std::string(c.label) != "NH";
+        EXPECT_EQ(minus, read);
+        // The label built last is the one read.
+        EXPECT_EQ(c.label, atomList().back()->mLabel);
+        EXPECT_EQ(minus ? 1 : 2, lines().size());
+        const bool logged = std::any_of(fired.begin(), fired.end(), [](const Talvo::Rules::FiredRule& rule) {
+            return rule.rule == "MinusAtLabelCorner";
+        });
+        EXPECT_EQ(minus, logged);
     }
 }
 
