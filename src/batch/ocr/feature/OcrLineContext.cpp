@@ -31,7 +31,6 @@ bool cIsUpper(int k) { return ascii(k) && std::isupper(static_cast<unsigned char
 bool cIsLower(int k) { return ascii(k) && std::islower(static_cast<unsigned char>(k)) != 0; }
 bool cIsAlnum(int k) { return ascii(k) && std::isalnum(static_cast<unsigned char>(k)) != 0; }
 bool cIsDigit(int k) { return k >= '0' && k <= '9'; }
-int cToUpper(int k) { return ascii(k) ? std::toupper(static_cast<unsigned char>(k)) : k; }
 
 bool oneOf(int k, const char* codes)
 {
@@ -249,26 +248,6 @@ bool aOrEVersus8(LineContext& context)
             }
             return false;
         });
-    }
-    return before.changed(line);
-}
-
-// Capitals of round letters.
-bool roundCapitals(LineContext& context)
-{
-    OCR_TextLine& line = context.line;
-    const LineText before(line);
-    for (int i = 0; i < line.characters(); ++i) {
-        OCR_Character& c = *line.character(i);
-        if (c.guess_count() != 1 || !UCS::islower_small_ambiguous(first(c)))
-            continue;
-        const int mh = line.mean_height();
-        const int hc = height(c);
-        if (!(5 * hc >= 4 * mh))
-            continue;
-        const CaseEvidence evidence = caseFromWord(line, i, 5 * mh < 4 * hc, 'j');
-        if (evidence.tall && !evidence.blocked)
-            c.insert_guess(0, cToUpper(first(c)), 1);
     }
     return before.changed(line);
 }

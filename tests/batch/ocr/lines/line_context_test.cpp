@@ -119,8 +119,6 @@ TEST(OcrLineContext, DigitsAndLettersFromTheWord)
          codes("85")},
         {"a or 8 beside a small letter", {at(0, 10, 29, {{'a', 0}, {'8', 1}}), small(1, 'n')},
          false, codes("8n")},
-        {"o as tall as a capital", {capital(0, 'K'), capital(1, 'o')}, false, codes("KO")},
-        {"o beside a lower-case letter", {small(0, 'n'), small(1, 'o')}, false, codes("no")},
         {"i reaching below a vowel", {at(0, 10, 34, {{'i', 0}}), small(1, 'a')}, false,
          codes("ja")},
         {"i on the baseline", {at(0, 10, 29, {{'i', 0}}), small(1, 'a')}, false, codes("ia")},
@@ -258,7 +256,6 @@ TEST(OcrLineContext, EachRuleSwitchedOffLeavesItsCase)
           codes("Bn")}},
         {{"ContextAOrEVersus8"},
          {"a or 8 beside a digit", {at(0, 10, 29, {{'a', 0}, {'8', 1}}), capital(1, '5')}, false, codes("a5")}},
-        {{"ContextRoundCapitals"}, {"o as tall as a capital", {capital(0, 'K'), capital(1, 'o')}, false, codes("Ko")}},
         {{"ContextIOrJ"}, {"i reaching below a vowel", {at(0, 10, 34, {{'i', 0}}), small(1, 'a')}, false, codes("ia")}},
         {{"ContextDigitsForLetters", "ContextNumbers"},
          {"l, 0 and O of one height", {capital(0, 'l'), capital(1, '0'), capital(2, 'O')}, false, codes("l0O")}},
@@ -310,10 +307,13 @@ TEST(OcrLineContext, EachRuleSwitchedOffLeavesItsCase)
     Talvo::Rules::FiredRuleLog fired;
     {
         const Talvo::Rules::FiredRuleSink sink(&fired);
-        run({"o as tall as a capital", {capital(0, 'K'), capital(1, 'o')}, false, codes("KO")});
+        run({"B or a beside a lower-case letter",
+             {at(0, 16, 29, {{'B', 0}, {'a', 1}}), small(1, 'n')},
+             false,
+             codes("an")});
     }
     ASSERT_EQ(1u, fired.size());
-    EXPECT_EQ("ContextRoundCapitals", fired[0].rule);
-    EXPECT_EQ("line at (0, 10)", fired[0].object);
-    EXPECT_EQ("\"Ko\" -> \"KO\"", fired[0].change);
+    EXPECT_EQ("ContextBOrA", fired[0].rule);
+    EXPECT_EQ("line at (0, 16)", fired[0].object);
+    EXPECT_EQ("\"Bn\" -> \"an\"", fired[0].change);
 }
