@@ -29,33 +29,6 @@ std::string labelWords(const AtomItem& atom)
     return "'" + atom.mLabel + "' at " + Talvo::Rules::at(atom.mBox.xMin, atom.mBox.yMin);
 }
 
-// ---------------------------------------------------------------- letter pieces
-
-// A stray pixel or two, not a stroke of a letter.
-bool isSpeckPiece(const ComposedBondBuilders::ComposingLine& piece)
-{
-    return boxSize(piece.mBox) <= 2;
-}
-
-bool speckBesideStroke(LetterPieces& s)
-{
-    const ComposedBondBuilders::ComposingLine* stroke = nullptr;
-    for (const ComposedBondBuilders::ComposingLine* piece : s.mpBond->mComposingLines) {
-        if (piece && isSpeckPiece(*piece))
-            continue;
-        if (stroke || !piece)
-            return false;
-        stroke = piece;
-    }
-    if (!stroke)
-        return false;
-    s.mpStroke = stroke;
-    if (Talvo::Rules::loggingRules())
-        Talvo::Rules::ruleFired(lineWords(*s.mpItem),
-                                std::to_string(s.mpBond->mComposingLines.size()) + " pieces -> one stroke");
-    return true;
-}
-
 // ---------------------------------------------------------------- stroke letter labels
 
 // A short stroke standing on the base line right of a lone character that
@@ -450,11 +423,6 @@ bool splitAtInnerStroke(WrongLetterLabel& s)
     return false;
 }
 
-const Talvo::Rules::Rule<LetterPieces> kLetterPieceRules[] = {
-#define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
-#include "batch/fixers/LetterPiecesRules.def"
-};
-
 const Talvo::Rules::Rule<StrokeLetterLabel> kStrokeLetterLabelRules[] = {
 #define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
 #include "batch/fixers/StrokeLetterLabelsRules.def"
@@ -491,11 +459,6 @@ const Talvo::Rules::Rule<WrongLetterLabel> kWrongLetterRules[] = {
 };
 
 } // namespace
-
-bool runLetterPieceRules(LetterPieces& state)
-{
-    return Talvo::Rules::runUntilOneFires(kLetterPieceRules, state);
-}
 
 bool runStrokeLetterLabelRules(StrokeLetterLabel& state)
 {

@@ -37,15 +37,6 @@ inline int maxDotSize()
     return static_cast<int>(MetricsMetaData<float>::getMaxDotSize() + 0.5f);
 }
 
-// A bond line of several pieces tested as one letter (LetterPiecesRules.def);
-// the first rule that finds its one stroke ends the look.
-struct LetterPieces {
-    const BondLineItem* mpItem;
-    const ComposedBondBuilders::ComposedBond* mpBond;
-    const ComposedBondBuilders::ComposingLine* mpStroke; // the stroke found, or null
-};
-bool runLetterPieceRules(LetterPieces& state);
-
 // The label a stroke letter builds after the last character of a label
 // (StrokeLetterLabelsRules.def): the perceiver's mLabel is the label with
 // the letter appended; the first rule that rewrites it ends the look.

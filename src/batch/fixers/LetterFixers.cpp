@@ -100,18 +100,12 @@ bool BaseBondLineItemLetterPerceiver::isLetter(BondLineItem* item)
     const CtItemStoreHolder* holder = CtItemStoreHolderFactory::create();
     const ComposedBondBuilders::ComposedBond* bond =
         holder->mpDashedBondLineItemMap ? holder->mpDashedBondLineItemMap->find(item) : nullptr;
+    // A line of several pieces is no letter.
+    if (bond && bond->mComposingLines.size() > 1)
+        return false;
     const ComposedBondBuilders::ComposingLine* dash =
         bond && !bond->mComposingLines.empty() ? bond->mComposingLines.front() : nullptr;
-    // Specks left out do not count to the size.
-    const BasicBox<int>* measured = &item->mBox;
-    if (bond && bond->mComposingLines.size() > 1) {
-        LetterPieces pieces{item, bond, nullptr};
-        if (!runLetterPieceRules(pieces))
-            return false;
-        dash = pieces.mpStroke;
-        measured = &dash->mBox;
-    }
-    if (boxSize(*measured) >= static_cast<int>(1.33f * characterSize()))
+    if (boxSize(item->mBox) >= static_cast<int>(1.33f * characterSize()))
         return false;
     if (dash) {
         mBondLineItem = BondLineItem();

@@ -75,9 +75,6 @@ std::vector<RuleStage> makeCatalogue()
 #include "batch/chemtext/UnresolvedTextRules.def"
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW
-#include "batch/fixers/LetterPiecesRules.def"
-#define TALVO_RULE_STAGE CATALOGUE_STAGE
-#define TALVO_RULE CATALOGUE_ROW
 #include "batch/fixers/StrokeLetterLabelsRules.def"
 #define TALVO_RULE_STAGE CATALOGUE_STAGE
 #define TALVO_RULE CATALOGUE_ROW

@@ -191,42 +191,6 @@ TEST_F(LetterFixerTest, StrokeRightOfCBecomesChlorine)
     EXPECT_EQ(box(100, 100, 116, 115), chlorine.mBox);
 }
 
-TEST_F(LetterFixerTest, StrokeComposedWithASpeckIsStillALetter)
-{
-    struct Case {
-        const char* what;
-        BasicBox<int> other; // the second composed piece, beside the stroke
-        bool letter;
-    };
-    const Case cases[] = {
-        {"speck of one pixel", box(124, 96, 124, 96), true},
-        {"speck of two pixels", box(124, 96, 125, 96), true},
-        {"piece of three pixels", box(124, 96, 126, 96), false},
-        // The speck makes the bond's box too tall for a letter, not the stroke.
-        {"speck well above", box(124, 84, 124, 84), true},
-    };
-    for (const Case& c : cases) {
-        restartWithCharacterSize(16);
-        mStore.mDashedBondLineItemMap.mBonds.clear();
-        addLabel(atoms(), "C", 100, 100, 16, 6);
-        ComposedBondBuilders::ComposingLine stroke, other;
-        stroke.mSection.init(116, 100, 116, 115);
-        stroke.mBox = box(116, 100, 116, 115);
-        other.mSection.init(c.other.xMin, c.other.yMin, c.other.xMax, c.other.yMax);
-        other.mBox = c.other;
-        ComposedBondBuilders::ComposedBond bond;
-        bond.mComposingLines = {&other, &stroke};
-        BondLineItem& line = addLine(lines(), c.other.xMin, c.other.yMin, 116, 115, 7);
-        mStore.mDashedBondLineItemMap.mBonds[&line] = &bond;
-        VerticalLetterFixer fixer;
-        EXPECT_EQ(c.letter, fixer.fix()) << c.what;
-        ASSERT_EQ(1, atoms().size()) << c.what;
-        EXPECT_EQ(c.letter ? "Cl" : "C", atomList().front()->mLabel) << c.what;
-        EXPECT_EQ(c.letter ? 0 : 1, lines().size()) << c.what;
-        mStore.mDashedBondLineItemMap.mBonds.clear();
-    }
-}
-
 TEST_F(LetterFixerTest, StrokeBetweenTwoLabelsJoinsThem)
 {
     const int left = addLabel(atoms(), "C", 100, 100, 16, 6).getId();
