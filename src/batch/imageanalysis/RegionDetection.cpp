@@ -30,6 +30,7 @@ RegionDetection& RegionDetection::operator=(RegionDetection&& other) noexcept
     textBlocks = std::move(other.textBlocks);
     graphicalRegions = std::move(other.graphicalRegions);
     noninterpretableRegions = std::move(other.noninterpretableRegions);
+    noninterpretableLetterHeights = std::move(other.noninterpretableLetterHeights);
     textWords = std::move(other.textWords);
     textLines = std::move(other.textLines);
     root = other.root;
@@ -97,11 +98,13 @@ void RegionDetection::clearRegions()
     textBlocks.clear();
     graphicalRegions.clear();
     noninterpretableRegions.clear();
+    noninterpretableLetterHeights.clear();
     textWords.clear();
     textLines.clear();
     textBlocks.shrink_to_fit();
     graphicalRegions.shrink_to_fit();
     noninterpretableRegions.shrink_to_fit();
+    noninterpretableLetterHeights.shrink_to_fit();
     textWords.shrink_to_fit();
     textLines.shrink_to_fit();
 }
@@ -442,11 +445,22 @@ void RegionDetection::AppendGraphicalRegions(const std::list<BasicBox<int>>& box
 void RegionDetection::AppendNoninterpretableGraphicalRegions(const std::list<BasicBox<int>>& boxes)
 {
     noninterpretableRegions.insert(noninterpretableRegions.end(), boxes.begin(), boxes.end());
+    noninterpretableLetterHeights.resize(noninterpretableRegions.size(), 0.0f);
 }
 
-void RegionDetection::AppendNoninterpretableGraphicalRegions(const BasicBox<int>& box)
+void RegionDetection::AppendNoninterpretableGraphicalRegions(const BasicBox<int>& box, float letterHeight)
 {
+    noninterpretableLetterHeights.resize(noninterpretableRegions.size(), 0.0f);
     noninterpretableRegions.push_back(box);
+    noninterpretableLetterHeights.push_back(letterHeight > 0 ? letterHeight : 0.0f);
+}
+
+float RegionDetection::getNoninterpretableLetterHeight(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= noninterpretableLetterHeights.size()
+        || static_cast<size_t>(index) >= noninterpretableRegions.size())
+        return 0;
+    return noninterpretableLetterHeights[static_cast<size_t>(index)];
 }
 
 int RegionDetection::Cpy_Regions(BasicBox<int>* out, int capacity) const

@@ -193,7 +193,9 @@ public:
     void Append(const std::list<Ocr::TextBlock*>& blocks);
     void AppendGraphicalRegions(const std::list<BasicBox<int>>& boxes);
     void AppendNoninterpretableGraphicalRegions(const std::list<BasicBox<int>>& boxes);
-    void AppendNoninterpretableGraphicalRegions(const BasicBox<int>& box);
+    // letterHeight: the height of the region's outlined letters, in the
+    // region's units; 0 when it holds none.
+    void AppendNoninterpretableGraphicalRegions(const BasicBox<int>& box, float letterHeight = 0);
     int Cpy_Regions(BasicBox<int>* out, int capacity) const;
     void CpyAllBlocks_Regions(const Node* node, BasicBox<int>* out, int& n, int capacity) const;
 
@@ -287,6 +289,9 @@ public:
     int getTextLineCount() const { return static_cast<int>(textLines.size()); }
     // In the page's units: pixels on image pages, 288-dpi units on document pages.
     const std::vector<BasicBox<int>>& getNoninterpretableGraphicalRegions() const { return noninterpretableRegions; }
+    // The outlined letters' height of a non-interpretable region; 0 when
+    // unknown or out of range.
+    float getNoninterpretableLetterHeight(int index) const;
     int getResolution() const { return constants.resolution; }
     Node* getRoot() const { return root; }
     const RegionConstants& getConstants() const { return constants; }
@@ -307,6 +312,7 @@ public:
     std::vector<BasicBox<int>> textBlocks;
     std::vector<BasicBox<int>> graphicalRegions;
     std::vector<BasicBox<int>> noninterpretableRegions;
+    std::vector<float> noninterpretableLetterHeights; // one per region
     std::vector<BasicBox<int>> textWords;
     std::vector<BasicBox<int>> textLines;
 

@@ -230,6 +230,7 @@ bool RegionDetection::segmentPage(Image::CcxImage& pageImage, OCR_PhaseType phas
     textBlocks.clear();
     graphicalRegions.clear();
     noninterpretableRegions.clear();
+    noninterpretableLetterHeights.clear();
     CpyBlocks_Regions(root);
 
     // Columns and strips.

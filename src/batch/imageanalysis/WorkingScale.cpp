@@ -1,6 +1,7 @@
 #include "batch/imageanalysis/WorkingScale.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -183,6 +184,15 @@ int reductionFactor(const Bitmap& bitmap)
     return 1;
 }
 
+double reductionFactor(const Bitmap& bitmap, double letterHeightPx)
+{
+    const int byStrokes = reductionFactor(bitmap);
+    if (!(letterHeightPx > 0) || byStrokes <= 1)
+        return byStrokes;
+    const double byLetters = std::min(letterHeightPx, static_cast<double>(MaxSidePx)) / WorkingLetterPx;
+    return std::max(1.0, std::min(static_cast<double>(byStrokes), byLetters));
+}
+
 int magnifyingFactor(const Bitmap& bitmap, int requested, int* strokePx)
 {
     const int factor = requested == 2 || requested == 3 ? requested : 4;
@@ -232,6 +242,67 @@ bool reduce(Bitmap& bitmap, int factor)
         for (int outX = 0; outX < outWidth; ++outX)
             for (int c = 0; c < 3; ++c)
                 out[outX * 3 + c] = static_cast<unsigned char>((sums[outX * 3 + c] + counts[outX] / 2) / counts[outX]);
+    }
+    reduced.setResolution(bitmap.getResolution());
+    reduced.setBackgroundColor(bitmap.getBackgroundColor());
+    reduced.setBinaryThreshold(bitmap.getBinaryThreshold());
+    bitmap.exchange(reduced);
+    return true;
+}
+
+bool reduce(Bitmap& bitmap, double factor)
+{
+    const int width = bitmap.getWidth();
+    const int height = bitmap.getHeight();
+    if (!(factor >= MinFractionalFactor) || factor > width || factor > height || !bitmap.hasPixels())
+        return false;
+    const int outWidth = static_cast<int>(std::ceil(width / factor));
+    const int outHeight = static_cast<int>(std::ceil(height / factor));
+    // The first source pixel of each output pixel (each span holds one at
+    // least, as the factor exceeds 1), and the end.
+    const auto spans = [factor](int count, int outCount) {
+        std::vector<int> starts(static_cast<size_t>(outCount) + 1);
+        for (int i = 0; i < outCount; ++i)
+            starts[static_cast<size_t>(i)] = std::min(count - 1, static_cast<int>(std::floor(i * factor)));
+        starts[static_cast<size_t>(outCount)] = count;
+        return starts;
+    };
+    const std::vector<int> columns = spans(width, outWidth);
+    const std::vector<int> rows = spans(height, outHeight);
+    Bitmap reduced;
+    try {
+        reduced.init(outWidth, outHeight);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!reduced.hasPixels() || reduced.getWidth() != outWidth)
+        return false;
+    const unsigned char* source = bitmap.getBuffer();
+    unsigned char* target = reduced.getBuffer();
+    std::vector<long long> sums(static_cast<size_t>(outWidth) * 3);
+    for (int outY = 0; outY < outHeight; ++outY) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int firstY = rows[static_cast<size_t>(outY)];
+        const int lastY = std::max(firstY + 1, rows[static_cast<size_t>(outY) + 1]);
+        for (int y = firstY; y < lastY; ++y) {
+            const unsigned char* row = source + static_cast<size_t>(y) * width * 3;
+            for (int outX = 0; outX < outWidth; ++outX) {
+                const int firstX = columns[static_cast<size_t>(outX)];
+                const int lastX = std::max(firstX + 1, columns[static_cast<size_t>(outX) + 1]);
+                for (int x = firstX; x < lastX; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        sums[static_cast<size_t>(outX) * 3 + c] += row[x * 3 + c];
+            }
+        }
+        unsigned char* out = target + static_cast<size_t>(outY) * outWidth * 3;
+        for (int outX = 0; outX < outWidth; ++outX) {
+            const int firstX = columns[static_cast<size_t>(outX)];
+            const int spanX = std::max(firstX + 1, columns[static_cast<size_t>(outX) + 1]) - firstX;
+            const long long count = static_cast<long long>(spanX) * (lastY - firstY);
+            for (int c = 0; c < 3; ++c)
+                out[outX * 3 + c] =
+                    static_cast<unsigned char>((sums[static_cast<size_t>(outX) * 3 + c] + count / 2) / count);
+        }
     }
     reduced.setResolution(bitmap.getResolution());
     reduced.setBackgroundColor(bitmap.getBackgroundColor());

@@ -55,6 +55,15 @@ static const int HalvedAboveBondPx = 140;
 static const int HalvedMinStrokePx = 2;
 int reductionFactor(const Bitmap& bitmap);
 
+// The factor for a rendered drawing whose outlined letters stand
+// letterHeightPx tall: the factor above, lowered so that the letters keep
+// WorkingLetterPx, a little above the capitals the character recogniser
+// was calibrated on (27 px); 1 at least. Without a height (0 or less), the
+// factor above. (Halved, Liberation Sans labels on 14.4-pt bonds lost N and
+// O; reduced to 27 px, an S of RDKit's met its bonds.)
+static const int WorkingLetterPx = 30;
+double reductionFactor(const Bitmap& bitmap, double letterHeightPx);
+
 // The magnification asked for (2, 3 or 4, anything else 4), lowered so
 // that the strokes grow to MaxMagnifiedStrokePx at most: magnified beyond
 // the working scale, a drawing's letters are filed as graphics and its
@@ -71,6 +80,13 @@ int magnifyingFactor(const Bitmap& bitmap, int requested, int* strokePx = nullpt
 // False, and nothing changed, for a factor below 2 or a bitmap smaller than
 // one block.
 bool reduce(Bitmap& bitmap, int factor);
+
+// Reduces the raster by a factor that need not be whole: each pixel the
+// mean of the source pixels whose top left corners fall in its span. False, and
+// nothing changed, for a factor below MinFractionalFactor or beyond the
+// bitmap's size.
+static constexpr double MinFractionalFactor = 1.05;
+bool reduce(Bitmap& bitmap, double factor);
 
 // Enlarges the raster factor times with bilinear interpolation, keeping the
 // background colour, threshold and resolution. False, and nothing changed,

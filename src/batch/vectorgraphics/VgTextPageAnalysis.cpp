@@ -213,6 +213,35 @@ void widen(Ocr::TextBox& target, const Ocr::TextBox& added, bool first)
                    std::max(current.yMax, box.yMax));
 }
 
+// The height of the letters a group draws as outlines: the median of its
+// closed curves no taller than four fifths of its longest line (a bond)
+// and at least seven tenths of the tallest of them (capitals, not holes or
+// subscripts). 0 without such curves or without lines.
+float outlinedLetterHeight(const Groups::VgGroup& group)
+{
+    float longest = 0;
+    for (const Primitives::VgPrimitive* primitive : group.mPrimitives)
+        if (primitive && Primitives::isLineType(primitive->mType)) {
+            const BasicBox<float> box = Metrics::VgPrimitiveMetricsListener::boundingBox(primitive);
+            longest = std::max(longest, std::hypot(box.xMax - box.xMin, box.yMax - box.yMin));
+        }
+    std::vector<float> heights;
+    for (const Primitives::VgPrimitive* primitive : group.mPrimitives)
+        if (primitive && primitive->mType == Primitives::SmallClosedCurve) {
+            const BasicBox<float> box = Metrics::VgPrimitiveMetricsListener::boundingBox(primitive);
+            const float height = box.yMax - box.yMin;
+            if (height > 0 && height <= 0.8f * longest)
+                heights.push_back(height);
+        }
+    if (heights.empty())
+        return 0;
+    const float tallest = *std::max_element(heights.begin(), heights.end());
+    heights.erase(std::remove_if(heights.begin(), heights.end(), [&](float h) { return h < 0.7f * tallest; }),
+                  heights.end());
+    std::sort(heights.begin(), heights.end());
+    return heights[heights.size() / 2];
+}
+
 bool hitsAny(const BasicBox<float>& box, const std::list<BasicBox<float>>& labelBoxes)
 {
     for (const BasicBox<float>& label : labelBoxes)
@@ -285,14 +314,16 @@ void VgTextPageAnalyzer::addGraphicalRegions(Groups::VgGroupClassIdType classId)
         return;
     std::list<BasicBox<int>> regions;
     const Groups::VgGroupClass& groups = manager.getClass(classId);
-    for (int i = 0; i < groups.count(); ++i)
-        if (const Groups::VgGroup* group = groups.at(i))
+    for (int i = 0; i < groups.count(); ++i) {
+        const Groups::VgGroup* group = groups.at(i);
+        if (!group)
+            continue;
+        if (classId == Groups::NoninterpretableGroupClass)
+            mpLayout->AppendNoninterpretableGraphicalRegions(regionOf(group->mBox), outlinedLetterHeight(*group));
+        else
             regions.push_back(regionOf(group->mBox));
-    if (regions.empty())
-        return;
-    if (classId == Groups::NoninterpretableGroupClass)
-        mpLayout->AppendNoninterpretableGraphicalRegions(regions);
-    else
+    }
+    if (!regions.empty())
         mpLayout->AppendGraphicalRegions(regions);
 }
 

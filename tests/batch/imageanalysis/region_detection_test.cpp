@@ -292,6 +292,18 @@ TEST(RegionLists, AppendTakesTextBlocksAndTheirLinesOnly)
     layout.AppendNoninterpretableGraphicalRegions(std::list<BasicBox<int>>{box(1, 2, 3, 4), box(5, 6, 7, 8)});
     EXPECT_EQ(2, layout.getNoninterpretableGraphicalRegionCount());
     EXPECT_EQ(box(5, 6, 7, 8), layout.getNoninterpretableGraphicalRegions()[1]);
+    // Letter heights stay with their regions; regions of a list have none.
+    layout.AppendNoninterpretableGraphicalRegions(box(9, 9, 20, 20), 7.5f);
+    layout.AppendNoninterpretableGraphicalRegions(box(30, 30, 40, 40), -3.0f);
+    ASSERT_EQ(4, layout.getNoninterpretableGraphicalRegionCount());
+    const float heights[] = {0, 0, 7.5f, 0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(heights[i], layout.getNoninterpretableLetterHeight(i)) << i;
+    EXPECT_EQ(0, layout.getNoninterpretableLetterHeight(-1));
+    EXPECT_EQ(0, layout.getNoninterpretableLetterHeight(4));
+    layout.clearRegions();
+    layout.AppendNoninterpretableGraphicalRegions(box(1, 1, 2, 2));
+    EXPECT_EQ(0, layout.getNoninterpretableLetterHeight(0));
 }
 
 // ---------------------------------------------------------------- lookups

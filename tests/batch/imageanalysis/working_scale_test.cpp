@@ -3,6 +3,9 @@
 #include "batch/imageanalysis/Bitmap.h"
 #include "batch/imageanalysis/WorkingScale.h"
 
+#include <cmath>
+#include <cstring>
+
 namespace {
 
 // A white bitmap with a black square outline of the given stroke width;
@@ -80,6 +83,88 @@ TEST(WorkingScale, ThinStrokesOnLongBondsAreHalved)
         EXPECT_EQ(WorkingScale::medianStrokeWidthPx(bitmap), c.stroke) << c.side << " " << c.stroke;
         EXPECT_EQ(WorkingScale::reductionFactor(bitmap), c.reduction) << c.side << " " << c.stroke;
     }
+}
+
+TEST(WorkingScale, OutlinedLettersKeepTheirWorkingHeight)
+{
+    // The strokes and bonds set the reduction; letters that would end
+    // below WorkingLetterPx lower it.
+    struct Case {
+        int side;
+        int stroke;
+        double letterPx;
+        double reduction;
+    };
+    const double working = WorkingScale::WorkingLetterPx;
+    const Case cases[] = {{1200, 6, 38, 38 / working}, // Liberation Sans labels on 14.4-pt bonds at 576 dpi
+                          {1200, 6, 45, 1.5},
+                          {1200, 6, 70, 2},            // RDKit's labels on 30-pt bonds
+                          {1200, 6, 20, 1},            // never enlarged
+                          {1200, 6, 0, 2},             // no letters: strokes and bonds alone
+                          {1200, 6, -1, 2},
+                          {400, 5, 70, 1},             // bonds short enough as they are
+                          {400, 12, 60, 2},
+                          {400, 12, 200, 4},
+                          {400, 12, 1e300, 4}};
+    for (const Case& c : cases) {
+        Bitmap bitmap = outline(c.side, c.stroke);
+        ASSERT_EQ(WorkingScale::medianStrokeWidthPx(bitmap), c.stroke);
+        EXPECT_NEAR(WorkingScale::reductionFactor(bitmap, c.letterPx), c.reduction, 1e-9)
+            << c.side << " " << c.stroke << " " << c.letterPx;
+    }
+}
+
+TEST(WorkingScale, AFractionalReductionAveragesWhatEachPixelSpans)
+{
+    // Black columns 0 to 2 of 10: at 1.5 the output columns start at
+    // columns 0, 1, 3, 4, 6, 7 and 9, the first spanning column 0, the
+    // second 1 and 2, the third 3.
+    Bitmap bitmap;
+    bitmap.init(10, 10);
+    bitmap.setResolution(576);
+    bitmap.setBinaryThreshold(110);
+    for (int y = 0; y < 10; ++y)
+        bitmap.horizontal(y, 0, 2, 0x000000);
+    ASSERT_TRUE(WorkingScale::reduce(bitmap, 1.5));
+    EXPECT_EQ(bitmap.getWidth(), 7);
+    EXPECT_EQ(bitmap.getHeight(), 7);
+    EXPECT_EQ(bitmap.getResolution(), 576);
+    EXPECT_EQ(bitmap.getBinaryThreshold(), 110);
+    const unsigned char* pixels = bitmap.getBuffer();
+    for (int y = 0; y < 7; ++y) {
+        EXPECT_EQ(pixels[(y * 7 + 0) * 3], 0) << y;
+        EXPECT_EQ(pixels[(y * 7 + 1) * 3], 0) << y;
+        EXPECT_EQ(pixels[(y * 7 + 2) * 3], 255) << y;
+        EXPECT_EQ(pixels[(y * 7 + 6) * 3], 255) << y; // the last span holds one column
+    }
+
+    // A span starting just short of the edge still holds a pixel: 10 rows
+    // at 1.9 make 6, the last of row 9 alone.
+    Bitmap white;
+    white.init(10, 10);
+    ASSERT_TRUE(WorkingScale::reduce(white, 1.9));
+    ASSERT_EQ(white.getHeight(), 6);
+    for (int i = 0; i < 6 * 6 * 3; ++i)
+        ASSERT_EQ(white.getBuffer()[i], 255) << i;
+
+    // A whole factor gives what the block reduction gives.
+    Bitmap whole = outline(201, 12);
+    Bitmap blocks = outline(201, 12);
+    ASSERT_TRUE(WorkingScale::reduce(whole, 4.0));
+    ASSERT_TRUE(WorkingScale::reduce(blocks, 4));
+    ASSERT_EQ(whole.getWidth(), blocks.getWidth());
+    ASSERT_EQ(whole.getHeight(), blocks.getHeight());
+    EXPECT_EQ(0, std::memcmp(whole.getBuffer(), blocks.getBuffer(),
+                             static_cast<size_t>(whole.getWidth()) * whole.getHeight() * 3));
+
+    // Factors too close to 1, not numbers, or beyond the bitmap change nothing.
+    Bitmap kept = outline(40, 1);
+    for (double factor : {1.0, 1.04, 0.5, -2.0, std::nan(""), 40.5, 1e300}) {
+        EXPECT_FALSE(WorkingScale::reduce(kept, factor)) << factor;
+        EXPECT_EQ(kept.getWidth(), 40);
+    }
+    Bitmap none;
+    EXPECT_FALSE(WorkingScale::reduce(none, 1.5));
 }
 
 TEST(WorkingScale, LoneDotsAndPaleGreyDoNotThinTheStrokes)

@@ -327,13 +327,18 @@ bool PdfDocumentDataExtractor::extractNoninterpretableVectorGraphicsBitmaps(Page
     // Copied: adding sub-pages may not touch the layout, but stay safe.
     const std::vector<BasicBox<int>> boxes = layout->getNoninterpretableGraphicalRegions();
     std::vector<PopplerPageSlice> slices;
-    for (const BasicBox<int>& box : boxes) {
+    std::vector<double> letterHeightsPx; // one per slice
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const BasicBox<int>& box = boxes[i];
         const int width = doubledExtent(box.xMin, box.xMax);
         const int height = doubledExtent(box.yMin, box.yMax);
-        if (width > 0 && height > 0)
+        if (width > 0 && height > 0) {
             slices.push_back(PopplerPageSlice{Geometry::truncateToInt(2.0f * static_cast<float>(box.xMin)),
                                               Geometry::truncateToInt(2.0f * static_cast<float>(box.yMin)), width,
                                               height});
+            letterHeightsPx.push_back(kRegionRenderScale / kPageRenderScale
+                                      * layout->getNoninterpretableLetterHeight(static_cast<int>(i)));
+        }
     }
     const auto take = [&](size_t i, GdkPixbuf* pixbuf) {
         const PopplerPageSlice& slice = slices[i];
@@ -341,12 +346,12 @@ bool PdfDocumentDataExtractor::extractNoninterpretableVectorGraphicsBitmaps(Page
         initPageBitmap(image, pixbuf);
         if (image->getBitmap().getWidth() > 0) {
             image->getBitmap().setResolution(Geometry::roundToInt(72.0 * kRegionRenderScale));
-            // A large drawing rendered at this resolution has strokes far
-            // thicker than the bitmap route was made for: it reads the
-            // drawing reduced to its working scale. The document size stays,
-            // so positions map back through the pixel size.
+            // A large drawing rendered at this resolution has strokes and
+            // letters far larger than the bitmap route was made for: it
+            // reads the drawing reduced to its working scale. The document
+            // size stays, so positions map back through the pixel size.
             Bitmap& bitmap = image->getBitmap();
-            const int reduction = WorkingScale::reductionFactor(bitmap);
+            const double reduction = WorkingScale::reductionFactor(bitmap, letterHeightsPx[i]);
             if (WorkingScale::reduce(bitmap, reduction)) {
                 image->setPixelSize(bitmap.getWidth(), bitmap.getHeight());
                 bitmap.setResolution(Geometry::roundToInt(72.0 * kRegionRenderScale / reduction));
