@@ -1397,10 +1397,9 @@ class VectorPage(unittest.TestCase):
         self.assertEqual([(row["pdf"], row["verdict"]) for row in rows if row["drawer"] == "ours"],
                          [("chlorophenylethanol-ours.pdf", "exact")], "see %s/page/stderr.txt" % out)
 
-    @unittest.expectedFailure
     def test_an_outlined_label_just_above_its_caption(self):
-        # A miss of the program: an outlined O just above the caption falls
-        # outside the drawing's region.
+        # The outlined O of a small label just above the caption stays in
+        # the drawing's region.
         lines, out = self.read_page("misses", 2, self.MISSES, ["bottom-right", "bottom", "top"])
         self.assertEqual(lines, ["page page.pdf: 3 drawings; talvo-batch found 3, exact 3, extra 0"],
                          "see %s/page/stderr.txt and drawings.tsv" % out)

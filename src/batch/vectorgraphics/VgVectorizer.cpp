@@ -300,13 +300,20 @@ void VgVectorizer::vectorize(VgPrimitive* primitive)
     const int n = primitive->pointCount();
     const float longest = VgPrimitiveMetricsListener::getMaxPointDistance(primitive, false);
     bool typeByCount = VgPrimitiveMetricsListener::getMinPointDistance(primitive, false) >= a;
+    bool smallOutline = false;
     if (!typeByCount) {
         float size = -1;
         if (Metrics::VgPrimitiveMetricsListener::recordOf(primitive)) {
             const BasicBox<float> box = VgPrimitiveMetricsListener::boundingBox(primitive);
-            size = n < 2 ? 0 : std::max(box.xMax - box.xMin + 1, box.yMax - box.yMin + 1);
+            const float width = box.xMax - box.xMin + 1;
+            const float height = box.yMax - box.yMin + 1;
+            size = n < 2 ? 0 : std::max(width, height);
+            // Many points spread both ways, three tenths of the page's
+            // characters or more: a letter of a smaller label drawn as an
+            // outline, not a dot, dash or wedge.
+            smallOutline = n > 7 && size >= 0.3f * a && std::min(width, height) >= 0.3f * size;
         }
-        typeByCount = size <= 0.75f * a;
+        typeByCount = size <= 0.75f * a && !smallOutline;
     }
     if (!typeByCount && longest <= 2 * a && n > 7) {
         manager->move(primitive, Primitives::SmallClosedCurve);
