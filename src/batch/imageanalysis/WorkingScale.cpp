@@ -250,25 +250,50 @@ bool reduce(Bitmap& bitmap, int factor)
     return true;
 }
 
+namespace {
+
+// The source pixels an output pixel covers along one axis, each weighted by
+// the share of the pixel's span it fills.
+struct Taps {
+    int first = 0;
+    std::vector<double> weights;
+};
+
+std::vector<Taps> tapsOf(int count, int outCount, double factor)
+{
+    std::vector<Taps> taps(static_cast<size_t>(outCount));
+    for (int o = 0; o < outCount; ++o) {
+        const double low = o * factor;
+        const double high = std::min(static_cast<double>(count), (o + 1) * factor);
+        Taps& tap = taps[static_cast<size_t>(o)];
+        tap.first = std::min(count - 1, static_cast<int>(std::floor(low)));
+        const int last = std::max(tap.first, std::min(count - 1, static_cast<int>(std::ceil(high)) - 1));
+        double total = 0;
+        for (int i = tap.first; i <= last; ++i) {
+            const double weight = std::max(0.0, std::min(i + 1.0, high) - std::max(static_cast<double>(i), low));
+            tap.weights.push_back(weight);
+            total += weight;
+        }
+        for (double& weight : tap.weights)
+            weight = total > 0 ? weight / total : 1.0 / static_cast<double>(tap.weights.size());
+    }
+    return taps;
+}
+
+} // namespace
+
 bool reduce(Bitmap& bitmap, double factor)
 {
     const int width = bitmap.getWidth();
     const int height = bitmap.getHeight();
     if (!(factor >= MinFractionalFactor) || factor > width || factor > height || !bitmap.hasPixels())
         return false;
+    if (factor == std::floor(factor))
+        return reduce(bitmap, static_cast<int>(factor));
     const int outWidth = static_cast<int>(std::ceil(width / factor));
     const int outHeight = static_cast<int>(std::ceil(height / factor));
-    // The first source pixel of each output pixel (each span holds one at
-    // least, as the factor exceeds 1), and the end.
-    const auto spans = [factor](int count, int outCount) {
-        std::vector<int> starts(static_cast<size_t>(outCount) + 1);
-        for (int i = 0; i < outCount; ++i)
-            starts[static_cast<size_t>(i)] = std::min(count - 1, static_cast<int>(std::floor(i * factor)));
-        starts[static_cast<size_t>(outCount)] = count;
-        return starts;
-    };
-    const std::vector<int> columns = spans(width, outWidth);
-    const std::vector<int> rows = spans(height, outHeight);
+    const std::vector<Taps> columns = tapsOf(width, outWidth, factor);
+    const std::vector<Taps> rows = tapsOf(height, outHeight, factor);
     Bitmap reduced;
     try {
         reduced.init(outWidth, outHeight);
@@ -279,30 +304,25 @@ bool reduce(Bitmap& bitmap, double factor)
         return false;
     const unsigned char* source = bitmap.getBuffer();
     unsigned char* target = reduced.getBuffer();
-    std::vector<long long> sums(static_cast<size_t>(outWidth) * 3);
+    std::vector<double> sums(static_cast<size_t>(outWidth) * 3);
     for (int outY = 0; outY < outHeight; ++outY) {
-        std::fill(sums.begin(), sums.end(), 0);
-        const int firstY = rows[static_cast<size_t>(outY)];
-        const int lastY = std::max(firstY + 1, rows[static_cast<size_t>(outY) + 1]);
-        for (int y = firstY; y < lastY; ++y) {
-            const unsigned char* row = source + static_cast<size_t>(y) * width * 3;
+        std::fill(sums.begin(), sums.end(), 0.0);
+        const Taps& rowTaps = rows[static_cast<size_t>(outY)];
+        for (size_t r = 0; r < rowTaps.weights.size(); ++r) {
+            const unsigned char* row = source + static_cast<size_t>(rowTaps.first + static_cast<int>(r)) * width * 3;
             for (int outX = 0; outX < outWidth; ++outX) {
-                const int firstX = columns[static_cast<size_t>(outX)];
-                const int lastX = std::max(firstX + 1, columns[static_cast<size_t>(outX) + 1]);
-                for (int x = firstX; x < lastX; ++x)
+                const Taps& columnTaps = columns[static_cast<size_t>(outX)];
+                for (size_t k = 0; k < columnTaps.weights.size(); ++k) {
+                    const double weight = rowTaps.weights[r] * columnTaps.weights[k];
+                    const unsigned char* pixel = row + static_cast<size_t>(columnTaps.first + static_cast<int>(k)) * 3;
                     for (int c = 0; c < 3; ++c)
-                        sums[static_cast<size_t>(outX) * 3 + c] += row[x * 3 + c];
+                        sums[static_cast<size_t>(outX) * 3 + c] += weight * pixel[c];
+                }
             }
         }
         unsigned char* out = target + static_cast<size_t>(outY) * outWidth * 3;
-        for (int outX = 0; outX < outWidth; ++outX) {
-            const int firstX = columns[static_cast<size_t>(outX)];
-            const int spanX = std::max(firstX + 1, columns[static_cast<size_t>(outX) + 1]) - firstX;
-            const long long count = static_cast<long long>(spanX) * (lastY - firstY);
-            for (int c = 0; c < 3; ++c)
-                out[outX * 3 + c] =
-                    static_cast<unsigned char>((sums[static_cast<size_t>(outX) * 3 + c] + count / 2) / count);
-        }
+        for (size_t k = 0; k < sums.size(); ++k)
+            out[k] = static_cast<unsigned char>(std::min(255.0, std::max(0.0, std::round(sums[k]))));
     }
     reduced.setResolution(bitmap.getResolution());
     reduced.setBackgroundColor(bitmap.getBackgroundColor());

@@ -82,9 +82,9 @@ int magnifyingFactor(const Bitmap& bitmap, int requested, int* strokePx = nullpt
 bool reduce(Bitmap& bitmap, int factor);
 
 // Reduces the raster by a factor that need not be whole: each pixel the
-// mean of the source pixels whose top left corners fall in its span. False, and
-// nothing changed, for a factor below MinFractionalFactor or beyond the
-// bitmap's size.
+// mean of the source pixels its span covers, weighted by the area they
+// share (a whole factor reduces as above). False, and nothing changed, for
+// a factor below MinFractionalFactor or beyond the bitmap's size.
 static constexpr double MinFractionalFactor = 1.05;
 bool reduce(Bitmap& bitmap, double factor);
 

@@ -114,17 +114,17 @@ TEST(WorkingScale, OutlinedLettersKeepTheirWorkingHeight)
     }
 }
 
-TEST(WorkingScale, AFractionalReductionAveragesWhatEachPixelSpans)
+TEST(WorkingScale, AFractionalReductionWeighsWhatEachPixelCovers)
 {
-    // Black columns 0 to 2 of 10: at 1.5 the output columns start at
-    // columns 0, 1, 3, 4, 6, 7 and 9, the first spanning column 0, the
-    // second 1 and 2, the third 3.
+    // Black columns 0 and 1 of 10: at 1.5 the first output column covers
+    // columns 0 and half of 1, the second the other half of 1 and all of
+    // 2 (a third black), the third 3 and half of 4.
     Bitmap bitmap;
     bitmap.init(10, 10);
     bitmap.setResolution(576);
     bitmap.setBinaryThreshold(110);
     for (int y = 0; y < 10; ++y)
-        bitmap.horizontal(y, 0, 2, 0x000000);
+        bitmap.horizontal(y, 0, 1, 0x000000);
     ASSERT_TRUE(WorkingScale::reduce(bitmap, 1.5));
     EXPECT_EQ(bitmap.getWidth(), 7);
     EXPECT_EQ(bitmap.getHeight(), 7);
@@ -133,12 +133,12 @@ TEST(WorkingScale, AFractionalReductionAveragesWhatEachPixelSpans)
     const unsigned char* pixels = bitmap.getBuffer();
     for (int y = 0; y < 7; ++y) {
         EXPECT_EQ(pixels[(y * 7 + 0) * 3], 0) << y;
-        EXPECT_EQ(pixels[(y * 7 + 1) * 3], 0) << y;
+        EXPECT_EQ(pixels[(y * 7 + 1) * 3], 170) << y;
         EXPECT_EQ(pixels[(y * 7 + 2) * 3], 255) << y;
         EXPECT_EQ(pixels[(y * 7 + 6) * 3], 255) << y; // the last span holds one column
     }
 
-    // A span starting just short of the edge still holds a pixel: 10 rows
+    // A span starting just short of the edge still covers a pixel: 10 rows
     // at 1.9 make 6, the last of row 9 alone.
     Bitmap white;
     white.init(10, 10);
