@@ -304,6 +304,20 @@ TEST_F(VgRouteProgramTest, ALargeOutlinedDrawingIsReadAtTheWorkingScale)
     EXPECT_EQ("CC(C)[C@H]1CC[C@@H](C)C[C@@H]1O", rdkitSmiles(home() / "outlined-menthol.sdf"));
 }
 
+TEST_F(VgRouteProgramTest, OutlinedLabelsAreReadNoSmallerThanTheirWorkingHeight)
+{
+    // Cairo's Liberation Sans outlines on 14.4-pt bonds: halved with the
+    // drawing, as its strokes and bonds ask, the imidazole lost its N and
+    // came open; reduced only down to the letters' working height, it
+    // reads as drawn.
+    const Result result = runLogged("cairo-butenylxanthine.pdf");
+    ASSERT_EQ(0, result.status) << result.err;
+    EXPECT_NE(std::string::npos,
+              logOf("cairo-butenylxanthine.pdf").find("Image derived from non-interpretable vector graphics"));
+    EXPECT_EQ("C/C=C/Cn1c(N(C)Cc2ccccc2)nc2c1c(=O)[nH]c(=O)n2C",
+              rdkitSmiles(home() / "cairo-butenylxanthine.sdf"));
+}
+
 TEST_F(VgRouteProgramTest, APageWithTextAndOutlinedLabelsGivesBothStructures)
 {
     const Result result = runLogged("text-and-outlined.pdf");

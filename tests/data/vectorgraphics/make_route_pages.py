@@ -35,6 +35,10 @@ outlined-menthol.pdf: not written by this script, kept as it came: a
   152-px canvas: 30-pt bonds, 0.6-pt lines, hashed wedges of 0.3-pt
   strokes, a red OH as glyph outlines), turned into PDF by rsvg-convert on
   an A4 page. Its wedges draw CC(C)[C@H]1CC[C@@H](C)C[C@@H]1O.
+cairo-butenylxanthine.pdf: not written by this script, kept as it came:
+  the drawing of PubChem 5310000 of the bench's cairovector set (make-set
+  cairovector --split tune), Liberation Sans labels as glyph outlines on
+  14.4-pt bonds, C/C=C/Cn1c(N(C)Cc2ccccc2)nc2c1c(=O)[nH]c(=O)n2C.
 hexagon-far-cl.pdf: a hexagon of 30-pt bonds and a seventh bond leaving its
   right vertex that stops 9 pt short of the text origin of "Cl" (10 pt), as
   Open Babel leaves room around its labels.
