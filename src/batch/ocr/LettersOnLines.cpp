@@ -129,6 +129,39 @@ bool NearStroke(const BasicPoint<int>& p, const CcxVectorShape& s)
     return squaredDistanceToSegment(p, s.first, s.second) <= reach * reach;
 }
 
+std::vector<LetterOnLine> LettersSizedAsCapitals(std::vector<LetterOnLine> asMean, std::vector<LetterOnLine> asCapital,
+                                                 std::vector<LetterOnLine>& grown)
+{
+    grown.assign(asMean.size(), LetterOnLine());
+    std::vector<BasicBox<int>> meanBoxes;
+    for (const LetterOnLine& mean : asMean)
+        meanBoxes.push_back(mean.box);
+    std::vector<LetterOnLine> added;
+    for (LetterOnLine& found : asCapital) {
+        size_t met = 0;
+        int meets = 0;
+        for (size_t k = 0; k < meanBoxes.size(); ++k)
+            if (meanBoxes[k].Intersection(found.box) > 0) {
+                met = k;
+                ++meets;
+            }
+        if (meets == 1 && grown[met].strokes.empty()) {
+            grown[met] = std::move(found);
+            continue;
+        }
+        if (meets > 0)
+            continue;
+        const long long least =
+            static_cast<long long>(found.box.yMax - found.box.yMin + 1) * BondOverLetterPercent / 100;
+        if (std::any_of(found.leaving.begin(), found.leaving.end(), [least](const CcxVectorShape& line) {
+                return line.first.squaredDistance(line.second) >= least * least;
+            }))
+            added.push_back(std::move(found));
+    }
+    asMean.insert(asMean.end(), added.begin(), added.end());
+    return asMean;
+}
+
 std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCharSize)
 {
     std::vector<LetterOnLine> found;

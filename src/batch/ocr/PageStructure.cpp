@@ -593,16 +593,31 @@ bool stackedLetters(LineLetters& s)
     return s.read.size() > before;
 }
 
+// A letter run into a line is mostly a capital (an atom's symbol), about a
+// fifth taller than the mean character box.
+const int CapitalOverMeanCharacterPercent = 120;
+
 bool lettersOnLines(LineLetters& s)
 {
     if (!s.read.empty())
         return false;
+    const int capital = s.average * CapitalOverMeanCharacterPercent / 100;
+    std::vector<LetterOnLine> grown;
+    const std::vector<LetterOnLine> candidates = LettersSizedAsCapitals(
+        FindLettersOnLines(s.component, s.average), FindLettersOnLines(s.component, capital), grown);
     bool any = false;
-    for (const LetterOnLine& found : FindLettersOnLines(s.component, s.average)) {
+    for (size_t k = 0; k < candidates.size(); ++k) {
         const std::vector<LetterOnLine>& rings = s.rings();
-        if (std::none_of(rings.begin(), rings.end(),
-                         [&found](const LetterOnLine& ring) { return LetterLiesOnRing(found.box, ring.box); }))
-            any = readFound(s, found) || any;
+        const auto offRings = [&rings](const LetterOnLine& found) {
+            return std::none_of(rings.begin(), rings.end(),
+                                [&found](const LetterOnLine& ring) { return LetterLiesOnRing(found.box, ring.box); });
+        };
+        if (!offRings(candidates[k]))
+            continue;
+        if (readFound(s, candidates[k]))
+            any = true;
+        else if (k < grown.size() && !grown[k].strokes.empty() && offRings(grown[k]))
+            any = readFound(s, grown[k]) || any;
     }
     return any;
 }

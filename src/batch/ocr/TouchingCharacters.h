@@ -89,6 +89,19 @@ struct LetterOnLine {
     bool ring = false;
 };
 std::vector<LetterOnLine> FindLettersOnLines(const CCX& component, int averageCharSize);
+// Of the letters found sized as a mean character and as a capital (a
+// letter run into a line is mostly an atom's capital, taller than the mean
+// character box the lower-case letters and digits pull down), those to read:
+// the mean ones, and the capital-sized letters meeting none of them when a
+// line leaves them longer than BondOverLetterPercent of their height (a
+// bond; a letter beside them, as the H of a touching NH, is no longer than
+// they are). grown receives, for each mean letter, the one capital-sized
+// letter meeting it alone, to read when the mean one does not read (its
+// strokes empty when none). A capital-sized letter meeting several mean
+// ones merged letters side by side.
+static const int BondOverLetterPercent = 125;
+std::vector<LetterOnLine> LettersSizedAsCapitals(std::vector<LetterOnLine> asMean, std::vector<LetterOnLine> asCapital,
+                                                 std::vector<LetterOnLine>& grown);
 // Two letters drawn one over the other and touching, alone in one component
 // (the H over the N of an NH): about one character wide and two high, no
 // vector longer than the two. The halves are cut at the row of least ink in

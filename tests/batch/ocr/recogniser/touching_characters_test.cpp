@@ -242,6 +242,94 @@ TEST(LetterOnLine, FindsTheStrokesOfALetterThatALineLeaves)
     EXPECT_TRUE(FindLettersOnLines(plain, 14).empty()) << "a component without vectors";
 }
 
+namespace {
+
+// A letter found on a line: its box, a stroke down its left side and the
+// lines leaving it, each given as x1, y1, x2, y2.
+LetterOnLine foundLetter(const BasicBox<int>& at, const std::vector<std::vector<int>>& leaving)
+{
+    LetterOnLine letter;
+    letter.box = at;
+    CcxVectorShape stem;
+    stem.first = BasicPoint<int>(at.xMin, at.yMin);
+    stem.second = BasicPoint<int>(at.xMin, at.yMax);
+    stem.length = stem.first.distance(stem.second);
+    stem.width = 3;
+    letter.strokes.push_back(stem);
+    for (const std::vector<int>& l : leaving) {
+        CcxVectorShape line;
+        line.first = BasicPoint<int>(l[0], l[1]);
+        line.second = BasicPoint<int>(l[2], l[3]);
+        line.length = line.first.distance(line.second);
+        line.width = 3;
+        letter.leaving.push_back(line);
+    }
+    return letter;
+}
+
+} // namespace
+
+// The letters found sized as a mean character and as a capital, taken
+// together: an N of 29 rows, 1.2 times the mean, that the mean search found
+// only the top of is kept, whole, for when the top does not read; one it
+// missed reads with a bond of 60 pixels leaving it, not with the strokes of
+// the H beside it (as long as the N is tall) or a bond shorter than 1.25
+// times its height; the capital-sized letter meeting both letters of a
+// touching NH leaves them as they are.
+TEST(LetterOnLine, ALetterSizedAsACapitalGrowsOneMeanLetterOrNeedsABond)
+{
+    const BasicBox<int> n = box(100, 50, 121, 78);
+    const BasicBox<int> nTop = box(100, 50, 121, 70);
+    const BasicBox<int> h = box(124, 50, 145, 78);
+    const BasicBox<int> none = box(0, 0, -1, -1);
+    const std::vector<int> bond = {121, 78, 151, 130};
+    const std::vector<int> hStem = {124, 50, 124, 78};
+    const std::vector<int> shortBond = {121, 78, 137, 108};
+    struct Case {
+        const char* what;
+        std::vector<LetterOnLine> asMean, asCapital;
+        std::vector<BasicBox<int>> read, grown;
+    };
+    const Case cases[] = {
+        {"grown from its top", {foundLetter(nTop, {})}, {foundLetter(n, {bond})}, {nTop}, {n}},
+        {"missed, a bond leaving it", {}, {foundLetter(n, {bond})}, {n}, {}},
+        {"missed, beside the mean letter", {foundLetter(h, {})}, {foundLetter(n, {bond})}, {h, n}, {none}},
+        {"missed, the H's stem leaving it", {}, {foundLetter(n, {hStem})}, {}, {}},
+        {"missed, a short line leaving it", {}, {foundLetter(n, {shortBond})}, {}, {}},
+        {"merging an N and an H",
+         {foundLetter(nTop, {}), foundLetter(h, {})},
+         {foundLetter(box(100, 50, 145, 78), {bond})},
+         {nTop, h},
+         {none, none}},
+        {"two meeting one mean letter",
+         {foundLetter(nTop, {})},
+         {foundLetter(n, {bond}), foundLetter(box(98, 48, 119, 76), {bond})},
+         {nTop},
+         {n}},
+        {"nothing sized as a capital", {foundLetter(nTop, {})}, {}, {nTop}, {none}},
+    };
+    for (const Case& c : cases) {
+        std::vector<LetterOnLine> grown;
+        const std::vector<LetterOnLine> read = LettersSizedAsCapitals(c.asMean, c.asCapital, grown);
+        ASSERT_EQ(c.read.size(), read.size()) << c.what;
+        for (size_t k = 0; k < read.size(); ++k) {
+            EXPECT_EQ(c.read[k].xMin, read[k].box.xMin) << c.what;
+            EXPECT_EQ(c.read[k].yMin, read[k].box.yMin) << c.what;
+            EXPECT_EQ(c.read[k].xMax, read[k].box.xMax) << c.what;
+            EXPECT_EQ(c.read[k].yMax, read[k].box.yMax) << c.what;
+        }
+        ASSERT_EQ(c.grown.size(), grown.size()) << c.what;
+        for (size_t k = 0; k < grown.size(); ++k) {
+            const bool any = c.grown[k].xMax >= c.grown[k].xMin;
+            EXPECT_EQ(any, !grown[k].strokes.empty()) << c.what;
+            if (any) {
+                EXPECT_EQ(c.grown[k].xMin, grown[k].box.xMin) << c.what;
+                EXPECT_EQ(c.grown[k].yMax, grown[k].box.yMax) << c.what;
+            }
+        }
+    }
+}
+
 // A speck cutting the N's top left joint shortens its left stem: the stem
 // still joins the letter while its end stays within four pixels of the
 // diagonal's.
