@@ -204,6 +204,31 @@ int magnifyingFactor(const Bitmap& bitmap, int requested, int* strokePx)
     return std::max(1, std::min(factor, MaxMagnifiedStrokePx / stroke));
 }
 
+namespace {
+
+// An empty picture of the reduced size; false where memory runs short.
+bool makeReduced(Bitmap& reduced, int outWidth, int outHeight)
+{
+    try {
+        reduced.init(outWidth, outHeight);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return reduced.hasPixels() && reduced.getWidth() == outWidth;
+}
+
+// The reduced picture takes the source's place, with its resolution,
+// background and threshold.
+void adoptReduced(Bitmap& bitmap, Bitmap& reduced)
+{
+    reduced.setResolution(bitmap.getResolution());
+    reduced.setBackgroundColor(bitmap.getBackgroundColor());
+    reduced.setBinaryThreshold(bitmap.getBinaryThreshold());
+    bitmap.exchange(reduced);
+}
+
+} // namespace
+
 bool reduce(Bitmap& bitmap, int factor)
 {
     const int width = bitmap.getWidth();
@@ -213,12 +238,7 @@ bool reduce(Bitmap& bitmap, int factor)
     const int outWidth = (width + factor - 1) / factor;
     const int outHeight = (height + factor - 1) / factor;
     Bitmap reduced;
-    try {
-        reduced.init(outWidth, outHeight);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (!reduced.hasPixels() || reduced.getWidth() != outWidth)
+    if (!makeReduced(reduced, outWidth, outHeight))
         return false;
     const unsigned char* source = bitmap.getBuffer();
     unsigned char* target = reduced.getBuffer();
@@ -243,10 +263,7 @@ bool reduce(Bitmap& bitmap, int factor)
             for (int c = 0; c < 3; ++c)
                 out[outX * 3 + c] = static_cast<unsigned char>((sums[outX * 3 + c] + counts[outX] / 2) / counts[outX]);
     }
-    reduced.setResolution(bitmap.getResolution());
-    reduced.setBackgroundColor(bitmap.getBackgroundColor());
-    reduced.setBinaryThreshold(bitmap.getBinaryThreshold());
-    bitmap.exchange(reduced);
+    adoptReduced(bitmap, reduced);
     return true;
 }
 
@@ -295,12 +312,7 @@ bool reduce(Bitmap& bitmap, double factor)
     const std::vector<Taps> columns = tapsOf(width, outWidth, factor);
     const std::vector<Taps> rows = tapsOf(height, outHeight, factor);
     Bitmap reduced;
-    try {
-        reduced.init(outWidth, outHeight);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (!reduced.hasPixels() || reduced.getWidth() != outWidth)
+    if (!makeReduced(reduced, outWidth, outHeight))
         return false;
     const unsigned char* source = bitmap.getBuffer();
     unsigned char* target = reduced.getBuffer();
@@ -324,10 +336,7 @@ bool reduce(Bitmap& bitmap, double factor)
         for (size_t k = 0; k < sums.size(); ++k)
             out[k] = static_cast<unsigned char>(std::min(255.0, std::max(0.0, std::round(sums[k]))));
     }
-    reduced.setResolution(bitmap.getResolution());
-    reduced.setBackgroundColor(bitmap.getBackgroundColor());
-    reduced.setBinaryThreshold(bitmap.getBinaryThreshold());
-    bitmap.exchange(reduced);
+    adoptReduced(bitmap, reduced);
     return true;
 }
 
