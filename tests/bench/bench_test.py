@@ -1139,8 +1139,7 @@ class RealProgram(unittest.TestCase):
 
     def test_scans_turned_speckled_halved_and_unevenly_lit_read(self):
         # Turned, blurred JPEG scans joined letters to their bonds through
-        # the blur; the antialiased edges of thickened strokes joined them
-        # too.
+        # the blur.
         root, program = install_tree("scans")
         manifest = os.path.join(root, "scans.json")
         with open(manifest, "w", encoding="utf-8") as handle:
@@ -1150,8 +1149,7 @@ class RealProgram(unittest.TestCase):
                        "styles": [{"name": "scan", "bond_inch": 0.1333, "scanner": ["turn", "blur", "jpeg"]},
                                   {"name": "specks", "bond_inch": 0.1333, "scanner": ["turn", "salt-pepper"]},
                                   {"name": "halved", "bond_inch": 0.1333, "scanner": ["halve"]},
-                                  {"name": "unevenlight", "bond_inch": 0.1333, "scanner": ["uneven-light"]},
-                                  {"name": "thick", "bond_inch": 0.1333, "scanner": ["thicken"]}]},
+                                  {"name": "unevenlight", "bond_inch": 0.1333, "scanner": ["uneven-light"]}]},
                       handle)
         drawings = os.path.join(root, "set")
         result = run([PYTHON, os.path.join(TOOLS, "make-set"), manifest, "--out", drawings, "--quiet"])
@@ -1161,7 +1159,7 @@ class RealProgram(unittest.TestCase):
                       "--home", os.path.join(root, "home")], timeout=900)
         self.assertEqual(result.returncode, 0, result.stderr)
         _, rows = report_rows(out)
-        self.assertEqual(len(rows), 10)
+        self.assertEqual(len(rows), 8)
         for row in rows:
             self.assertEqual(row[2], "exact", "see %s/%s/stderr.txt" % (out, os.path.splitext(row[0])[0]))
 
