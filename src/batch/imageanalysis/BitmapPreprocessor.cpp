@@ -133,15 +133,6 @@ const double InkLevelShare = 0.05;
 // Strokes of one pixel (a small picture, enlarged or not) are their own
 // grey, not a blurred core; along an aliased line the darkness varies.
 const int HaloMinStrokePx = 2;
-// A sharp page of wide strokes: the antialiased edges of a thick stroke
-// reach the next stroke or letter a pixel away and, darker than half way,
-// join them. Its ink is what lies beyond this share of the way from the
-// background to the ink, when the strokes keep WideStrokeMinPx there.
-// Only where that parts ink the threshold joins: two pieces of
-// WidePartMinPixels or more each, in one piece before.
-const float WideStrokeInkFactor = 0.75f;
-const int WideStrokeMinPx = 2;
-const int WidePartMinPixels = 12;
 
 // The bitmap's width and height when it has pixels for all of them.
 bool pixelExtent(const Bitmap* bitmap, int& width, int& height)
@@ -502,77 +493,6 @@ int labelPieces(int width, int height, In in, std::vector<int>& label, Visit vis
     return pieces;
 }
 
-// Per pixel, its distance from the background colour: the sum over the
-// three channels.
-std::vector<unsigned short> backgroundDistances(const unsigned char* pixels, long long count, unsigned long background)
-{
-    const int channels[3] = {static_cast<int>(GetCOLORComponent(background, COLOR_RED)),
-                             static_cast<int>(GetCOLORComponent(background, COLOR_GREEN)),
-                             static_cast<int>(GetCOLORComponent(background, COLOR_BLUE))};
-    std::vector<unsigned short> distance(static_cast<size_t>(count));
-    for (long long i = 0; i < count; ++i) {
-        const unsigned char* pixel = pixels + 3 * i;
-        distance[i] = static_cast<unsigned short>(std::abs(pixel[0] - channels[0]) + std::abs(pixel[1] - channels[1])
-                                                  + std::abs(pixel[2] - channels[2]));
-    }
-    return distance;
-}
-
-// Whether the faint ink spreads as a blur does around the strokes (see
-// BlurSpreadRatio); false on a page without ink.
-bool blurredInk(const std::vector<unsigned short>& distance)
-{
-    std::vector<long long> levels(3 * 255 + 1, 0);
-    for (unsigned short d : distance)
-        ++levels[std::min<int>(d, 3 * 255)];
-    long long inked = 0;
-    for (int d = 3 * 255; d > 3 * 255 / 10; --d)
-        inked += levels[d];
-    int inkLevel = 3 * 255;
-    for (long long seen = 0; inkLevel > 0 && static_cast<double>(seen) < InkLevelShare * static_cast<double>(inked);
-         --inkLevel)
-        seen += levels[inkLevel];
-    long long faint = 0, dark = 0;
-    for (int d = 0; d <= 3 * 255; ++d) {
-        faint += d > FaintInkShare * inkLevel ? levels[d] : 0;
-        dark += d > 0.5 * inkLevel ? levels[d] : 0;
-    }
-    return dark > 0 && static_cast<double>(faint) >= BlurSpreadRatio * static_cast<double>(dark);
-}
-
-// The median length of the runs of pixels farther than `threshold` from the
-// background, along the rows and the columns; 0 without such pixels.
-int medianInkRunPx(const std::vector<unsigned short>& distance, int width, int height, int threshold)
-{
-    std::vector<long long> runs(static_cast<size_t>(std::max(width, height)) + 1, 0);
-    const auto count = [&](long long start, long long step, int length) {
-        int run = 0;
-        for (int k = 0; k <= length; ++k) {
-            if (k < length && distance[start + k * step] > threshold) {
-                ++run;
-                continue;
-            }
-            if (run > 0)
-                ++runs[run];
-            run = 0;
-        }
-    };
-    for (int y = 0; y < height; ++y)
-        count(static_cast<long long>(y) * width, 1, width);
-    for (int x = 0; x < width; ++x)
-        count(x, width, height);
-    long long total = 0;
-    for (long long n : runs)
-        total += n;
-    long long seen = 0;
-    for (size_t length = 1; length < runs.size(); ++length) {
-        seen += runs[length];
-        if (2 * seen >= total && total > 0)
-            return static_cast<int>(length);
-    }
-    return 0;
-}
-
 } // namespace
 
 namespace {
@@ -732,10 +652,30 @@ int BitmapPreprocessor::clearStrokeHalo()
     const int channels[3] = {static_cast<int>(GetCOLORComponent(background, COLOR_RED)),
                              static_cast<int>(GetCOLORComponent(background, COLOR_GREEN)),
                              static_cast<int>(GetCOLORComponent(background, COLOR_BLUE))};
-    const std::vector<unsigned short> distance = backgroundDistances(pixels, count, background);
+    std::vector<unsigned short> distance(static_cast<size_t>(count));
+    for (long long i = 0; i < count; ++i) {
+        const unsigned char* pixel = pixels + 3 * i;
+        distance[i] = static_cast<unsigned short>(std::abs(pixel[0] - channels[0]) + std::abs(pixel[1] - channels[1])
+                                                  + std::abs(pixel[2] - channels[2]));
+    }
     // Only on a blurred page: a sharp render's thin letter parts are lighter
     // than the stems beside them too.
-    if (!blurredInk(distance))
+    std::vector<long long> levels(3 * 255 + 1, 0);
+    for (unsigned short d : distance)
+        ++levels[d];
+    long long inked = 0;
+    for (int d = 3 * 255; d > 3 * 255 / 10; --d)
+        inked += levels[d];
+    int inkLevel = 3 * 255;
+    for (long long seen = 0; inkLevel > 0 && static_cast<double>(seen) < InkLevelShare * static_cast<double>(inked);
+         --inkLevel)
+        seen += levels[inkLevel];
+    long long faint = 0, dark = 0;
+    for (int d = 0; d <= 3 * 255; ++d) {
+        faint += d > FaintInkShare * inkLevel ? levels[d] : 0;
+        dark += d > 0.5 * inkLevel ? levels[d] : 0;
+    }
+    if (dark == 0 || static_cast<double>(faint) < BlurSpreadRatio * static_cast<double>(dark))
         return 0;
     // The darkest ink around each pixel: along the rows, then the columns.
     std::vector<unsigned short> across(static_cast<size_t>(count));
@@ -769,54 +709,6 @@ int BitmapPreprocessor::clearStrokeHalo()
             pixel[c] = static_cast<unsigned char>(channels[c]);
     }
     return static_cast<int>(halo.size());
-}
-
-bool BitmapPreprocessor::deepenWideStrokeThreshold(unsigned long background, unsigned long ink)
-{
-    int width = 0, height = 0;
-    if (!pixelExtent(mpBitmap, width, height))
-        return false;
-    const long long count = static_cast<long long>(width) * height;
-    const unsigned char* pixels = mpBitmap->getBuffer();
-    const int deep = BitmapColorAnalyzer::inkThreshold(background, ink, WideStrokeInkFactor);
-    if (deep <= mpBitmap->getBinaryThreshold())
-        return false;
-    bool grey = true;
-    if (scannedPage(pixels, count, grey))
-        return false;
-    const std::vector<unsigned short> distance = backgroundDistances(pixels, count, background);
-    if (blurredInk(distance) || medianInkRunPx(distance, width, height, deep) < WideStrokeMinPx)
-        return false;
-    const int threshold = mpBitmap->getBinaryThreshold();
-    std::vector<int> joined, parted;
-    labelPieces(
-        width, height, [&](long long i) { return distance[i] > threshold; }, joined, [](int, int, int) {});
-    std::vector<int> partPixels;
-    const int parts = labelPieces(
-        width, height, [&](long long i) { return distance[i] > deep; }, parted, [&](int id, int, int) {
-            if (id >= static_cast<int>(partPixels.size()))
-                partPixels.resize(static_cast<size_t>(id) + 1, 0);
-            ++partPixels[id];
-        });
-    // The first large part met in each joined piece.
-    std::vector<int> firstPart;
-    bool partedAny = false;
-    for (long long i = 0; i < count && !partedAny; ++i) {
-        const int part = parted[i];
-        if (part < 0 || partPixels[part] < WidePartMinPixels)
-            continue;
-        const int piece = joined[i];
-        if (piece >= static_cast<int>(firstPart.size()))
-            firstPart.resize(static_cast<size_t>(piece) + 1, -1);
-        if (firstPart[piece] < 0)
-            firstPart[piece] = part;
-        else
-            partedAny = firstPart[piece] != part;
-    }
-    if (parts < 2 || !partedAny)
-        return false;
-    mpBitmap->setBinaryThreshold(deep);
-    return true;
 }
 
 // ---------------------------------------------------------------- analyzer
@@ -1483,12 +1375,9 @@ const Talvo::Rules::Rule<PageLighting> kPageLightingRules[] = {
 #include "batch/imageanalysis/PageLightingRules.def"
 };
 
-// What the ink rules of one page share: the preprocessor holding it and
-// the page's two colours.
+// What the ink rules of one page share: the preprocessor holding it.
 struct InkEdges {
     BitmapPreprocessor& preprocessor;
-    unsigned long background;
-    unsigned long ink;
 };
 
 bool strokeHalo(InkEdges& s)
@@ -1498,20 +1387,6 @@ bool strokeHalo(InkEdges& s)
         return false;
     if (Talvo::Rules::loggingRules())
         Talvo::Rules::ruleFired("page", std::to_string(cleared) + " halo pixels -> background");
-    return true;
-}
-
-// A sharp page of wide strokes: their antialiased edges join a letter to
-// the bond beside it unless the threshold lies deep in the ink.
-bool wideStrokes(InkEdges& s)
-{
-    Bitmap& bitmap = *s.preprocessor.getBitmap();
-    const int before = bitmap.getBinaryThreshold();
-    if (!s.preprocessor.deepenWideStrokeThreshold(s.background, s.ink))
-        return false;
-    if (Talvo::Rules::loggingRules())
-        Talvo::Rules::ruleFired("page", "wide strokes: threshold " + std::to_string(before) + " -> "
-                                            + std::to_string(bitmap.getBinaryThreshold()));
     return true;
 }
 
@@ -1542,7 +1417,7 @@ void BitmapPreprocessor::binarize()
     Talvo::Rules::runUntilOneFires(kScanCleanUpRules, page);
     // Its halo is what the fringe threshold, where it stands, takes in.
     if (page.fringeKept) {
-        InkEdges edges{*this, page.background, page.ink};
+        InkEdges edges{*this};
         Talvo::Rules::runEach(kInkEdgesRules, edges);
     }
 }

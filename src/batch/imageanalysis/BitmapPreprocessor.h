@@ -200,12 +200,6 @@ public:
     // darkest ink near it: the blur that joins a stroke to the next.
     // Returns the pixels cleared.
     int clearStrokeHalo();
-    // On a sharp grey page (neither scanned nor blurred) whose strokes keep
-    // two pixels or more of ink three quarters of the way from the
-    // background to the ink: the threshold moves there, so that the
-    // antialiased edges of thick strokes no longer join a letter to its
-    // bond. False, and nothing changed, on any other page.
-    bool deepenWideStrokeThreshold(unsigned long background, unsigned long ink);
     // The stroke width of the picture as it came, before it was brought to
     // the working scale; 0, the default, measures the bitmap.
     void setStrokeWidthPx(int strokePx) { mStrokeWidthPx = strokePx; }

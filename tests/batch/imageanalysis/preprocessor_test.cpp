@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "batch/imageanalysis/BitmapPreprocessor.h"
-#include "batch/settings/RecognitionRules.h"
 #include "fixture_images.h"
 
 namespace {
@@ -1340,43 +1339,6 @@ TEST(Binarization, BlurredLetterStandsFreeOfItsBond)
     EXPECT_GE(box[1], letter[1] - 2);
     EXPECT_LE(box[2], letter[2] + 2);
     EXPECT_LE(box[3], letter[3] + 2);
-}
-
-TEST(Binarization, WideStrokesKeepLettersApartFromTheirBonds)
-{
-    // The antialiased edges of thickened strokes, darker than half way,
-    // joined the N's right stem to the bond above it; a sharp blur-free
-    // page of such strokes is thresholded deep in its ink.
-    struct Case {
-        const char* name;
-        const char* off;
-        bool apart;
-    };
-    const Case cases[] = {{"rules on", nullptr, true}, {"WideStrokes off", "WideStrokes", false}};
-    const std::vector<int> letter{133, 110, 146, 126};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Talvo::Rules::enableAllRules();
-        if (c.off)
-            Talvo::Rules::disableRule(c.off);
-        Bitmap bitmap;
-        ASSERT_TRUE(loadImage(fixturePath("thick300.png"), bitmap));
-        const Binarised b = binarise(bitmap);
-        int x = letter[0], y = (letter[1] + letter[3]) / 2;
-        while (x <= letter[2] && !bitmap.is_set(x, y))
-            ++x;
-        ASSERT_LE(x, letter[2]);
-        const std::vector<int> box = inkPieceBox(bitmap, x, y);
-        const bool apart = box[0] >= letter[0] - 2 && box[1] >= letter[1] - 2 && box[2] <= letter[2] + 2
-                           && box[3] <= letter[3] + 2;
-        EXPECT_EQ(c.apart, apart);
-        // The stem keeps two pixels of ink across.
-        EXPECT_TRUE(bitmap.is_set(x + 1, y));
-        if (c.apart) {
-            EXPECT_GT(b.threshold, BitmapColorAnalyzer::inkThreshold(b.background, b.foreground, 0.52f));
-        }
-    }
-    Talvo::Rules::enableAllRules();
 }
 
 TEST(Binarization, ThinStrokesKeepTheirGrey)

@@ -30,10 +30,6 @@ blur300.png not drawn here: egfr-ZINC02640583-blur-rdkit.png of
             `tools/bench/make-set scans --split tune`, a 300-dpi drawing
             blurred by 0.57 px whose B of Br, in (285, 104)-(297, 121),
             stands 2 px from its bond
-thick300.png not drawn here: egfr-ZINC03815359-thick-rdkit.png of
-            `tools/bench/make-set scans --split tune`, a 300-dpi drawing
-            of thickened strokes whose N in (133, 110)-(146, 126) touches
-            its bond at the top right through antialiased grey
 
 Needs python3-rdkit and ImageMagick's convert. Run from any directory:
     /usr/bin/python3 tests/data/batch/imageanalysis/make_fixtures.py
