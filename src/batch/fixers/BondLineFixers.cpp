@@ -920,13 +920,13 @@ bool NoiseBondLinePerceiver::belongsToAtom()
 namespace {
 
 // A short line tested as a speck (StrayLinesRules.def).
-struct SpeckLine {
+struct StrayLine {
     NoiseBondLineFixer* mpFixer;
     const BondLineItem* mpItem;
     float mMaxLength; // the longest speck
 };
 
-bool speckPairAnyGap(SpeckLine& s)
+bool speckPairAnyGap(StrayLine& s)
 {
     if (!isSpeckPair(s.mpFixer->mpComposedBond))
         return false;
@@ -935,7 +935,7 @@ bool speckPairAnyGap(SpeckLine& s)
     return true;
 }
 
-bool dotRowIsSpeck(SpeckLine& s)
+bool dotRowIsSpeck(StrayLine& s)
 {
     const ComposedBondBuilders::ComposedBond* bond = s.mpFixer->mpComposedBond;
     if (!bond || !isSpeckPair(bond, bond->mComposingLines.size()))
@@ -946,7 +946,7 @@ bool dotRowIsSpeck(SpeckLine& s)
     return true;
 }
 
-bool spurOffLineEnd(SpeckLine& s)
+bool spurOffLineEnd(StrayLine& s)
 {
     const BondLineItem& x = *s.mpItem;
     const BondLineItem* line =
@@ -961,7 +961,7 @@ bool spurOffLineEnd(SpeckLine& s)
 // A hair off the side of a stroke or out of a joint: its bound end on
 // another line between that line's ends, within its half width and two
 // pixels, or within its width of that line's end.
-bool hairOffStrokeSide(SpeckLine& s)
+bool hairOffStrokeSide(StrayLine& s)
 {
     const BondLineItem& x = *s.mpItem;
     const BondLineItemStore* store = bondLineStore();
@@ -986,7 +986,7 @@ bool hairOffStrokeSide(SpeckLine& s)
 
 // Two specks side by side beside a label hold each other up: the end of a
 // speck stands for no atom.
-bool specksBesideLabel(SpeckLine& s)
+bool specksBesideLabel(StrayLine& s)
 {
     const NoiseBondLinePerceiver& perceiver = s.mpFixer->mPerceiver;
     bool virtualAtom = false;
@@ -1002,7 +1002,7 @@ bool specksBesideLabel(SpeckLine& s)
 // A short line as wide as the bonds, alone between two labels, each end
 // within half a character of its own label: the bond drawn short between
 // them.
-bool shortBondBetweenLabels(SpeckLine& s)
+bool shortBondBetweenLabels(StrayLine& s)
 {
     const BondLineItem& x = *s.mpItem;
     const AtomItemStore* atoms = CtItemStoreHolderFactory::create()->mpAtomItemStore;
@@ -1030,19 +1030,19 @@ bool shortBondBetweenLabels(SpeckLine& s)
     return true;
 }
 
-const Talvo::Rules::Rule<SpeckLine> kSpeckRules[] = {
+const Talvo::Rules::Rule<StrayLine> kStrayLineRules[] = {
 #define TALVO_RULE(name, order, function, meaning, test) {{#name, order, meaning, test}, &function},
 #include "batch/fixers/StrayLinesRules.def"
 };
 
-enum SpeckRule {
+enum StrayLineRule {
 #define TALVO_RULE(name, order, function, meaning, test) k##name,
 #include "batch/fixers/StrayLinesRules.def"
 };
 
-bool speckRule(SpeckRule rule, SpeckLine& line)
+bool strayLineRule(StrayLineRule rule, StrayLine& line)
 {
-    return Talvo::Rules::runRow(kSpeckRules[rule], line);
+    return Talvo::Rules::runRow(kStrayLineRules[rule], line);
 }
 
 } // namespace
@@ -1055,8 +1055,8 @@ bool NoiseBondLineFixer::isSpur(const BondLineItem& x)
     const BondLineItemNeighbour& record = mPerceiver.mBondLineItemNeighbour;
     if (record.atom(N::StartAtom) || record.atom(N::EndAtom) || record.line(N::Crossing))
         return false;
-    SpeckLine line{this, &x, Meta::mMaxNoiseBondLength};
-    return speckRule(kSpurOffLineEnd, line) || speckRule(kHairOffStrokeSide, line);
+    StrayLine line{this, &x, Meta::mMaxNoiseBondLength};
+    return strayLineRule(kSpurOffLineEnd, line) || strayLineRule(kHairOffStrokeSide, line);
 }
 
 bool NoiseBondLineFixer::fixItem()
@@ -1069,11 +1069,11 @@ bool NoiseBondLineFixer::fixItem()
     const DashedBondLineItemMap* dashed = CtItemStoreHolderFactory::create()->mpDashedBondLineItemMap;
     mpComposedBond = dashed ? dashed->find(&x) : nullptr;
     const float maxLength = Meta::mMaxNoiseBondLength;
-    SpeckLine line{this, &x, maxLength};
-    if (x.mSection.length > maxLength && !speckRule(kSpeckPairAnyGap, line))
+    StrayLine line{this, &x, maxLength};
+    if (x.mSection.length > maxLength && !strayLineRule(kSpeckPairAnyGap, line))
         return false;
     if (mpComposedBond && (mpComposedBond->mComposingLines.size() > 2 || mpComposedBond->mWidth > maxLength)
-        && !speckRule(kDotRowIsSpeck, line))
+        && !strayLineRule(kDotRowIsSpeck, line))
         return false;
     if (x.mStartFree != x.mEndFree)
         return isSpur(x);
@@ -1086,16 +1086,16 @@ bool NoiseBondLineFixer::fixItem()
     const int n = (record.atom(N::StartAtom) ? 1 : 0) + (record.atom(N::EndAtom) ? 1 : 0)
                   + BondLineItemNeighbourMetrics::lineCount(record);
     if (n == 0)
-        return !speckRule(kShortBondBetweenLabels, line);
+        return !strayLineRule(kShortBondBetweenLabels, line);
     mPerceiver.findNeighbouringAtoms();
-    if (mPerceiver.mNeighbouringAtomItemCount == 2 && !speckRule(kSpecksBesideLabel, line)
+    if (mPerceiver.mNeighbouringAtomItemCount == 2 && !strayLineRule(kSpecksBesideLabel, line)
         && AtomItemPairBondLineItemMetrics<float>::isBetweenTwoAtoms(x, mPerceiver.mNeighbouringAtomItems[0],
                                                                      mPerceiver.mNeighbouringAtomItems[1]))
         return mPerceiver.hasCloserNeighbour();
     if (x.mSection.length <= 5)
         return true;
     const int extent = std::max(x.mBox.xMax - x.mBox.xMin + 1, x.mBox.yMax - x.mBox.yMin + 1);
-    return !(extent > 5 && (mPerceiver.belongsToAtom() || speckRule(kShortBondBetweenLabels, line)));
+    return !(extent > 5 && (mPerceiver.belongsToAtom() || strayLineRule(kShortBondBetweenLabels, line)));
 }
 
 } // namespace CtBuilders
